@@ -1,0 +1,4 @@
+#pragma once
+
+// Each test class of the suite, run one after the other by main().
+int runTestUsbTestbed(int argc, char** argv);

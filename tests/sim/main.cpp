@@ -1,0 +1,11 @@
+#include "TestSuites.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int failures = 0;
+    failures += runTestUsbTestbed(argc, argv);
+    return failures;
+}

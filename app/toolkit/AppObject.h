@@ -1,0 +1,44 @@
+// The application object: the title that every message box carries, the plain message
+// box, the default error box, the beep and message processing. Everything that would
+// stop a test (a modal box) or make a noise goes through a Prompter, which tests replace
+// with a recorder.
+#pragma once
+
+#include <QString>
+
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+    virtual void messageBox(const QString& caption, const QString& text) = 0;
+    virtual void errorBox(const QString& caption, const QString& text) = 0;
+    virtual void beep() = 0;
+};
+
+// Shows real modal boxes and sounds the desktop's beep.
+class DesktopPrompter : public Prompter {
+public:
+    void messageBox(const QString& caption, const QString& text) override;
+    void errorBox(const QString& caption, const QString& text) override;
+    void beep() override;
+};
+
+class AppObject {
+public:
+    const QString& Title() const { return m_title; }
+    void setTitle(const QString& title) { m_title = title; }
+
+    void MessageBox(const QString& text);     // plain box: text and OK
+    void ShowException(const QString& text);  // default error box: error icon and OK
+    void Beep();
+    void ProcessMessages();  // runs the window messages that are pending, then returns
+
+    // Tests install a recorder; nullptr restores the desktop prompter.
+    void setPrompter(Prompter* prompter);
+
+private:
+    QString m_title;
+    DesktopPrompter m_desktop;
+    Prompter* m_prompter = &m_desktop;
+};
+
+AppObject& Application();

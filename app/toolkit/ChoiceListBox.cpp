@@ -1,0 +1,57 @@
+#include "ChoiceListBox.h"
+
+#include <QMouseEvent>
+
+ChoiceListBox::ChoiceListBox(QWidget* parent) : QListWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (!m_programChange && row >= 0)
+            emit userSelected();
+    });
+}
+
+void ChoiceListBox::setItemIndex(int index)
+{
+    m_programChange = true;
+    setCurrentRow(index);
+    m_programChange = false;
+}
+
+QStringList ChoiceListBox::lines() const
+{
+    QStringList result;
+    result.reserve(count());
+    for (int i = 0; i < count(); ++i)
+        result.append(item(i)->text());
+    return result;
+}
+
+void ChoiceListBox::replaceLines(const QStringList& lines)
+{
+    m_programChange = true;
+    setUpdatesEnabled(false);
+    clear();
+    addItems(lines);
+    setUpdatesEnabled(true);
+    m_programChange = false;
+}
+
+int ChoiceListBox::indexOfIgnoringCase(const QString& text) const
+{
+    for (int i = 0; i < count(); ++i) {
+        if (item(i)->text().compare(text, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+// A click on the entry that is already selected moves nothing but still counts as a choice.
+void ChoiceListBox::mousePressEvent(QMouseEvent* event)
+{
+    const int before = currentRow();
+    QListWidget::mousePressEvent(event);
+    const QListWidgetItem* pressed = itemAt(event->position().toPoint());
+    if (pressed && event->button() == Qt::LeftButton && currentRow() == before && row(pressed) == before)
+        emit userSelected();
+}

@@ -1,0 +1,95 @@
+#include "PanelStatusBar.h"
+
+#include <QMouseEvent>
+
+namespace {
+ShiftState shiftStateOf(const QMouseEvent* event, bool secondPressOfDoubleClick)
+{
+    ShiftState shift;
+    const Qt::KeyboardModifiers keys = event->modifiers();
+    if (keys & Qt::ShiftModifier)
+        shift |= ShiftMark::Shift;
+    if (keys & Qt::AltModifier)
+        shift |= ShiftMark::Alt;
+    if (keys & Qt::ControlModifier)
+        shift |= ShiftMark::Ctrl;
+    const Qt::MouseButtons buttons = event->buttons();
+    if (buttons & Qt::LeftButton)
+        shift |= ShiftMark::Left;
+    if (buttons & Qt::RightButton)
+        shift |= ShiftMark::Right;
+    if (buttons & Qt::MiddleButton)
+        shift |= ShiftMark::Middle;
+    if (secondPressOfDoubleClick)
+        shift |= ShiftMark::Double;
+    return shift;
+}
+}  // namespace
+
+PanelStatusBar::PanelStatusBar(QWidget* parent) : QWidget(parent)
+{
+    setAutoFillBackground(true);
+}
+
+void PanelStatusBar::setPanels(const QVector<int>& widths, const QStringList& texts, const QStringList& names)
+{
+    qDeleteAll(m_panels);
+    m_panels.clear();
+    m_widths = widths;
+    for (int i = 0; i < widths.size(); ++i) {
+        auto* label = new QLabel(texts.value(i), this);
+        label->setObjectName(names.value(i));
+        label->setAccessibleName(names.value(i));
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        // Presses go to the bar itself, in its own coordinates.
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_panels.append(label);
+    }
+    layoutPanels();
+}
+
+QString PanelStatusBar::panelText(int index) const
+{
+    return m_panels.at(index)->text();
+}
+
+void PanelStatusBar::setPanelText(int index, const QString& text)
+{
+    m_panels.at(index)->setText(text);
+}
+
+void PanelStatusBar::mousePressEvent(QMouseEvent* event)
+{
+    reportPress(event, false);
+}
+
+// Qt delivers the second press of a double click only as a double-click event.
+void PanelStatusBar::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    reportPress(event, true);
+}
+
+void PanelStatusBar::reportPress(QMouseEvent* event, bool secondPressOfDoubleClick)
+{
+    const QPoint at = event->position().toPoint();
+    emit mouseDown(event->button(), shiftStateOf(event, secondPressOfDoubleClick), at.x(), at.y());
+    event->accept();
+}
+
+void PanelStatusBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutPanels();
+}
+
+void PanelStatusBar::layoutPanels()
+{
+    int left = 0;
+    for (int i = 0; i < m_panels.size(); ++i) {
+        const bool last = i == m_panels.size() - 1;
+        const int width = last ? qMax(0, this->width() - left) : m_widths.at(i);
+        m_panels.at(i)->setGeometry(left, 0, width, height());
+        left += width;
+    }
+}

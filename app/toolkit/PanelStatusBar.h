@@ -1,0 +1,39 @@
+// A status bar of fixed-width text panels; the last panel stretches to the right end.
+// Panels are labels, so assistive technology reads each one's text. A mouse press is
+// reported with its button, the modifier keys, the double-click mark and the position.
+#pragma once
+
+#include "ShiftState.h"
+
+#include <QLabel>
+#include <QVector>
+#include <QWidget>
+
+class PanelStatusBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit PanelStatusBar(QWidget* parent = nullptr);
+
+    // Replaces the panels; each gets its width and text (the last one's width is only nominal).
+    void setPanels(const QVector<int>& widths, const QStringList& texts, const QStringList& names);
+    int panelCount() const { return m_panels.size(); }
+    int panelWidth(int index) const { return m_widths.at(index); }
+    QString panelText(int index) const;
+    void setPanelText(int index, const QString& text);
+    QLabel* panel(int index) const { return m_panels.at(index); }
+
+signals:
+    void mouseDown(Qt::MouseButton button, ShiftState shift, int x, int y);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void reportPress(QMouseEvent* event, bool secondPressOfDoubleClick);
+    void layoutPanels();
+
+    QVector<QLabel*> m_panels;
+    QVector<int> m_widths;
+};

@@ -1,0 +1,29 @@
+// Runs a clean-up step when the scope ends, whether normally or by a failure.
+#pragma once
+
+#include <utility>
+
+template <class Step>
+class ScopeExit {
+public:
+    explicit ScopeExit(Step step) : m_step(std::move(step)) {}
+    ~ScopeExit() noexcept(false)
+    {
+        // A clean-up that fails while a failure is already on its way must not end the
+        // program; the first failure is the one the user sees.
+        if (std::uncaught_exceptions() > m_pending) {
+            try {
+                m_step();
+            } catch (...) {
+            }
+        } else {
+            m_step();
+        }
+    }
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+
+private:
+    Step m_step;
+    int m_pending = std::uncaught_exceptions();
+};

@@ -1,0 +1,124 @@
+// The main window: every control of the tool, the state that the handlers share, and
+// the handlers themselves. The handlers' bodies live in files by concern:
+//   utarvo_k7_power1.cpp   creation, destruction, event binding, the busy gate
+//   WindowStateRules.cpp   MiseAJourForm
+//   PortListRefresh.cpp    Timer1Timer, ListBoxCOMChange
+//   CommandChannel.cpp     OpenPort ... SendCommand, Comm1RxChar, Comm1TxEmpty
+//   SupplyStatus.cpp       ReadSupplyStatus
+//   CableIdentification.cpp ButtonActivateClick, IdentifyCable
+//   SupplyCommands.cpp     RadioGroup1Click, ButtonResetClick, ButtonDefaultClick, ButtonPowerOFFClick
+//   ExpertControls.cpp     StatusBar1MouseDown, FormCloseQuery
+#pragma once
+
+#include "CommInt.h"
+#include "toolkit/ChoiceListBox.h"
+#include "toolkit/ItemRadioGroup.h"
+#include "toolkit/ManualResetEvent.h"
+#include "toolkit/MemoBox.h"
+#include "toolkit/PanelStatusBar.h"
+#include "toolkit/ShiftState.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Ui {
+class TForm1;
+}
+
+// Status bar panels, left to right.
+enum StatusPanel { PortPanel = 0, LinkPanel = 1, PowerPanel = 2, VoltagePanel = 3, IdentityPanel = 4 };
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Controls and components, as the window description creates them.
+    std::unique_ptr<TComm> Comm1;
+    QPushButton* ButtonDefault = nullptr;
+    QPushButton* ButtonActivate = nullptr;
+    QPushButton* ButtonReset = nullptr;
+    QPushButton* ButtonExit = nullptr;
+    ItemRadioGroup* RadioGroup1 = nullptr;
+    QTimer* Timer1 = nullptr;
+    PanelStatusBar* StatusBar1 = nullptr;
+    ChoiceListBox* ListBoxCOM = nullptr;
+    QLabel* LabelBox = nullptr;
+    QPushButton* ButtonPowerOFF = nullptr;
+    MemoBox* MemoInfo = nullptr;
+
+    // State shared by the handlers. Flags are bytes: 0 false, anything else true.
+    std::uint8_t CableDetected = 0;
+    std::uint8_t UpdatingSupplyChoice = 0;
+    QString LastPortItem;
+    std::unique_ptr<ManualResetEvent> RxEvent;
+    std::unique_ptr<ManualResetEvent> TxEmptyEvent;
+    std::unique_ptr<ManualResetEvent> IdleEvent;  // the busy gate: signalled while no operation runs
+
+    // Handlers, bound to their events by name in bindEvents(). Each may raise; the
+    // binding runs it through the error guard.
+    void FormCreate(QObject* Sender);
+    void FormDestroy(QObject* Sender);
+    void FormCloseQuery(QObject* Sender, bool& CanClose);
+    void ButtonActivateClick(QObject* Sender);
+    void RadioGroup1Click(QObject* Sender);
+    void ButtonResetClick(QObject* Sender);
+    void ButtonDefaultClick(QObject* Sender);
+    void ButtonPowerOFFClick(QObject* Sender);
+    void ButtonExitClick(QObject* Sender);
+    void ListBoxCOMChange(QObject* Sender);
+    void StatusBar1MouseDown(QObject* Sender, Qt::MouseButton Button, ShiftState Shift, int X, int Y);
+    void Timer1Timer(QObject* Sender);
+    void MiseAJourForm(QObject* Sender);
+    void Comm1RxChar(QObject* Sender, int Count);
+    void Comm1TxEmpty(QObject* Sender);
+
+    // Command channel and cable protocol.
+    bool OpenPort(int BaudRate);
+    void ClosePort();
+    void WaitForInput(int TimeMs, int Count);
+    bool WaitForTxEmpty(int TimeMs);
+    void SendCommand(const std::string& Text, int Count);
+    bool ReadSupplyStatus(std::string& PowerState, std::string& VoltageText);
+    void IdentifyCable();
+
+    // Panel texts by index.
+    QString panelText(StatusPanel panel) const { return StatusBar1->panelText(panel); }
+    void setPanelText(StatusPanel panel, const QString& text) { StatusBar1->setPanelText(panel, text); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void applyDesignSettings();
+    void bindEvents();
+    template <class Source, class Signal>
+    void bind(Source* source, Signal signal, void (TForm1::*handler)(QObject*));
+
+    // Busy gate: takes it when no operation runs (a zero wait), or reports busy.
+    bool takeBusyGate();
+    void releaseBusyGate();
+
+    // Hourglass on the control that holds the focus, for the run of an operation.
+    void showBusyCursor();
+    void restoreCursor();
+
+    QString selectedPortEntry() const;
+
+    // One supply command followed by a status read (the four supply operations).
+    struct SupplyOperation;
+    void runSupplyOperation(const SupplyOperation& operation, QObject* Sender);
+
+    std::unique_ptr<Ui::TForm1> ui;
+    QPointer<QWidget> m_busyCursorControl;
+};

@@ -1,0 +1,125 @@
+// The small widget kinds and helpers the window is built from.
+#include "RecordingPrompter.h"
+#include "toolkit/HandlerGuard.h"
+#include "toolkit/ItemRadioGroup.h"
+#include "toolkit/ManualResetEvent.h"
+#include "toolkit/PanelStatusBar.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <stdexcept>
+
+class ToolkitTest : public QObject {
+    Q_OBJECT
+private slots:
+    void radioGroupRaisesClickOnlyWhenSelectionMovesToAnItem();
+    void statusBarReportsCtrlDoubleClickWithPosition_data();
+    void statusBarReportsCtrlDoubleClickWithPosition();
+    void manualResetEventBlocksUntilTimeLimit();
+    void guardShowsErrorBoxAndLoopGoesOn();
+};
+
+void ToolkitTest::radioGroupRaisesClickOnlyWhenSelectionMovesToAnItem()
+{
+    ItemRadioGroup group;
+    group.resize(71, 175);
+    group.setItems({"Stop", "4.5V", "5.2V"});
+    group.show();
+    QSignalSpy clicks(&group, &ItemRadioGroup::itemSelected);
+
+    group.setItemIndex(2);  // by the program
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(group.ItemIndex(), 2);
+
+    group.setItemIndex(2);  // already selected
+    QCOMPARE(clicks.count(), 1);
+
+    group.setItemIndex(-1);  // clearing
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(group.ItemIndex(), -1);
+    for (int i = 0; i < group.itemCount(); ++i)
+        QVERIFY(!group.button(i)->isChecked());
+
+    QTest::mouseClick(group.button(1), Qt::LeftButton);  // by the user
+    QCOMPARE(clicks.count(), 2);
+    QCOMPARE(group.ItemIndex(), 1);
+    QTest::mouseClick(group.button(1), Qt::LeftButton);  // the item already selected
+    QCOMPARE(clicks.count(), 2);
+}
+
+void ToolkitTest::statusBarReportsCtrlDoubleClickWithPosition_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<Qt::KeyboardModifiers>("keys");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("expectedMarks");
+
+    const int ctrlDouble = int(ShiftMark::Ctrl) | int(ShiftMark::Double);
+    QTest::newRow("ctrl, left") << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ControlModifier) << 210 << ctrlDouble;
+    QTest::newRow("ctrl+shift, left") << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)
+                                      << 247 << (ctrlDouble | int(ShiftMark::Shift));
+    QTest::newRow("no keys, right") << Qt::RightButton << Qt::KeyboardModifiers() << 100 << int(ShiftMark::Double);
+}
+
+void ToolkitTest::statusBarReportsCtrlDoubleClickWithPosition()
+{
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(Qt::KeyboardModifiers, keys);
+    QFETCH(int, x);
+    QFETCH(int, expectedMarks);
+
+    QWidget window;
+    window.resize(380, 60);
+    PanelStatusBar bar(&window);
+    bar.setGeometry(0, 41, 380, 19);
+    bar.setPanels({50, 90, 65, 42, 50}, {"a", "b", "c", "d", ""}, {"P0", "P1", "P2", "P3", "P4"});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QList<std::tuple<Qt::MouseButton, ShiftState, int, int>> presses;
+    connect(&bar, &PanelStatusBar::mouseDown, &bar,
+            [&](Qt::MouseButton b, ShiftState s, int px, int py) { presses.append({b, s, px, py}); });
+
+    // A realistic double click through the window: press, release, double click, release.
+    QTest::mouseDClick(window.windowHandle(), button, keys, QPoint(x, 41 + 5));
+    QCOMPARE(presses.size(), 2);
+    const auto [firstButton, firstShift, firstX, firstY] = presses.at(0);
+    QCOMPARE(firstButton, button);
+    QVERIFY(!firstShift.testFlag(ShiftMark::Double));
+    const auto [secondButton, secondShift, secondX, secondY] = presses.at(1);
+    QCOMPARE(secondButton, button);
+    QCOMPARE(int(secondShift & ~ShiftState(ShiftMark::Left | ShiftMark::Right | ShiftMark::Middle)), expectedMarks);
+    QCOMPARE(secondX, x);
+    QCOMPARE(secondY, 5);
+}
+
+void ToolkitTest::manualResetEventBlocksUntilTimeLimit()
+{
+    ManualResetEvent event(false);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!event.waitFor(20));
+    QVERIFY(clock.elapsed() >= 19);  // really blocked, did not spin back at once
+    event.set();
+    QVERIFY(event.waitFor(0));
+    QVERIFY(event.waitFor(20));  // stays signalled: manual reset
+    event.reset();
+    QVERIFY(!event.waitFor(0));
+}
+
+void ToolkitTest::guardShowsErrorBoxAndLoopGoesOn()
+{
+    RecordingPrompter prompter;
+    Application().setTitle("Tarvo_K7_Power");
+    bool ranAfter = false;
+    QVERIFY(!runGuarded([] { throw std::runtime_error(" Error while sending byte on serial port"); }));
+    QVERIFY(runGuarded([&] { ranAfter = true; }));
+    QVERIFY(ranAfter);
+    QCOMPARE(prompter.errors.size(), 1);
+    QCOMPARE(prompter.errors.at(0).caption, QStringLiteral("Tarvo_K7_Power"));
+    QCOMPARE(prompter.errors.at(0).text, QStringLiteral(" Error while sending byte on serial port"));
+}
+
+QTEST_MAIN(ToolkitTest)
+#include "tst_toolkit.moc"

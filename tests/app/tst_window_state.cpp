@@ -1,0 +1,229 @@
+// The main window at start-up and the window state rules.
+#include "RecordingPrompter.h"
+#include "utarvo_k7_power1.h"
+
+#include <QtTest>
+
+namespace {
+const QString placeholder = QStringLiteral("Select COM Port...");
+const QString cableEntry = QStringLiteral("ttyUSB0 TARVO K7 on bus USB");
+
+// Everything the state rules may change, in one comparable text.
+QString describe(TForm1& form)
+{
+    QStringList parts;
+    parts << QString("radio=%1/%2").arg(int(form.RadioGroup1->isEnabled())).arg(form.RadioGroup1->ItemIndex())
+          << QString("default=%1").arg(int(form.ButtonDefault->isEnabled()))
+          << QString("reset=%1").arg(int(form.ButtonReset->isEnabled()))
+          << QString("activate=%1").arg(int(form.ButtonActivate->isEnabled()))
+          << QString("timer=%1").arg(int(form.Timer1->isActive()))
+          << QString("detected=%1").arg(int(form.CableDetected))
+          << QString("updating=%1").arg(int(form.UpdatingSupplyChoice))
+          << QString("poweroff=%1").arg(int(form.ButtonPowerOFF->isEnabled()));
+    for (int panel = PortPanel; panel <= IdentityPanel; ++panel)
+        parts << QString("panel%1='%2'").arg(panel).arg(form.panelText(StatusPanel(panel)));
+    return parts.join(' ');
+}
+}  // namespace
+
+class WindowStateTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startUpState();
+    void windowLayoutAndTexts();
+    void tabSequence();
+    void stateRules_data();
+    void stateRules();
+};
+
+void WindowStateTest::startUpState()
+{
+    RecordingPrompter prompter;
+    TForm1 form;
+    QVERIFY(form.ButtonActivate->isEnabled());
+    QVERIFY(!form.ButtonPowerOFF->isEnabled());
+    for (StatusPanel panel : {PortPanel, LinkPanel, PowerPanel, VoltagePanel})
+        QCOMPARE(form.panelText(panel), QStringLiteral(" ---"));
+    QCOMPARE(form.panelText(IdentityPanel), QString());
+    for (QWidget* expert : {static_cast<QWidget*>(form.RadioGroup1), static_cast<QWidget*>(form.ButtonReset),
+                            static_cast<QWidget*>(form.ButtonDefault)}) {
+        QVERIFY(expert->isHidden());
+        QVERIFY(!expert->isEnabled());
+    }
+    QCOMPARE(form.RadioGroup1->ItemIndex(), -1);
+    QCOMPARE(form.CableDetected, 0);
+    QCOMPARE(form.UpdatingSupplyChoice, 0);
+    QVERIFY(form.LastPortItem.isEmpty());
+    QVERIFY(form.IdleEvent->waitFor(0));
+    QVERIFY(!form.RxEvent->waitFor(0));
+    QVERIFY(!form.TxEmptyEvent->waitFor(0));
+    QVERIFY(!form.Timer1->isActive());
+    QCOMPARE(form.Timer1->interval(), 1000);
+    QCOMPARE(form.MemoInfo->Text(), QStringLiteral("Please select the TARVO K7 USB cable..."));
+    QVERIFY(prompter.messages.isEmpty() && prompter.errors.isEmpty());
+}
+
+void WindowStateTest::windowLayoutAndTexts()
+{
+    TForm1 form;
+    QCOMPARE(form.windowTitle(), QStringLiteral("USB <> Tarvo Rv60, rev 1.01"));
+    QCOMPARE(form.size(), QSize(380, 265));
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+
+    struct Expected {
+        QWidget* control;
+        QRect geometry;
+        QString text;
+        QString hint;
+    };
+    const QList<Expected> controls = {
+        {form.LabelBox, {56, 8, 97, 13}, "Available COM port :", ""},
+        {form.ListBoxCOM, {48, 26, 265, 73}, "", ""},
+        {form.MemoInfo, {40, 104, 281, 49}, "", ""},
+        {form.ButtonActivate, {140, 160, 73, 25}, "&Activate", "Refresh the screen"},
+        {form.ButtonReset, {38, 200, 75, 25}, "&Reset", "Perform a small shortcircuit on power supply to reset"},
+        {form.ButtonPowerOFF, {140, 200, 73, 25}, "&Power OFF", ""},
+        {form.ButtonExit, {234, 200, 73, 25}, "&Exit", ""},
+        {form.ButtonDefault, {329, 200, 75, 25}, "&Store Default",
+         "Store current power supply setting in EEPROM as default at power up"},
+        {form.RadioGroup1, {330, 5, 71, 175}, "", "Activate power supply"},
+        {form.StatusBar1, {0, 246, 380, 19}, "", ""},
+    };
+    for (const Expected& expected : controls) {
+        QCOMPARE(expected.control->geometry(), expected.geometry);
+        QCOMPARE(expected.control->toolTip(), expected.hint);
+        if (auto* button = qobject_cast<QPushButton*>(expected.control))
+            QCOMPARE(button->text(), expected.text);
+    }
+    QCOMPARE(form.LabelBox->text(), QStringLiteral("Available COM port :"));
+    QCOMPARE(form.RadioGroup1->title(), QStringLiteral("PS on pin 9"));
+    const QStringList captions = {"Stop", "4.5V", "5.2V", "5.5V", "8V", "10.4V"};
+    QCOMPARE(form.RadioGroup1->itemCount(), captions.size());
+    for (int i = 0; i < captions.size(); ++i) {
+        QCOMPARE(form.RadioGroup1->button(i)->text(), captions.at(i));
+        // Indented by ten pixels at creation, right edge kept inside the group.
+        QCOMPARE(form.RadioGroup1->button(i)->x(), 18);
+        QCOMPARE(form.RadioGroup1->button(i)->geometry().right(), 71 - 8 - 1);
+    }
+
+    const QList<int> widths = {50, 90, 65, 42};
+    int left = 0;
+    for (int panel = PortPanel; panel <= VoltagePanel; ++panel) {
+        QCOMPARE(form.StatusBar1->panel(panel)->x(), left);
+        QCOMPARE(form.StatusBar1->panel(panel)->width(), widths.at(panel));
+        left += widths.at(panel);
+    }
+    QCOMPARE(form.StatusBar1->panel(IdentityPanel)->x(), 247);
+    QCOMPARE(form.StatusBar1->panel(IdentityPanel)->width(), 380 - 247);
+    QCOMPARE(form.StatusBar1->panel(VoltagePanel)->accessibleName(), QStringLiteral("VoltagePanel"));
+}
+
+void WindowStateTest::tabSequence()
+{
+    TForm1 form;
+    form.RadioGroup1->show();
+    form.ButtonReset->show();
+    form.ButtonDefault->show();
+    const QList<QWidget*> expected = {form.ButtonDefault, form.ButtonActivate, form.ButtonReset, form.ButtonExit,
+                                      form.RadioGroup1,   form.ListBoxCOM,     form.ButtonPowerOFF, form.MemoInfo};
+    // Walk the focus chain once round; the group's options stand for the group.
+    QList<QWidget*> sequence;
+    QWidget* current = form.ButtonDefault;
+    do {
+        QWidget* stop = current->parentWidget() == form.RadioGroup1 ? form.RadioGroup1 : current;
+        if ((current->focusPolicy() & Qt::TabFocus) && (sequence.isEmpty() || sequence.last() != stop))
+            sequence.append(stop);
+        current = current->nextInFocusChain();
+    } while (current != form.ButtonDefault);
+    QCOMPARE(sequence, expected);
+}
+
+void WindowStateTest::stateRules_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("detected");
+    QTest::addColumn<int>("supplyChoice");
+    QTest::addColumn<QString>("identity");
+    QTest::addColumn<QString>("power");
+    QTest::addColumn<bool>("activateBefore");
+    QTest::addColumn<QString>("expected");
+
+    const QString version = " USBRV60 V1.02 detected.";
+    const QString proto = " USBRV60 proto detected.";
+    const QString dashes = "panel0=' ---' panel1=' ---' panel2=' ---' panel3=' ---'";
+    auto state = [](QString radio, int def, int reset, int activate, int timer, int detected, int poweroff,
+                    QString panels, QString identity) {
+        return QString("radio=%1 default=%2 reset=%3 activate=%4 timer=%5 detected=%6 updating=0 poweroff=%7 %8 "
+                       "panel4='%9'")
+            .arg(radio).arg(def).arg(reset).arg(activate).arg(timer).arg(detected).arg(poweroff).arg(panels, identity);
+    };
+    const QString kept = "panel0=' ttyUSB0' panel1='  Connected' panel2='%1' panel3=' 10.4V'";
+
+    QTest::newRow("A: placeholder after a detection")
+        << cableEntry << 0 << 1 << 3 << version << " Power  ON" << true
+        << state("0/-1", 0, 0, 0, 1, 0, 0, dashes, "");
+    QTest::newRow("B: option selected, firmware version")
+        << cableEntry << 1 << 1 << 3 << version << " Power  ON" << false
+        << state("1/3", 1, 1, 0, 0, 1, 1, kept.arg(" Power  ON"), version);
+    QTest::newRow("B: option selected, prototype firmware")
+        << cableEntry << 1 << 1 << 3 << proto << " Power  ON" << true
+        << state("1/3", 0, 1, 1, 0, 1, 1, kept.arg(" Power  ON"), proto);
+    QTest::newRow("B: no option selected")
+        << cableEntry << 1 << 1 << -1 << version << " Power OFF" << true
+        << state("1/-1", 0, 1, 1, 0, 1, 0, kept.arg(" Power OFF"), version);
+    QTest::newRow("B: lower-case on does not count")
+        << cableEntry << 1 << 1 << 0 << version << " Power on" << true
+        << state("1/0", 1, 1, 1, 0, 1, 0, kept.arg(" Power on"), version);
+    QTest::newRow("B: any non-zero flag is true")
+        << cableEntry << 1 << 2 << 5 << version << " Power  ON" << false
+        << state("1/5", 1, 1, 0, 0, 2, 1, kept.arg(" Power  ON"), version);
+    QTest::newRow("B: entry without a blank")
+        << "COM5" << 1 << 1 << 3 << version << " Power  ON" << false
+        << state("1/3", 1, 1, 0, 0, 1, 1,
+                 "panel0=' COM5' panel1='  Connected' panel2=' Power  ON' panel3=' 10.4V'", version);
+    QTest::newRow("C: after a failed operation")
+        << cableEntry << 1 << 0 << 3 << version << " Power  ON" << false
+        << state("0/-1", 0, 0, 1, 0, 0, 0, dashes, " NOT detected.");
+    QTest::newRow("C: empty identity stays empty")
+        << cableEntry << 1 << 0 << -1 << "" << " ---" << false << state("0/-1", 0, 0, 1, 0, 0, 0, dashes, "");
+    QTest::newRow("C: nothing selected yet")
+        << cableEntry << -1 << 0 << 2 << "x" << " ---" << false
+        << state("0/-1", 0, 0, 1, 0, 0, 0, dashes, " NOT detected.");
+}
+
+void WindowStateTest::stateRules()
+{
+    QFETCH(QString, entry);
+    QFETCH(int, selected);
+    QFETCH(int, detected);
+    QFETCH(int, supplyChoice);
+    QFETCH(QString, identity);
+    QFETCH(QString, power);
+    QFETCH(bool, activateBefore);
+    QFETCH(QString, expected);
+
+    TForm1 form;
+    form.ListBoxCOM->replaceLines({placeholder, entry});
+    form.ListBoxCOM->setItemIndex(selected);
+    form.RadioGroup1->setItemIndex(supplyChoice);
+    form.CableDetected = std::uint8_t(detected);
+    form.UpdatingSupplyChoice = 1;
+    form.ButtonActivate->setEnabled(activateBefore);
+    form.setPanelText(LinkPanel, "  Connected");
+    form.setPanelText(PowerPanel, power);
+    form.setPanelText(VoltagePanel, " 10.4V");
+    form.setPanelText(IdentityPanel, identity);
+    form.Timer1->stop();
+
+    form.MiseAJourForm(nullptr);
+    QCOMPARE(describe(form), expected);
+
+    // Running the rules again changes nothing.
+    form.UpdatingSupplyChoice = 0;
+    form.MiseAJourForm(nullptr);
+    QCOMPARE(describe(form), expected);
+}
+
+QTEST_MAIN(WindowStateTest)
+#include "tst_window_state.moc"

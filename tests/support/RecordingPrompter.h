@@ -1,0 +1,39 @@
+// Records message boxes, error boxes and beeps instead of showing them, so no modal box
+// ever blocks a test. Install it for the lifetime of a test fixture.
+#pragma once
+
+#include "toolkit/AppObject.h"
+
+#include <QStringList>
+
+struct RecordingPrompter : Prompter {
+    struct Box {
+        QString caption;
+        QString text;
+    };
+    QList<Box> messages;
+    QList<Box> errors;
+    int beeps = 0;
+
+    RecordingPrompter() { Application().setPrompter(this); }
+    ~RecordingPrompter() override { Application().setPrompter(nullptr); }
+
+    void messageBox(const QString& caption, const QString& text) override { messages.append({caption, text}); }
+    void errorBox(const QString& caption, const QString& text) override { errors.append({caption, text}); }
+    void beep() override { ++beeps; }
+
+    QStringList messageTexts() const
+    {
+        QStringList texts;
+        for (const Box& box : messages)
+            texts << box.text;
+        return texts;
+    }
+    QStringList errorTexts() const
+    {
+        QStringList texts;
+        for (const Box& box : errors)
+            texts << box.text;
+        return texts;
+    }
+};

@@ -1,0 +1,28 @@
+#include "PortEntry.h"
+
+#include <cstring>
+
+std::string makePortEntry(const std::string& portName, const std::string& description,
+                          const std::string& enumerator)
+{
+    return portName + " " + description + " on bus " + enumerator;
+}
+
+bool isUsbEnumerator(const std::string& enumerator)
+{
+    return enumerator == kUsbEnumerator;
+}
+
+std::string EnumeratorOf(const std::string& instanceId)
+{
+    const std::size_t backslash = instanceId.find('\\');
+    if (backslash == std::string::npos)
+        return {};
+    return instanceId.substr(0, backslash);
+}
+
+std::string textUpToNul(const char* buffer, std::size_t size)
+{
+    const void* nul = std::memchr(buffer, '\0', size);
+    return std::string(buffer, nul ? static_cast<const char*>(nul) - buffer : size);
+}

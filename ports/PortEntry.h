@@ -1,0 +1,22 @@
+// Pieces of a port list entry that do not depend on how the ports are found.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// The only enumerator (bus) whose ports are listed.
+inline constexpr const char* kUsbEnumerator = "USB";
+
+// Whether an enumerator is the USB bus's: the exact text, letter case included.
+bool isUsbEnumerator(const std::string& enumerator);
+
+// "COM5 USB Serial Port on bus USB": everything before the first blank is the port name.
+std::string makePortEntry(const std::string& portName, const std::string& description,
+                          const std::string& enumerator);
+
+// The part of a device instance ID before its first backslash ("USB" for
+// "USB\VID_0403&PID_6001\A12345"); empty when there is no backslash or the ID starts with one.
+std::string EnumeratorOf(const std::string& instanceId);
+
+// The text a fixed-size buffer holds: up to its first NUL, or all of it when it has none.
+std::string textUpToNul(const char* buffer, std::size_t size);

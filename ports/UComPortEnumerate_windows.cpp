@@ -1,0 +1,154 @@
+// Windows: the present COM-port device interfaces whose parent device node was
+// enumerated by the USB bus driver (instance ID "USB\VID_...&PID_...\...").
+#include "UComPortEnumerate.h"
+
+#include "PortEntry.h"
+
+#include <windows.h>
+#include <setupapi.h>
+#include <cfgmgr32.h>
+
+#include <vector>
+
+namespace {
+
+// Device interface class of COM ports ({86E0D1E0-8089-11D0-9CE4-08003E301F73}); its usual
+// header is a kernel-mode one, so the value is spelled out here.
+const GUID kComPortInterfaceClass = {
+    0x86E0D1E0, 0x8089, 0x11D0, {0x9C, 0xE4, 0x08, 0x00, 0x3E, 0x30, 0x1F, 0x73}};
+
+constexpr DWORD kPresentInterfaces = DIGCF_PRESENT | DIGCF_DEVICEINTERFACE;
+static_assert(kPresentInterfaces == 0x12);
+
+constexpr DWORD kTextBufferSize = 1024;
+
+#ifndef _WIN64
+// The record sizes the setup services expect from a 32-bit program.
+static_assert(sizeof(SP_DEVICE_INTERFACE_DATA) == 28);
+static_assert(sizeof(SP_DEVINFO_DATA) == 28);
+static_assert(sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A) == 5);
+#endif
+
+// Releases the device set however the listing ends.
+class DeviceSet {
+public:
+    explicit DeviceSet(HDEVINFO handle) : m_handle(handle) {}
+    ~DeviceSet()
+    {
+        if (m_handle != INVALID_HANDLE_VALUE)
+            SetupDiDestroyDeviceInfoList(m_handle);
+    }
+    DeviceSet(const DeviceSet&) = delete;
+    DeviceSet& operator=(const DeviceSet&) = delete;
+    HDEVINFO handle() const { return m_handle; }
+    bool valid() const { return m_handle != INVALID_HANDLE_VALUE; }
+
+private:
+    HDEVINFO m_handle;
+};
+
+// A device registry property as text; empty when it cannot be read (absent, or too long
+// for the buffer).
+std::string GetDeviceProperty(HDEVINFO set, SP_DEVINFO_DATA* device, DWORD property)
+{
+    char buffer[kTextBufferSize];
+    buffer[0] = '\0';
+    DWORD type = 0;
+    DWORD required = 0;
+    if (!SetupDiGetDeviceRegistryPropertyA(set, device, property, &type,
+                                           reinterpret_cast<BYTE*>(buffer), sizeof buffer,
+                                           &required))
+        return {};
+    return textUpToNul(buffer, sizeof buffer);
+}
+
+// The device instance ID of a device node; empty when it cannot be read.
+std::string GetDeviceInstanceId(DEVINST node)
+{
+    ULONG length = 0;
+    if (CM_Get_Device_ID_Size(&length, node, 0) != CR_SUCCESS)
+        return {};
+    std::string buffer(length + 1, '\0');
+    if (CM_Get_Device_IDA(node, buffer.data(), length + 1, 0) != CR_SUCCESS)
+        return {};
+    return textUpToNul(buffer.data(), buffer.size());
+}
+
+// The "PortName" value of the device's hardware key (COM5); empty when it cannot be read.
+std::string readPortName(HDEVINFO set, SP_DEVINFO_DATA* device)
+{
+    HKEY key = SetupDiOpenDevRegKey(set, device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
+    if (key == INVALID_HANDLE_VALUE)
+        return {};
+    char buffer[kTextBufferSize] = {};
+    DWORD size = sizeof buffer;
+    const LONG result = RegQueryValueExA(key, "PortName", nullptr, nullptr,
+                                         reinterpret_cast<BYTE*>(buffer), &size);
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS)
+        return {};
+    // A registry string need not carry its NUL: read no further than what was stored.
+    return textUpToNul(buffer, size < sizeof buffer ? size : sizeof buffer);
+}
+
+// Enumerator of the device node's parent ("USB", "ACPI", ...); empty when unknown.
+std::string parentEnumerator(DEVINST node)
+{
+    DEVINST parent = 0;
+    if (CM_Get_Parent(&parent, node, 0) != CR_SUCCESS)
+        return {};
+    return EnumeratorOf(GetDeviceInstanceId(parent));
+}
+
+// The entry for one COM-port interface, or nothing when its parent is not on the USB bus
+// or its device cannot be identified.
+bool usbPortEntry(HDEVINFO set, SP_DEVICE_INTERFACE_DATA* interfaceData, std::string& entry)
+{
+    SP_DEVINFO_DATA device{};
+    device.cbSize = sizeof device;
+    DWORD required = 0;
+    SetupDiGetDeviceInterfaceDetailA(set, interfaceData, nullptr, 0, &required, &device);
+    if (required == 0 || GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+        return false;
+    // Too small to hold even its own size field: not a record to write into.
+    if (required < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A))
+        return false;
+
+    std::vector<BYTE> detailBuffer(required, 0);
+    auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(detailBuffer.data());
+    detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
+    // The device path itself is not needed; this call fills the device record.
+    if (!SetupDiGetDeviceInterfaceDetailA(set, interfaceData, detail, required, &required,
+                                          &device))
+        return false;
+
+    const std::string description = GetDeviceProperty(set, &device, SPDRP_DEVICEDESC);
+    const std::string portName = readPortName(set, &device);
+    const std::string enumerator = parentEnumerator(device.DevInst);
+    if (!isUsbEnumerator(enumerator))
+        return false;
+    entry = makePortEntry(portName, description, enumerator);
+    return true;
+}
+
+}  // namespace
+
+void EnumerateUsbSerialPorts(std::vector<std::string>& list)
+{
+    const DeviceSet set(SetupDiGetClassDevsA(&kComPortInterfaceClass, nullptr, nullptr,
+                                             kPresentInterfaces));
+    if (!set.valid())
+        return;
+    list.clear();
+
+    for (DWORD index = 0;; ++index) {
+        SP_DEVICE_INTERFACE_DATA interfaceData{};
+        interfaceData.cbSize = sizeof interfaceData;
+        if (!SetupDiEnumDeviceInterfaces(set.handle(), nullptr, &kComPortInterfaceClass, index,
+                                         &interfaceData))
+            break;
+        std::string entry;
+        if (usbPortEntry(set.handle(), &interfaceData, entry))
+            list.push_back(std::move(entry));
+    }
+}

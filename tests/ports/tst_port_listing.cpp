@@ -1,0 +1,187 @@
+// The USB serial port listing, run on umockdev sysfs trees (never the host's ports).
+#include "MoreTtyKinds.h"
+#include "PortEntry.h"
+#include "UComPortEnumerate.h"
+#include "UsbTestbed.h"
+
+#include <QtTest>
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+using TestbedSetup = std::function<void(sim::UsbTestbed&)>;
+Q_DECLARE_METATYPE(TestbedSetup)
+
+namespace {
+
+const std::string kStaleEntry = "ttyUSB9 Left from before on bus USB";
+
+QStringList toQStringList(std::vector<std::string> entries)
+{
+    // The listing promises no order; the window sorts.
+    std::sort(entries.begin(), entries.end());
+    QStringList result;
+    for (const std::string& entry : entries)
+        result << QString::fromStdString(entry);
+    return result;
+}
+
+QStringList listPorts()
+{
+    std::vector<std::string> list{kStaleEntry};
+    EnumerateUsbSerialPorts(list);
+    return toQStringList(list);
+}
+
+void addBuiltInAndVirtualTtys(sim::UsbTestbed& testbed)
+{
+    testbed.addPnpSerialPort("ttyS0");
+    addSerialBasePort(testbed, "ttyS1");
+    testbed.addPlatformSerialPort("ttyS2");
+    addPciSerialPort(testbed, "ttyS4");
+    testbed.addVirtualTty("tty0");
+    testbed.addVirtualTty("tty1");
+}
+
+}  // namespace
+
+class PortListingTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<sim::UsbTestbed> m_testbed;
+
+private slots:
+    void initTestCase()
+    {
+        // Without the preload the listing would read the host's own sysfs.
+        QVERIFY2(sim::UsbTestbed::preloadActive(), "run this suite under umockdev-wrapper");
+    }
+
+    void init() { m_testbed = std::make_unique<sim::UsbTestbed>(); }
+    void cleanup() { m_testbed.reset(); }
+
+    void listsTheUsbPortsOnly_data()
+    {
+        QTest::addColumn<TestbedSetup>("setup");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("usb-serial and CDC ACM beside built-in and virtual ttys")
+            << TestbedSetup([](sim::UsbTestbed& t) {
+                   addBuiltInAndVirtualTtys(t);
+                   t.addUsbSerialAdapter("ttyUSB0", "TARVO K7", "FT232R USB UART");
+                   t.addCdcAcmPort("ttyACM0", "Pico");
+               })
+            << QStringList{"ttyACM0 Pico on bus USB", "ttyUSB0 TARVO K7 on bus USB"};
+        QTest::newRow("two adapters")
+            << TestbedSetup([](sim::UsbTestbed& t) {
+                   t.addUsbSerialAdapter("ttyUSB1", "CP2102 USB to UART Bridge Controller");
+                   t.addUsbSerialAdapter("ttyUSB0", "USB-Serial Controller");
+               })
+            << QStringList{"ttyUSB0 USB-Serial Controller on bus USB",
+                           "ttyUSB1 CP2102 USB to UART Bridge Controller on bus USB"};
+        QTest::newRow("no product string, no interface string: two blanks in a row")
+            << TestbedSetup([](sim::UsbTestbed& t) { t.addUsbSerialAdapter("ttyUSB0", {}); })
+            << QStringList{"ttyUSB0  on bus USB"};
+        QTest::newRow("no product string: the interface string stands in")
+            << TestbedSetup([](sim::UsbTestbed& t) {
+                   t.addUsbSerialAdapter("ttyUSB0", {}, "FT232R USB UART");
+               })
+            << QStringList{"ttyUSB0 FT232R USB UART on bus USB"};
+        QTest::newRow("CDC ACM without product string: its interface string")
+            << TestbedSetup([](sim::UsbTestbed& t) {
+                   t.addCdcAcmPort("ttyACM0", {}, "CDC Abstract Control Model (ACM)");
+               })
+            << QStringList{"ttyACM0 CDC Abstract Control Model (ACM) on bus USB"};
+        QTest::newRow("only built-in and virtual ttys: emptied")
+            << TestbedSetup(addBuiltInAndVirtualTtys) << QStringList{};
+        QTest::newRow("a USB device that is no serial port: emptied")
+            << TestbedSetup([](sim::UsbTestbed& t) {
+                   t.addVirtualTty("tty1");
+                   addUsbMouse(t);
+               })
+            << QStringList{};
+    }
+
+    void listsTheUsbPortsOnly()
+    {
+        QFETCH(TestbedSetup, setup);
+        QFETCH(QStringList, expected);
+        setup(*m_testbed);
+        QCOMPARE(listPorts(), expected);
+    }
+
+    void leavesTheListAloneWithoutTtyClass()
+    {
+        addUsbMouse(*m_testbed);
+        QCOMPARE(listPorts(), QStringList{QString::fromStdString(kStaleEntry)});
+    }
+
+    void followsPlugAndUnplug()
+    {
+        m_testbed->addPnpSerialPort("ttyS0");
+        m_testbed->addUsbSerialAdapter("ttyUSB0", "TARVO K7");
+        m_testbed->addCdcAcmPort("ttyACM0", "Pico");
+        QCOMPARE(listPorts(),
+                 (QStringList{"ttyACM0 Pico on bus USB", "ttyUSB0 TARVO K7 on bus USB"}));
+
+        m_testbed->removePort("ttyUSB0");
+        QCOMPARE(listPorts(), QStringList{"ttyACM0 Pico on bus USB"});
+
+        m_testbed->removePort("ttyACM0");
+        QCOMPARE(listPorts(), QStringList{});
+
+        // A replugged cable comes back under a new name.
+        m_testbed->addUsbSerialAdapter("ttyUSB1", "TARVO K7");
+        QCOMPARE(listPorts(), QStringList{"ttyUSB1 TARVO K7 on bus USB"});
+    }
+
+    void enumeratorOfInstanceId_data()
+    {
+        QTest::addColumn<QString>("instanceId");
+        QTest::addColumn<QString>("enumerator");
+        QTest::addColumn<bool>("onUsbBus");
+
+        QTest::newRow("USB") << R"(USB\VID_0403&PID_6001\A50285BI)" << "USB" << true;
+        QTest::newRow("lower case usb") << R"(usb\vid_0403&pid_6001\a50285bi)" << "usb" << false;
+        QTest::newRow("USB2") << R"(USB2\VID_0403\1)" << "USB2" << false;
+        QTest::newRow("main board") << R"(ACPI\PNP0501\1)" << "ACPI" << false;
+        QTest::newRow("no backslash") << "USB" << "" << false;
+        QTest::newRow("leading backslash") << R"(\USB\VID_0403\1)" << "" << false;
+        QTest::newRow("empty") << "" << "" << false;
+    }
+
+    void enumeratorOfInstanceId()
+    {
+        QFETCH(QString, instanceId);
+        QFETCH(QString, enumerator);
+        QFETCH(bool, onUsbBus);
+        const std::string found = EnumeratorOf(instanceId.toStdString());
+        QCOMPARE(QString::fromStdString(found), enumerator);
+        QCOMPARE(isUsbEnumerator(found), onUsbBus);
+    }
+
+    void textUpToNul_data()
+    {
+        QTest::addColumn<QByteArray>("buffer");
+        QTest::addColumn<QByteArray>("text");
+
+        QTest::newRow("ends at the first NUL") << QByteArray("COM5\0\0COM6x", 11) << QByteArray("COM5");
+        QTest::newRow("NUL first") << QByteArray("\0COM5", 5) << QByteArray();
+        QTest::newRow("no NUL: the whole buffer, no further")
+            << QByteArray("COM12345") << QByteArray("COM12345");
+    }
+
+    void textUpToNul()
+    {
+        QFETCH(QByteArray, buffer);
+        QFETCH(QByteArray, text);
+        // Only the buffer's own bytes may be read: copy them to a block of exactly that size.
+        const auto block = std::make_unique<char[]>(static_cast<std::size_t>(buffer.size()));
+        std::copy(buffer.begin(), buffer.end(), block.get());
+        const std::string found = ::textUpToNul(block.get(), static_cast<std::size_t>(buffer.size()));
+        QCOMPARE(QByteArray::fromStdString(found), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(PortListingTest)
+#include "tst_port_listing.moc"

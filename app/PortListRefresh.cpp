@@ -1,6 +1,81 @@
-// The port list: refreshed when the window is shown and once a second, and the user's choice.
+// The port list: refreshed when the window is shown and once a second, keeping the
+// user's choice, picking a lone cable by itself and telling the user what to do next.
+#include "UComPortEnumerate.h"
 #include "utarvo_k7_power1.h"
 
-void TForm1::Timer1Timer(QObject*) {}
+#include <algorithm>
 
-void TForm1::ListBoxCOMChange(QObject*) {}
+namespace {
+const QString placeholder = QStringLiteral("Select COM Port...");
+const QString connectCableText = QStringLiteral("Please connect a TARVO K7 USB cable to an USB port...");
+const QString connectRelayText =
+    QStringLiteral("Connect TARVO K7 cable to TARVO Rv60 protection relay, then click 'Activate' button.");
+const QString selectRightPortText = QStringLiteral("Please select the right COM port for TARVO K7 USB Cable.");
+const QString selectCableText = QStringLiteral("Please select the TARVO K7 USB cable...");
+
+// Present USB serial ports, sorted case-insensitively character by character
+// (so ttyUSB10 comes before ttyUSB2), behind the placeholder.
+QStringList presentPortLines()
+{
+    std::vector<std::string> entries;
+    EnumerateUsbSerialPorts(entries);
+    QStringList lines;
+    lines.reserve(int(entries.size()) + 1);
+    for (const std::string& entry : entries)
+        lines.append(QString::fromUtf8(entry.data(), qsizetype(entry.size())));
+    std::stable_sort(lines.begin(), lines.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    lines.prepend(placeholder);
+    return lines;
+}
+}  // namespace
+
+void TForm1::Timer1Timer(QObject*)
+{
+    const QStringList lines = presentPortLines();
+    if (lines == ListBoxCOM->lines())
+        return;  // steady ports: no flicker, no change of state
+
+    const QString noted = selectedPortEntry();
+    ListBoxCOM->replaceLines(lines);
+    const int found = noted.isEmpty() ? -1 : ListBoxCOM->indexOfIgnoringCase(noted);
+
+    int selection = found;
+    if (found <= 0) {
+        // The choice is lost: start over from the ports that are present.
+        selection = 0;
+        CableDetected = 0;
+        setPanelText(IdentityPanel, QString());
+        if (lines.size() == 2) {
+            selection = 1;
+            MemoInfo->setText(connectRelayText);
+        } else if (lines.size() > 2) {
+            MemoInfo->setText(selectRightPortText);
+        } else {
+            MemoInfo->setText(connectCableText);
+        }
+    }
+    ListBoxCOM->setItemIndex(selection);
+    ButtonActivate->setEnabled(selection != 0);
+    MiseAJourForm(nullptr);
+    if (!Timer1->isActive())
+        Timer1->start();
+}
+
+void TForm1::ListBoxCOMChange(QObject*)
+{
+    const QString selected = selectedPortEntry();
+    if (selected != LastPortItem) {
+        CableDetected = 0;
+        setPanelText(IdentityPanel, QString());
+    }
+    LastPortItem = selected;
+
+    const int index = ListBoxCOM->ItemIndex();
+    if (index == 0)
+        MemoInfo->setText(ListBoxCOM->count() == 2 ? selectCableText : selectRightPortText);
+    else if (index > 0)
+        MemoInfo->setText(connectRelayText);
+    MiseAJourForm(nullptr);
+}

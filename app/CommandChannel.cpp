@@ -1,10 +1,93 @@
-// The command channel: opens the chosen port, sends commands and waits for replies.
+// The command channel: opens the chosen port with fixed line settings, sends commands
+// and waits for replies in 20 ms slices while the window stays responsive.
+#include "toolkit/AppObject.h"
 #include "utarvo_k7_power1.h"
 
-bool TForm1::OpenPort(int) { return false; }
-void TForm1::ClosePort() {}
-void TForm1::WaitForInput(int, int) {}
-bool TForm1::WaitForTxEmpty(int) { return false; }
-void TForm1::SendCommand(const std::string&, int) {}
-void TForm1::Comm1RxChar(QObject*, int) {}
-void TForm1::Comm1TxEmpty(QObject*) {}
+#include <algorithm>
+
+namespace {
+constexpr int waitSliceMs = 20;
+
+// What the user reads when the port cannot be opened, by the component's error code.
+QString openFailureMessage(const ECommError& failure, const QString& portName, int baudRate)
+{
+    switch (failure.ErrorCode) {
+    case 2:
+        return QStringLiteral("Serial port %1 not available (maybe removed)...").arg(portName);
+    case 5:
+        return QStringLiteral("Serial port %1 not available (maybe in used)...").arg(portName);
+    case 87:
+        return QStringLiteral("Serial port %1 is not able to communicate at %2 bauds...").arg(portName).arg(baudRate);
+    default:
+        return QString::fromLocal8Bit(failure.what());
+    }
+}
+}  // namespace
+
+bool TForm1::OpenPort(int BaudRate)
+{
+    const QString portName = selectedPortEntry().section(QLatin1Char(' '), 0, 0);
+    Comm1->setDeviceName(TComm::devicePathFor(portName.toLatin1().toStdString()));
+    Comm1->setWriteBufSize(8192);
+    Comm1->WriteTimeout = BaudRate < 1000 ? 2000 : 50;
+    Comm1->setBaudRate(BaudRate);
+    try {
+        Comm1->Open();
+        return true;
+    } catch (const ECommError& failure) {
+        Application().MessageBox(openFailureMessage(failure, portName, BaudRate));
+        return false;
+    }
+}
+
+void TForm1::ClosePort()
+{
+    if (Comm1->IsOpen())
+        Comm1->Close();
+}
+
+// Window messages run at the start of each slice, before the reset, so a receive event
+// handled there is cleared; the wait itself then blocks for the whole slice.
+void TForm1::WaitForInput(int TimeMs, int Count)
+{
+    while (Comm1->InputQueueCount() < Count) {
+        Application().ProcessMessages();
+        RxEvent->reset();
+        RxEvent->waitFor(waitSliceMs);
+        TimeMs -= waitSliceMs;
+        if (TimeMs <= 0)
+            break;
+    }
+}
+
+bool TForm1::WaitForTxEmpty(int TimeMs)
+{
+    while (Comm1->OutputQueueCount() != 0) {
+        TxEmptyEvent->reset();
+        TxEmptyEvent->waitFor(waitSliceMs);
+        TimeMs -= waitSliceMs;
+        if (TimeMs <= 0)
+            break;
+    }
+    return Comm1->OutputQueueCount() == 0;
+}
+
+void TForm1::SendCommand(const std::string& Text, int Count)
+{
+    const int length = std::min<int>(Count, int(Text.size()));
+    if (WaitForTxEmpty(500) && Comm1->Write(Text.data(), length) == Count)
+        return;
+    CableDetected = 0;
+    MiseAJourForm(nullptr);
+    throw ECommError(" Error while sending byte on serial port", 0);
+}
+
+void TForm1::Comm1RxChar(QObject*, int)
+{
+    RxEvent->set();
+}
+
+void TForm1::Comm1TxEmpty(QObject*)
+{
+    TxEmptyEvent->set();
+}

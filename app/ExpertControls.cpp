@@ -1,5 +1,34 @@
-// The hidden expert controls and the close check.
+// The hidden expert controls, revealed by a Ctrl double click on the voltage panel, and
+// the close check, which switches a running supply off first.
 #include "utarvo_k7_power1.h"
 
-void TForm1::StatusBar1MouseDown(QObject*, Qt::MouseButton, ShiftState, int, int) {}
-void TForm1::FormCloseQuery(QObject*, bool&) {}
+void TForm1::StatusBar1MouseDown(QObject*, Qt::MouseButton Button, ShiftState Shift, int X, int)
+{
+    if (Button != Qt::LeftButton || !Shift.testFlag(ShiftMark::Ctrl) || !Shift.testFlag(ShiftMark::Double))
+        return;
+    const int left = StatusBar1->x() + StatusBar1->panelWidth(PortPanel) + StatusBar1->panelWidth(LinkPanel)
+                     + StatusBar1->panelWidth(PowerPanel);
+    const int right = left + StatusBar1->panelWidth(VoltagePanel);
+    if (X < left || X > right)
+        return;
+
+    RadioGroup1->setVisible(true);
+    RadioGroup1->setEnabled(true);
+    ButtonReset->setVisible(true);
+    ButtonReset->setEnabled(true);
+    ButtonDefault->setVisible(true);
+    ButtonDefault->setEnabled(true);
+
+    // Widen the window, frame included, so the group and its button show whole.
+    const int neededOuterWidth = RadioGroup1->x() + RadioGroup1->width() + 30;
+    const int outerWidth = frameGeometry().width();
+    if (outerWidth < neededOuterWidth)
+        setFixedWidth(neededOuterWidth - (outerWidth - width()));
+}
+
+void TForm1::FormCloseQuery(QObject* Sender, bool&)
+{
+    ButtonExit->setFocus();
+    if (ButtonPowerOFF->isEnabled())
+        ButtonPowerOFFClick(Sender);
+}

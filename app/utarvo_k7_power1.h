@@ -115,6 +115,9 @@ private:
 
     QString selectedPortEntry() const;
 
+    // After a good status read: leave a powered relay alone or switch the supply on.
+    void decideSupply(bool& outcome, std::string& PowerState, std::string& VoltageText);
+
     // One supply command followed by a status read (the four supply operations).
     struct SupplyOperation;
     void runSupplyOperation(const SupplyOperation& operation, QObject* Sender);

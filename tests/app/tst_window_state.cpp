@@ -206,9 +206,9 @@ void WindowStateTest::stateRules()
     TForm1 form;
     form.ListBoxCOM->replaceLines({placeholder, entry});
     form.ListBoxCOM->setItemIndex(selected);
+    form.UpdatingSupplyChoice = 1;  // a selection set here is not the user's choice
     form.RadioGroup1->setItemIndex(supplyChoice);
     form.CableDetected = std::uint8_t(detected);
-    form.UpdatingSupplyChoice = 1;
     form.ButtonActivate->setEnabled(activateBefore);
     form.setPanelText(LinkPanel, "  Connected");
     form.setPanelText(PowerPanel, power);

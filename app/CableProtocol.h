@@ -1,0 +1,39 @@
+// The TARVO K7 cable's command protocol: two-character commands, fixed-length replies
+// ending with a carriage return, and the checks and number reading applied to replies.
+// Free of Qt and of any I/O, so the reply handling can be exercised on its own.
+#pragma once
+
+#include <array>
+#include <stdexcept>
+#include <string>
+
+namespace CableProtocol {
+
+inline const std::string identityReply = "USBRV60\r";
+constexpr int identityLength = 8;
+constexpr int versionLength = 6;
+constexpr int stateLength = 4;
+constexpr int voltageLength = 6;
+
+// Supply command and the measured value below which a selected voltage is taken as not
+// delivered, by item of the supply choice ("Stop", "4.5V", "5.2V", "5.5V", "8V", "10.4V").
+inline const std::array<std::string, 6> supplyCommands = {"m0", "m4", "m5", "m6", "m8", "m9"};
+constexpr std::array<double, 6> supplyThresholds = {0.0, 4.0, 5.0, 5.2, 7.0, 9.0};
+
+bool isIdentity(const std::string& reply, int bytesRead);
+bool isVersion(const std::string& reply, int bytesRead);   // "V", any, ".", any, any, last
+bool isState(const std::string& reply, int bytesRead);     // " ON\r" or "OFF\r"
+bool isVoltage(const std::string& reply, int bytesRead);   // 4 value characters, then "V\r"
+
+// A text that does not read as a number.
+class EConvertError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads a decimal number with "." as separator whatever the user's locale: blanks
+// around an optional sign, digits with an optional fraction, an optional exponent.
+// Anything else raises EConvertError.
+double parseDecimal(const std::string& text);
+
+}  // namespace CableProtocol

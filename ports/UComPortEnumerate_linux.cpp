@@ -5,98 +5,77 @@
 #include "PortEntry.h"
 
 #include <algorithm>
+#include <string_view>
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
-const std::string kTtyClass = "/sys/class/tty";
-
-// Device links above this many levels would not be a USB tree any more.
-constexpr int kMaxLevelsUp = 8;
+constexpr const char* kTtyClass = "/sys/class/tty";
 
 // A small sysfs attribute without its trailing newline; empty when it cannot be read.
-std::string readAttribute(const std::string& path)
+// Paths are relative to `dirFd` (the tty class directory), which spares the kernel
+// walking /sys/class/tty again for every file.
+std::string readAttribute(int dirFd, const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::openat(dirFd, path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return {};
+    // Sysfs hands out a whole attribute in one read; USB strings are far shorter.
     char buffer[1024];
-    std::string text;
-    ssize_t got;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0 && text.size() < 4096)
-        text.append(buffer, static_cast<std::size_t>(got));
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
     ::close(fd);
+    std::string text(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
     while (!text.empty() && text.back() == '\n')
         text.pop_back();
     return text;
 }
 
 // Name of the bus or class a sysfs device belongs to ("usb", "usb-serial", "pnp", ...);
-// empty when the directory is no device.
-std::string subsystemOf(const std::string& devicePath)
+// empty when there is no device (virtual ttys have no device link).
+std::string subsystemOf(int dirFd, const std::string& devicePath)
 {
     char target[4096];
-    const ssize_t length = ::readlink((devicePath + "/subsystem").c_str(), target, sizeof target);
+    const ssize_t length =
+        ::readlinkat(dirFd, (devicePath + "/subsystem").c_str(), target, sizeof target);
     if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target)
         return {};
     const std::string link(target, static_cast<std::size_t>(length));
     return link.substr(link.rfind('/') + 1);
 }
 
-// DEVTYPE of a device's uevent ("usb_device", "usb_interface"); empty when absent.
-std::string devTypeOf(const std::string& devicePath)
+// Every USB device sits below a USB host's root hub ("/usb1/"); reading where the class
+// entry points is cheaper than following its device link, and rules out most ttys.
+bool underUsbHost(int dirFd, const std::string& name)
 {
-    const std::string uevent = readAttribute(devicePath + "/uevent");
-    const std::string key = "DEVTYPE=";
-    for (std::size_t start = 0; start < uevent.size();) {
-        std::size_t end = uevent.find('\n', start);
-        if (end == std::string::npos)
-            end = uevent.size();
-        if (uevent.compare(start, key.size(), key) == 0)
-            return uevent.substr(start + key.size(), end - start - key.size());
-        start = end + 1;
-    }
-    return {};
+    char target[4096];
+    const ssize_t length = ::readlinkat(dirFd, name.c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target)
+        return false;
+    return std::string_view(target, static_cast<std::size_t>(length)).find("/usb") !=
+           std::string_view::npos;
 }
 
-bool isUsbSerialDevice(const std::string& subsystem)
+// What a user recognises the port by: the USB device's product string, else the USB
+// interface's string, else nothing. The USB core always hangs an interface directly
+// below its USB device, and a usb-serial port directly below its interface; CDC ACM
+// ttys hang off the interface itself.
+std::string describeUsbPort(int dirFd, const std::string& devicePath, const std::string& subsystem)
 {
-    // usb-serial: FTDI, CH34x, CP210x, PL2303 (the USB interface is its parent);
-    // usb: CDC ACM, whose tty hangs directly off the USB interface.
-    return subsystem == "usb-serial" || subsystem == "usb";
-}
-
-// What a user recognises the port by: the USB device's product string, else the
-// interface string, else nothing. Walks up from the tty's device through its parents
-// ("device/..", which the kernel resolves through the links).
-std::string describeUsbDevice(const std::string& devicePath)
-{
-    std::string interfaceText;
-    std::string path = devicePath;
-    for (int level = 0; level < kMaxLevelsUp; ++level, path += "/..") {
-        const std::string subsystem = subsystemOf(path);
-        if (subsystem.empty())
-            break;
-        if (subsystem != "usb")
-            continue;
-        const std::string devType = devTypeOf(path);
-        if (devType == "usb_interface" && interfaceText.empty()) {
-            interfaceText = readAttribute(path + "/interface");
-        } else if (devType == "usb_device") {
-            const std::string product = readAttribute(path + "/product");
-            return product.empty() ? interfaceText : product;
-        }
-    }
-    return interfaceText;
+    const std::string interfacePath =
+        subsystem == "usb-serial" ? devicePath + "/.." : devicePath;
+    const std::string product = readAttribute(dirFd, interfacePath + "/../product");
+    if (!product.empty())
+        return product;
+    return readAttribute(dirFd, interfacePath + "/interface");
 }
 
 }  // namespace
 
 void EnumerateUsbSerialPorts(std::vector<std::string>& list)
 {
-    DIR* dir = ::opendir(kTtyClass.c_str());
+    DIR* dir = ::opendir(kTtyClass);
     if (!dir)
         return;
     std::vector<std::string> names;
@@ -104,15 +83,22 @@ void EnumerateUsbSerialPorts(std::vector<std::string>& list)
         if (entry->d_name[0] != '.')
             names.emplace_back(entry->d_name);
     }
-    ::closedir(dir);
     std::sort(names.begin(), names.end());
 
+    const int dirFd = ::dirfd(dir);
     std::vector<std::string> entries;
     for (const std::string& name : names) {
-        const std::string devicePath = kTtyClass + "/" + name + "/device";
-        if (!isUsbSerialDevice(subsystemOf(devicePath)))
+        if (!underUsbHost(dirFd, name))
             continue;
-        entries.push_back(makePortEntry(name, describeUsbDevice(devicePath), kUsbEnumerator));
+        const std::string devicePath = name + "/device";
+        const std::string subsystem = subsystemOf(dirFd, devicePath);
+        // usb-serial: FTDI, CH34x, CP210x, PL2303 and the like; usb: CDC ACM, whose tty
+        // hangs off the USB interface itself. Anything else is no USB port.
+        if (subsystem != "usb-serial" && subsystem != "usb")
+            continue;
+        entries.push_back(makePortEntry(name, describeUsbPort(dirFd, devicePath, subsystem),
+                                        kUsbEnumerator));
     }
+    ::closedir(dir);
     list = std::move(entries);
 }

@@ -1,6 +1,12 @@
 #include "UsbTestbed.h"
 
+#include "ModemLines.h"
+
 #include <umockdev.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -114,6 +120,8 @@ UsbTestbed::UsbTestbed(Mode mode)
 UsbTestbed::~UsbTestbed()
 {
     g_object_unref(m_testbed);
+    for (const int slave : m_heldSlaves)
+        ::close(slave);
     g_testbedAlive = false;
 }
 
@@ -155,6 +163,12 @@ std::string UsbTestbed::addDescription(const std::string& ttyName, const std::st
         g_clear_error(&error);
         throw std::runtime_error(message);
     }
+    port.lines = ModemLines::attach(m_testbed, devNode(ttyName).c_str());
+    // A child started against the testbed must not hold the cable's end too,
+    // or pulling the cable out could not hang the port up.
+    const int master = umockdev_testbed_get_dev_fd(m_testbed, devNode(ttyName).c_str());
+    if (master >= 0)
+        ::fcntl(master, F_SETFD, FD_CLOEXEC);
     m_ports.emplace(ttyName, port);
     m_order.push_back(ttyName);
     m_everUsed.push_back(ttyName);
@@ -268,6 +282,28 @@ std::string UsbTestbed::addVirtualTty(const std::string& ttyName)
     return result;
 }
 
+// Closes the master end of a pty, which hangs up its other end, while the
+// descriptor number stays valid (on /dev/null) for umockdev, which closes it
+// when the testbed goes. The pty's own number must stay taken until then as
+// well: umockdev would abort on a new port that gets the same /dev/pts name,
+// so a descriptor on the slave is kept for the testbed's lifetime.
+void UsbTestbed::hangUp(int masterFd)
+{
+    if (masterFd < 0)
+        return;
+    char slaveName[64];
+    if (::ptsname_r(masterFd, slaveName, sizeof slaveName) == 0) {
+        const int slave = ::open(slaveName, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (slave >= 0)
+            m_heldSlaves.push_back(slave);
+    }
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null < 0)
+        return;
+    ::dup3(null, masterFd, O_CLOEXEC);
+    ::close(null);
+}
+
 void UsbTestbed::removePort(const std::string& ttyName)
 {
     std::lock_guard lock(m_mutex);
@@ -278,8 +314,17 @@ void UsbTestbed::removePort(const std::string& ttyName)
     // the device it is asked to remove, not of those below it.
     for (const std::string& device : found->second.devicesChildFirst)
         umockdev_testbed_remove_device(m_testbed, ("/sys" + device).c_str());
+    found->second.lines->setHungUp(true);
+    hangUp(umockdev_testbed_get_dev_fd(m_testbed, devNode(ttyName).c_str()));
     m_ports.erase(found);
     m_order.erase(std::find(m_order.begin(), m_order.end(), ttyName));
+}
+
+std::shared_ptr<ModemLines> UsbTestbed::modemLines(const std::string& ttyName) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto found = m_ports.find(ttyName);
+    return found == m_ports.end() ? nullptr : found->second.lines;
 }
 
 int UsbTestbed::masterFd(const std::string& ttyName) const

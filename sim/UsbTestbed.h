@@ -9,6 +9,7 @@
 // LD_PRELOAD=libumockdev-preload.so.0 (umockdev-wrapper) to see it.
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 typedef struct _UMockdevTestbed UMockdevTestbed;
 
 namespace sim {
+
+class ModemLines;
 
 // Identity of a USB serial adapter as its USB device descriptor shows it.
 struct UsbIds {
@@ -67,9 +70,14 @@ public:
     std::string addVirtualTty(const std::string& ttyName);
 
     // Unplugs the port: removes its /dev node, its tty and every parent that
-    // was added with it. The pty itself stays with umockdev until the testbed
-    // dies. Throws std::out_of_range for an unknown name.
+    // was added with it, and hangs up whoever still has it open (reads end,
+    // writes and line requests fail with EIO). Throws std::out_of_range for
+    // an unknown name.
     void removePort(const std::string& ttyName);
+
+    // The modem lines of a port (see ModemLines.h); nullptr for an unknown
+    // name.
+    std::shared_ptr<ModemLines> modemLines(const std::string& ttyName) const;
 
     // Master (cable) end of /dev/<ttyName>, owned by umockdev: never close
     // it. -1 for an unknown name.
@@ -92,9 +100,11 @@ private:
     struct Port {
         std::string ttySysPath;
         std::vector<std::string> devicesChildFirst;  // what removePort removes
+        std::shared_ptr<ModemLines> lines = {};
     };
     std::string addDescription(const std::string& ttyName, const std::string& description,
                                Port port);
+    void hangUp(int masterFd);
     void claimName(const std::string& ttyName);  // throws when used before
     std::string nextUsbPath();
 
@@ -103,6 +113,7 @@ private:
     std::map<std::string, Port> m_ports;
     std::vector<std::string> m_order;
     std::vector<std::string> m_everUsed;
+    std::vector<int> m_heldSlaves;  // see hangUp()
     int m_nextUsbPort = 1;
     int m_nextMinor = 0;
 };

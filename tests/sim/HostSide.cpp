@@ -69,8 +69,8 @@ std::string readFor(int fd, std::size_t count, int timeoutMs)
         const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, count - received.size()));
         if (got > 0)
             received.append(buffer, static_cast<std::size_t>(got));
-        else if (got < 0 && errno != EAGAIN && errno != EINTR)
-            break;
+        else if (got == 0 || (errno != EAGAIN && errno != EINTR))
+            break;  // hung up or failed
     }
     return received;
 }

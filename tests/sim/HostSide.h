@@ -19,7 +19,8 @@ int openPort(const std::string& devNode);
 // True when the descriptor is a character device (isatty() is false under
 // the preload).
 bool isCharDevice(int fd);
-// Reads until `count` bytes arrived or `timeoutMs` passed; returns what came.
+// Reads until `count` bytes arrived, `timeoutMs` passed or the port hung up;
+// returns what came.
 std::string readFor(int fd, std::size_t count, int timeoutMs);
 // Writes everything; false on error.
 bool writeAll(int fd, const std::string& bytes);

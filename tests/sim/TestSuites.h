@@ -2,3 +2,5 @@
 
 // Each test class of the suite, run one after the other by main().
 int runTestUsbTestbed(int argc, char** argv);
+int runTestSimulatedCable(int argc, char** argv);
+int runTestCableOnPort(int argc, char** argv);

@@ -7,5 +7,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     int failures = 0;
     failures += runTestUsbTestbed(argc, argv);
+    failures += runTestSimulatedCable(argc, argv);
+    failures += runTestCableOnPort(argc, argv);
     return failures;
 }

@@ -1,0 +1,173 @@
+#include "CableOnPort.h"
+
+#include "ModemLines.h"
+#include "UsbTestbed.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace sim {
+
+namespace {
+
+// How often an idle runner looks again at a port that nobody has open.
+constexpr std::chrono::milliseconds kIdlePoll{10};
+
+}  // namespace
+
+CableOnPort::CableOnPort(UsbTestbed& testbed, std::string ttyName, CableTiming timing)
+    : CableOnPort(testbed, std::move(ttyName), std::make_shared<SimulatedCable>(), timing)
+{
+}
+
+CableOnPort::CableOnPort(UsbTestbed& testbed, std::string ttyName,
+                         std::shared_ptr<SimulatedCable> cable, CableTiming timing)
+    : m_testbed(testbed), m_ttyName(std::move(ttyName)), m_cable(std::move(cable)), m_timing(timing)
+{
+    m_lines = m_testbed.modemLines(m_ttyName);
+    m_masterFd = m_testbed.masterFd(m_ttyName);
+    if (!m_lines || m_masterFd < 0)
+        throw std::invalid_argument("CableOnPort: no port " + m_ttyName + " in the testbed");
+    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wakeFd < 0)
+        throw std::runtime_error("CableOnPort: eventfd failed");
+    m_lines->setCable(m_cable);
+    m_thread = std::thread([this] { run(); });
+}
+
+CableOnPort::~CableOnPort()
+{
+    m_stop = true;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(m_wakeFd, &one, sizeof one);
+    m_thread.join();
+    m_lines->setCable(nullptr);
+    ::close(m_wakeFd);
+}
+
+bool CableOnPort::pause(std::chrono::milliseconds duration)
+{
+    pollfd waiter{m_wakeFd, POLLIN, 0};
+    if (::poll(&waiter, 1, static_cast<int>(duration.count())) > 0) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const auto drained = ::read(m_wakeFd, &count, sizeof count);
+    }
+    return !m_stop;
+}
+
+bool CableOnPort::slaveOpen() const
+{
+    // With no descriptor open on the port, the master end reports a hang-up.
+    pollfd probe{m_masterFd, POLLOUT, 0};
+    return ::poll(&probe, 1, 0) >= 0 && !(probe.revents & POLLHUP);
+}
+
+void CableOnPort::run()
+{
+    char buffer[256];
+    while (!m_stop) {
+        if (m_unplugged) {
+            pause(std::chrono::milliseconds(-1));
+            continue;
+        }
+        pollfd waiters[2] = {{m_masterFd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+        if (::poll(waiters, 2, -1) < 0 && errno != EINTR)
+            break;
+        if (m_stop)
+            break;
+        if (!(waiters[0].revents & (POLLIN | POLLHUP | POLLERR)))
+            continue;
+        const ssize_t got = ::read(m_masterFd, buffer, sizeof buffer);
+        if (got <= 0) {
+            // EIO: nobody has the port open (or it was just unplugged);
+            // not an error, the program may open it again.
+            pause(kIdlePoll);
+            continue;
+        }
+        if (m_timing.realTime && !pause(m_timing.byteTime * got))
+            break;
+        const std::vector<Reply> replies = m_cable->receive(std::string_view(buffer, static_cast<std::size_t>(got)));
+        {
+            std::lock_guard lock(m_progressMutex);
+        }
+        m_progress.notify_all();
+        for (const Reply& reply : replies) {
+            if (m_stop || m_unplugged)
+                break;
+            answer(reply);
+        }
+    }
+}
+
+void CableOnPort::answer(const Reply& reply)
+{
+    if (reply.delay.count() > 0 && !pause(reply.delay))
+        return;
+    const std::size_t length = reply.unplugAfter ? *reply.unplugAfter : reply.bytes.size();
+    // Bytes sent while the port is closed are lost, as on a real line; a
+    // pty would keep them for the next program that opens it.
+    if (length > 0 && slaveOpen()) {
+        if (m_timing.realTime) {
+            for (std::size_t i = 0; i < length; ++i) {
+                if (!pause(m_timing.byteTime))
+                    return;
+                [[maybe_unused]] const auto written = ::write(m_masterFd, &reply.bytes[i], 1);
+            }
+        } else {
+            [[maybe_unused]] const auto written = ::write(m_masterFd, reply.bytes.data(), length);
+        }
+    }
+    if (reply.unplugAfter)
+        unplug();
+}
+
+void CableOnPort::unplug()
+{
+    if (m_unplugged.exchange(true))
+        return;
+    m_testbed.removePort(m_ttyName);
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(m_wakeFd, &one, sizeof one);
+}
+
+std::vector<ReceivedCommand> CableOnPort::received() const
+{
+    return m_cable->received();
+}
+
+std::vector<std::string> CableOnPort::commands() const
+{
+    return m_cable->commands();
+}
+
+bool CableOnPort::waitForCommands(std::size_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(m_progressMutex);
+    return m_progress.wait_for(lock, timeout, [&] { return m_cable->received().size() >= count; });
+}
+
+bool CableOnPort::dtr() const
+{
+    return m_lines->dtr();
+}
+
+bool CableOnPort::rts() const
+{
+    return m_lines->rts();
+}
+
+void CableOnPort::setDsr(std::optional<bool> on)
+{
+    m_cable->setDsrOverride(on);
+}
+
+void CableOnPort::setCts(bool on)
+{
+    m_cable->setCts(on);
+}
+
+}  // namespace sim

@@ -19,6 +19,10 @@ const GUID kComPortInterfaceClass = {
 
 constexpr DWORD kPresentInterfaces = DIGCF_PRESENT | DIGCF_DEVICEINTERFACE;
 static_assert(kPresentInterfaces == 0x12);
+// The values the listing is defined with, as this SDK spells them.
+static_assert(ERROR_INSUFFICIENT_BUFFER == 122);
+static_assert(SPDRP_DEVICEDESC == 0);
+static_assert(DICS_FLAG_GLOBAL == 1 && DIREG_DEV == 1 && KEY_READ == 0x20019);
 
 constexpr DWORD kTextBufferSize = 1024;
 

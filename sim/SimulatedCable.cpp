@@ -1,6 +1,7 @@
 #include "SimulatedCable.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace sim {
@@ -37,8 +38,10 @@ double nominalVoltage(Supply setting)
 
 std::string SimulatedCable::voltageReply(double volts)
 {
+    // Whole tenths, so the reply reads "10.4" whatever locale the process runs in.
+    const long tenths = std::lround(std::clamp(volts, 0.0, 99.9) * 10.0);
     char text[16];
-    std::snprintf(text, sizeof text, "%04.1fV\r", std::clamp(volts, 0.0, 99.9));
+    std::snprintf(text, sizeof text, "%02ld.%ldV\r", tenths / 10, tenths % 10);
     return text;
 }
 

@@ -1,0 +1,345 @@
+// The command channel and the supply status reading through the real serial component
+// on a umockdev port with the simulated cable. The whole suite runs under a locale that
+// writes decimals with a comma, as many technicians' machines do.
+#include "CableRig.h"
+#include "ModemLines.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <fstream>
+#include <sys/file.h>
+#include <unistd.h>
+
+using sim::Fault;
+
+Q_DECLARE_METATYPE(sim::Fault)
+
+namespace {
+// Counts the slices of a wait: each one processes the pending window messages once.
+class SliceCounter {
+public:
+    SliceCounter()
+    {
+        m_connection = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
+                                        [this] { ++count; });
+    }
+    ~SliceCounter() { QObject::disconnect(m_connection); }
+    int count = 0;
+
+private:
+    QMetaObject::Connection m_connection;
+};
+}  // namespace
+
+class CommandChannelTest : public QObject {
+    Q_OBJECT
+private slots:
+    void openUsesThePortNameOfTheSelectedEntry_data();
+    void openUsesThePortNameOfTheSelectedEntry();
+    void writeTimeoutFollowsTheRate_data();
+    void writeTimeoutFollowsTheRate();
+    void openFailureMessages_data();
+    void openFailureMessages();
+    void refusedRateLeavesThePortOpenUntilClosed();
+    void dtrIsOffAfterOpen();
+    void waitForInputSlices_data();
+    void waitForInputSlices();
+    void waitForInputReturnsAtOnceWhenBytesAreQueued();
+    void waitForTxEmpty();
+    void sendOnAClosedPortFails();
+    void lineChangeRunsTheStateRules();
+    void readSupplyStatus_data();
+    void readSupplyStatus();
+};
+
+void CommandChannelTest::openUsesThePortNameOfTheSelectedEntry_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("device");
+    QTest::newRow("name before the first blank") << "ttyUSB0 TARVO K7 on bus USB" << "/dev/ttyUSB0";
+    QTest::newRow("entry without a blank") << "ttyUSB0" << "/dev/ttyUSB0";
+}
+
+void CommandChannelTest::openUsesThePortNameOfTheSelectedEntry()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, device);
+    CableRig rig;
+    rig.form->ListBoxCOM->replaceLines({"Select COM Port...", entry});
+    rig.form->ListBoxCOM->setItemIndex(1);
+
+    QVERIFY(rig.form->OpenPort(300));
+    QCOMPARE(QString::fromStdString(rig.form->Comm1->DeviceName()), device);
+    QVERIFY(rig.form->Comm1->IsOpen());
+    QCOMPARE(rig.form->Comm1->BaudRate(), 300);
+    QCOMPARE(rig.form->Comm1->WriteBufSize(), 8192);
+    rig.form->ClosePort();
+    QVERIFY(!rig.form->Comm1->IsOpen());
+    QVERIFY(rig.prompter.messages.isEmpty());
+}
+
+void CommandChannelTest::writeTimeoutFollowsTheRate_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("writeTimeout");
+    QTest::newRow("999") << 999 << 2000;
+    QTest::newRow("1000") << 1000 << 50;
+    QTest::newRow("300") << 300 << 2000;
+}
+
+void CommandChannelTest::writeTimeoutFollowsTheRate()
+{
+    QFETCH(int, rate);
+    QFETCH(int, writeTimeout);
+    CableRig rig;
+    rig.showWindow();
+    rig.form->OpenPort(rate);
+    QCOMPARE(rig.form->Comm1->WriteTimeout, writeTimeout);
+    rig.form->ClosePort();
+}
+
+void CommandChannelTest::openFailureMessages_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("node removed") << "removed" << "Serial port ttyUSB0 not available (maybe removed)...";
+    QTest::newRow("held by another program") << "held" << "Serial port ttyUSB0 not available (maybe in used)...";
+    QTest::newRow("rate refused") << "rate" << "Serial port ttyUSB0 is not able to communicate at 999 bauds...";
+    QTest::newRow("not a device") << "file" << "Invalid device handle, access denied (Error: -1) ";
+    QTest::newRow("name with a path") << "path" << "Serial port ../ttyUSB0 not available (maybe removed)...";
+}
+
+void CommandChannelTest::openFailureMessages()
+{
+    QFETCH(QString, situation);
+    QFETCH(QString, message);
+    CableRig rig;
+    rig.showWindow();
+    int rate = 300;
+    int holder = -1;
+    if (situation == "removed") {
+        rig.port->unplug();
+    } else if (situation == "held") {
+        holder = ::open("/dev/ttyUSB0", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(holder >= 0);
+        QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    } else if (situation == "rate") {
+        rate = 999;
+    } else if (situation == "file") {
+        // A plain file where a device node should be.
+        std::ofstream(rig.testbed.rootDir() + "/dev/ttyFILE") << "not a tty";
+        rig.form->ListBoxCOM->replaceLines({"Select COM Port...", "ttyFILE on bus USB"});
+        rig.form->ListBoxCOM->setItemIndex(1);
+    } else if (situation == "path") {
+        rig.form->ListBoxCOM->replaceLines({"Select COM Port...", "../ttyUSB0 on bus USB"});
+        rig.form->ListBoxCOM->setItemIndex(1);
+    }
+
+    const bool opened = rig.form->OpenPort(rate);
+    QVERIFY(!opened);
+    QCOMPARE(rig.prompter.messageTexts(), QStringList{message});
+    QCOMPARE(rig.prompter.messages.at(0).caption, QStringLiteral("Tarvo_K7_Power"));
+    rig.form->ClosePort();
+    QVERIFY(!rig.form->Comm1->IsOpen());
+    if (holder >= 0)
+        ::close(holder);
+}
+
+void CommandChannelTest::refusedRateLeavesThePortOpenUntilClosed()
+{
+    CableRig rig;
+    rig.showWindow();
+    QVERIFY(!rig.form->OpenPort(999));
+    QVERIFY(rig.form->Comm1->IsOpen());
+    rig.form->ClosePort();
+    QVERIFY(!rig.form->Comm1->IsOpen());
+    QTRY_COMPARE(rig.testbed.modemLines("ttyUSB0")->openCount(), 0);
+}
+
+void CommandChannelTest::dtrIsOffAfterOpen()
+{
+    CableRig rig;
+    rig.showWindow();
+    QVERIFY(rig.form->OpenPort(300));
+    QVERIFY(!rig.port->dtr());
+    QVERIFY(!rig.port->rts());
+    rig.form->ClosePort();
+}
+
+void CommandChannelTest::waitForInputSlices_data()
+{
+    QTest::addColumn<int>("budget");
+    QTest::addColumn<int>("slices");
+    QTest::newRow("76 ms") << 76 << 4;
+    QTest::newRow("166 ms") << 166 << 9;
+    QTest::newRow("266 ms") << 266 << 14;
+    QTest::newRow("300 ms") << 300 << 15;
+    QTest::newRow("500 ms") << 500 << 25;
+}
+
+void CommandChannelTest::waitForInputSlices()
+{
+    QFETCH(int, budget);
+    QFETCH(int, slices);
+    CableRig rig;
+    rig.showWindow();
+    rig.form->Timer1->stop();
+    QVERIFY(rig.form->OpenPort(300));
+    SliceCounter counter;
+    rig.form->WaitForInput(budget, 1);
+    QCOMPARE(counter.count, slices);
+    rig.form->ClosePort();
+}
+
+void CommandChannelTest::waitForInputReturnsAtOnceWhenBytesAreQueued()
+{
+    CableRig rig;
+    rig.showWindow();
+    QVERIFY(rig.form->OpenPort(300));
+    rig.form->SendCommand("mI", 2);
+    QVERIFY(rig.port->waitForCommands(1, std::chrono::seconds(2)));
+    QTRY_COMPARE(rig.form->Comm1->InputQueueCount(), 8);
+
+    SliceCounter counter;
+    rig.form->WaitForInput(500, 8);
+    QCOMPARE(counter.count, 0);
+    rig.form->ClosePort();
+}
+
+void CommandChannelTest::waitForTxEmpty()
+{
+    CableRig rig;
+    rig.showWindow();
+    QVERIFY(!rig.form->WaitForTxEmpty(40));  // closed: the budget is spent, never empty
+    QVERIFY(rig.form->OpenPort(300));
+    QVERIFY(rig.form->WaitForTxEmpty(0));
+    rig.form->ClosePort();
+}
+
+void CommandChannelTest::sendOnAClosedPortFails()
+{
+    CableRig rig;
+    rig.showWindow();
+    rig.form->CableDetected = 1;
+    rig.form->UpdatingSupplyChoice = 1;
+    rig.form->setPanelText(PowerPanel, " Power  ON");
+    try {
+        rig.form->SendCommand("mA", 2);
+        QFAIL("the send did not fail");
+    } catch (const ECommError& failure) {
+        QCOMPARE(QString::fromLatin1(failure.what()), QStringLiteral(" Error while sending byte on serial port"));
+        QCOMPARE(failure.ErrorCode, 0);
+    }
+    QCOMPARE(rig.form->CableDetected, 0);
+    QCOMPARE(rig.form->UpdatingSupplyChoice, 0);  // the state rules ran
+    QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" ---"));
+    QVERIFY(rig.commands().isEmpty());
+}
+
+void CommandChannelTest::lineChangeRunsTheStateRules()
+{
+    CableRig rig;
+    rig.showWindow();
+    QVERIFY(rig.form->OpenPort(300));
+    rig.form->UpdatingSupplyChoice = 1;
+    rig.port->setDsr(true);
+    QTRY_COMPARE(rig.form->UpdatingSupplyChoice, 0);
+    rig.form->UpdatingSupplyChoice = 1;
+    rig.port->setCts(true);
+    QTRY_COMPARE(rig.form->UpdatingSupplyChoice, 0);
+    rig.form->ClosePort();
+}
+
+void CommandChannelTest::readSupplyStatus_data()
+{
+    QTest::addColumn<QString>("preset");       // supply command sent before, or empty
+    QTest::addColumn<double>("measured");      // what pin 9 shows with the supply on
+    QTest::addColumn<int>("selectedBefore");
+    QTest::addColumn<char>("faultLetter");
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<QString>("outcome");      // "true", "false" or the conversion error
+    QTest::addColumn<QString>("powerState");
+    QTest::addColumn<QString>("voltageText");
+    QTest::addColumn<int>("selectedAfter");
+    QTest::addColumn<QString>("commands");
+
+    const Fault none = Fault::append("");
+    QTest::newRow("OFF selects Stop") << "" << 0.0 << 3 << 'x' << none << "true" << "OFF" << " 0.0V" << 0 << "mA mU";
+    QTest::newRow("3.9 clears 4.5V") << "m4" << 3.9 << 1 << 'x' << none << "true" << " ON" << " 3.9V" << -1
+                                     << "mA mU";
+    QTest::newRow("4.0 keeps 4.5V") << "m4" << 4.0 << 1 << 'x' << none << "true" << " ON" << " 4.0V" << 1 << "mA mU";
+    QTest::newRow("5.2 keeps 5.5V") << "m6" << 5.2 << 3 << 'x' << none << "true" << " ON" << " 5.2V" << 3 << "mA mU";
+    QTest::newRow("5.1 clears 5.5V") << "m6" << 5.1 << 3 << 'x' << none << "true" << " ON" << " 5.1V" << -1
+                                     << "mA mU";
+    QTest::newRow("Stop stays with the supply on") << "m9" << 1.0 << 0 << 'x' << none << "true" << " ON" << " 1.0V"
+                                                   << 0 << "mA mU";
+    QTest::newRow("no selection stays") << "m9" << 1.0 << -1 << 'x' << none << "true" << " ON" << " 1.0V" << -1
+                                        << "mA mU";
+    QTest::newRow("10.4 V") << "m9" << 10.4 << 5 << 'x' << none << "true" << " ON" << "10.4V" << 5 << "mA mU";
+    QTest::newRow("state reply of 3 bytes") << "m9" << 10.4 << 5 << 'A' << Fault::truncate(3) << "false" << " ON"
+                                            << "      " << 5 << "mA";
+    QTest::newRow("voltage reply of 5 bytes still moves the choice")
+        << "m4" << 3.9 << 1 << 'U' << Fault::truncate(5) << "false" << " ON" << "03.9V" << -1 << "mA mU";
+    QTest::newRow("no voltage reply") << "m4" << 3.9 << 1 << 'U' << Fault::silence()
+                                      << "'    ' is not a valid floating point value" << " ON" << "     " << 1
+                                      << "mA mU";
+}
+
+void CommandChannelTest::readSupplyStatus()
+{
+    QFETCH(QString, preset);
+    QFETCH(double, measured);
+    QFETCH(int, selectedBefore);
+    QFETCH(char, faultLetter);
+    QFETCH(Fault, fault);
+    QFETCH(QString, outcome);
+    QFETCH(QString, powerState);
+    QFETCH(QString, voltageText);
+    QFETCH(int, selectedAfter);
+    QFETCH(QString, commands);
+
+    CableRig rig;
+    rig.cable().setPoweredReading(measured, false);
+    if (!preset.isEmpty())
+        rig.presetSupply(preset.toStdString());
+    if (faultLetter != 'x')
+        rig.cable().injectFault(faultLetter, fault);
+    rig.showWindow();
+    rig.form->UpdatingSupplyChoice = 1;  // the selection set here is not a user's click
+    rig.form->RadioGroup1->setItemIndex(selectedBefore);
+    rig.form->UpdatingSupplyChoice = 0;
+
+    QVERIFY(rig.form->OpenPort(300));
+    rig.form->Comm1->SetDtr(false);
+    std::string PowerState = "stale", VoltageText = "stale";
+    QString result;
+    try {
+        result = rig.form->ReadSupplyStatus(PowerState, VoltageText) ? "true" : "false";
+    } catch (const std::exception& failure) {
+        result = QString::fromLatin1(failure.what());
+        QCOMPARE(rig.form->UpdatingSupplyChoice, 0);  // left before the choice was touched
+    }
+    rig.form->ClosePort();
+
+    QCOMPARE(result, outcome);
+    QCOMPARE(QString::fromLatin1(PowerState), powerState);
+    QCOMPARE(QString::fromLatin1(VoltageText), voltageText);
+    QCOMPARE(rig.form->RadioGroup1->ItemIndex(), selectedAfter);
+    QCOMPARE(rig.commands().join(' '), commands);
+    QVERIFY(rig.prompter.errors.isEmpty());  // the program's own selection started no operation
+}
+
+int main(int argc, char* argv[])
+{
+    // A decimal comma in the user's locale must not change how replies are read.
+    qputenv("LC_ALL", "de_DE.UTF-8");
+    QApplication application(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    CommandChannelTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_command_channel.moc"

@@ -62,6 +62,9 @@ void TForm1::applyDesignSettings()
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                    | Qt::WindowCloseButtonHint);
 
+    // The stand-in font may run wider than the design's; the label grows rather than clips.
+    LabelBox->resize(qMax(LabelBox->width(), LabelBox->sizeHint().width()), LabelBox->height());
+
     MemoInfo->setText(QStringLiteral("Please select the TARVO K7 USB cable..."));
     MemoInfo->setAccessibleName(QStringLiteral("MemoInfo"));
     ListBoxCOM->setAccessibleName(LabelBox->text());

@@ -90,7 +90,13 @@ void WindowStateTest::windowLayoutAndTexts()
         {form.StatusBar1, {0, 246, 380, 19}, "", ""},
     };
     for (const Expected& expected : controls) {
-        QCOMPARE(expected.control->geometry(), expected.geometry);
+        if (expected.control == form.LabelBox) {
+            // Only as wide as its text needs, at least the design width.
+            QCOMPARE(expected.control->pos(), expected.geometry.topLeft());
+            QVERIFY(expected.control->width() >= expected.geometry.width());
+        } else {
+            QCOMPARE(expected.control->geometry(), expected.geometry);
+        }
         QCOMPARE(expected.control->toolTip(), expected.hint);
         if (auto* button = qobject_cast<QPushButton*>(expected.control))
             QCOMPARE(button->text(), expected.text);

@@ -1,0 +1,81 @@
+// Fuzz target over the cable's reply handling: whatever bytes a cable (or line noise)
+// puts into the reply buffers, the checks must answer, and reading the voltage must
+// either give a finite number or raise the conversion error, never anything else.
+// Accepted numbers are cross-checked against the C library's reading in the C locale.
+#include "CableProtocol.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+using namespace CableProtocol;
+
+namespace {
+// A reply buffer as the channel leaves it: blanks, overwritten by what arrived.
+std::string replyBuffer(const std::uint8_t*& data, std::size_t& size, std::size_t length, int& bytesRead)
+{
+    std::string text(length, ' ');
+    if (size == 0) {
+        bytesRead = 0;
+        return text;
+    }
+    bytesRead = int(data[0] % (length + 2)) - 1;  // -1 (time-out) up to length
+    ++data;
+    --size;
+    for (int i = 0; i < bytesRead && size > 0; ++i, ++data, --size)
+        text[std::size_t(i)] = char(*data);
+    return text;
+}
+
+void checkReading(const std::string& text)
+{
+    double value = 0.0;
+    try {
+        value = parseDecimal(text);
+    } catch (const EConvertError&) {
+        return;
+    }
+    if (!std::isfinite(value))
+        std::abort();
+    // What was accepted is a plain decimal: the C library reads it the same way.
+    const char* start = text.c_str();
+    char* end = nullptr;
+    const double reference = std::strtod(start, &end);
+    if (std::fabs(reference - value) > 1e-9 * std::fmax(1.0, std::fabs(value)))
+        std::abort();
+    while (*end == ' ')
+        ++end;
+    if (*end != '\0')
+        std::abort();
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    int count = 0;
+    const std::string identity = replyBuffer(data, size, identityLength, count);
+    if (isIdentity(identity, count) && identity != identityReply)
+        std::abort();
+
+    const std::string version = replyBuffer(data, size, versionLength, count);
+    if (isVersion(version, count) && (version[0] != 'V' || version[2] != '.' || count != versionLength))
+        std::abort();
+
+    const std::string state = replyBuffer(data, size, stateLength, count);
+    const bool stateValid = isState(state, count);
+    if (stateValid && state != " ON\r" && state != "OFF\r")
+        std::abort();
+
+    std::string voltage = replyBuffer(data, size, voltageLength, count);
+    const bool voltageValid = isVoltage(voltage, count);
+    if (voltageValid && voltage[0] == '0')
+        voltage[0] = ' ';
+    voltage.pop_back();
+    checkReading(voltage.substr(0, 4));
+
+    // And any free text, as long as the rest of the input.
+    checkReading(std::string(reinterpret_cast<const char*>(data), size));
+    return 0;
+}

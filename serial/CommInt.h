@@ -74,28 +74,40 @@ public:
     void Open();
     void Close();
     bool IsOpen() const;
+    // Write, Read and SetDtr on a closed port raise "Port not open, unable to complete
+    // operation", -1.
     int Write(const char* buffer, int count);  // bytes written, -1 on time-out
     int Read(char* buffer, int count);         // bytes copied without waiting, -1 on time-out
-    int InputQueueCount() const;               // -1 when closed
-    int OutputQueueCount() const;              // -1 when closed
+    int InputQueueCount() const;               // -1 when closed or unreadable
+    int OutputQueueCount() const;              // -1 when closed or unreadable
     bool IsDsrOn() const;
     void SetDtr(bool on);
 
     // Events, run on the user-interface thread through the dispatch function. Events of a
-    // port that was closed (or reopened) in the meantime are dropped.
+    // port that was closed (or reopened) in the meantime are dropped. Only the events in
+    // MonitorEvents are raised.
     std::function<void(TComm* sender, int count)> OnRxChar;
     std::function<void(TComm* sender)> OnTxEmpty;
     std::function<void(TComm* sender)> OnCts;
     std::function<void(TComm* sender)> OnDsr;
 
-    struct Impl;
+    struct Impl;  // platform state of an open port
+    struct ImplDeleter {
+        void operator()(Impl* impl) const;  // defined beside Impl, in the platform file
+    };
 
 private:
+    void requireClosed() const;      // raises "Port already assigned (open)" while open
+    void applyLineSettings();        // platform: sends BaudRate and 8N1 to the open port
+    // Hands one event of the watcher thread to the user-interface thread. `session`
+    // belongs to the open port; once it has expired the event is dropped there.
+    void postEvent(const std::weak_ptr<const void>& session, unsigned event, int count);
+
     Dispatch m_dispatch;
     std::string m_deviceName = "Com1";
     int m_baudRate = 300;
     int m_readBufSize = 4096;
     int m_writeBufSize = 2048;
     unsigned m_monitorEvents = allCommEvents;
-    std::unique_ptr<Impl> m_impl;  // platform state while open
+    std::unique_ptr<Impl, ImplDeleter> m_impl;  // set from Open to Close
 };

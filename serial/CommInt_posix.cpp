@@ -1,0 +1,409 @@
+// The serial-port component on POSIX termios (Linux).
+//
+// Error codes follow the Windows codes the callers know where the open fails: 2 when the
+// device is missing or gone, 5 when it is busy or forbidden, 87 when a setting is refused;
+// everything else carries its errno.
+//
+// Line events are found by a watcher thread that polls: it waits for input with poll()
+// and looks at the queue counts and the modem lines every few milliseconds. TIOCMIWAIT is
+// not used: it can only be interrupted by a signal, which would leave Close no clean way
+// to stop the thread, and the empty output queue has to be polled anyway.
+#include "CommInt.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kWatchIntervalMs = 10;
+
+constexpr int kCodeNotFound = 2;
+constexpr int kCodeAccessDenied = 5;
+constexpr int kCodeInvalidParameter = 87;
+
+[[noreturn]] void raiseCommError(const char* text, int code)
+{
+    throw ECommError(commErrorMessage(text, code), code);
+}
+
+int openErrorCode(int err)
+{
+    switch (err) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+    case EIO:  // the device went away while it was being opened
+        return kCodeNotFound;
+    case EBUSY:
+    case EACCES:
+    case EPERM:
+    case EWOULDBLOCK:
+        return kCodeAccessDenied;
+    default:
+        return err;
+    }
+}
+
+int settingErrorCode(int err)
+{
+    return err == EINVAL ? kCodeInvalidParameter : err;
+}
+
+// Only "/dev/<kernel name>" reaches open(): no other directory, no "..", no empty name.
+bool isPlainDevicePath(const std::string& path)
+{
+    const std::string prefix = "/dev/";
+    if (path.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    const std::string name = path.substr(prefix.size());
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (char c : name) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
+bool speedFor(int rate, speed_t& speed)
+{
+    static const struct {
+        int rate;
+        speed_t speed;
+    } table[] = {
+        {50, B50},           {75, B75},           {110, B110},         {134, B134},
+        {150, B150},         {200, B200},         {300, B300},         {600, B600},
+        {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
+        {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+        {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+        {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
+        {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+        {3500000, B3500000}, {4000000, B4000000},
+    };
+    for (const auto& entry : table) {
+        if (entry.rate == rate) {
+            speed = entry.speed;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Returns 0 or the errno of the failed step.
+int applyTimeouts(int fd)
+{
+    termios tio{};
+    if (tcgetattr(fd, &tio) != 0)
+        return errno;
+    // A read returns at once with what has arrived; writes have no driver time limit.
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    return tcsetattr(fd, TCSANOW, &tio) == 0 ? 0 : errno;
+}
+
+int applyLine(int fd, int baudRate)
+{
+    speed_t speed;
+    if (!speedFor(baudRate, speed))
+        return EINVAL;
+    termios tio{};
+    if (tcgetattr(fd, &tio) != 0)
+        return errno;
+    cfmakeraw(&tio);
+    tio.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK | ISTRIP | PARMRK);
+    tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
+    tio.c_cflag |= CS8 | CLOCAL | CREAD;
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    if (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0)
+        return errno;
+    if (tcsetattr(fd, TCSANOW, &tio) != 0)
+        return errno;
+    // tcsetattr succeeds when any part was taken: check that the rate and frame stuck.
+    termios now{};
+    if (tcgetattr(fd, &now) != 0)
+        return errno;
+    if (cfgetospeed(&now) != speed || (now.c_cflag & (CSIZE | PARENB | CSTOPB)) != CS8)
+        return EINVAL;
+    return 0;
+}
+
+}  // namespace
+
+struct TComm::Impl {
+    int fd = -1;
+    int wakeFd = -1;  // eventfd that tells the watcher to stop
+    std::thread watcher;
+    std::atomic<bool> stopping{false};
+    std::atomic<std::uint64_t> bytesRead{0};  // all bytes Read has taken so far
+    std::atomic<bool> writePending{false};    // written since the output queue was last empty
+    // Lives exactly as long as this open port; events hold a weak copy.
+    std::shared_ptr<const void> session = std::make_shared<int>(0);
+
+    ~Impl()
+    {
+        if (watcher.joinable()) {
+            stopping = true;
+            const std::uint64_t one = 1;
+            ssize_t ignored = ::write(wakeFd, &one, sizeof one);
+            (void)ignored;
+            watcher.join();
+        }
+        if (wakeFd >= 0)
+            ::close(wakeFd);
+        if (fd >= 0) {
+            // A pseudo-terminal keeps its exclusive mark while its other end is open.
+            ioctl(fd, TIOCNXCL);
+            flock(fd, LOCK_UN);
+            ::close(fd);
+        }
+    }
+};
+
+void TComm::ImplDeleter::operator()(Impl* impl) const
+{
+    delete impl;
+}
+
+std::string TComm::devicePathFor(const std::string& portName)
+{
+    return "/dev/" + portName;
+}
+
+namespace {
+
+// Body of the watcher thread: turns changes of the queues and of the modem lines into
+// events. Ends when `stopping` is set and the wake eventfd is written.
+void watchLine(TComm::Impl& port,
+               const std::function<void(const std::weak_ptr<const void>&, unsigned, int)>& post)
+{
+    const std::weak_ptr<const void> session = port.session;
+    std::uint64_t reportedTotal = 0;  // bytes received up to the last OnRxChar
+    bool inputWaiting = true;         // unknown at start: do not poll for input yet
+    int lastLines = 0;
+    bool haveLines = ioctl(port.fd, TIOCMGET, &lastLines) == 0;
+    bool hungUp = false;
+
+    while (!port.stopping) {
+        pollfd fds[2] = {{port.wakeFd, POLLIN, 0}, {port.fd, POLLIN, 0}};
+        // Poll the port for input only while nothing unread waits there, otherwise
+        // poll() would return at once for the same bytes again and again.
+        const nfds_t count = (!inputWaiting && !hungUp) ? 2 : 1;
+        const int ready = poll(fds, count, kWatchIntervalMs);
+        if (port.stopping)
+            break;
+        if (ready < 0 && errno != EINTR)
+            std::this_thread::sleep_for(std::chrono::milliseconds(kWatchIntervalMs));
+        if (count == 2 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)))
+            hungUp = true;
+
+        int lines = 0;
+        if (ioctl(port.fd, TIOCMGET, &lines) == 0) {
+            if (haveLines) {
+                const int changed = lines ^ lastLines;
+                if (changed & TIOCM_CTS)
+                    post(session, evCts, 0);
+                if (changed & TIOCM_DSR)
+                    post(session, evDsr, 0);
+            }
+            lastLines = lines;
+            haveLines = true;
+        } else {
+            haveLines = false;
+        }
+
+        // Bytes taken by Read are added back, so that new bytes count as new even when the
+        // queue holds as many as it did at the last look.
+        const std::uint64_t taken = port.bytesRead.load();
+        int queued = 0;
+        if (ioctl(port.fd, FIONREAD, &queued) == 0) {
+            inputWaiting = queued > 0;
+            const std::uint64_t total = taken + static_cast<std::uint64_t>(queued);
+            if (queued > 0 && total > reportedTotal)
+                post(session, evRxChar, queued);
+            if (total > reportedTotal || queued == 0)
+                reportedTotal = total;
+        } else {
+            inputWaiting = true;
+        }
+
+        if (port.writePending.load()) {
+            int outgoing = 0;
+            if (ioctl(port.fd, TIOCOUTQ, &outgoing) == 0 && outgoing == 0) {
+                port.writePending = false;
+                post(session, evTxEmpty, 0);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void TComm::Open()
+{
+    requireClosed();
+    if (!isPlainDevicePath(m_deviceName))
+        raiseCommError("Error accessing specified device", kCodeNotFound);
+
+    const int fd = ::open(m_deviceName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        raiseCommError("Error accessing specified device", openErrorCode(errno));
+
+    auto failOpen = [fd](const char* text, int code) {
+        ::close(fd);
+        raiseCommError(text, code);
+    };
+
+    struct stat st {};
+    if (fstat(fd, &st) != 0)
+        failOpen("Error accessing specified device", openErrorCode(errno));
+    if (!S_ISCHR(st.st_mode))
+        failOpen("Invalid device handle, access denied", -1);
+
+    // Shared with nobody: flock keeps out every program that locks too (root included),
+    // TIOCEXCL keeps out other unprivileged opens. Lock first so that a busy port's
+    // owner is left as it was.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        failOpen("Error accessing specified device", openErrorCode(errno));
+    if (ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY)
+        failOpen("Error accessing specified device", openErrorCode(errno));
+
+    // Linux raises DTR and RTS on open; the cable wants both held off. A tty without
+    // modem lines (a pseudo-terminal) answers ENOTTY: it has nothing to clear.
+    const int outputLines = TIOCM_DTR | TIOCM_RTS;
+    if (ioctl(fd, TIOCMBIC, &outputLines) != 0 && errno != ENOTTY)
+        failOpen("Error accessing specified device", openErrorCode(errno));
+
+    std::unique_ptr<Impl, ImplDeleter> impl(new Impl);
+    impl->fd = fd;
+    impl->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (impl->wakeFd < 0)
+        raiseCommError("Error accessing specified device", errno);  // impl closes fd
+    try {
+        Impl& port = *impl;
+        impl->watcher = std::thread([this, &port] {
+            watchLine(port, [this](const std::weak_ptr<const void>& session, unsigned event, int n) {
+                          postEvent(session, event, n);
+                      });
+        });
+    } catch (const std::system_error& e) {
+        raiseCommError("Error accessing specified device", e.code().value());
+    }
+    m_impl = std::move(impl);
+
+    // From here on the port is open: a refused setting leaves it so, for Close.
+    if (const int err = applyTimeouts(fd))
+        raiseCommError("Error updating CommTimeouts", settingErrorCode(err));
+    applyLineSettings();
+    // The kernel's tty queues have fixed sizes; only nonsense sizes are refused.
+    if (m_readBufSize <= 0 || m_writeBufSize <= 0)
+        raiseCommError("Error initializing Read/Write Buffers", kCodeInvalidParameter);
+}
+
+void TComm::applyLineSettings()
+{
+    if (const int err = applyLine(m_impl->fd, m_baudRate))
+        raiseCommError("Error updating DataControlBlock", settingErrorCode(err));
+}
+
+void TComm::Close()
+{
+    m_impl.reset();
+}
+
+int TComm::Write(const char* buffer, int count)
+{
+    if (!IsOpen())
+        raiseCommError("Port not open, unable to complete operation", -1);
+    if (count <= 0)
+        return 0;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(WriteTimeout);
+    int written = 0;
+    while (written < count) {
+        const ssize_t n = ::write(m_impl->fd, buffer + written, count - written);
+        if (n > 0) {
+            written += static_cast<int>(n);
+            m_impl->writePending = true;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            raiseCommError("Write error", errno);
+        // The driver takes no more for now: wait for room until the time is spent.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return -1;
+        pollfd pfd{m_impl->fd, POLLOUT, 0};
+        if (poll(&pfd, 1, static_cast<int>(left.count())) == 0)
+            return -1;
+    }
+    return written;
+}
+
+int TComm::Read(char* buffer, int count)
+{
+    if (!IsOpen())
+        raiseCommError("Port not open, unable to complete operation", -1);
+    if (count <= 0)
+        return 0;
+    for (;;) {
+        const ssize_t n = ::read(m_impl->fd, buffer, count);
+        if (n >= 0) {
+            m_impl->bytesRead += static_cast<std::uint64_t>(n);
+            return static_cast<int>(n);
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN)
+            return 0;
+        raiseCommError("Read error", errno);
+    }
+}
+
+int TComm::InputQueueCount() const
+{
+    int count = 0;
+    if (!IsOpen() || ioctl(m_impl->fd, FIONREAD, &count) != 0)
+        return -1;
+    return count;
+}
+
+int TComm::OutputQueueCount() const
+{
+    int count = 0;
+    if (!IsOpen() || ioctl(m_impl->fd, TIOCOUTQ, &count) != 0)
+        return -1;
+    return count;
+}
+
+bool TComm::IsDsrOn() const
+{
+    int lines = 0;
+    if (!IsOpen() || ioctl(m_impl->fd, TIOCMGET, &lines) != 0)
+        return false;
+    return (lines & TIOCM_DSR) != 0;
+}
+
+void TComm::SetDtr(bool on)
+{
+    if (!IsOpen())
+        raiseCommError("Port not open, unable to complete operation", -1);
+    const int dtr = TIOCM_DTR;
+    if (ioctl(m_impl->fd, on ? TIOCMBIS : TIOCMBIC, &dtr) != 0)
+        raiseCommError("EscapeCommFunction failure", errno);
+}

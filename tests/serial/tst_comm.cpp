@@ -1,0 +1,647 @@
+// The serial-port component against a USB serial adapter on umockdev: opening and its
+// failures, line settings, reads and writes, queue counts and line events.
+#include "CommInt.h"
+#include "SerialTestbed.h"
+#include "UiThreadQueue.h"
+#include "UnprivilegedOpen.h"
+
+#include <QCoreApplication>
+#include <QtTest>
+
+#include <cstdlib>
+#include <dirent.h>
+#include <memory>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(std::string)
+
+namespace {
+
+// Open descriptors other than sockets; with `kind`, only those whose target starts so.
+// Sockets only measure umockdev: the preload keeps one to the testbed for each device
+// descriptor (and leaks one whenever open() of a /dev name fails), and the testbed
+// closes its side on its own thread.
+int openFdCount(const char* kind = nullptr)
+{
+    int count = 0;
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir)
+        return -1;
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.' || std::atoi(entry->d_name) == dirfd(dir))
+            continue;
+        char target[64] = {};
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        if (readlink(link.c_str(), target, sizeof target - 1) <= 0)
+            continue;
+        const std::string text = target;
+        if (text.rfind("socket:", 0) == 0 || (kind && text.rfind(kind, 0) != 0))
+            continue;
+        ++count;
+    }
+    closedir(dir);
+    return count;
+}
+
+// The ports of the testbed are pseudo-terminals.
+const char* const kPortDescriptor = "/dev/pts/";
+
+// What a call raised, as failure() spells it; empty when it returned.
+QString failure(const std::string& message, int code)
+{
+    return QString::fromStdString(message) + "|" + QString::number(code);
+}
+
+QString failureOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const ECommError& e) {
+        return failure(e.what(), e.ErrorCode);
+    }
+    return QString();
+}
+
+// Writes bytes from the cable end of the port.
+bool cableSends(int masterFd, const std::string& bytes)
+{
+    return write(masterFd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+}
+
+}  // namespace
+
+class TestComm : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SerialTestbed> m_testbed;
+    std::unique_ptr<UiThreadQueue> m_ui;
+    std::unique_ptr<TComm> m_comm;
+    std::vector<int> m_rxCounts;
+    int m_txEmpty = 0;
+    int m_cts = 0;
+    int m_dsr = 0;
+    int m_testFds = 0;
+    int m_umockdevFds = 0;  // descriptors umockdev itself may keep during a test
+
+    TComm& comm() { return *m_comm; }
+
+    std::unique_ptr<TComm> makeComm()
+    {
+        auto comm = std::make_unique<TComm>(m_ui->dispatch());
+        comm->setDeviceName(SerialTestbed::devicePath());
+        comm->OnRxChar = [this](TComm*, int count) { m_rxCounts.push_back(count); };
+        comm->OnTxEmpty = [this](TComm*) { ++m_txEmpty; };
+        comm->OnCts = [this](TComm*) { ++m_cts; };
+        comm->OnDsr = [this](TComm*) { ++m_dsr; };
+        return comm;
+    }
+
+private slots:
+    void init()
+    {
+        m_testbed = std::make_unique<SerialTestbed>();
+        m_ui = std::make_unique<UiThreadQueue>();
+        m_rxCounts.clear();
+        m_txEmpty = m_cts = m_dsr = 0;
+        m_testFds = openFdCount(kPortDescriptor);
+        m_umockdevFds = 0;
+        m_comm = makeComm();
+    }
+
+    void cleanup()
+    {
+        // The port's descriptors are all given back (descriptorsGivenBack counts all kinds),
+        // once umockdev's thread has let go of the ones it borrows for each ioctl.
+        m_comm.reset();
+        // (It may not settle: umockdev can keep one for good, see unpluggedPort.)
+        auto settled = [this] { return openFdCount(kPortDescriptor) == m_testFds; };
+        (void)QTest::qWaitFor(settled, 3000);
+        const int fds = openFdCount(kPortDescriptor);
+        m_ui.reset();
+        m_testbed.reset();
+        QVERIFY2(fds >= m_testFds && fds <= m_testFds + m_umockdevFds,
+                 qPrintable(QString("%1 port descriptors open, %2 before").arg(fds).arg(m_testFds)));
+    }
+
+    void openAppliesLineSettings_data()
+    {
+        QTest::addColumn<int>("baudRate");
+        QTest::addColumn<unsigned>("speed");
+        QTest::newRow("300") << 300 << unsigned(B300);
+        QTest::newRow("9600") << 9600 << unsigned(B9600);
+        QTest::newRow("115200") << 115200 << unsigned(B115200);
+    }
+
+    void openAppliesLineSettings()
+    {
+        QFETCH(int, baudRate);
+        QFETCH(unsigned, speed);
+        comm().setBaudRate(baudRate);
+        comm().Open();
+        QVERIFY(comm().IsOpen());
+
+        // The cable end of a pseudo-terminal reports the settings of the port's end.
+        termios tio{};
+        QCOMPARE(tcgetattr(m_testbed->masterFd(), &tio), 0);
+        QCOMPARE(unsigned(cfgetospeed(&tio)), speed);
+        QCOMPARE(unsigned(cfgetispeed(&tio)), speed);
+        QCOMPARE(tio.c_cflag & (CSIZE | PARENB | CSTOPB), tcflag_t(CS8));
+        QCOMPARE(tio.c_cflag & (CLOCAL | CREAD), tcflag_t(CLOCAL | CREAD));
+        QCOMPARE(tio.c_cflag & (CRTSCTS | HUPCL), tcflag_t(0));
+        QCOMPARE(tio.c_iflag & (IXON | IXOFF | INPCK | ISTRIP | ICRNL), tcflag_t(0));
+        QCOMPARE(tio.c_lflag & (ICANON | ECHO | ISIG), tcflag_t(0));
+        QCOMPARE(tio.c_oflag & OPOST, tcflag_t(0));
+        QCOMPARE(int(tio.c_cc[VMIN]), 0);
+        QCOMPARE(int(tio.c_cc[VTIME]), 0);
+
+        comm().Close();
+        QVERIFY(!comm().IsOpen());
+        comm().Close();  // closing a closed port does nothing
+        QVERIFY(!comm().IsOpen());
+    }
+
+    void baudRateChangesWhileOpen()
+    {
+        comm().Open();
+        comm().setBaudRate(9600);
+        termios tio{};
+        QCOMPARE(tcgetattr(m_testbed->masterFd(), &tio), 0);
+        QCOMPARE(cfgetospeed(&tio), speed_t(B9600));
+
+        QCOMPARE(failureOf([&] { comm().setBaudRate(12345); }),
+                 failure("Error updating DataControlBlock (Error: 87) ", 87));
+        QVERIFY(comm().IsOpen());
+        QCOMPARE(tcgetattr(m_testbed->masterFd(), &tio), 0);
+        QCOMPARE(cfgetospeed(&tio), speed_t(B9600));
+    }
+
+    void openFailure_data()
+    {
+        QTest::addColumn<std::string>("deviceName");
+        QTest::addColumn<std::string>("message");
+        QTest::addColumn<int>("code");
+        const std::string missing = "Error accessing specified device (Error: 2) ";
+        QTest::newRow("missing node") << std::string("/dev/ttyTarvoGone0") << missing << 2;
+        // Names that are not a plain device under /dev never reach open(): these would
+        // otherwise fail differently (a directory, a regular file).
+        QTest::newRow("empty name") << std::string("/dev/") << missing << 2;
+        QTest::newRow("dot") << std::string("/dev/.") << missing << 2;
+        QTest::newRow("dot dot") << std::string("/dev/..") << missing << 2;
+        QTest::newRow("escapes /dev") << std::string("/dev/../etc/passwd") << missing << 2;
+        QTest::newRow("not under /dev") << std::string("/etc/passwd") << missing << 2;
+        QTest::newRow("not a character device")
+            << std::string("/dev/tarvo_plain_file")
+            << std::string("Invalid device handle, access denied (Error: -1) ") << -1;
+    }
+
+    void openFailure()
+    {
+        QFETCH(std::string, deviceName);
+        QFETCH(std::string, message);
+        QFETCH(int, code);
+        m_testbed->addPlainFile("tarvo_plain_file");
+        comm().setDeviceName(deviceName);
+        QCOMPARE(failureOf([&] { comm().Open(); }), failure(message, code));
+        QVERIFY(!comm().IsOpen());
+    }
+
+    void openByAnotherUser_data()
+    {
+        QTest::addColumn<unsigned>("mode");
+        QTest::addColumn<int>("holder");  // 0 nobody, 1 an open component, 2 one closed again
+        QTest::addColumn<bool>("plainOpen");  // the other program takes no lock
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<std::string>("message");
+        const std::string busy = "Error accessing specified device (Error: 5) ";
+        const std::string none;
+        QTest::newRow("free port") << 0666u << 0 << false << true << 0 << none;
+        QTest::newRow("port held open") << 0666u << 1 << false << false << 5 << busy;
+        QTest::newRow("held, other program takes no lock") << 0666u << 1 << true << false << EBUSY << none;
+        QTest::newRow("port closed again") << 0666u << 2 << false << true << 0 << none;
+        QTest::newRow("closed again, other program takes no lock") << 0666u << 2 << true << true << 0 << none;
+        QTest::newRow("no permission") << 0000u << 0 << false << false << 5 << busy;
+    }
+
+    void openByAnotherUser()
+    {
+        QFETCH(unsigned, mode);
+        QFETCH(int, holder);
+        QFETCH(bool, plainOpen);
+        QFETCH(bool, opened);
+        QFETCH(int, code);
+        QFETCH(std::string, message);
+        m_testbed->allowOtherUsers(mode);
+        if (holder > 0)
+            comm().Open();
+        if (holder > 1)
+            comm().Close();
+
+        const ChildOpenResult result = openAsUnprivilegedUser(
+            SerialTestbed::devicePath(), plainOpen ? ChildOpener::PlainOpen : ChildOpener::Component);
+        QCOMPARE(result.message, message);
+        QCOMPARE(result.opened, opened);
+        QCOMPARE(result.errorCode, code);
+    }
+
+    void secondOpenInSameProcessIsBusy()
+    {
+        // The same user (root too) is kept out by the lock, not by permissions.
+        comm().Open();
+        auto other = makeComm();
+        QCOMPARE(failureOf([&] { other->Open(); }),
+                 failure("Error accessing specified device (Error: 5) ", 5));
+        QVERIFY(!other->IsOpen());
+        comm().Close();
+        other->Open();
+        QVERIFY(other->IsOpen());
+    }
+
+    void settingChangesOnlyWhileClosed_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::newRow("DeviceName") << "DeviceName";
+        QTest::newRow("ReadBufSize") << "ReadBufSize";
+        QTest::newRow("WriteBufSize") << "WriteBufSize";
+        QTest::newRow("MonitorEvents") << "MonitorEvents";
+    }
+
+    void settingChangesOnlyWhileClosed()
+    {
+        QFETCH(QString, setting);
+        // Gives the setting its current value (same) or another one, and reads it back.
+        auto apply = [&](bool same) -> std::string {
+            TComm& c = comm();
+            if (setting == "DeviceName") {
+                c.setDeviceName(same ? c.DeviceName() : std::string("/dev/ttyUSB1"));
+                return c.DeviceName();
+            }
+            if (setting == "ReadBufSize") {
+                c.setReadBufSize(same ? c.ReadBufSize() : 1000);
+                return std::to_string(c.ReadBufSize());
+            }
+            if (setting == "WriteBufSize") {
+                c.setWriteBufSize(same ? c.WriteBufSize() : 8192);
+                return std::to_string(c.WriteBufSize());
+            }
+            c.setMonitorEvents(same ? c.MonitorEvents() : unsigned(evRxChar));
+            return std::to_string(c.MonitorEvents());
+        };
+
+        comm().Open();
+        const std::string before = apply(true);
+        QCOMPARE(failureOf([&] { apply(false); }),
+                 failure("Port already assigned (open) (Error: -1) ", -1));
+        QCOMPARE(apply(true), before);
+        QVERIFY(comm().IsOpen());
+
+        comm().Close();
+        QVERIFY(apply(false) != before);
+    }
+
+    void openWhileOpenRaises()
+    {
+        comm().Open();
+        QCOMPARE(failureOf([&] { comm().Open(); }),
+                 failure("Port already assigned (open) (Error: -1) ", -1));
+        QVERIFY(comm().IsOpen());
+        QCOMPARE(comm().Write("mI", 2), 2);
+        QCOMPARE(m_testbed->readFromCable(2), std::string("mI"));
+    }
+
+    void failedSettingLeavesPortOpen_data()
+    {
+        QTest::addColumn<int>("baudRate");
+        QTest::addColumn<int>("readBufSize");
+        QTest::addColumn<int>("writeBufSize");
+        QTest::addColumn<std::string>("message");
+        QTest::newRow("unsupported baud rate")
+            << 12345 << 4096 << 8192 << std::string("Error updating DataControlBlock (Error: 87) ");
+        QTest::newRow("no input queue")
+            << 300 << 0 << 8192 << std::string("Error initializing Read/Write Buffers (Error: 87) ");
+        QTest::newRow("no output queue")
+            << 300 << 4096 << -1 << std::string("Error initializing Read/Write Buffers (Error: 87) ");
+    }
+
+    void failedSettingLeavesPortOpen()
+    {
+        QFETCH(int, baudRate);
+        QFETCH(int, readBufSize);
+        QFETCH(int, writeBufSize);
+        QFETCH(std::string, message);
+        comm().setBaudRate(baudRate);
+        comm().setReadBufSize(readBufSize);
+        comm().setWriteBufSize(writeBufSize);
+        QCOMPARE(failureOf([&] { comm().Open(); }), failure(message, 87));
+        QVERIFY(comm().IsOpen());
+        QCOMPARE(comm().Write("mA", 2), 2);  // the device is open and usable
+        QCOMPARE(m_testbed->readFromCable(2), std::string("mA"));
+
+        comm().Close();
+        QVERIFY(!comm().IsOpen());
+        auto next = makeComm();  // and Close let it go
+        next->Open();
+        QVERIFY(next->IsOpen());
+    }
+
+    void readTakesOnlyWhatArrived_data()
+    {
+        QTest::addColumn<std::string>("arrived");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<std::string>("copied");
+        QTest::newRow("nothing") << std::string() << 8 << std::string();
+        QTest::newRow("fewer than asked") << std::string("1.01\r") << 8 << std::string("1.01\r");
+        QTest::newRow("more than asked") << std::string("K7 V1.01\r") << 4 << std::string("K7 V");
+        QTest::newRow("nothing asked") << std::string("abc") << 0 << std::string();
+    }
+
+    void readTakesOnlyWhatArrived()
+    {
+        QFETCH(std::string, arrived);
+        QFETCH(int, asked);
+        QFETCH(std::string, copied);
+        comm().Open();
+        QCOMPARE(comm().InputQueueCount(), 0);
+        QVERIFY(cableSends(m_testbed->masterFd(), arrived));
+        QTRY_COMPARE(comm().InputQueueCount(), int(arrived.size()));
+
+        std::string buffer(16, '#');
+        QCOMPARE(comm().Read(buffer.data(), asked), int(copied.size()));
+        QCOMPARE(buffer.substr(0, copied.size()), copied);
+        QCOMPARE(buffer.substr(copied.size()), std::string(16 - copied.size(), '#'));
+        QCOMPARE(comm().InputQueueCount(), int(arrived.size() - copied.size()));
+    }
+
+    void writeReachesCable()
+    {
+        comm().Open();
+        QCOMPARE(comm().Write("m9", 2), 2);
+        QCOMPARE(m_testbed->readFromCable(2), std::string("m9"));
+        QTRY_COMPARE(comm().OutputQueueCount(), 0);
+        QCOMPARE(comm().Write("mX", 0), 0);
+    }
+
+    void writeTimesOutWhenDriverTakesNoMore()
+    {
+        comm().WriteTimeout = 50;
+        comm().Open();
+        // The cable end reads nothing, so the pseudo-terminal fills up long before this.
+        const std::string flood(1 << 20, 'x');
+        QCOMPARE(comm().Write(flood.data(), int(flood.size())), -1);
+    }
+
+    void closedPortRaises_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("Write") << "Write";
+        QTest::newRow("Read") << "Read";
+        QTest::newRow("SetDtr") << "SetDtr";
+    }
+
+    void closedPortRaises()
+    {
+        QFETCH(QString, operation);
+        char buffer[4] = {'#', '#', '#', '#'};
+        const QString raised = failureOf([&] {
+            if (operation == "Write")
+                comm().Write("mI", 2);
+            else if (operation == "Read")
+                comm().Read(buffer, 4);
+            else
+                comm().SetDtr(false);
+        });
+        QCOMPARE(raised, failure("Port not open, unable to complete operation (Error: -1) ", -1));
+        QCOMPARE(std::string(buffer, 4), std::string("####"));
+    }
+
+    void closedPortReportsNothing()
+    {
+        QCOMPARE(comm().InputQueueCount(), -1);
+        QCOMPARE(comm().OutputQueueCount(), -1);
+        QVERIFY(!comm().IsDsrOn());
+        comm().Open();
+        comm().Close();
+        QCOMPARE(comm().InputQueueCount(), -1);
+        QCOMPARE(comm().OutputQueueCount(), -1);
+        QVERIFY(!comm().IsDsrOn());
+    }
+
+    void outputLinesHeldOff()
+    {
+        // Opening a serial port raises DTR and RTS; the component drops both at once.
+        comm().Open();
+        QVERIFY(!m_testbed->lines().dtr());
+        QVERIFY(!m_testbed->lines().rts());
+        comm().SetDtr(true);
+        QVERIFY(m_testbed->lines().dtr());
+        comm().SetDtr(false);
+        QVERIFY(!m_testbed->lines().dtr());
+        QVERIFY(!m_testbed->lines().rts());
+    }
+
+    void dsrFollowsDevice()
+    {
+        comm().Open();
+        QVERIFY(!comm().IsDsrOn());
+        m_testbed->lines().setDeviceLines(true, false);
+        QVERIFY(comm().IsDsrOn());
+        m_testbed->lines().setDeviceLines(false, true);
+        QVERIFY(!comm().IsDsrOn());
+    }
+
+    void unpluggedPort()
+    {
+        comm().Open();
+        m_testbed->unplug();
+        QVERIFY(!comm().IsDsrOn());
+        QCOMPARE(failureOf([&] { comm().SetDtr(false); }),
+                 failure("EscapeCommFunction failure (Error: 5) ", EIO));
+        QCOMPARE(failureOf([&] { comm().Write("mI", 2); }),
+                 failure("Write error (Error: 5) ", EIO));
+        char buffer[4] = {'#', '#', '#', '#'};
+        QCOMPARE(comm().Read(buffer, 4), 0);
+        QCOMPARE(std::string(buffer, 4), std::string("####"));
+        m_ui->runFor(50);  // the watcher copes with the hang-up
+        QVERIFY(comm().IsOpen());
+        comm().Close();
+        QVERIFY(!comm().IsOpen());
+        // umockdev's preload may keep its own copy of a descriptor whose device was removed.
+        m_umockdevFds = 1;
+    }
+
+    void rxCharReportsNewBytesOnce()
+    {
+        comm().Open();
+        const int master = m_testbed->masterFd();
+        QVERIFY(cableSends(master, "mI\r"));
+        QVERIFY(m_ui->runUntil([&] { return !m_rxCounts.empty() && m_rxCounts.back() == 3; }, 2000));
+        m_ui->runFor(100);  // the same unread bytes raise nothing more
+        QCOMPARE(m_rxCounts.back(), 3);
+        const size_t events = m_rxCounts.size();
+        QVERIFY(events <= 3);
+
+        QVERIFY(cableSends(master, "ab"));
+        QVERIFY(m_ui->runUntil([&] { return m_rxCounts.back() == 5; }, 2000));
+
+        // Bytes read and the same number arriving again are new bytes all the same.
+        char buffer[8];
+        QCOMPARE(comm().Read(buffer, 8), 5);
+        m_rxCounts.clear();
+        QVERIFY(cableSends(master, "cdefg"));
+        QVERIFY(m_ui->runUntil([&] { return !m_rxCounts.empty() && m_rxCounts.back() == 5; }, 2000));
+        for (int count : m_rxCounts)
+            QVERIFY(count > 0);
+    }
+
+    void txEmptyAfterWrite()
+    {
+        comm().Open();
+        m_ui->runFor(50);
+        QCOMPARE(m_txEmpty, 0);
+        QCOMPARE(comm().Write("mU", 2), 2);
+        QVERIFY(m_ui->runUntil([&] { return m_txEmpty == 1; }, 2000));
+        m_ui->runFor(50);
+        QCOMPARE(m_txEmpty, 1);
+    }
+
+    void lineChangesRaiseEvents()
+    {
+        comm().Open();
+        m_ui->runFor(50);
+        QCOMPARE(m_dsr + m_cts, 0);
+        m_testbed->lines().setDeviceLines(true, false);
+        QVERIFY(m_ui->runUntil([&] { return m_dsr == 1; }, 2000));
+        m_testbed->lines().setDeviceLines(true, true);
+        QVERIFY(m_ui->runUntil([&] { return m_cts == 1; }, 2000));
+        m_testbed->lines().setDeviceLines(false, false);
+        QVERIFY(m_ui->runUntil([&] { return m_dsr == 2 && m_cts == 2; }, 2000));
+        m_ui->runFor(50);
+        QCOMPARE(m_dsr, 2);
+        QCOMPARE(m_cts, 2);
+    }
+
+    void onlyMonitoredEventsRaised()
+    {
+        comm().setMonitorEvents(evTxEmpty | evCts);
+        comm().Open();
+        QVERIFY(cableSends(m_testbed->masterFd(), "mA\r"));
+        QTRY_COMPARE(comm().InputQueueCount(), 3);
+        m_testbed->lines().setDeviceLines(true, false);  // DSR only
+        QCOMPARE(comm().Write("mU", 2), 2);
+        QVERIFY(m_ui->runUntil([&] { return m_txEmpty == 1; }, 2000));
+        m_testbed->lines().setDeviceLines(true, true);  // then CTS
+        QVERIFY(m_ui->runUntil([&] { return m_cts == 1; }, 2000));
+        m_ui->runFor(50);
+        QVERIFY(m_rxCounts.empty());
+        QCOMPARE(m_dsr, 0);
+    }
+
+    void eventsOfClosedPortDropped_data()
+    {
+        QTest::addColumn<bool>("reopen");
+        QTest::newRow("closed") << false;
+        QTest::newRow("reopened") << true;
+    }
+
+    void eventsOfClosedPortDropped()
+    {
+        QFETCH(bool, reopen);
+        comm().Open();
+        QVERIFY(cableSends(m_testbed->masterFd(), "mI\r"));
+        QTRY_VERIFY(m_ui->pending() > 0);  // the watcher has handed the event over
+        comm().Close();
+        if (reopen) {
+            comm().setMonitorEvents(evTxEmpty);  // the new session raises no RxChar itself
+            comm().Open();
+        }
+        m_ui->runFor(50);
+        QVERIFY(m_rxCounts.empty());
+    }
+
+    void closeFromEventHandler()
+    {
+        comm().OnRxChar = [this](TComm* sender, int count) {
+            m_rxCounts.push_back(count);
+            sender->Close();
+        };
+        comm().Open();
+        QVERIFY(cableSends(m_testbed->masterFd(), "x"));
+        QVERIFY(m_ui->runUntil([&] { return !m_rxCounts.empty(); }, 2000));
+        QVERIFY(!comm().IsOpen());
+        QVERIFY(cableSends(m_testbed->masterFd(), "y"));
+        m_ui->runFor(50);
+        QCOMPARE(m_rxCounts.size(), size_t(1));
+    }
+
+    void closeWhileBytesFlow()
+    {
+        const int master = m_testbed->masterFd();
+        for (int i = 0; i < 20; ++i) {
+            comm().Open();
+            QVERIFY(cableSends(master, "mA\r"));
+            QCOMPARE(comm().Write("mU", 2), 2);
+            comm().Close();
+            QVERIFY(!comm().IsOpen());
+        }
+        m_ui->runFor(20);
+        QVERIFY(m_rxCounts.empty());
+        QCOMPARE(m_txEmpty, 0);
+    }
+
+    void descriptorsGivenBack()
+    {
+        // Every way through Open and Close, many times over: a descriptor kept on any of
+        // them would pile up.
+        m_testbed->addPlainFile("tarvo_plain_file");
+        auto other = makeComm();
+        comm().Open();
+        comm().Close();
+        const int before = openFdCount();
+        auto openFails = [](TComm& c) { return !failureOf([&] { c.Open(); }).isEmpty(); };
+        for (int i = 0; i < 30; ++i) {
+            comm().Open();
+            QVERIFY(cableSends(m_testbed->masterFd(), "x"));
+            QCOMPARE(comm().Write("mU", 2), 2);
+            QVERIFY(openFails(*other));  // busy
+            comm().Close();
+
+            comm().setReadBufSize(0);  // the device is opened, a setting fails
+            QVERIFY(openFails(comm()));
+            comm().Close();
+            comm().setReadBufSize(4096);
+
+            // (A missing node is left out: umockdev's preload leaks on every failed open.)
+            for (const char* name : {"/dev/tarvo_plain_file", "/dev/.."}) {
+                other->setDeviceName(name);
+                QVERIFY(openFails(*other));
+            }
+            other->setDeviceName(SerialTestbed::devicePath());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(openFdCount(), before, 3000);
+    }
+
+    void destructorClosesPort()
+    {
+        {
+            auto held = makeComm();
+            held->Open();
+            QVERIFY(held->IsOpen());
+        }
+        comm().Open();
+        QVERIFY(comm().IsOpen());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    const int childStatus = runChildOpen(argc, argv);
+    if (childStatus >= 0)
+        return childStatus;
+    QCoreApplication app(argc, argv);
+    TestComm test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_comm.moc"

@@ -1,0 +1,320 @@
+// The serial-port component on the Win32 communications API, with overlapped I/O so that
+// reads and writes are bounded by ReadTimeout and WriteTimeout, and a watcher thread that
+// waits for the comm events of MonitorEvents.
+#include "CommInt.h"
+
+#ifndef _WIN32_WINNT
+#define _WIN32_WINNT 0x0601  // CancelIoEx
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void raiseCommError(const char* text, int code)
+{
+    throw ECommError(commErrorMessage(text, code), code);
+}
+
+[[noreturn]] void raiseLastError(const char* text)
+{
+    raiseCommError(text, static_cast<int>(GetLastError()));
+}
+
+DWORD commMask(unsigned events)
+{
+    static const struct {
+        unsigned event;
+        DWORD mask;
+    } table[] = {
+        {evBreak, EV_BREAK}, {evCts, EV_CTS},       {evDsr, EV_DSR},
+        {evError, EV_ERR},   {evRing, EV_RING},     {evRlsd, EV_RLSD},
+        {evRxChar, EV_RXCHAR}, {evRxFlag, EV_RXFLAG}, {evTxEmpty, EV_TXEMPTY},
+    };
+    DWORD mask = 0;
+    for (const auto& entry : table) {
+        if (events & entry.event)
+            mask |= entry.mask;
+    }
+    return mask;
+}
+
+DWORD waitLimit(int ms)
+{
+    return static_cast<DWORD>(std::max(ms, 0));
+}
+
+// A manual-reset event for one overlapped operation.
+class OverlappedEvent {
+public:
+    OverlappedEvent()
+    {
+        m_overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    }
+    ~OverlappedEvent()
+    {
+        if (m_overlapped.hEvent)
+            CloseHandle(m_overlapped.hEvent);
+    }
+    OverlappedEvent(const OverlappedEvent&) = delete;
+    OverlappedEvent& operator=(const OverlappedEvent&) = delete;
+
+    bool valid() const { return m_overlapped.hEvent != nullptr; }
+    OVERLAPPED* get() { return &m_overlapped; }
+    HANDLE event() const { return m_overlapped.hEvent; }
+
+private:
+    OVERLAPPED m_overlapped{};
+};
+
+// Runs one overlapped transfer and waits up to `limitMs` for it. Returns the bytes moved,
+// or -1 when the time ran out (the transfer is cancelled then); raises `failureText` when
+// the driver refuses it.
+template <class Start>
+int transfer(HANDLE handle, int limitMs, const char* failureText, Start start)
+{
+    OverlappedEvent io;
+    if (!io.valid())
+        raiseLastError(failureText);
+    DWORD moved = 0;
+    if (start(io.get(), &moved))
+        return static_cast<int>(moved);
+    if (GetLastError() != ERROR_IO_PENDING)
+        raiseLastError(failureText);
+    if (WaitForSingleObject(io.event(), waitLimit(limitMs)) != WAIT_OBJECT_0) {
+        // The buffer and the OVERLAPPED must outlive the transfer: wait for the cancel.
+        CancelIoEx(handle, io.get());
+        GetOverlappedResult(handle, io.get(), &moved, TRUE);
+        return -1;
+    }
+    if (!GetOverlappedResult(handle, io.get(), &moved, FALSE))
+        raiseLastError(failureText);
+    return static_cast<int>(moved);
+}
+
+}  // namespace
+
+struct TComm::Impl {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    HANDLE stopEvent = nullptr;  // tells the watcher to stop
+    std::thread watcher;
+    // Lives exactly as long as this open port; events hold a weak copy.
+    std::shared_ptr<const void> session = std::make_shared<int>(0);
+
+    ~Impl()
+    {
+        if (watcher.joinable()) {
+            SetEvent(stopEvent);
+            SetCommMask(handle, 0);  // ends a pending WaitCommEvent
+            watcher.join();
+        }
+        if (stopEvent)
+            CloseHandle(stopEvent);
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
+    }
+};
+
+void TComm::ImplDeleter::operator()(Impl* impl) const
+{
+    delete impl;
+}
+
+std::string TComm::devicePathFor(const std::string& portName)
+{
+    return "\\\\.\\" + portName;
+}
+
+namespace {
+
+// Body of the watcher thread: waits for comm events until the stop event is set or the
+// device is gone.
+void watchLine(TComm::Impl& port,
+               const std::function<void(const std::weak_ptr<const void>&, unsigned, int)>& post)
+{
+    const std::weak_ptr<const void> session = port.session;
+    OverlappedEvent wait;
+    if (!wait.valid())
+        return;
+    for (;;) {
+        DWORD mask = 0;
+        ResetEvent(wait.event());
+        if (!WaitCommEvent(port.handle, &mask, wait.get())) {
+            if (GetLastError() != ERROR_IO_PENDING)
+                return;
+            HANDLE waits[2] = {wait.event(), port.stopEvent};
+            DWORD ignored = 0;
+            if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
+                CancelIoEx(port.handle, wait.get());
+                GetOverlappedResult(port.handle, wait.get(), &ignored, TRUE);
+                return;
+            }
+            if (!GetOverlappedResult(port.handle, wait.get(), &ignored, FALSE))
+                return;
+        }
+        if (WaitForSingleObject(port.stopEvent, 0) == WAIT_OBJECT_0)
+            return;
+        if (mask & EV_CTS)
+            post(session, evCts, 0);
+        if (mask & EV_DSR)
+            post(session, evDsr, 0);
+        if (mask & EV_RXCHAR) {
+            DWORD errors = 0;
+            COMSTAT status{};
+            if (ClearCommError(port.handle, &errors, &status) && status.cbInQue > 0)
+                post(session, evRxChar, static_cast<int>(status.cbInQue));
+        }
+        if (mask & EV_TXEMPTY)
+            post(session, evTxEmpty, 0);
+    }
+}
+
+}  // namespace
+
+void TComm::Open()
+{
+    requireClosed();
+    const HANDLE handle = CreateFileA(m_deviceName.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        raiseLastError("Error accessing specified device");
+    if (GetFileType(handle) != FILE_TYPE_CHAR) {
+        CloseHandle(handle);
+        raiseCommError("Invalid device handle, access denied", -1);
+    }
+
+    std::unique_ptr<Impl, ImplDeleter> impl(new Impl);
+    impl->handle = handle;
+    impl->stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (!impl->stopEvent || !SetCommMask(handle, commMask(m_monitorEvents)))
+        raiseLastError("Error accessing specified device");  // impl closes the handle
+    try {
+        Impl& port = *impl;
+        impl->watcher = std::thread([this, &port] {
+            watchLine(port, [this](const std::weak_ptr<const void>& session, unsigned event, int n) {
+                postEvent(session, event, n);
+            });
+        });
+    } catch (const std::system_error& e) {
+        raiseCommError("Error accessing specified device", e.code().value());
+    }
+    m_impl = std::move(impl);
+
+    // From here on the port is open: a refused setting leaves it so, for Close.
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = MAXDWORD;  // a read returns at once with what has arrived
+    if (!SetCommTimeouts(handle, &timeouts))
+        raiseLastError("Error updating CommTimeouts");
+    applyLineSettings();
+    if (!SetupComm(handle, static_cast<DWORD>(m_readBufSize), static_cast<DWORD>(m_writeBufSize)))
+        raiseLastError("Error initializing Read/Write Buffers");
+}
+
+void TComm::applyLineSettings()
+{
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    if (!GetCommState(m_impl->handle, &dcb))
+        raiseLastError("Error updating DataControlBlock");
+    const WORD flowLimit = static_cast<WORD>(std::clamp(m_readBufSize / 4, 0, 0xFFFF));
+    dcb.BaudRate = static_cast<DWORD>(m_baudRate);
+    dcb.fBinary = TRUE;
+    dcb.fParity = FALSE;
+    dcb.fOutxCtsFlow = FALSE;
+    dcb.fOutxDsrFlow = FALSE;
+    dcb.fDtrControl = DTR_CONTROL_DISABLE;
+    dcb.fDsrSensitivity = FALSE;
+    dcb.fTXContinueOnXoff = TRUE;
+    dcb.fOutX = FALSE;
+    dcb.fInX = FALSE;
+    dcb.fErrorChar = FALSE;
+    dcb.fNull = FALSE;
+    dcb.fRtsControl = RTS_CONTROL_DISABLE;
+    dcb.fAbortOnError = FALSE;
+    dcb.XonLim = flowLimit;
+    dcb.XoffLim = flowLimit;
+    dcb.ByteSize = 8;
+    dcb.Parity = NOPARITY;
+    dcb.StopBits = ONESTOPBIT;
+    dcb.XonChar = 17;
+    dcb.XoffChar = 19;
+    dcb.ErrorChar = 0;
+    dcb.EofChar = 0;
+    dcb.EvtChar = 0;
+    if (!SetCommState(m_impl->handle, &dcb))
+        raiseLastError("Error updating DataControlBlock");
+}
+
+void TComm::Close()
+{
+    m_impl.reset();
+}
+
+int TComm::Write(const char* buffer, int count)
+{
+    if (!IsOpen())
+        raiseCommError("Port not open, unable to complete operation", -1);
+    if (count <= 0)
+        return 0;
+    const HANDLE handle = m_impl->handle;
+    return transfer(handle, WriteTimeout, "Write error", [&](OVERLAPPED* io, DWORD* moved) {
+        return WriteFile(handle, buffer, static_cast<DWORD>(count), moved, io) != FALSE;
+    });
+}
+
+int TComm::Read(char* buffer, int count)
+{
+    if (!IsOpen())
+        raiseCommError("Port not open, unable to complete operation", -1);
+    if (count <= 0)
+        return 0;
+    // The driver fills a buffer of its own, so that the caller's bytes beyond what
+    // arrived stay as they were.
+    std::vector<char> received(static_cast<size_t>(count));
+    const HANDLE handle = m_impl->handle;
+    const int n = transfer(handle, ReadTimeout, "Read error", [&](OVERLAPPED* io, DWORD* moved) {
+        return ReadFile(handle, received.data(), static_cast<DWORD>(count), moved, io) != FALSE;
+    });
+    if (n > 0)
+        std::memcpy(buffer, received.data(), static_cast<size_t>(n));
+    return n;
+}
+
+int TComm::InputQueueCount() const
+{
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (!IsOpen() || !ClearCommError(m_impl->handle, &errors, &status))
+        return -1;
+    return static_cast<int>(status.cbInQue);
+}
+
+int TComm::OutputQueueCount() const
+{
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (!IsOpen() || !ClearCommError(m_impl->handle, &errors, &status))
+        return -1;
+    return static_cast<int>(status.cbOutQue);
+}
+
+bool TComm::IsDsrOn() const
+{
+    DWORD status = 0;
+    if (!IsOpen() || !GetCommModemStatus(m_impl->handle, &status))
+        return false;
+    return (status & MS_DSR_ON) != 0;
+}
+
+void TComm::SetDtr(bool on)
+{
+    if (!IsOpen())
+        raiseCommError("Port not open, unable to complete operation", -1);
+    if (!EscapeCommFunction(m_impl->handle, on ? SETDTR : CLRDTR))
+        raiseLastError("EscapeCommFunction failure");
+}

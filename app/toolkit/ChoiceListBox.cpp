@@ -55,3 +55,17 @@ void ChoiceListBox::mousePressEvent(QMouseEvent* event)
     if (pressed && event->button() == Qt::LeftButton && currentRow() == before && row(pressed) == before)
         emit userSelected();
 }
+
+// Ctrl with a click or the space bar would toggle the chosen line off, and a click below
+// the lines would clear it: the user can only move the selection, never leave the list
+// without one.
+QItemSelectionModel::SelectionFlags ChoiceListBox::selectionCommand(const QModelIndex& index,
+                                                                    const QEvent* event) const
+{
+    if (!index.isValid())
+        return QItemSelectionModel::NoUpdate;
+    const QItemSelectionModel::SelectionFlags command = QListWidget::selectionCommand(index, event);
+    if (command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))
+        return QItemSelectionModel::ClearAndSelect;
+    return command;
+}

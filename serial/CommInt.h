@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 // Failure of the component and of the command channel above it. ErrorCode holds the
 // operating system's code (mapped to 2, 5 and 87 where the open failed because the
@@ -97,10 +98,17 @@ public:
     };
 
 private:
-    void requireClosed() const;      // raises "Port already assigned (open)" while open
-    void applyLineSettings();        // platform: sends BaudRate and 8N1 to the open port
-    // Hands one event of the watcher thread to the user-interface thread. `session`
-    // belongs to the open port; once it has expired the event is dropped there.
+    // Takes one event (evRxChar with its count, evTxEmpty, evCts, evDsr) on the watcher thread.
+    using EventSink = std::function<void(unsigned event, int count)>;
+
+    void requireClosed() const;  // raises "Port already assigned (open)" while open
+    void requireOpen() const;    // raises "Port not open, unable to complete operation"
+    void applyLineSettings();    // platform: sends BaudRate and 8N1 to the open port
+    // Runs `watch` on a thread of its own with a sink that hands each event to the
+    // user-interface thread, where it is dropped once `session` (the open port's) has
+    // expired. Raises "Error accessing specified device" when no thread can be had.
+    std::thread startWatcher(const std::weak_ptr<const void>& session,
+                             std::function<void(const EventSink&)> watch);
     void postEvent(const std::weak_ptr<const void>& session, unsigned event, int count);
 
     Dispatch m_dispatch;

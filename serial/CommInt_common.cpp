@@ -2,6 +2,7 @@
 // of line events to the user-interface thread.
 #include "CommInt.h"
 
+#include <system_error>
 #include <utility>
 
 std::string commErrorMessage(const std::string& text, int errorCode)
@@ -47,6 +48,17 @@ void TComm::requireClosed() const
         raiseAlreadyOpen();
 }
 
+void TComm::requireOpen() const
+{
+    if (!IsOpen())
+        throw ECommError(commErrorMessage("Port not open, unable to complete operation", -1), -1);
+}
+
+void TComm::Close()
+{
+    m_impl.reset();  // the platform's Impl stops the watcher and closes the device
+}
+
 void TComm::setDeviceName(const std::string& name)
 {
     assignWhileClosed(IsOpen(), m_deviceName, name);
@@ -74,6 +86,19 @@ void TComm::setBaudRate(int rate)
     m_baudRate = rate;
     if (IsOpen())
         applyLineSettings();
+}
+
+std::thread TComm::startWatcher(const std::weak_ptr<const void>& session,
+                               std::function<void(const EventSink&)> watch)
+{
+    try {
+        return std::thread([this, session, watch = std::move(watch)] {
+            watch([this, &session](unsigned event, int count) { postEvent(session, event, count); });
+        });
+    } catch (const std::system_error& e) {
+        const int code = e.code().value();
+        throw ECommError(commErrorMessage("Error accessing specified device", code), code);
+    }
 }
 
 void TComm::postEvent(const std::weak_ptr<const void>& session, unsigned event, int count)

@@ -187,10 +187,8 @@ namespace {
 
 // Body of the watcher thread: turns changes of the queues and of the modem lines into
 // events. Ends when `stopping` is set and the wake eventfd is written.
-void watchLine(TComm::Impl& port,
-               const std::function<void(const std::weak_ptr<const void>&, unsigned, int)>& post)
+void watchLine(TComm::Impl& port, const std::function<void(unsigned event, int count)>& post)
 {
-    const std::weak_ptr<const void> session = port.session;
     std::uint64_t reportedTotal = 0;  // bytes received up to the last OnRxChar
     bool inputWaiting = true;         // unknown at start: do not poll for input yet
     int lastLines = 0;
@@ -215,9 +213,9 @@ void watchLine(TComm::Impl& port,
             if (haveLines) {
                 const int changed = lines ^ lastLines;
                 if (changed & TIOCM_CTS)
-                    post(session, evCts, 0);
+                    post(evCts, 0);
                 if (changed & TIOCM_DSR)
-                    post(session, evDsr, 0);
+                    post(evDsr, 0);
             }
             lastLines = lines;
             haveLines = true;
@@ -233,7 +231,7 @@ void watchLine(TComm::Impl& port,
             inputWaiting = queued > 0;
             const std::uint64_t total = taken + static_cast<std::uint64_t>(queued);
             if (queued > 0 && total > reportedTotal)
-                post(session, evRxChar, queued);
+                post(evRxChar, queued);
             if (total > reportedTotal || queued == 0)
                 reportedTotal = total;
         } else {
@@ -244,7 +242,7 @@ void watchLine(TComm::Impl& port,
             int outgoing = 0;
             if (ioctl(port.fd, TIOCOUTQ, &outgoing) == 0 && outgoing == 0) {
                 port.writePending = false;
-                post(session, evTxEmpty, 0);
+                post(evTxEmpty, 0);
             }
         }
     }
@@ -292,16 +290,8 @@ void TComm::Open()
     impl->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (impl->wakeFd < 0)
         raiseCommError("Error accessing specified device", errno);  // impl closes fd
-    try {
-        Impl& port = *impl;
-        impl->watcher = std::thread([this, &port] {
-            watchLine(port, [this](const std::weak_ptr<const void>& session, unsigned event, int n) {
-                          postEvent(session, event, n);
-                      });
-        });
-    } catch (const std::system_error& e) {
-        raiseCommError("Error accessing specified device", e.code().value());
-    }
+    Impl& port = *impl;
+    impl->watcher = startWatcher(impl->session, [&port](const auto& sink) { watchLine(port, sink); });
     m_impl = std::move(impl);
 
     // From here on the port is open: a refused setting leaves it so, for Close.
@@ -319,15 +309,9 @@ void TComm::applyLineSettings()
         raiseCommError("Error updating DataControlBlock", settingErrorCode(err));
 }
 
-void TComm::Close()
-{
-    m_impl.reset();
-}
-
 int TComm::Write(const char* buffer, int count)
 {
-    if (!IsOpen())
-        raiseCommError("Port not open, unable to complete operation", -1);
+    requireOpen();
     if (count <= 0)
         return 0;
     using Clock = std::chrono::steady_clock;
@@ -357,8 +341,7 @@ int TComm::Write(const char* buffer, int count)
 
 int TComm::Read(char* buffer, int count)
 {
-    if (!IsOpen())
-        raiseCommError("Port not open, unable to complete operation", -1);
+    requireOpen();
     if (count <= 0)
         return 0;
     for (;;) {
@@ -401,8 +384,7 @@ bool TComm::IsDsrOn() const
 
 void TComm::SetDtr(bool on)
 {
-    if (!IsOpen())
-        raiseCommError("Port not open, unable to complete operation", -1);
+    requireOpen();
     const int dtr = TIOCM_DTR;
     if (ioctl(m_impl->fd, on ? TIOCMBIS : TIOCMBIC, &dtr) != 0)
         raiseCommError("EscapeCommFunction failure", errno);

@@ -44,6 +44,13 @@ DWORD commMask(unsigned events)
     return mask;
 }
 
+// The driver's queue counts (and the line errors, which it clears).
+bool readCommStatus(HANDLE handle, COMSTAT& status)
+{
+    DWORD errors = 0;
+    return ClearCommError(handle, &errors, &status) != FALSE;
+}
+
 DWORD waitLimit(int ms)
 {
     return static_cast<DWORD>(std::max(ms, 0));
@@ -134,10 +141,8 @@ namespace {
 
 // Body of the watcher thread: waits for comm events until the stop event is set or the
 // device is gone.
-void watchLine(TComm::Impl& port,
-               const std::function<void(const std::weak_ptr<const void>&, unsigned, int)>& post)
+void watchLine(TComm::Impl& port, const std::function<void(unsigned event, int count)>& post)
 {
-    const std::weak_ptr<const void> session = port.session;
     OverlappedEvent wait;
     if (!wait.valid())
         return;
@@ -160,17 +165,16 @@ void watchLine(TComm::Impl& port,
         if (WaitForSingleObject(port.stopEvent, 0) == WAIT_OBJECT_0)
             return;
         if (mask & EV_CTS)
-            post(session, evCts, 0);
+            post(evCts, 0);
         if (mask & EV_DSR)
-            post(session, evDsr, 0);
+            post(evDsr, 0);
         if (mask & EV_RXCHAR) {
-            DWORD errors = 0;
             COMSTAT status{};
-            if (ClearCommError(port.handle, &errors, &status) && status.cbInQue > 0)
-                post(session, evRxChar, static_cast<int>(status.cbInQue));
+            if (readCommStatus(port.handle, status) && status.cbInQue > 0)
+                post(evRxChar, static_cast<int>(status.cbInQue));
         }
         if (mask & EV_TXEMPTY)
-            post(session, evTxEmpty, 0);
+            post(evTxEmpty, 0);
     }
 }
 
@@ -193,16 +197,8 @@ void TComm::Open()
     impl->stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     if (!impl->stopEvent || !SetCommMask(handle, commMask(m_monitorEvents)))
         raiseLastError("Error accessing specified device");  // impl closes the handle
-    try {
-        Impl& port = *impl;
-        impl->watcher = std::thread([this, &port] {
-            watchLine(port, [this](const std::weak_ptr<const void>& session, unsigned event, int n) {
-                postEvent(session, event, n);
-            });
-        });
-    } catch (const std::system_error& e) {
-        raiseCommError("Error accessing specified device", e.code().value());
-    }
+    Impl& port = *impl;
+    impl->watcher = startWatcher(impl->session, [&port](const auto& sink) { watchLine(port, sink); });
     m_impl = std::move(impl);
 
     // From here on the port is open: a refused setting leaves it so, for Close.
@@ -250,15 +246,9 @@ void TComm::applyLineSettings()
         raiseLastError("Error updating DataControlBlock");
 }
 
-void TComm::Close()
-{
-    m_impl.reset();
-}
-
 int TComm::Write(const char* buffer, int count)
 {
-    if (!IsOpen())
-        raiseCommError("Port not open, unable to complete operation", -1);
+    requireOpen();
     if (count <= 0)
         return 0;
     const HANDLE handle = m_impl->handle;
@@ -269,8 +259,7 @@ int TComm::Write(const char* buffer, int count)
 
 int TComm::Read(char* buffer, int count)
 {
-    if (!IsOpen())
-        raiseCommError("Port not open, unable to complete operation", -1);
+    requireOpen();
     if (count <= 0)
         return 0;
     // The driver fills a buffer of its own, so that the caller's bytes beyond what
@@ -287,18 +276,16 @@ int TComm::Read(char* buffer, int count)
 
 int TComm::InputQueueCount() const
 {
-    DWORD errors = 0;
     COMSTAT status{};
-    if (!IsOpen() || !ClearCommError(m_impl->handle, &errors, &status))
+    if (!IsOpen() || !readCommStatus(m_impl->handle, status))
         return -1;
     return static_cast<int>(status.cbInQue);
 }
 
 int TComm::OutputQueueCount() const
 {
-    DWORD errors = 0;
     COMSTAT status{};
-    if (!IsOpen() || !ClearCommError(m_impl->handle, &errors, &status))
+    if (!IsOpen() || !readCommStatus(m_impl->handle, status))
         return -1;
     return static_cast<int>(status.cbOutQue);
 }
@@ -313,8 +300,7 @@ bool TComm::IsDsrOn() const
 
 void TComm::SetDtr(bool on)
 {
-    if (!IsOpen())
-        raiseCommError("Port not open, unable to complete operation", -1);
+    requireOpen();
     if (!EscapeCommFunction(m_impl->handle, on ? SETDTR : CLRDTR))
         raiseLastError("EscapeCommFunction failure");
 }

@@ -150,6 +150,8 @@ struct TComm::Impl {
     std::atomic<bool> stopping{false};
     std::atomic<std::uint64_t> bytesRead{0};  // all bytes Read has taken so far
     std::atomic<bool> writePending{false};    // written since the output queue was last empty
+    int linesAtOpen = 0;                      // modem lines as Open found them
+    bool linesKnownAtOpen = false;
     // Lives exactly as long as this open port; events hold a weak copy.
     std::shared_ptr<const void> session = std::make_shared<int>(0);
 
@@ -191,8 +193,10 @@ void watchLine(TComm::Impl& port, const std::function<void(unsigned event, int c
 {
     std::uint64_t reportedTotal = 0;  // bytes received up to the last OnRxChar
     bool inputWaiting = true;         // unknown at start: do not poll for input yet
-    int lastLines = 0;
-    bool haveLines = ioctl(port.fd, TIOCMGET, &lastLines) == 0;
+    // Compare with the lines as Open saw them, so a change between Open and the
+    // thread's first look is still reported.
+    int lastLines = port.linesAtOpen;
+    bool haveLines = port.linesKnownAtOpen;
     bool hungUp = false;
 
     while (!port.stopping) {
@@ -290,6 +294,7 @@ void TComm::Open()
     impl->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (impl->wakeFd < 0)
         raiseCommError("Error accessing specified device", errno);  // impl closes fd
+    impl->linesKnownAtOpen = ioctl(fd, TIOCMGET, &impl->linesAtOpen) == 0;
     Impl& port = *impl;
     impl->watcher = startWatcher(impl->session, [&port](const auto& sink) { watchLine(port, sink); });
     m_impl = std::move(impl);

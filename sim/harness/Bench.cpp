@@ -1,0 +1,224 @@
+#include "Bench.h"
+
+#include "ModemLines.h"
+
+#include <atomic>
+#include <sstream>
+#include <thread>
+
+namespace harness {
+
+namespace {
+
+constexpr const char* kProduct = "TARVO K7";
+constexpr const char* kBuiltInPort = "ttyS0";
+
+std::string currentVersionReply()
+{
+    sim::SimulatedCable fresh;
+    const auto replies = fresh.receive("mV");
+    return replies.empty() ? std::string() : replies.front().bytes;
+}
+
+}  // namespace
+
+Bench::Bench(const Options& options, EventLog& log)
+    : m_log(log),
+      m_timing(options.pacing ? sim::CableTiming::baud300() : sim::CableTiming::instant()),
+      m_relay(options.relay),
+      m_prototype(options.prototype),
+      m_faults(options.faults),
+      m_defaultVersionReply(currentVersionReply())
+{
+    m_testbed.addPnpSerialPort(kBuiltInPort);
+    m_log.note("built-in port " + std::string(kBuiltInPort) + " present (not USB)");
+    m_log.note(plug());
+}
+
+// Logs the commands of the cable plugged in now, on a thread that the
+// cable's runner wakes after each command it has taken.
+class Bench::Recorder {
+public:
+    explicit Recorder(Bench& bench) : m_bench(bench), m_cable(*bench.m_cable), m_thread([this] { run(); }) {}
+    ~Recorder()
+    {
+        m_stop = true;
+        m_thread.join();
+        record();
+    }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+private:
+    void run()
+    {
+        while (!m_stop) {
+            m_cable.waitForCommands(m_logged + 1, kStopCheck);
+            record();
+        }
+    }
+
+    void record()
+    {
+        const std::vector<sim::ReceivedCommand> received = m_cable.received();
+        if (received.size() <= m_logged)
+            return;
+        sim::SimulatedCable& cable = m_cable.cable();
+        const CableState after{cable.supply(), cable.measuredVoltage(), cable.dsr()};
+        for (std::size_t i = m_logged; i < received.size(); ++i)
+            m_bench.m_log.command(received[i], after);
+        std::lock_guard lock(m_bench.m_activityMutex);
+        m_bench.m_activity.commands += received.size() - m_logged;
+        m_bench.m_activity.last = received.back().time;
+        m_logged = received.size();
+    }
+
+    static constexpr std::chrono::milliseconds kStopCheck{50};
+    Bench& m_bench;
+    sim::CableOnPort& m_cable;
+    std::size_t m_logged = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+Bench::~Bench()
+{
+    if (m_cable)
+        forgetCable();
+}
+
+std::string Bench::nextPortName()
+{
+    return "ttyUSB" + std::to_string(m_nextPortNumber++);
+}
+
+std::shared_ptr<sim::SimulatedCable> Bench::freshCable() const
+{
+    auto cable = std::make_shared<sim::SimulatedCable>();
+    // A cable comes up with the supply it stored as its default.
+    if (m_storedDefault != sim::Supply::Off) {
+        cable->receive(std::string("m") + static_cast<char>(m_storedDefault));
+        cable->clearRecord();
+    }
+    cable->setStoredDefault(m_storedDefault);
+    cable->setRelay(m_relay);
+    if (m_prototype)
+        cable->setVersionReply(std::nullopt);
+    for (const FaultSpec& fault : m_faults)
+        cable->injectFault(fault.letter, fault.fault, fault.oneShot() ? 1 : -1);
+    return cable;
+}
+
+std::string Bench::plug()
+{
+    if (m_cable)
+        return "the cable is already plugged in on /dev/" + m_cable->ttyName();
+    // umockdev cannot bring a /dev name back, so each plug gets a new one.
+    const std::string name = nextPortName();
+    m_testbed.addUsbSerialAdapter(name, kProduct);
+    m_cable = std::make_unique<sim::CableOnPort>(m_testbed, name, freshCable(), m_timing);
+    m_recorder = std::make_unique<Recorder>(*this);
+    std::erase_if(m_faults, [](const FaultSpec& fault) { return fault.oneShot(); });
+    return "cable \"" + std::string(kProduct) + "\" plugged in on /dev/" + name + " (relay " +
+           relayName(m_relay) + (m_timing.realTime ? ", 300 baud" : ", no pacing") + ")";
+}
+
+std::string Bench::unplug()
+{
+    if (!m_cable)
+        return "no cable is plugged in";
+    checkPulledOut();
+    if (!m_cable)
+        return "no cable is plugged in";
+    const std::string name = m_cable->ttyName();
+    m_cable->unplug();
+    forgetCable();
+    return "cable pulled out of /dev/" + name;
+}
+
+std::string Bench::setRelay(sim::Relay relay)
+{
+    m_relay = relay;
+    if (m_cable)
+        m_cable->cable().setRelay(relay);
+    return "relay: " + relayName(relay);
+}
+
+std::string Bench::setPrototype(bool on)
+{
+    m_prototype = on;
+    if (m_cable) {
+        if (on)
+            m_cable->cable().setVersionReply(std::nullopt);
+        else
+            m_cable->cable().setVersionReply(m_defaultVersionReply);
+    }
+    return on ? "firmware: prototype (no reply to mV)" : "firmware: released version";
+}
+
+std::string Bench::addFault(const FaultSpec& fault)
+{
+    if (!fault.oneShot())
+        m_faults.push_back(fault);
+    if (m_cable)
+        m_cable->cable().injectFault(fault.letter, fault.fault, fault.oneShot() ? 1 : -1);
+    return "fault " + fault.text + (m_cable ? "" : " (from the next plug on)");
+}
+
+std::string Bench::clearFaults()
+{
+    m_faults.clear();
+    if (m_cable)
+        m_cable->cable().clearFaults();
+    return "no faults";
+}
+
+std::string Bench::status() const
+{
+    std::ostringstream text;
+    if (m_cable && m_cable->pluggedIn()) {
+        sim::SimulatedCable& cable = m_cable->cable();
+        const auto lines = m_testbed.modemLines(m_cable->ttyName());
+        text << "cable on /dev/" << m_cable->ttyName() << ", port "
+             << (lines && lines->openCount() > 0 ? "open" : "closed") << ", DTR " << (m_cable->dtr() ? "on" : "off") << "\n"
+             << "supply " << EventLog::supplyText(cable.supply()) << ", stored default "
+             << EventLog::supplyText(cable.storedDefault()) << ", pin 9 "
+             << EventLog::voltsText(cable.measuredVoltage()) << ", DSR " << (cable.dsr() ? "on" : "off")
+             << "\n";
+    } else {
+        text << "no cable plugged in (plug brings it back)\n";
+    }
+    text << "relay " << relayName(m_relay) << ", firmware " << (m_prototype ? "prototype" : "released")
+         << ", " << (m_timing.realTime ? "300 baud" : "no pacing") << "\n";
+    text << "faults:";
+    if (m_faults.empty())
+        text << " none";
+    for (const FaultSpec& fault : m_faults)
+        text << ' ' << fault.text;
+    text << "\ncommands received: " << activity().commands;
+    return text.str();
+}
+
+void Bench::checkPulledOut()
+{
+    if (m_cable && !m_cable->pluggedIn()) {
+        const std::string name = m_cable->ttyName();
+        forgetCable();
+        m_log.note("cable pulled out of /dev/" + name + " in the middle of a reply");
+    }
+}
+
+void Bench::forgetCable()
+{
+    m_recorder.reset();
+    m_storedDefault = m_cable->cable().storedDefault();
+    m_cable.reset();
+}
+
+Bench::Activity Bench::activity() const
+{
+    std::lock_guard lock(m_activityMutex);
+    return m_activity;
+}
+
+}  // namespace harness

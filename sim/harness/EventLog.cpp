@@ -1,0 +1,67 @@
+#include "EventLog.h"
+
+#include <cstdio>
+#include <iostream>
+#include <stdexcept>
+
+namespace harness {
+
+EventLog::EventLog(const std::string& path) : m_out(&std::cout)
+{
+    if (path.empty())
+        return;
+    m_file.open(path, std::ios::out | std::ios::trunc);
+    if (!m_file)
+        throw std::runtime_error("cannot write the log file " + path);
+    m_out = &m_file;
+}
+
+std::string EventLog::supplyText(sim::Supply supply)
+{
+    return supply == sim::Supply::Off ? "off" : voltsText(sim::nominalVoltage(supply));
+}
+
+std::string EventLog::voltsText(double volts)
+{
+    // The harness never sets a locale, so the decimal point stays a point.
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1fV", volts);
+    return text;
+}
+
+void EventLog::command(const sim::ReceivedCommand& received, const CableState& after)
+{
+    writeLine(received.text + "  DTR=" + (received.dtrOn ? "on" : "off") +
+                  "  supply=" + supplyText(after.supply) + "  pin9=" + voltsText(after.volts) +
+                  "  DSR=" + (after.dsr ? "on" : "off"),
+              received.time);
+}
+
+void EventLog::note(const std::string& text)
+{
+    writeLine("-- " + text, std::chrono::steady_clock::now());
+}
+
+void EventLog::event(const std::string& text)
+{
+    note(text);
+    if (m_out != &std::cout)
+        say(text);
+}
+
+void EventLog::say(const std::string& text)
+{
+    std::lock_guard lock(m_mutex);
+    std::cout << text << (text.empty() || text.back() != '\n' ? "\n" : "") << std::flush;
+}
+
+void EventLog::writeLine(const std::string& line, std::chrono::steady_clock::time_point when)
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when - m_start).count();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%7lld ms  ", static_cast<long long>(ms));
+    std::lock_guard lock(m_mutex);
+    *m_out << stamp << line << '\n' << std::flush;
+}
+
+}  // namespace harness

@@ -104,7 +104,7 @@ std::shared_ptr<sim::SimulatedCable> Bench::freshCable() const
     cable->setRelay(m_relay);
     if (m_prototype)
         cable->setVersionReply(std::nullopt);
-    for (const FaultSpec& fault : m_faults)
+    for (const NamedFault& fault : m_faults)
         cable->injectFault(fault.letter, fault.fault, fault.oneShot() ? 1 : -1);
     return cable;
 }
@@ -118,7 +118,7 @@ std::string Bench::plug()
     m_testbed.addUsbSerialAdapter(name, kProduct);
     m_cable = std::make_unique<sim::CableOnPort>(m_testbed, name, freshCable(), m_timing);
     m_recorder = std::make_unique<Recorder>(*this);
-    std::erase_if(m_faults, [](const FaultSpec& fault) { return fault.oneShot(); });
+    std::erase_if(m_faults, [](const NamedFault& fault) { return fault.oneShot(); });
     return "cable \"" + std::string(kProduct) + "\" plugged in on /dev/" + name + " (relay " +
            relayName(m_relay) + (m_timing.realTime ? ", 300 baud" : ", no pacing") + ")";
 }
@@ -156,7 +156,7 @@ std::string Bench::setPrototype(bool on)
     return on ? "firmware: prototype (no reply to mV)" : "firmware: released version";
 }
 
-std::string Bench::addFault(const FaultSpec& fault)
+std::string Bench::addFault(const NamedFault& fault)
 {
     if (!fault.oneShot())
         m_faults.push_back(fault);
@@ -193,7 +193,7 @@ std::string Bench::status() const
     text << "faults:";
     if (m_faults.empty())
         text << " none";
-    for (const FaultSpec& fault : m_faults)
+    for (const NamedFault& fault : m_faults)
         text << ' ' << fault.text;
     text << "\ncommands received: " << activity().commands;
     return text.str();

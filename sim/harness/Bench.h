@@ -40,7 +40,7 @@ public:
     std::string unplug();
     std::string setRelay(sim::Relay relay);
     std::string setPrototype(bool on);
-    std::string addFault(const FaultSpec& fault);
+    std::string addFault(const NamedFault& fault);
     std::string clearFaults();
     std::string status() const;
 
@@ -63,7 +63,7 @@ private:
     const sim::CableTiming m_timing;
     sim::Relay m_relay;
     bool m_prototype;
-    std::vector<FaultSpec> m_faults;
+    std::vector<NamedFault> m_faults;
     std::string m_defaultVersionReply;
     sim::Supply m_storedDefault = sim::Supply::Off;
 

@@ -76,14 +76,14 @@ std::string relayWords()
     return words;
 }
 
-FaultSpec parseFault(std::string_view text)
+NamedFault parseFault(std::string_view text)
 {
     const auto firstColon = text.find(':');
     if (firstColon != 1 || !std::isalnum(static_cast<unsigned char>(text[0])))
         throw UsageError("a fault reads LETTER:KIND[:N] (e.g. U:truncate:3), not '" + std::string(text) + "'");
-    FaultSpec spec;
-    spec.letter = text[0];
-    spec.text = std::string(text);
+    NamedFault named;
+    named.letter = text[0];
+    named.text = std::string(text);
     std::string_view kind = text.substr(2);
     std::string_view argument;
     if (const auto colon = kind.find(':'); colon != std::string_view::npos) {
@@ -97,21 +97,21 @@ FaultSpec parseFault(std::string_view text)
         throw UsageError(std::string(kind) + " takes no number");
 
     if (kind == "silence")
-        spec.fault = sim::Fault::silence();
+        named.fault = sim::Fault::silence();
     else if (kind == "truncate")
-        spec.fault = sim::Fault::truncate(parseCount(argument, "truncate"));
+        named.fault = sim::Fault::truncate(parseCount(argument, "truncate"));
     else if (kind == "garble")
-        spec.fault = sim::Fault::replace(garbledReply(spec.letter));
+        named.fault = sim::Fault::replace(garbledReply(named.letter));
     else if (kind == "extra")
-        spec.fault = sim::Fault::append("#\r");
+        named.fault = sim::Fault::append("#\r");
     else if (kind == "late")
-        spec.fault = sim::Fault::late(std::chrono::milliseconds(parseCount(argument, "late")));
+        named.fault = sim::Fault::late(std::chrono::milliseconds(parseCount(argument, "late")));
     else if (kind == "unplug")
-        spec.fault = sim::Fault::unplugAfter(parseCount(argument, "unplug"));
+        named.fault = sim::Fault::unplugAfter(parseCount(argument, "unplug"));
     else
         throw UsageError("unknown fault '" + std::string(kind) +
                          "' (silence, truncate:N, garble, extra, late:MS, unplug:N)");
-    return spec;
+    return named;
 }
 
 Options parseOptions(int argc, char** argv)

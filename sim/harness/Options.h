@@ -14,7 +14,7 @@
 namespace harness {
 
 // A fault on the replies to one command, as the user wrote it ("U:truncate:3").
-struct FaultSpec {
+struct NamedFault {
     char letter = 0;
     sim::Fault fault;
     std::string text;
@@ -27,7 +27,7 @@ struct Options {
     sim::Relay relay = sim::Relay::Phase2Unpowered;
     bool prototype = false;
     bool pacing = true;
-    std::vector<FaultSpec> faults;
+    std::vector<NamedFault> faults;
     std::string screenshot;
     bool activate = false;
     bool exitAfterScreenshot = false;
@@ -50,6 +50,6 @@ std::string relayName(sim::Relay relay);
 std::string relayWords();  // "none|phase1-own|..."
 
 // "LETTER:KIND[:N]": silence, truncate:N, garble, extra, late:MS, unplug:N.
-FaultSpec parseFault(std::string_view text);
+NamedFault parseFault(std::string_view text);
 
 }  // namespace harness

@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# End to end: the real tarvo_k7_power, started by tarvo_k7_sim against the simulated
+# cable, worked through its window on an X server (run under xvfb-run).
+#   demo_end_to_end.sh HARNESS TOOL
+set -uo pipefail
+harness=$1
+tool=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+trap '' PIPE  # a harness that ended early makes the console writes fail, not this script
+failures=0
+
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+# The commands the cable received, in order, from a harness log.
+commands() { awk '$3 ~ /^m/ { printf "%s%s", sep, $3; sep = " " } END { print "" }' "$1"; }
+# The log line of the last command.
+last_command() { awk '$3 ~ /^m/ { line = $0 } END { print line }' "$1"; }
+
+# A process that still runs (a zombie waiting for its reaper counts as ended).
+alive() {
+  local state
+  state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) && [[ -n $state && $state != Z ]]
+}
+
+# Waits until the log holds a line matching $2 (at most $3 s).
+wait_for() {
+  local i
+  for ((i = 0; i < $3 * 10; i++)); do
+    grep -qE -- "$2" "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# A screenshot that shows a window, not an empty or single-colour area.
+check_picture() {
+  local deviation colours
+  [[ -s $1 ]] || { fail "$2: no screenshot"; return; }
+  deviation=$(convert "$1" -format '%[fx:standard_deviation]' info:)
+  colours=$(convert "$1" -format '%k' info:)
+  if awk -v d="$deviation" 'BEGIN { exit !(d > 0.05) }' && ((colours > 2)); then
+    pass "$2: screenshot shows the window (deviation $deviation, $colours colours)"
+  else
+    fail "$2: screenshot looks blank (deviation $deviation, $colours colours)"
+  fi
+}
+
+# run NAME RELAY [options...]: one run that ends after its screenshot.
+run() {
+  local name=$1 relay=$2
+  shift 2
+  "$harness" --app "$tool" --no-pacing --relay "$relay" --screenshot "$work/$name.png" \
+    --exit-after-screenshot --log "$work/$name.log" "$@" </dev/null >"$work/$name.out" 2>&1
+  local code=$?
+  ((code == 0)) || fail "$name: harness ended with $code: $(tail -n 5 "$work/$name.out")"
+}
+
+# expect_commands NAME "mI mV ..."
+expect_commands() {
+  local got
+  got=$(commands "$work/$1.log")
+  if [[ $got == "$2" ]]; then
+    pass "$1: cable received '$got'"
+  else
+    fail "$1: cable received '$got', expected '$2'"
+    cat "$work/$1.log" >&2
+  fi
+}
+
+# --- ready: the cable listed, nothing sent before the user clicks -------------
+run ready phase2-unpowered
+expect_commands ready ""
+check_picture "$work/ready.png" ready
+
+# --- unpowered phase 2 relay: the tool switches the supply on ------------------
+run unpowered phase2-unpowered --activate
+expect_commands unpowered "mI mV mA mU m9 mA mU"
+if grep -E '^ *[0-9]+ ms  m' "$work/unpowered.log" | grep -qv 'DTR=off'; then
+  fail "unpowered: a command arrived with DTR on"
+else
+  pass "unpowered: DTR off on every command"
+fi
+line=$(last_command "$work/unpowered.log")
+if [[ $line == *"supply=10.4V  pin9=10.4V  DSR=on" ]]; then
+  pass "unpowered: supply on at 10.4 V, relay answers on DSR"
+else
+  fail "unpowered: last state '$line'"
+fi
+check_picture "$work/unpowered.png" unpowered
+
+# --- phase 2 relay with its own supply: left alone ----------------------------
+run own phase2-own --activate
+expect_commands own "mI mV mA mU"
+line=$(last_command "$work/own.log")
+[[ $line == *"supply=off  pin9=9.0V  DSR=on" ]] && pass "own: supply left off" ||
+  fail "own: last state '$line'"
+check_picture "$work/own.png" own
+
+# The two verdicts look different on screen.
+difference=$(compare -metric AE "$work/unpowered.png" "$work/own.png" null: 2>&1)
+[[ $difference =~ ^[0-9]+$ ]] && ((difference > 100)) &&
+  pass "the two verdicts differ on screen ($difference pixels)" ||
+  fail "the windows after both verdicts look alike ($difference)"
+
+# --- console: pull the cable out, plug it in again, activate, quit ------------
+mkfifo "$work/console"
+"$harness" --app "$tool" --no-pacing --log "$work/console.log" <"$work/console" >"$work/console.out" 2>&1 &
+harness_pid=$!
+exec 3<>"$work/console"  # read-write: never blocks, even when the harness is gone
+echo unplug >&3
+echo plug >&3
+echo activate >&3
+if wait_for "$work/console.log" 'clicked Activate' 20; then
+  for ((i = 0; i < 100; i++)); do
+    [[ $(commands "$work/console.log") == "mI mV mA mU m9 mA mU" ]] && break
+    sleep 0.1
+  done
+fi
+echo status >&3
+echo quit >&3
+exec 3>&-
+wait "$harness_pid"
+code=$?
+((code == 0)) || fail "console: harness ended with $code"
+expect_commands console "mI mV mA mU m9 mA mU"
+grep -q 'pulled out of /dev/ttyUSB0' "$work/console.log" && grep -q 'plugged in on /dev/ttyUSB1' "$work/console.log" &&
+  pass "console: the cable came back as ttyUSB1" || fail "console: no replug as ttyUSB1"
+grep -q '^supply 10.4V' "$work/console.out" && pass "console: status shows the supply on" ||
+  fail "console: status did not show the supply on: $(cat "$work/console.out")"
+grep -q -- '-- the tool was stopped' "$work/console.log" && pass "console: quit stopped the tool" ||
+  fail "console: quit did not stop the tool"
+
+# --- the tool never outlives the harness --------------------------------------
+for signal in TERM KILL; do
+  "$harness" --app "$tool" --no-pacing --no-console --log "$work/$signal.log" >/dev/null 2>&1 &
+  harness_pid=$!
+  if ! wait_for "$work/$signal.log" 'started .* \(pid [0-9]+\)' 20; then
+    fail "$signal: the tool did not start"
+    kill -KILL "$harness_pid"
+    continue
+  fi
+  tool_pid=$(sed -nE 's/.*started .* \(pid ([0-9]+)\)/\1/p' "$work/$signal.log")
+  testbed=$(tr '\0' '\n' <"/proc/$tool_pid/environ" 2>/dev/null | sed -n 's/^UMOCKDEV_DIR=//p')
+  sleep 1
+  kill "-$signal" "$harness_pid"
+  wait "$harness_pid" 2>/dev/null
+  gone=no
+  for ((i = 0; i < 50; i++)); do
+    alive "$tool_pid" || { gone=yes; break; }
+    sleep 0.1
+  done
+  [[ $gone == yes ]] && pass "$signal: the tool ended with the harness" ||
+    { fail "$signal: the tool (pid $tool_pid) outlived the harness"; kill -KILL "$tool_pid"; }
+  # A killed harness cannot clear its testbed away.
+  [[ $signal == KILL && $testbed == /tmp/* ]] && rm -rf "$testbed"
+done
+
+((failures == 0)) && echo "all end-to-end checks passed" || echo "$failures end-to-end check(s) failed" >&2
+exit $((failures > 0))

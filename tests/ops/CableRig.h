@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 class CableRig {
@@ -35,6 +36,25 @@ public:
     }
 
     sim::SimulatedCable& cable() { return port->cable(); }
+
+    // Clicks Activate; the identification runs to its end inside the click.
+    void activate() { QTest::mouseClick(form->ButtonActivate, Qt::LeftButton); }
+
+    // The expert gesture as the status bar reports it: the second press of a Ctrl double
+    // click on the voltage panel.
+    void revealExpertControls()
+    {
+        form->StatusBar1MouseDown(form->StatusBar1, Qt::LeftButton,
+                                  ShiftMark::Ctrl | ShiftMark::Left | ShiftMark::Double, 210, 9);
+    }
+
+    // The user clicks a port entry (also the one already selected), which makes it the
+    // remembered choice.
+    void clickPortEntry(int index)
+    {
+        ChoiceListBox* list = form->ListBoxCOM;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(index)).center());
+    }
 
     QStringList commands() const
     {
@@ -67,4 +87,25 @@ public:
     sim::UsbTestbed testbed;
     std::unique_ptr<sim::CableOnPort> port;
     std::unique_ptr<TForm1> form;
+};
+
+// Runs `step` once from inside a running operation, as soon as the cable has received
+// `command`, so during the wait that follows it (the operation's waits process messages).
+class OnceCommandArrived {
+public:
+    OnceCommandArrived(CableRig& rig, const QString& command, std::function<void()> step)
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this, &rig, command, step = std::move(step)] {
+            if (!rig.commands().contains(command))
+                return;
+            m_poll.stop();
+            ran = true;
+            step();
+        });
+        m_poll.start(5);
+    }
+    bool ran = false;
+
+private:
+    QTimer m_poll;
 };

@@ -1,0 +1,539 @@
+// The supply operations end to end: voltage choice, Reset, Store Default and Power OFF
+// through the real window and serial component, with the simulated cable on a umockdev port.
+#include "CableRig.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <functional>
+#include <optional>
+
+using sim::Fault;
+using sim::Relay;
+using sim::Supply;
+
+namespace {
+const QString connectRelay = "Connect TARVO K7 cable to TARVO Rv60 protection relay, then click 'Activate' button.";
+const QString linkMarker = " marker";
+
+enum class Operation { Choice, Reset, StoreDefault, PowerOff };
+
+QAbstractButton* controlOf(TForm1& form, Operation operation, int item)
+{
+    switch (operation) {
+    case Operation::Choice:
+        return form.RadioGroup1->button(item);
+    case Operation::Reset:
+        return form.ButtonReset;
+    case Operation::StoreDefault:
+        return form.ButtonDefault;
+    case Operation::PowerOff:
+        return form.ButtonPowerOFF;
+    }
+    return nullptr;
+}
+
+// Identifies the cable (the relay decides whether Activate switches the supply on), then
+// shows the expert controls. With pickedByUser the port entry is clicked first, so that it
+// is the remembered choice when Power OFF treats it as picked again.
+void prepareDetectedCable(CableRig& rig, Relay relay, bool pickedByUser = true)
+{
+    rig.cable().setRelay(relay);
+    rig.showWindow();
+    if (pickedByUser)
+        rig.clickPortEntry(1);
+    rig.activate();
+    QVERIFY(rig.form->CableDetected);
+    rig.revealExpertControls();
+    QVERIFY(rig.form->RadioGroup1->isVisible());
+    rig.cable().clearRecord();
+}
+
+// Clicks the operation's control, focused first as a user's click leaves it.
+void clickOperation(CableRig& rig, Operation operation, int item)
+{
+    QAbstractButton* control = controlOf(*rig.form, operation, item);
+    QVERIFY(control->isVisible() && control->isEnabled());
+    control->setFocus();
+    QTest::mouseClick(control, Qt::LeftButton);
+}
+
+// Everything a turned-away operation must leave alone.
+QStringList windowState(const CableRig& rig)
+{
+    const TForm1& form = *rig.form;
+    QStringList state;
+    for (int panel = PortPanel; panel <= IdentityPanel; ++panel)
+        state << form.panelText(StatusPanel(panel));
+    state << rig.memo() << QString::number(form.CableDetected) << QString::number(form.UpdatingSupplyChoice)
+          << form.LastPortItem << QString::number(form.Timer1->isActive());
+    const QList<const QWidget*> controls = {form.ButtonActivate, form.ButtonReset, form.ButtonDefault,
+                                            form.ButtonPowerOFF,  form.ButtonExit,  form.RadioGroup1};
+    for (const QWidget* control : controls) {
+        state << QStringLiteral("%1 enabled=%2 cursor=%3")
+                     .arg(control->objectName())
+                     .arg(control->isEnabled())
+                     .arg(control->testAttribute(Qt::WA_SetCursor) ? int(control->cursor().shape()) : -1);
+    }
+    return state;
+}
+
+// Runs `step` once from inside a run, at the first wait in which the busy gate is taken.
+class OnceWaiting {
+public:
+    OnceWaiting(TForm1& form, std::function<void()> step)
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this, &form, step = std::move(step)] {
+            if (form.IdleEvent->waitFor(0))
+                return;
+            m_poll.stop();
+            step();
+        });
+        m_poll.start(0);
+    }
+
+private:
+    QTimer m_poll;
+};
+
+enum class Failure { GarbledVoltage, PulledOutDuringVoltageReply, PulledOutAfterTheCommand };
+
+// Records the error box together with the window's state at the moment it is shown.
+struct ErrorStatePrompter : RecordingPrompter {
+    std::function<void()> onError;
+    void errorBox(const QString& caption, const QString& text) override
+    {
+        RecordingPrompter::errorBox(caption, text);
+        if (onError)
+            onError();
+    }
+};
+}  // namespace
+
+Q_DECLARE_METATYPE(Operation)
+Q_DECLARE_METATYPE(sim::Fault)
+Q_DECLARE_METATYPE(sim::Relay)
+Q_DECLARE_METATYPE(Failure)
+
+class SupplyCommandsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void operationSendsItsCommandThenReadsTheStatus_data();
+    void operationSendsItsCommandThenReadsTheStatus();
+    void statusReadMovesTheChoiceWithoutASecondCommand_data();
+    void statusReadMovesTheChoiceWithoutASecondCommand();
+    void clickOnTheSelectedItemSendsNothing();
+    void choiceIgnoredWhileTheProgramMovesTheSelection();
+    void powerOffTreatsTheChosenPortAsPickedAgain_data();
+    void powerOffTreatsTheChosenPortAsPickedAgain();
+    void failedStatusReadLeavesTheCableUndetected_data();
+    void failedStatusReadLeavesTheCableUndetected();
+    void powerOffWhenThePortCannotBeOpened();
+    void clickDuringAnotherOperationChangesNothing_data();
+    void clickDuringAnotherOperationChangesNothing();
+    void failureInTheMiddleOfARun_data();
+    void failureInTheMiddleOfARun();
+};
+
+void SupplyCommandsTest::operationSendsItsCommandThenReadsTheStatus_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<int>("item");
+    QTest::addColumn<Supply>("storedDefault");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("power");
+    QTest::addColumn<QString>("voltage");
+    QTest::addColumn<QString>("link");  // the marker when the operation leaves LinkPanel alone
+    QTest::addColumn<int>("selection");
+
+    // The relay runs on the cable's supply, which Activate has switched on at 10.4 V.
+    const QString on = " Power  ON";
+    const QString off = " Power OFF";
+    QTest::newRow("Stop") << Operation::Choice << 0 << Supply::Off << "m0" << off << "  0.0V" << linkMarker << 0;
+    QTest::newRow("4.5V") << Operation::Choice << 1 << Supply::Off << "m4" << on << "  4.5V" << linkMarker << 1;
+    QTest::newRow("5.2V") << Operation::Choice << 2 << Supply::Off << "m5" << on << "  5.2V" << linkMarker << 2;
+    QTest::newRow("5.5V") << Operation::Choice << 3 << Supply::Off << "m6" << on << "  5.5V" << linkMarker << 3;
+    QTest::newRow("8V") << Operation::Choice << 4 << Supply::Off << "m8" << on << "  8.0V" << linkMarker << 4;
+    QTest::newRow("10.4V") << Operation::Choice << 5 << Supply::Off << "m9" << on << " 10.4V" << linkMarker << 5;
+    QTest::newRow("Reset back to a stored 10.4V")
+        << Operation::Reset << -1 << Supply::V10_4 << "mR" << on << " 10.4V" << "  Connected" << -1;
+    QTest::newRow("Reset back to a stored Stop")
+        << Operation::Reset << -1 << Supply::Off << "mR" << off << "  0.0V" << " NOT Connected" << 0;
+    QTest::newRow("Store Default") << Operation::StoreDefault << -1 << Supply::Off << "mE" << on << " 10.4V"
+                                   << "  Connected" << -1;
+    QTest::newRow("Power OFF") << Operation::PowerOff << -1 << Supply::Off << "m0" << off << "  0.0V" << linkMarker
+                               << 0;
+}
+
+void SupplyCommandsTest::operationSendsItsCommandThenReadsTheStatus()
+{
+    QFETCH(Operation, operation);
+    QFETCH(int, item);
+    QFETCH(Supply, storedDefault);
+    QFETCH(QString, command);
+    QFETCH(QString, power);
+    QFETCH(QString, voltage);
+    QFETCH(QString, link);
+    QFETCH(int, selection);
+
+    CableRig rig;
+    rig.cable().setStoredDefault(storedDefault);
+    prepareDetectedCable(rig, Relay::Phase2Unpowered);
+    QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" Power  ON"));
+    QCOMPARE(rig.form->RadioGroup1->ItemIndex(), -1);
+    const QString identity = rig.panel(IdentityPanel);
+    rig.form->setPanelText(LinkPanel, linkMarker);
+
+    clickOperation(rig, operation, item);
+
+    QCOMPARE(rig.commands().join(' '), command + " mA mU");
+    QVERIFY(rig.dtrOffForEveryCommand());
+    QCOMPARE(rig.panel(PowerPanel), power);
+    QCOMPARE(rig.panel(VoltagePanel), voltage);
+    QCOMPARE(rig.panel(LinkPanel), link);
+    QCOMPARE(rig.panel(IdentityPanel), identity);
+    QCOMPARE(rig.panel(PortPanel), QStringLiteral(" ttyUSB0"));
+    QCOMPARE(rig.form->RadioGroup1->ItemIndex(), selection);
+    QVERIFY(rig.form->CableDetected);
+    QCOMPARE(rig.form->ButtonPowerOFF->isEnabled(), power.contains("ON"));
+    QCOMPARE(rig.form->ButtonDefault->isEnabled(), selection >= 0);
+    QVERIFY(rig.form->RadioGroup1->isEnabled());
+    QVERIFY(rig.form->ButtonReset->isEnabled());
+    QVERIFY(!rig.form->Comm1->IsOpen());
+    QVERIFY(rig.form->IdleEvent->waitFor(0));
+    QVERIFY(rig.form->Timer1->isActive());
+    QVERIFY(rig.prompter.messages.isEmpty());
+    QVERIFY(rig.prompter.errors.isEmpty());
+    QVERIFY(!controlOf(*rig.form, operation, item)->testAttribute(Qt::WA_SetCursor));  // hourglass gone
+    if (operation == Operation::StoreDefault)
+        QCOMPARE(rig.cable().storedDefault(), Supply::V10_4);
+    if (operation == Operation::Reset)
+        QCOMPARE(rig.cable().resetCount(), 1);
+}
+
+void SupplyCommandsTest::statusReadMovesTheChoiceWithoutASecondCommand_data()
+{
+    QTest::addColumn<Relay>("relay");
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("stateReply");  // empty: the cable's own
+    QTest::addColumn<QString>("commands");
+    QTest::addColumn<int>("selection");
+    QTest::addColumn<int>("selectionEvents");
+
+    QTest::newRow("10.4V on a phase 1 relay that loads the supply to 5.5 V: choice cleared")
+        << Relay::Phase1Unpowered << Operation::Choice << 5 << QString() << "m9 mA mU" << -1 << 1;
+    QTest::newRow("8V answered by OFF: Stop selected")
+        << Relay::Phase2Unpowered << Operation::Choice << 4 << "OFF\r" << "m8 mA mU" << 0 << 2;
+    QTest::newRow("Reset back to a stored Stop: Stop selected")
+        << Relay::Phase2Unpowered << Operation::Reset << -1 << QString() << "mR mA mU" << 0 << 1;
+}
+
+void SupplyCommandsTest::statusReadMovesTheChoiceWithoutASecondCommand()
+{
+    QFETCH(Relay, relay);
+    QFETCH(Operation, operation);
+    QFETCH(int, item);
+    QFETCH(QString, stateReply);
+    QFETCH(QString, commands);
+    QFETCH(int, selection);
+    QFETCH(int, selectionEvents);
+
+    CableRig rig;
+    prepareDetectedCable(rig, relay);
+    QCOMPARE(rig.form->RadioGroup1->ItemIndex(), -1);
+    if (!stateReply.isEmpty())
+        rig.cable().injectFault('A', Fault::replace(stateReply.toStdString()));
+    QSignalSpy selectionMoves(rig.form->RadioGroup1, &ItemRadioGroup::itemSelected);
+
+    clickOperation(rig, operation, item);
+
+    QCOMPARE(rig.commands().join(' '), commands);
+    QCOMPARE(rig.form->RadioGroup1->ItemIndex(), selection);
+    // A selection moved by the program raises the group's event too; it is not a choice.
+    QCOMPARE(selectionMoves.count(), selectionEvents);
+    QCOMPARE(rig.form->UpdatingSupplyChoice, 0);
+    QVERIFY(rig.form->CableDetected);
+    QCOMPARE(rig.form->ButtonDefault->isEnabled(), selection >= 0);
+}
+
+void SupplyCommandsTest::clickOnTheSelectedItemSendsNothing()
+{
+    CableRig rig;
+    prepareDetectedCable(rig, Relay::Phase2Unpowered);
+    clickOperation(rig, Operation::Choice, 4);
+    QCOMPARE(rig.commands().join(' '), QStringLiteral("m8 mA mU"));
+    rig.cable().clearRecord();
+    const QStringList before = windowState(rig);
+
+    clickOperation(rig, Operation::Choice, 4);
+    QTest::qWait(100);  // a run would have sent its command by now
+
+    QVERIFY(rig.commands().isEmpty());
+    QCOMPARE(rig.form->RadioGroup1->ItemIndex(), 4);
+    QCOMPARE(windowState(rig), before);
+}
+
+void SupplyCommandsTest::choiceIgnoredWhileTheProgramMovesTheSelection()
+{
+    CableRig rig;
+    prepareDetectedCable(rig, Relay::Phase2Unpowered);
+    rig.form->UpdatingSupplyChoice = 1;
+    QVERIFY(rig.form->IdleEvent->waitFor(0));
+
+    clickOperation(rig, Operation::Choice, 2);
+    QTest::qWait(100);
+
+    QVERIFY(rig.commands().isEmpty());
+    QCOMPARE(rig.form->RadioGroup1->ItemIndex(), 2);
+    QCOMPARE(rig.form->UpdatingSupplyChoice, 1);
+    QVERIFY(rig.form->IdleEvent->waitFor(0));
+
+    // Once the state rules have cleared the flag, the next choice goes out.
+    rig.form->MiseAJourForm(nullptr);
+    clickOperation(rig, Operation::Choice, 3);
+    QCOMPARE(rig.commands().join(' '), QStringLiteral("m6 mA mU"));
+}
+
+void SupplyCommandsTest::powerOffTreatsTheChosenPortAsPickedAgain_data()
+{
+    QTest::addColumn<bool>("pickedByUser");
+    QTest::addColumn<bool>("detected");
+    QTest::addColumn<QString>("identity");
+    QTest::addColumn<QString>("power");
+
+    // The refresh chose the lone port by itself: it was never the remembered choice.
+    QTest::newRow("port chosen by the refresh") << false << false << QString() << " ---";
+    QTest::newRow("port clicked by the user") << true << true << " USBRV60 V1.02 detected." << " Power OFF";
+}
+
+void SupplyCommandsTest::powerOffTreatsTheChosenPortAsPickedAgain()
+{
+    QFETCH(bool, pickedByUser);
+    QFETCH(bool, detected);
+    QFETCH(QString, identity);
+    QFETCH(QString, power);
+
+    CableRig rig;
+    prepareDetectedCable(rig, Relay::Phase2Unpowered, pickedByUser);
+    QVERIFY(!rig.form->ButtonActivate->isEnabled());  // the supply is on
+
+    clickOperation(rig, Operation::PowerOff, -1);
+
+    QCOMPARE(rig.commands().join(' '), QStringLiteral("m0 mA mU"));
+    QVERIFY(!rig.cable().supplyOn());
+    QCOMPARE(bool(rig.form->CableDetected), detected);
+    QCOMPARE(rig.panel(IdentityPanel), identity);
+    QCOMPARE(rig.panel(PowerPanel), power);
+    QCOMPARE(rig.memo(), connectRelay);
+    QCOMPARE(rig.form->LastPortItem, rig.form->ListBoxCOM->item(1)->text());
+    QVERIFY(rig.form->ButtonActivate->isEnabled());
+    QVERIFY(!rig.form->ButtonPowerOFF->isEnabled());
+    QCOMPARE(rig.form->RadioGroup1->isEnabled(), detected);
+    QVERIFY(rig.form->IdleEvent->waitFor(0));
+    QVERIFY(!rig.form->ButtonPowerOFF->testAttribute(Qt::WA_SetCursor));
+}
+
+void SupplyCommandsTest::failedStatusReadLeavesTheCableUndetected_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<int>("item");
+    QTest::addColumn<char>("letter");
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<QString>("commands");
+
+    QTest::newRow("8V, state reply lost") << Operation::Choice << 4 << 'A' << Fault::silence() << "m8 mA";
+    QTest::newRow("Reset, state reply of 3 bytes") << Operation::Reset << -1 << 'A' << Fault::truncate(3) << "mR mA";
+    QTest::newRow("Store Default, voltage reply without its carriage return")
+        << Operation::StoreDefault << -1 << 'U' << Fault::truncate(5) << "mE mA mU";
+    QTest::newRow("Power OFF, state reply garbled") << Operation::PowerOff << -1 << 'A' << Fault::replace("ONN\r")
+                                                    << "m0 mA";
+}
+
+void SupplyCommandsTest::failedStatusReadLeavesTheCableUndetected()
+{
+    QFETCH(Operation, operation);
+    QFETCH(int, item);
+    QFETCH(char, letter);
+    QFETCH(Fault, fault);
+    QFETCH(QString, commands);
+
+    CableRig rig;
+    prepareDetectedCable(rig, Relay::Phase2Unpowered);
+    rig.cable().injectFault(letter, fault);
+
+    clickOperation(rig, operation, item);
+
+    QCOMPARE(rig.commands().join(' '), commands);
+    QCOMPARE(rig.form->CableDetected, 0);
+    QCOMPARE(rig.panel(IdentityPanel), QStringLiteral(" NOT detected."));
+    for (StatusPanel panel : {PortPanel, LinkPanel, PowerPanel, VoltagePanel})
+        QCOMPARE(rig.panel(panel), QStringLiteral(" ---"));
+    QVERIFY(!rig.form->RadioGroup1->isEnabled());
+    QCOMPARE(rig.form->RadioGroup1->ItemIndex(), -1);
+    QVERIFY(!rig.form->ButtonReset->isEnabled());
+    QVERIFY(!rig.form->ButtonDefault->isEnabled());
+    QVERIFY(!rig.form->ButtonPowerOFF->isEnabled());
+    QVERIFY(rig.form->ButtonActivate->isEnabled());
+    QVERIFY(rig.prompter.errors.isEmpty());
+    QVERIFY(!rig.form->Comm1->IsOpen());
+    QVERIFY(rig.form->IdleEvent->waitFor(0));
+}
+
+void SupplyCommandsTest::powerOffWhenThePortCannotBeOpened()
+{
+    CableRig rig;
+    prepareDetectedCable(rig, Relay::Phase2Unpowered);
+    rig.port->unplug();  // gone before the click; the list has not caught up yet
+
+    clickOperation(rig, Operation::PowerOff, -1);
+
+    QCOMPARE(rig.prompter.messageTexts(), QStringList{"Serial port ttyUSB0 not available (maybe removed)..."});
+    QCOMPARE(rig.prompter.messages.at(0).caption, QStringLiteral("Tarvo_K7_Power"));
+    QVERIFY(rig.prompter.errors.isEmpty());
+    QVERIFY(rig.commands().isEmpty());
+    QCOMPARE(rig.form->CableDetected, 0);
+    QVERIFY(rig.form->ButtonActivate->isEnabled());
+    QCOMPARE(rig.memo(), connectRelay);
+    QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" ---"));
+    QVERIFY(rig.form->IdleEvent->waitFor(0));
+}
+
+void SupplyCommandsTest::clickDuringAnotherOperationChangesNothing_data()
+{
+    QTest::addColumn<Operation>("running");
+    QTest::addColumn<int>("item");
+    QTest::addColumn<int>("optionClickedMeanwhile");
+    QTest::addColumn<QString>("commands");
+
+    QTest::newRow("during 8V") << Operation::Choice << 4 << 2 << "m8 mA mU";
+    QTest::newRow("during Reset") << Operation::Reset << -1 << 1 << "mR mA mU";
+    QTest::newRow("during Store Default") << Operation::StoreDefault << -1 << 5 << "mE mA mU";
+    QTest::newRow("during Power OFF") << Operation::PowerOff << -1 << 3 << "m0 mA mU";
+}
+
+void SupplyCommandsTest::clickDuringAnotherOperationChangesNothing()
+{
+    QFETCH(Operation, running);
+    QFETCH(int, item);
+    QFETCH(int, optionClickedMeanwhile);
+    QFETCH(QString, commands);
+
+    CableRig rig;
+    prepareDetectedCable(rig, Relay::Phase2Unpowered);
+    rig.cable().injectFault('U', Fault::late(std::chrono::milliseconds(300)));
+    TForm1& form = *rig.form;
+    QAbstractButton* runningControl = controlOf(form, running, item);
+
+    QStringList before, after;
+    int selectionMeanwhile = -2;
+    OnceCommandArrived meanwhile(rig, "mU", [&] {
+        QVERIFY(!form.IdleEvent->waitFor(0));
+        QCOMPARE(runningControl->cursor().shape(), Qt::WaitCursor);
+        before = windowState(rig);
+        form.ButtonActivateClick(form.ButtonActivate);
+        form.ButtonResetClick(form.ButtonReset);
+        form.ButtonDefaultClick(form.ButtonDefault);
+        form.ButtonPowerOFFClick(form.ButtonPowerOFF);
+        QTest::mouseClick(form.RadioGroup1->button(optionClickedMeanwhile), Qt::LeftButton);
+        selectionMeanwhile = form.RadioGroup1->ItemIndex();
+        after = windowState(rig);
+    });
+    clickOperation(rig, running, item);
+
+    QVERIFY(meanwhile.ran);
+    QVERIFY(!before.isEmpty());
+    QCOMPARE(after, before);
+    QCOMPARE(selectionMeanwhile, optionClickedMeanwhile);
+    QCOMPARE(rig.commands().join(' '), commands);
+    QVERIFY(rig.prompter.messages.isEmpty());
+    QVERIFY(rig.prompter.errors.isEmpty());
+    QVERIFY(!runningControl->testAttribute(Qt::WA_SetCursor));
+    QVERIFY(form.IdleEvent->waitFor(0));
+    QVERIFY(!form.Comm1->IsOpen());
+}
+
+void SupplyCommandsTest::failureInTheMiddleOfARun_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<int>("item");
+    QTest::addColumn<Failure>("failure");
+    QTest::addColumn<QString>("error");
+
+    const QString notANumber = "'1x.4' is not a valid floating point value";
+    QTest::newRow("5.5V, garbled voltage reply") << Operation::Choice << 3 << Failure::GarbledVoltage << notANumber;
+    QTest::newRow("Reset, garbled voltage reply") << Operation::Reset << -1 << Failure::GarbledVoltage << notANumber;
+    QTest::newRow("Store Default, garbled voltage reply")
+        << Operation::StoreDefault << -1 << Failure::GarbledVoltage << notANumber;
+    QTest::newRow("Power OFF, garbled voltage reply")
+        << Operation::PowerOff << -1 << Failure::GarbledVoltage << notANumber;
+    QTest::newRow("Reset, cable pulled out during the voltage reply")
+        << Operation::Reset << -1 << Failure::PulledOutDuringVoltageReply
+        << "'    ' is not a valid floating point value";
+    QTest::newRow("8V, cable pulled out before the status read")
+        << Operation::Choice << 4 << Failure::PulledOutAfterTheCommand << " Error while sending byte on serial port";
+}
+
+void SupplyCommandsTest::failureInTheMiddleOfARun()
+{
+    QFETCH(Operation, operation);
+    QFETCH(int, item);
+    QFETCH(Failure, failure);
+    QFETCH(QString, error);
+
+    CableRig rig;
+    prepareDetectedCable(rig, Relay::Phase2Unpowered);
+    TForm1& form = *rig.form;
+    QAbstractButton* control = controlOf(form, operation, item);
+    ErrorStatePrompter errors;
+    QStringList atTheErrorBox;
+    errors.onError = [&] {
+        atTheErrorBox << QStringLiteral("open=%1").arg(form.Comm1->IsOpen())
+                      << QStringLiteral("idle=%1").arg(form.IdleEvent->waitFor(0))
+                      << QStringLiteral("hourglass=%1").arg(control->testAttribute(Qt::WA_SetCursor))
+                      << QStringLiteral("detected=%1").arg(form.CableDetected);
+    };
+    std::optional<OnceWaiting> pullOut;
+    switch (failure) {
+    case Failure::GarbledVoltage:
+        rig.cable().injectFault('U', Fault::replace("1x.4V\r"));
+        break;
+    case Failure::PulledOutDuringVoltageReply:
+        rig.cable().injectFault('U', Fault::unplugAfter(2));
+        break;
+    case Failure::PulledOutAfterTheCommand:
+        // The first wait of a run is the pause after its supply command.
+        pullOut.emplace(form, [&] { rig.port->unplug(); });
+        break;
+    }
+
+    clickOperation(rig, operation, item);
+
+    QCOMPARE(errors.errorTexts(), QStringList{error});
+    QCOMPARE(errors.errors.at(0).caption, QStringLiteral("Tarvo_K7_Power"));
+    QCOMPARE(atTheErrorBox, (QStringList{"open=0", "idle=1", "hourglass=0", "detected=0"}));
+    QVERIFY(!form.Comm1->IsOpen());
+    QVERIFY(form.IdleEvent->waitFor(0));
+    QCOMPARE(form.CableDetected, 0);
+    QCOMPARE(rig.panel(IdentityPanel), QStringLiteral(" NOT detected."));
+
+    // The next click starts normally: the revealed controls are enabled again by the gesture.
+    rig.cable().clearFaults();
+    rig.cable().clearRecord();
+    rig.revealExpertControls();
+    clickOperation(rig, Operation::Reset, -1);
+    if (rig.port->pluggedIn()) {
+        QCOMPARE(rig.commands().join(' '), QStringLiteral("mR mA mU"));
+        QVERIFY(form.CableDetected);
+        QCOMPARE(errors.errors.size(), 1);
+    } else {
+        // The cable is gone: the run starts and reports the port it cannot open (whichever
+        // entry the refresh has left selected by then).
+        QCOMPARE(errors.messages.size(), 1);
+        QVERIFY(errors.messages.at(0).text.endsWith(" not available (maybe removed)..."));
+    }
+    QVERIFY(form.IdleEvent->waitFor(0));
+}
+
+QTEST_MAIN(SupplyCommandsTest)
+#include "tst_supply_commands.moc"

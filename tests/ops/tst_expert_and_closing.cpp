@@ -1,0 +1,310 @@
+// The expert reveal, driven by real mouse events on the window, and the close check that
+// switches a running supply off first, with the simulated cable on a umockdev port.
+#include "CableRig.h"
+
+#include <QPointer>
+#include <QtTest>
+
+
+using sim::Fault;
+using sim::Relay;
+
+namespace {
+constexpr int statusBarTop = 246;
+constexpr int statusBarHeight = 19;
+constexpr int revealedOuterWidth = 330 + 71 + 30;
+
+QList<QWidget*> expertControls(TForm1& form)
+{
+    return {form.RadioGroup1, form.ButtonReset, form.ButtonDefault};
+}
+
+// The mouse on the window itself: press, release and, for a double click, the second
+// press that Qt reports as a double click, then its release.
+void clickStatusBar(TForm1& form, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, bool twice)
+{
+    const QPoint at(x, statusBarTop + statusBarHeight / 2);
+    if (twice)
+        QTest::mouseDClick(form.windowHandle(), button, modifiers, at);
+    else
+        QTest::mouseClick(form.windowHandle(), button, modifiers, at);
+}
+
+void ctrlDoubleClickOnVoltagePanel(TForm1& form)
+{
+    clickStatusBar(form, Qt::LeftButton, Qt::ControlModifier, 226, true);
+}
+
+// How the supply stands when the close is requested.
+enum class SupplyState { NoCableDetected, Off, On };
+
+void prepare(CableRig& rig, SupplyState supply)
+{
+    rig.cable().setRelay(supply == SupplyState::On ? Relay::Phase2Unpowered : Relay::Phase2OwnSupply);
+    rig.showWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.form.get()));
+    if (supply != SupplyState::NoCableDetected)
+        rig.activate();
+    rig.cable().clearRecord();
+}
+
+enum class CloseWay { CloseCall, WindowSystem, ExitButton };
+
+bool requestClose(TForm1& form, CloseWay way)
+{
+    switch (way) {
+    case CloseWay::CloseCall:
+        return form.close();
+    case CloseWay::WindowSystem:
+        return form.windowHandle()->close();
+    case CloseWay::ExitButton:
+        QTest::mouseClick(form.ButtonExit, Qt::LeftButton);
+        return !form.isVisible();
+    }
+    return false;
+}
+}  // namespace
+
+Q_DECLARE_METATYPE(SupplyState)
+Q_DECLARE_METATYPE(CloseWay)
+
+class ExpertAndClosingTest : public QObject {
+    Q_OBJECT
+private slots:
+    void reveal_data();
+    void reveal();
+    void laterRevealKeepsTheWidthButEnablesAgain_data();
+    void laterRevealKeepsTheWidthButEnablesAgain();
+    void closeRequest_data();
+    void closeRequest();
+    void closeWhileAnOperationRunsLeavesTheSupplyOn();
+    void failureDuringTheClosingPowerOff_data();
+    void failureDuringTheClosingPowerOff();
+};
+
+void ExpertAndClosingTest::reveal_data()
+{
+    QTest::addColumn<int>("x");
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("twice");
+    QTest::addColumn<bool>("revealed");
+
+    const Qt::KeyboardModifiers none;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    QTest::newRow("Ctrl double click at the left edge 205") << 205 << Qt::LeftButton << ctrl << true << true;
+    QTest::newRow("Ctrl double click at the right edge 247") << 247 << Qt::LeftButton << ctrl << true << true;
+    QTest::newRow("Ctrl double click at 204, power panel") << 204 << Qt::LeftButton << ctrl << true << false;
+    QTest::newRow("Ctrl double click at 248, identity panel") << 248 << Qt::LeftButton << ctrl << true << false;
+    QTest::newRow("double click without Ctrl") << 226 << Qt::LeftButton << none << true << false;
+    QTest::newRow("Ctrl single click") << 226 << Qt::LeftButton << ctrl << false << false;
+    QTest::newRow("Ctrl double click, right button") << 226 << Qt::RightButton << ctrl << true << false;
+    QTest::newRow("Ctrl double click, middle button") << 226 << Qt::MiddleButton << ctrl << true << false;
+    QTest::newRow("Ctrl+Shift double click") << 226 << Qt::LeftButton << (ctrl | Qt::ShiftModifier) << true << true;
+    QTest::newRow("Ctrl+Alt double click") << 226 << Qt::LeftButton << (ctrl | Qt::AltModifier) << true << true;
+}
+
+void ExpertAndClosingTest::reveal()
+{
+    QFETCH(int, x);
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, twice);
+    QFETCH(bool, revealed);
+
+    CableRig rig;
+    rig.showWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.form.get()));
+    TForm1& form = *rig.form;
+    QCOMPARE(form.StatusBar1->geometry(), QRect(0, statusBarTop, 380, statusBarHeight));
+    const int designOuterWidth = form.frameGeometry().width();
+    QVERIFY(designOuterWidth < revealedOuterWidth);
+    const int height = form.frameGeometry().height();
+
+    clickStatusBar(form, button, modifiers, x, twice);
+
+    for (QWidget* control : expertControls(form)) {
+        QCOMPARE(control->isVisible(), revealed);
+        // No cable detected: the state rules had disabled them, the gesture enables them.
+        QCOMPARE(control->isEnabled(), revealed);
+    }
+    QCOMPARE(form.frameGeometry().width(), revealed ? revealedOuterWidth : designOuterWidth);
+    QCOMPARE(form.frameGeometry().height(), height);
+    if (revealed) {
+        // The bar stretches with the window; the identity panel takes the extra width.
+        QCOMPARE(form.StatusBar1->width(), form.width());
+        QCOMPARE(form.StatusBar1->panel(IdentityPanel)->geometry().right(), form.width() - 1);
+        QVERIFY(form.rect().contains(form.RadioGroup1->geometry()));
+        QVERIFY(form.rect().contains(form.ButtonDefault->geometry()));
+    }
+}
+
+void ExpertAndClosingTest::laterRevealKeepsTheWidthButEnablesAgain_data()
+{
+    QTest::addColumn<int>("widerBy");  // outer width beyond the revealed one before the first gesture
+    QTest::newRow("design width") << 0;
+    QTest::newRow("already wider") << 69;
+}
+
+void ExpertAndClosingTest::laterRevealKeepsTheWidthButEnablesAgain()
+{
+    QFETCH(int, widerBy);
+
+    CableRig rig;
+    rig.showWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.form.get()));
+    TForm1& form = *rig.form;
+    if (widerBy > 0)
+        form.setFixedWidth(revealedOuterWidth + widerBy - (form.frameGeometry().width() - form.width()));
+    const int expectedWidth = revealedOuterWidth + widerBy;
+
+    ctrlDoubleClickOnVoltagePanel(form);
+    QCOMPARE(form.frameGeometry().width(), expectedWidth);
+
+    // No cable detected: the next run of the state rules disables them again.
+    rig.clickPortEntry(1);
+    for (QWidget* control : expertControls(form)) {
+        QVERIFY(control->isVisible());
+        QVERIFY(!control->isEnabled());
+    }
+
+    ctrlDoubleClickOnVoltagePanel(form);
+
+    for (QWidget* control : expertControls(form)) {
+        QVERIFY(control->isVisible());
+        QVERIFY(control->isEnabled());
+    }
+    QCOMPARE(form.frameGeometry().width(), expectedWidth);
+}
+
+void ExpertAndClosingTest::closeRequest_data()
+{
+    QTest::addColumn<SupplyState>("supply");
+    QTest::addColumn<CloseWay>("way");
+    QTest::addColumn<QString>("commands");
+
+    QTest::newRow("supply on, close()") << SupplyState::On << CloseWay::CloseCall << "m0 mA mU";
+    QTest::newRow("supply on, title bar close") << SupplyState::On << CloseWay::WindowSystem << "m0 mA mU";
+    QTest::newRow("supply on, Exit button") << SupplyState::On << CloseWay::ExitButton << "m0 mA mU";
+    QTest::newRow("no cable detected, close()") << SupplyState::NoCableDetected << CloseWay::CloseCall << "";
+    QTest::newRow("supply off, close()") << SupplyState::Off << CloseWay::CloseCall << "";
+    QTest::newRow("supply off, title bar close") << SupplyState::Off << CloseWay::WindowSystem << "";
+    QTest::newRow("supply off, Exit button") << SupplyState::Off << CloseWay::ExitButton << "";
+}
+
+void ExpertAndClosingTest::closeRequest()
+{
+    QFETCH(SupplyState, supply);
+    QFETCH(CloseWay, way);
+    QFETCH(QString, commands);
+
+    CableRig rig;
+    prepare(rig, supply);
+    TForm1& form = *rig.form;
+    const QString powerBefore = rig.panel(PowerPanel);
+    QCOMPARE(powerBefore.contains("ON"), supply == SupplyState::On);
+    QCOMPARE(form.ButtonPowerOFF->isEnabled(), supply == SupplyState::On);
+    form.ListBoxCOM->setFocus();
+
+    // While the power-off runs, the window is still there and Exit holds the focus
+    // (and so the hourglass).
+    QStringList duringThePowerOff;
+    OnceCommandArrived meanwhile(rig, "m0", [&] {
+        duringThePowerOff << QStringLiteral("visible=%1").arg(form.isVisible())
+                          << QStringLiteral("focus=%1").arg(form.focusWidget()->objectName())
+                          << QStringLiteral("cursor=%1").arg(int(form.ButtonExit->cursor().shape()));
+    });
+
+    QVERIFY(requestClose(form, way));
+
+    QVERIFY(!form.isVisible());
+    QCOMPARE(rig.commands().join(' '), commands);
+    QCOMPARE(form.focusWidget(), form.ButtonExit);
+    QVERIFY(!rig.cable().supplyOn());
+    QVERIFY(rig.prompter.errors.isEmpty());
+    QVERIFY(rig.prompter.messages.isEmpty());
+    if (commands.isEmpty()) {
+        QVERIFY(!meanwhile.ran);
+        QCOMPARE(rig.panel(PowerPanel), powerBefore);
+    } else {
+        QCOMPARE(duringThePowerOff,
+                 (QStringList{"visible=1", "focus=ButtonExit", QStringLiteral("cursor=%1").arg(int(Qt::WaitCursor))}));
+        QCOMPARE(form.ButtonExit->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(!form.Comm1->IsOpen());
+        QVERIFY(form.IdleEvent->waitFor(0));
+    }
+}
+
+void ExpertAndClosingTest::closeWhileAnOperationRunsLeavesTheSupplyOn()
+{
+    CableRig rig;
+    prepare(rig, SupplyState::On);
+    TForm1& form = *rig.form;
+    QPointer<TForm1> window(&form);
+    rig.revealExpertControls();
+    rig.cable().injectFault('U', Fault::late(std::chrono::milliseconds(300)));
+    QRadioButton* option8V = form.RadioGroup1->button(4);
+    option8V->setFocus();
+
+    bool closed = false;
+    bool powerOffEnabledAtTheClose = false;
+    OnceCommandArrived meanwhile(rig, "mU", [&] {
+        powerOffEnabledAtTheClose = form.ButtonPowerOFF->isEnabled();
+        closed = form.close();
+    });
+    QTest::mouseClick(option8V, Qt::LeftButton);
+
+    QVERIFY(meanwhile.ran);
+    QVERIFY(powerOffEnabledAtTheClose);  // the power-off was attempted, and turned away
+    QVERIFY(closed);
+    QVERIFY(!form.isVisible());
+    QVERIFY(window);
+    // The running choice finished: no switch-off, its status written, port closed.
+    QCOMPARE(rig.commands().join(' '), QStringLiteral("m8 mA mU"));
+    QCOMPARE(rig.cable().supply(), sim::Supply::V8);
+    QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" Power  ON"));
+    QCOMPARE(rig.panel(VoltagePanel), QStringLiteral("  8.0V"));
+    QVERIFY(!form.Comm1->IsOpen());
+    QVERIFY(form.IdleEvent->waitFor(0));
+    QVERIFY(!option8V->testAttribute(Qt::WA_SetCursor));
+    QVERIFY(!form.ButtonExit->testAttribute(Qt::WA_SetCursor));
+    QVERIFY(rig.prompter.errors.isEmpty());
+}
+
+void ExpertAndClosingTest::failureDuringTheClosingPowerOff_data()
+{
+    QTest::addColumn<CloseWay>("way");
+    QTest::newRow("close()") << CloseWay::CloseCall;
+    QTest::newRow("Exit button") << CloseWay::ExitButton;
+}
+
+void ExpertAndClosingTest::failureDuringTheClosingPowerOff()
+{
+    QFETCH(CloseWay, way);
+
+    CableRig rig;
+    prepare(rig, SupplyState::On);
+    TForm1& form = *rig.form;
+    rig.cable().injectFault('U', Fault::replace("1x.4V\r"));
+
+    QVERIFY(!requestClose(form, way));
+
+    QVERIFY(form.isVisible());
+    QCOMPARE(rig.prompter.errorTexts(), QStringList{"'1x.4' is not a valid floating point value"});
+    QCOMPARE(rig.commands().join(' '), QStringLiteral("m0 mA mU"));
+    QCOMPARE(form.CableDetected, 0);
+    QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" ---"));
+    QVERIFY(!form.ButtonPowerOFF->isEnabled());
+    QVERIFY(!form.Comm1->IsOpen());
+    QVERIFY(form.IdleEvent->waitFor(0));
+
+    rig.cable().clearRecord();
+    QVERIFY(requestClose(form, way));
+
+    QVERIFY(!form.isVisible());
+    QVERIFY(rig.commands().isEmpty());
+    QCOMPARE(rig.prompter.errors.size(), 1);
+}
+
+QTEST_MAIN(ExpertAndClosingTest)
+#include "tst_expert_and_closing.moc"

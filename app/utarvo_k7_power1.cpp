@@ -56,7 +56,12 @@ void TForm1::applyDesignSettings()
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     setFont(font);
-    StatusBar1->setFont(QFont());
+    // Status panels keep their design widths; a condensed face lets port names such as
+    // ttyUSB0 and the identity fit where the design's narrower font would.
+    QFont statusFont(QStringLiteral("DejaVu Sans Condensed"));
+    statusFont.setStyleHint(QFont::SansSerif);
+    statusFont.setPixelSize(11);
+    StatusBar1->setFont(statusFont);
 
     setFixedSize(clientWidth, clientHeight);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint

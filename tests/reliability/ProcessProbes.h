@@ -1,0 +1,26 @@
+// What this process holds, read from /proc: open descriptors, their flags, resident memory.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace probes {
+
+// Open descriptors other than sockets. Sockets only measure umockdev: its preload keeps
+// one to the testbed for each device descriptor and leaks one whenever an open() of a
+// /dev name fails.
+int nonSocketDescriptorCount();
+
+// The descriptors whose /proc/self/fd link reads `target` ("/dev/pts/3").
+std::vector<int> descriptorsOn(const std::string& target);
+
+// The "flags:" field of /proc/self/fdinfo/<fd> (octal, as open() flags); -1 when unreadable.
+long descriptorFlags(int fd);
+
+// VmRSS of /proc/self/status in kB; -1 when unreadable.
+long residentKb();
+
+// Regular files, links and directories below `dir`, as paths relative to it.
+std::vector<std::string> entriesBelow(const std::string& dir);
+
+}  // namespace probes

@@ -1,0 +1,291 @@
+// Every fault the cable, the port or the system can throw at the tool, crossed with every
+// operation the user can start: the outcome the user sees, and that the tool tidies up
+// after itself (port closed, descriptors given back, gate free, cursor restored, port list
+// refresh running) and works again once the fault is gone.
+#include "BoxWatch.h"
+#include "CableRig.h"
+#include "PortLock.h"
+#include "ProcessProbes.h"
+#include "UnprivilegedRow.h"
+#include "UserOperations.h"
+
+#include <QtTest>
+
+#include <chrono>
+#include <optional>
+
+using sim::Fault;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString title = QStringLiteral("Tarvo_K7_Power");
+const QString portRemoved = QStringLiteral("Serial port ttyUSB0 not available (maybe removed)...");
+const QString portInUse = QStringLiteral("Serial port ttyUSB0 not available (maybe in used)...");
+const QString sendFailed = QStringLiteral(" Error while sending byte on serial port");
+const QString blanksAreNoNumber = QStringLiteral("'    ' is not a valid floating point value");
+const QString garbledIsNoNumber = QStringLiteral("'1x.4' is not a valid floating point value");
+
+// Where the trouble comes from.
+enum class Trouble {
+    CableFault,       // the cable's replies (sim::Fault)
+    UnpluggedBefore,  // the cable is pulled out before the click, the list has not caught up
+    PortLocked,       // another program holds the port (open + exclusive flock)
+    NoPermission,     // the tool runs as a user that may not open the port
+};
+
+// A fault on the replies to one command; ownCommand: the supply command the operation sends.
+constexpr char ownCommand = '*';
+struct ReplyFault {
+    char letter = 0;
+    Fault fault = Fault::silence();
+};
+
+struct Outcome {
+    bool detected = false;
+    QString message;  // the open failure's box
+    QString error;    // the default error box of a raised failure
+};
+
+struct FaultCase {
+    const char* name;
+    Trouble trouble;
+    ReplyFault onActivate;
+    ReplyFault onSupplyOperation;
+    Outcome afterActivate;
+    Outcome afterSupplyOperation;  // also the close request, which runs Power OFF
+};
+
+QList<FaultCase> faultCases()
+{
+    const Outcome notDetected{false, {}, {}};
+    const Outcome detected{true, {}, {}};
+    return {
+        {"no reply", Trouble::CableFault, {'I', Fault::silence()}, {'A', Fault::silence()}, notDetected, notDetected},
+        // The identity and version were accepted before the failure: the cable stays detected.
+        {"no voltage reply", Trouble::CableFault, {'U', Fault::silence()}, {'U', Fault::silence()},
+         {true, {}, blanksAreNoNumber}, {false, {}, blanksAreNoNumber}},
+        {"truncated reply", Trouble::CableFault, {'I', Fault::truncate(5)}, {'A', Fault::truncate(3)}, notDetected,
+         notDetected},
+        {"garbled reply", Trouble::CableFault, {'I', Fault::replace("USBRV6O\r")}, {'U', Fault::replace("1x.4V\r")},
+         notDetected, {false, {}, garbledIsNoNumber}},
+        // Stray bytes after the identity, and after a supply command that has no reply: either
+        // way they are read as the start of the next reply.
+        {"extra bytes", Trouble::CableFault, {'I', Fault::append("xyz")}, {ownCommand, Fault::append("xyz")},
+         notDetected, notDetected},
+        {"reply later than its wait", Trouble::CableFault, {'I', Fault::late(700ms)}, {'A', Fault::late(500ms)},
+         notDetected, notDetected},
+        {"reply a little late", Trouble::CableFault, {'I', Fault::late(300ms)}, {'A', Fault::late(200ms)}, detected,
+         detected},
+        {"cable pulled out in the middle of a reply", Trouble::CableFault, {'I', Fault::unplugAfter(3)},
+         {'A', Fault::unplugAfter(2)}, notDetected, notDetected},
+        // Gone right after a supply command (Activate: "m9"); the pause that follows the
+        // command is long enough for the port to vanish, and the next command is not sent.
+        {"cable pulled out after a command", Trouble::CableFault, {'9', Fault::unplugAfter(0)},
+         {ownCommand, Fault::unplugAfter(0)}, {true, {}, sendFailed}, {false, {}, sendFailed}},
+        {"cable pulled out before the click", Trouble::UnpluggedBefore, {}, {}, {false, portRemoved, {}},
+         {false, portRemoved, {}}},
+        {"port locked by another program", Trouble::PortLocked, {}, {}, {false, portInUse, {}},
+         {false, portInUse, {}}},
+        {"port without permission", Trouble::NoPermission, {}, {}, {false, portInUse, {}}, {false, portInUse, {}}},
+    };
+}
+
+// Settled count of this process's descriptors: umockdev lends a descriptor to its own
+// thread for each ioctl and gives it back a moment later.
+int descriptorsOnceSettled(int expected)
+{
+    (void)QTest::qWaitFor([&] { return probes::nonSocketDescriptorCount() == expected; }, 3000);
+    return probes::nonSocketDescriptorCount();
+}
+
+// A late reply that missed its wait is still due; waits until the cable has dropped it,
+// so that it cannot land in the next operation.
+void waitOutLateReplies(CableRig& rig, const ReplyFault& replyFault)
+{
+    if (replyFault.fault.kind != Fault::Kind::Delay)
+        return;
+    for (const sim::ReceivedCommand& command : rig.port->received()) {
+        if (command.text.size() != 2 || command.text[1] != replyFault.letter)
+            continue;
+        const auto due = command.time + replyFault.fault.delay + 200ms;
+        while (std::chrono::steady_clock::now() < due)
+            QTest::qWait(20);
+    }
+}
+
+// The user plugs the cable in again; it comes back under a new name, and the port list
+// refresh (run here rather than waiting for its timer) picks the lone port.
+void plugInAgain(CableRig& rig)
+{
+    rig.port.reset();
+    rig.testbed.addUsbSerialAdapter("ttyUSB1", "TARVO K7");
+    rig.port = std::make_unique<sim::CableOnPort>(rig.testbed, "ttyUSB1");
+    rig.cable().setRelay(operationsRelay);
+    rig.form->Timer1Timer(rig.form.get());
+}
+
+// The lines of a test run's output that tell what failed.
+QString verdictLines(const QString& output)
+{
+    QStringList kept;
+    for (const QString& line : output.split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QLatin1String("FAIL!")) || trimmed.startsWith(QLatin1String("Actual"))
+            || trimmed.startsWith(QLatin1String("Expected")) || trimmed.startsWith(QLatin1String("Loc:"))
+            || trimmed.startsWith(QLatin1String("Totals")) || trimmed.startsWith(QLatin1String("(child")))
+            kept << trimmed;
+    }
+    return kept.isEmpty() ? output.right(800) : kept.join(QLatin1Char('\n'));
+}
+
+// Runs the operation once more, as the user would after the fault; empty when it did its
+// job and tidied up, otherwise what went wrong.
+QString whatFailsOnTheNextRun(CableRig& rig, BoxWatch& boxes, const UserOperation& operation)
+{
+    if (!makeReady(rig, operation))
+        return QStringLiteral("the operation cannot be started again");
+    boxes.clear();
+    const CableBefore cableBefore = lookAtCable(rig);
+    operation.control(*rig.form)->setFocus();
+    start(rig, operation);
+    QStringList problems;
+    problems << effectMissing(rig, operation, cableBefore) << boxes.messageTexts() << boxes.errorTexts()
+             << leftBehind(*rig.form);
+    problems.removeAll(QString());
+    return problems.join(QStringLiteral("; "));
+}
+
+// Back to root at the end of a row, whatever happened in it, so that the testbed can go.
+struct RootAtTheEnd {
+    ~RootAtTheEnd() { unprivileged::becomeRootAgain(); }
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Trouble)
+Q_DECLARE_METATYPE(sim::Fault)
+
+class FaultMatrixTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void faultDuringOperation_data();
+    void faultDuringOperation();
+};
+
+// The first window of the process opens what Qt keeps for good (fonts, the platform);
+// every row then starts from the same descriptors.
+void FaultMatrixTest::initTestCase()
+{
+    CableRig rig;
+    rig.cable().setRelay(operationsRelay);
+    QVERIFY(makeReady(rig, {UserOperation::PowerOff}));
+    start(rig, {UserOperation::PowerOff});
+}
+
+void FaultMatrixTest::faultDuringOperation_data()
+{
+    QTest::addColumn<UserOperation>("operation");
+    QTest::addColumn<Trouble>("trouble");
+    QTest::addColumn<char>("letter");
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<bool>("detected");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("error");
+
+    for (const FaultCase& faultCase : faultCases()) {
+        for (const UserOperation& operation : allUserOperations()) {
+            const bool activate = operation.kind == UserOperation::Activate;
+            const ReplyFault& replyFault = activate ? faultCase.onActivate : faultCase.onSupplyOperation;
+            const Outcome& outcome = activate ? faultCase.afterActivate : faultCase.afterSupplyOperation;
+            const char letter = replyFault.letter == ownCommand ? operation.commandLetter() : replyFault.letter;
+            const QString tag = QStringLiteral("%1, %2").arg(operation.name(), QLatin1String(faultCase.name));
+            QTest::newRow(qPrintable(tag)) << operation << faultCase.trouble << letter << replyFault.fault
+                                           << outcome.detected << outcome.message << outcome.error;
+        }
+    }
+}
+
+void FaultMatrixTest::faultDuringOperation()
+{
+    QFETCH(UserOperation, operation);
+    QFETCH(Trouble, trouble);
+    QFETCH(char, letter);
+    QFETCH(Fault, fault);
+    QFETCH(bool, detected);
+    QFETCH(QString, message);
+    QFETCH(QString, error);
+
+    if (trouble == Trouble::NoPermission && unprivileged::needsChild()) {
+        QString output;
+        const int status = unprivileged::runRowInChild(QTest::currentTestFunction(), QTest::currentDataTag(), output);
+        const QString passed = QStringLiteral("PASS   : FaultMatrixTest::faultDuringOperation(%1)")
+                                   .arg(QLatin1String(QTest::currentDataTag()));
+        QVERIFY2(status == 0 && output.contains(passed), qPrintable(verdictLines(output)));
+        return;
+    }
+
+    CableRig rig;
+    rig.cable().setRelay(operationsRelay);
+    RootAtTheEnd rootAtTheEnd;
+    BoxWatch boxes(*rig.form);
+    TForm1& form = *rig.form;
+    QVERIFY(makeReady(rig, operation));
+    boxes.clear();
+    const int descriptorsBefore = probes::nonSocketDescriptorCount();
+
+    std::optional<PortLock> otherProgram;
+    switch (trouble) {
+    case Trouble::CableFault:
+        rig.cable().injectFault(letter, fault);
+        break;
+    case Trouble::UnpluggedBefore:
+        rig.port->unplug();
+        break;
+    case Trouble::PortLocked:
+        otherProgram.emplace("/dev/ttyUSB0");
+        QVERIFY(otherProgram->held());
+        break;
+    case Trouble::NoPermission:
+        // Root may open anything; the owner of the node only what its mode allows.
+        QVERIFY(unprivileged::setPortMode(rig.testbed.rootDir(), "ttyUSB0", geteuid() == 0 ? 0600 : 0000));
+        QVERIFY(unprivileged::becomeNobody());
+        break;
+    }
+
+    operation.control(form)->setFocus();
+    start(rig, operation);
+
+    QCOMPARE(boxes.messageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(boxes.errorTexts(), error.isEmpty() ? QStringList() : QStringList{error});
+    QVERIFY(boxes.everyCaptionIs(title));
+    QVERIFY2(boxes.errorsReportedAfterCleanUp(), "an error box came before the operation had tidied up");
+    QCOMPARE(bool(form.CableDetected), detected);
+    QCOMPARE(leftBehind(form), QString());
+    if (operation.kind == UserOperation::CloseWithSupplyOn)
+        QCOMPARE(form.isVisible(), !error.isEmpty());  // a failure keeps the window open
+
+    otherProgram.reset();
+    // A pulled-out port's pseudo-terminal stays open in the testbed for the testbed's life.
+    const int expectedDescriptors = descriptorsBefore + (rig.port->pluggedIn() ? 0 : 1);
+    QCOMPARE(descriptorsOnceSettled(expectedDescriptors), expectedDescriptors);
+
+    // The fault goes away; the same operation works again.
+    rig.cable().clearFaults();
+    waitOutLateReplies(rig, {letter, fault});
+    if (!rig.port->pluggedIn())
+        plugInAgain(rig);
+    if (trouble == Trouble::NoPermission) {
+        QVERIFY(unprivileged::becomeRootAgain());
+        QVERIFY(unprivileged::setPortMode(rig.testbed.rootDir(), "ttyUSB0", 0666));
+        QVERIFY(unprivileged::becomeNobody());
+    }
+    if (trouble == Trouble::CableFault && fault.kind == Fault::Kind::Append)
+        QEXPECT_FAIL("", "bytes left unread by one operation are still queued in the pseudo-terminal when the "
+                         "next one opens it, and are read as the start of its first reply", Abort);
+    QCOMPARE(whatFailsOnTheNextRun(rig, boxes, operation), QString());
+}
+
+QTEST_MAIN(FaultMatrixTest)
+#include "tst_fault_matrix.moc"

@@ -118,6 +118,10 @@ std::string Bench::plug()
     m_testbed.addUsbSerialAdapter(name, kProduct);
     m_cable = std::make_unique<sim::CableOnPort>(m_testbed, name, freshCable(), m_timing);
     m_recorder = std::make_unique<Recorder>(*this);
+    {
+        std::lock_guard lock(m_activityMutex);
+        m_activity.lastPlugged = std::chrono::steady_clock::now();
+    }
     std::erase_if(m_faults, [](const NamedFault& fault) { return fault.oneShot(); });
     return "cable \"" + std::string(kProduct) + "\" plugged in on /dev/" + name + " (relay " +
            relayName(m_relay) + (m_timing.realTime ? ", 300 baud" : ", no pacing") + ")";

@@ -50,6 +50,7 @@ public:
     struct Activity {
         std::size_t commands = 0;  // since the start, over every plug
         std::optional<std::chrono::steady_clock::time_point> last;
+        std::optional<std::chrono::steady_clock::time_point> lastPlugged;  // the tool lists it a tick later
     };
     Activity activity() const;
 

@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 constexpr const char* kWindowTitle = "Tarvo Rv60";
 constexpr auto kWindowTimeout = 30s;
 // The tool lists the ports when its window shows and then once a second.
-constexpr auto kListingSettles = 1500ms;
+constexpr auto kListingSettles = 2000ms;
 constexpr auto kFirstCommandTimeout = 10s;
 // An operation is over when the line has been quiet this long.
 constexpr auto kQuietAfterLastCommand = 1500ms;
@@ -98,8 +98,9 @@ void WindowDriver::activate()
     queue([this] {
         if (window().empty())
             return;
-        // Give the tool time to list the cable and select it by itself.
-        const auto settled = m_windowSeen + kListingSettles;
+        // Give the tool time to list the cable and select it by itself, also after a replug.
+        const auto plugged = m_bench.activity().lastPlugged.value_or(m_windowSeen);
+        const auto settled = std::max(m_windowSeen, plugged) + kListingSettles;
         const auto now = std::chrono::steady_clock::now();
         if (now < settled && !pause(std::chrono::duration_cast<std::chrono::milliseconds>(settled - now)))
             return;

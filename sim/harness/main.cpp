@@ -85,7 +85,8 @@ std::string withPreload(const char* current)
 }
 
 // The tool's environment: this one (UMOCKDEV_DIR included) plus the preload,
-// and on X when the harness is to work its window.
+// and on X whenever there is a display, so that the window shows and the
+// console's activate can work it, whatever platform the caller had chosen.
 std::vector<std::string> toolEnvironment(const Options& options)
 {
     std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
@@ -93,7 +94,7 @@ std::vector<std::string> toolEnvironment(const Options& options)
         asan += (asan.empty() ? "" : ":") + std::string("verify_asan_link_order=0");
     std::vector<std::string> changes{"LD_PRELOAD=" + withPreload(std::getenv("LD_PRELOAD")),
                                      "ASAN_OPTIONS=" + asan};
-    if (options.activate || !options.screenshot.empty())
+    if (std::getenv("DISPLAY") || options.activate || !options.screenshot.empty())
         changes.push_back("QT_QPA_PLATFORM=xcb");
     return environmentWith(changes);
 }

@@ -1,5 +1,8 @@
 #include "ProcessProbes.h"
 
+#include <QThreadPool>
+#include <QtTest>
+
 #include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
@@ -44,6 +47,14 @@ int nonSocketDescriptorCount()
             ++count;
     });
     return count;
+}
+
+int nonSocketDescriptorCountAtRest(int expected)
+{
+    QThreadPool::globalInstance()->waitForDone();
+    if (expected >= 0)
+        (void)QTest::qWaitFor([&] { return nonSocketDescriptorCount() == expected; }, 3000);
+    return nonSocketDescriptorCount();
 }
 
 std::vector<int> descriptorsOn(const std::string& target)

@@ -11,6 +11,12 @@ namespace probes {
 // /dev name fails.
 int nonSocketDescriptorCount();
 
+// The same count once the process is at rest: Qt's painting has ended the threads it
+// borrows from the global thread pool (each holds an eventfd), and umockdev has taken back
+// the descriptor it lends its own thread for each ioctl. Waits up to 3 s for the count to
+// come down to `expected`.
+int nonSocketDescriptorCountAtRest(int expected = -1);
+
 // The descriptors whose /proc/self/fd link reads `target` ("/dev/pts/3").
 std::vector<int> descriptorsOn(const std::string& target);
 

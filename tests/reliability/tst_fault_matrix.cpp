@@ -91,14 +91,6 @@ QList<FaultCase> faultCases()
     };
 }
 
-// Settled count of this process's descriptors: umockdev lends a descriptor to its own
-// thread for each ioctl and gives it back a moment later.
-int descriptorsOnceSettled(int expected)
-{
-    (void)QTest::qWaitFor([&] { return probes::nonSocketDescriptorCount() == expected; }, 3000);
-    return probes::nonSocketDescriptorCount();
-}
-
 // A late reply that missed its wait is still due; waits until the cable has dropped it,
 // so that it cannot land in the next operation.
 void waitOutLateReplies(CableRig& rig, const ReplyFault& replyFault)
@@ -233,7 +225,7 @@ void FaultMatrixTest::faultDuringOperation()
     TForm1& form = *rig.form;
     QVERIFY(makeReady(rig, operation));
     boxes.clear();
-    const int descriptorsBefore = probes::nonSocketDescriptorCount();
+    const int descriptorsBefore = probes::nonSocketDescriptorCountAtRest();
 
     std::optional<PortLock> otherProgram;
     switch (trouble) {
@@ -269,7 +261,7 @@ void FaultMatrixTest::faultDuringOperation()
     otherProgram.reset();
     // A pulled-out port's pseudo-terminal stays open in the testbed for the testbed's life.
     const int expectedDescriptors = descriptorsBefore + (rig.port->pluggedIn() ? 0 : 1);
-    QCOMPARE(descriptorsOnceSettled(expectedDescriptors), expectedDescriptors);
+    QCOMPARE(probes::nonSocketDescriptorCountAtRest(expectedDescriptors), expectedDescriptors);
 
     // The fault goes away; the same operation works again.
     rig.cable().clearFaults();

@@ -16,6 +16,7 @@
 #include "ProcessProbes.h"
 #include "UserOperations.h"
 
+#include <QApplication>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -213,6 +214,7 @@ void SoakTest::thousandOperationsUnderRandomFaults()
 
         otherProgram.reset();
         rig.cable().clearFaults();
+        rig.cable().clearRecord();  // the cable keeps every command it heard; not the tool's memory
         ++runs[operation.name()];
         runs[QStringLiteral("error boxes")] += int(boxes.errors.size());
         runs[QStringLiteral("message boxes")] += int(boxes.messages.size());
@@ -248,5 +250,14 @@ void SoakTest::thousandOperationsUnderRandomFaults()
                                                   .arg(residentAtEnd))));
 }
 
-QTEST_MAIN(SoakTest)
+int main(int argc, char** argv)
+{
+    // The run takes about four minutes, close to QtTest's own limit of five per test
+    // function; give it as long as ctest does, less a minute for QtTest's report.
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "840000");
+    QApplication application(argc, argv);
+    SoakTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_soak.moc"

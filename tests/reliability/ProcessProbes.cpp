@@ -78,13 +78,14 @@ long descriptorFlags(int fd)
     return -1;
 }
 
-long residentKb()
+long statusKb(const std::string& field)
 {
+    const std::string label = field + ":";
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
+        if (line.rfind(label, 0) == 0)
+            return std::strtol(line.c_str() + label.size(), nullptr, 10);
     }
     return -1;
 }

@@ -23,8 +23,10 @@ std::vector<int> descriptorsOn(const std::string& target);
 // The "flags:" field of /proc/self/fdinfo/<fd> (octal, as open() flags); -1 when unreadable.
 long descriptorFlags(int fd);
 
-// VmRSS of /proc/self/status in kB; -1 when unreadable.
-long residentKb();
+// A field of /proc/self/status in kB ("VmRSS", "RssAnon", "RssFile"); -1 when unreadable.
+long statusKb(const std::string& field);
+// VmRSS: resident memory, heap and stacks (RssAnon) and mapped files (RssFile) alike.
+inline long residentKb() { return statusKb("VmRSS"); }
 
 // Regular files, links and directories below `dir`, as paths relative to it.
 std::vector<std::string> entriesBelow(const std::string& dir);

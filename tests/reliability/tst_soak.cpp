@@ -74,6 +74,8 @@ public:
 
     Disturbance next()
     {
+        if (m_scripted < int(warmUpScript().size()))
+            return warmUpScript().at(std::size_t(m_scripted++));
         Disturbance disturbance;
         const int roll = below(100);
         if (roll < 50)
@@ -112,6 +114,35 @@ public:
     }
 
 private:
+    // The first operations meet every kind of failure once, so that the code each one
+    // runs has been paged in before memory is first measured.
+    static const std::vector<Disturbance>& warmUpScript()
+    {
+        static const std::vector<Disturbance> script = [] {
+            auto fault = [](const char* name, char letter, Fault kind) {
+                Disturbance disturbance;
+                disturbance.name = QString::fromLatin1(name);
+                disturbance.letter = letter;
+                disturbance.fault = kind;
+                disturbance.injects = true;
+                return disturbance;
+            };
+            Disturbance locked;
+            locked.name = QStringLiteral("port locked by another program");
+            locked.lockPort = true;
+            using namespace std::chrono_literals;
+            return std::vector<Disturbance>{
+                locked,
+                fault("no voltage reply (warm-up)", 'U', Fault::silence()),
+                fault("no reply (warm-up)", 0, Fault::silence()),
+                fault("state reply cut to 3 bytes (warm-up)", 'A', Fault::truncate(3)),
+                fault("identity garbled (warm-up)", 'I', Fault::replace("USBRV6O\r")),
+                fault("reply 60 ms late (warm-up)", 0, Fault::late(60ms)),
+            };
+        }();
+        return script;
+    }
+
     int below(int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(m_random); }
 
     std::string garbageOf(int length)
@@ -124,6 +155,7 @@ private:
     }
 
     std::mt19937& m_random;
+    int m_scripted = 0;
 };
 
 // The operations the user can start right now.
@@ -160,6 +192,14 @@ QStringList unexpectedBoxes(const BoxWatch& boxes)
     return unexpected;
 }
 
+QString memoryFigures()
+{
+    return QStringLiteral("VmRSS %1 kB (RssAnon %2, RssFile %3)")
+        .arg(probes::residentKb())
+        .arg(probes::statusKb("RssAnon"))
+        .arg(probes::statusKb("RssFile"));
+}
+
 }  // namespace
 
 class SoakTest : public QObject {
@@ -187,6 +227,7 @@ void SoakTest::thousandOperationsUnderRandomFaults()
 
     const int descriptorsAtStart = probes::nonSocketDescriptorCountAtRest();
     long residentAfterWarmUp = 0;
+    QString memoryAfterWarmUp;
     QMap<QString, int> runs;  // what the run went through, for the log
 
     for (int step = 1; step <= operationCount; ++step) {
@@ -194,8 +235,16 @@ void SoakTest::thousandOperationsUnderRandomFaults()
             rig.revealExpertControls();
         const QList<UserOperation> startable = startableOperations(form);
         QVERIFY2(!startable.isEmpty(), qPrintable(where(step, QStringLiteral("nothing can be started"))));
-        const UserOperation operation =
+        UserOperation operation =
             startable.at(std::uniform_int_distribution<int>(0, int(startable.size()) - 1)(random));
+        // The first operations go through every kind once where they can, for the warm-up.
+        if (step <= allUserOperations().size()) {
+            const UserOperation wanted = allUserOperations().at(step - 1);
+            for (const UserOperation& candidate : startable) {
+                if (candidate.kind == wanted.kind && candidate.item == wanted.item)
+                    operation = wanted;
+            }
+        }
         const Disturbance disturbance = disturbances.next();
         const QString run = operation.name() + QStringLiteral(" with ") + disturbance.name;
 
@@ -229,8 +278,10 @@ void SoakTest::thousandOperationsUnderRandomFaults()
         if (!form.isVisible())
             form.show();  // closed: the user starts the tool again
 
-        if (step == warmUpOperations)
+        if (step == warmUpOperations) {
             residentAfterWarmUp = probes::residentKb();
+            memoryAfterWarmUp = memoryFigures();
+        }
     }
 
     for (auto it = runs.cbegin(); it != runs.cend(); ++it)
@@ -242,12 +293,14 @@ void SoakTest::thousandOperationsUnderRandomFaults()
                                                   .arg(descriptorsAtEnd)
                                                   .arg(descriptorsAtStart))));
     const long residentAtEnd = probes::residentKb();
-    qInfo("resident memory: %ld kB after %d operations, %ld kB after %d", residentAfterWarmUp, warmUpOperations,
-          residentAtEnd, operationCount);
+    const QString memory = QStringLiteral("after %1 operations %2, after %3 %4")
+                               .arg(warmUpOperations)
+                               .arg(memoryAfterWarmUp)
+                               .arg(operationCount)
+                               .arg(memoryFigures());
+    qInfo("%s", qPrintable(memory));
     QVERIFY2(residentAtEnd - residentAfterWarmUp <= allowedGrowthKb,
-             qPrintable(where(operationCount, QStringLiteral("resident memory grew from %1 kB to %2 kB")
-                                                  .arg(residentAfterWarmUp)
-                                                  .arg(residentAtEnd))));
+             qPrintable(where(operationCount, QStringLiteral("resident memory grew: ") + memory)));
 }
 
 int main(int argc, char** argv)

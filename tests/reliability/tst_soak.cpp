@@ -299,8 +299,14 @@ void SoakTest::thousandOperationsUnderRandomFaults()
                                .arg(operationCount)
                                .arg(memoryFigures());
     qInfo("%s", qPrintable(memory));
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps freed memory in quarantine, so resident memory grows with every
+    // allocation whatever the tool does; the plain build makes the comparison.
+    Q_UNUSED(residentAtEnd);
+#else
     QVERIFY2(residentAtEnd - residentAfterWarmUp <= allowedGrowthKb,
              qPrintable(where(operationCount, QStringLiteral("resident memory grew: ") + memory)));
+#endif
 }
 
 int main(int argc, char** argv)

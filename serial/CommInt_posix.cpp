@@ -306,6 +306,9 @@ void TComm::Open()
     // The kernel's tty queues have fixed sizes; only nonsense sizes are refused.
     if (m_readBufSize <= 0 || m_writeBufSize <= 0)
         raiseCommError("Error initializing Read/Write Buffers", kCodeInvalidParameter);
+    // Bytes left over from before this open (an earlier reply longer than expected) would
+    // be read as the start of the first reply: every open starts with an empty input queue.
+    tcflush(fd, TCIFLUSH);
 }
 
 void TComm::applyLineSettings()

@@ -273,9 +273,6 @@ void FaultMatrixTest::faultDuringOperation()
         QVERIFY(unprivileged::setPortMode(rig.testbed.rootDir(), "ttyUSB0", 0666));
         QVERIFY(unprivileged::becomeNobody());
     }
-    if (trouble == Trouble::CableFault && fault.kind == Fault::Kind::Append)
-        QEXPECT_FAIL("", "bytes left unread by one operation are still queued in the pseudo-terminal when the "
-                         "next one opens it, and are read as the start of its first reply", Abort);
     QCOMPARE(whatFailsOnTheNextRun(rig, boxes, operation), QString());
 }
 

@@ -42,8 +42,7 @@ void TForm1::IdentifyCable()
         CableDetected = outcome;
         if (outcome) {
             setPanelText(IdentityPanel, identityPanelText(IdentityText, VersionText));
-            setPanelText(VoltagePanel, QString::fromLatin1(" " + VoltageText));
-            setPanelText(PowerPanel, QString::fromLatin1(" Power " + PowerState));
+            showSupplyStatus(PowerState, VoltageText);
         } else {
             setPanelText(IdentityPanel, QStringLiteral(" NOT detected."));
             MemoInfo->setText(notDetectedText);
@@ -79,12 +78,11 @@ void TForm1::IdentifyCable()
             outcome = ReadSupplyStatus(PowerState, VoltageText);
         }
         if (outcome) {
-            setPanelText(VoltagePanel, QString::fromLatin1(" " + VoltageText));
-            setPanelText(PowerPanel, QString::fromLatin1(" Power " + PowerState));
+            showSupplyStatus(PowerState, VoltageText);
             decideSupply(outcome, PowerState, VoltageText);
         }
     }
-    setPanelText(LinkPanel, Comm1->IsDsrOn() ? QStringLiteral("  Connected") : QStringLiteral(" NOT Connected"));
+    showLinkState();
 }
 
 void TForm1::decideSupply(bool& outcome, std::string& PowerState, std::string& VoltageText)

@@ -47,8 +47,7 @@ void TForm1::runSupplyOperation(const SupplyOperation& operation, QObject* Sende
         ClosePort();
         CableDetected = outcome;
         if (outcome) {
-            setPanelText(VoltagePanel, QString::fromLatin1(" " + VoltageText));
-            setPanelText(PowerPanel, QString::fromLatin1(" Power " + PowerState));
+            showSupplyStatus(PowerState, VoltageText);
         } else {
             setPanelText(IdentityPanel, QStringLiteral("not detected."));
         }
@@ -72,5 +71,5 @@ void TForm1::runSupplyOperation(const SupplyOperation& operation, QObject* Sende
         outcome = ReadSupplyStatus(PowerState, VoltageText);
     }
     if (operation.writesLinkPanel)
-        setPanelText(LinkPanel, Comm1->IsDsrOn() ? QStringLiteral("  Connected") : QStringLiteral(" NOT Connected"));
+        showLinkState();
 }

@@ -208,3 +208,14 @@ QString TForm1::selectedPortEntry() const
     const QListWidgetItem* selected = ListBoxCOM->currentItem();
     return selected ? selected->text() : QString();
 }
+
+void TForm1::showSupplyStatus(const std::string& PowerState, const std::string& VoltageText)
+{
+    setPanelText(VoltagePanel, QString::fromLatin1(" " + VoltageText));
+    setPanelText(PowerPanel, QString::fromLatin1(" Power " + PowerState));
+}
+
+void TForm1::showLinkState()
+{
+    setPanelText(LinkPanel, Comm1->IsDsrOn() ? QStringLiteral("  Connected") : QStringLiteral(" NOT Connected"));
+}

@@ -115,6 +115,10 @@ private:
 
     QString selectedPortEntry() const;
 
+    // The status panels an operation writes from what it read.
+    void showSupplyStatus(const std::string& PowerState, const std::string& VoltageText);
+    void showLinkState();  // from DSR, while the port is still open
+
     // After a good status read: leave a powered relay alone or switch the supply on.
     void decideSupply(bool& outcome, std::string& PowerState, std::string& VoltageText);
 

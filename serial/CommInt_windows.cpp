@@ -156,6 +156,10 @@ void watchLine(TComm::Impl& port, const std::function<void(unsigned event, int c
             DWORD ignored = 0;
             if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
                 CancelIoEx(port.handle, wait.get());
+                // A wait begun after the close cleared the mask is not ended by it, and
+                // Wine cannot cancel one: clear the mask again until the wait is over.
+                while (WaitForSingleObject(wait.event(), 50) == WAIT_TIMEOUT)
+                    SetCommMask(port.handle, 0);
                 GetOverlappedResult(port.handle, wait.get(), &ignored, TRUE);
                 return;
             }

@@ -1,6 +1,7 @@
 #include "CableOnPort.h"
 
 #include "ModemLines.h"
+#include "PtyPort.h"
 #include "UsbTestbed.h"
 
 #include <poll.h>
@@ -26,10 +27,23 @@ CableOnPort::CableOnPort(UsbTestbed& testbed, std::string ttyName, CableTiming t
 
 CableOnPort::CableOnPort(UsbTestbed& testbed, std::string ttyName,
                          std::shared_ptr<SimulatedCable> cable, CableTiming timing)
-    : m_testbed(testbed), m_ttyName(std::move(ttyName)), m_cable(std::move(cable)), m_timing(timing)
+    : CableOnPort(ttyName, testbed.modemLines(ttyName), testbed.masterFd(ttyName),
+                  [&testbed, ttyName] { testbed.removePort(ttyName); }, std::move(cable), timing)
 {
-    m_lines = m_testbed.modemLines(m_ttyName);
-    m_masterFd = m_testbed.masterFd(m_ttyName);
+}
+
+CableOnPort::CableOnPort(PtyPort& port, std::shared_ptr<SimulatedCable> cable, CableTiming timing)
+    : CableOnPort(port.path(), port.modemLines(), port.masterFd(), [&port] { port.unplug(); },
+                  std::move(cable), timing)
+{
+}
+
+CableOnPort::CableOnPort(std::string ttyName, std::shared_ptr<ModemLines> lines, int masterFd,
+                         std::function<void()> removePort, std::shared_ptr<SimulatedCable> cable,
+                         CableTiming timing)
+    : m_ttyName(std::move(ttyName)), m_removePort(std::move(removePort)), m_cable(std::move(cable)),
+      m_timing(timing), m_lines(std::move(lines)), m_masterFd(masterFd)
+{
     if (!m_lines || m_masterFd < 0)
         throw std::invalid_argument("CableOnPort: no port " + m_ttyName + " in the testbed");
     m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -129,7 +143,7 @@ void CableOnPort::unplug()
 {
     if (m_unplugged.exchange(true))
         return;
-    m_testbed.removePort(m_ttyName);
+    m_removePort();
     const std::uint64_t one = 1;
     [[maybe_unused]] const auto written = ::write(m_wakeFd, &one, sizeof one);
 }

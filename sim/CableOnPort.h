@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,6 +25,7 @@
 namespace sim {
 
 class ModemLines;
+class PtyPort;
 class UsbTestbed;
 
 struct CableTiming {
@@ -43,6 +45,10 @@ public:
     CableOnPort(UsbTestbed& testbed, std::string ttyName, CableTiming timing = CableTiming::instant());
     // Plugs the given cable in instead.
     CableOnPort(UsbTestbed& testbed, std::string ttyName, std::shared_ptr<SimulatedCable> cable,
+                CableTiming timing = CableTiming::instant());
+    // Plugs the given cable into a plain pty (a program under Wine). Destroy it before
+    // the port.
+    CableOnPort(PtyPort& port, std::shared_ptr<SimulatedCable> cable,
                 CableTiming timing = CableTiming::instant());
     // Stops the thread; the port stays (without cable: DSR and CTS off).
     ~CableOnPort();
@@ -70,14 +76,17 @@ public:
     bool pluggedIn() const { return !m_unplugged; }
 
 private:
+    CableOnPort(std::string ttyName, std::shared_ptr<ModemLines> lines, int masterFd,
+                std::function<void()> removePort, std::shared_ptr<SimulatedCable> cable,
+                CableTiming timing);
     void run();
     void answer(const Reply& reply);
     // Sleeps, returning early (false) when the runner is asked to stop.
     bool pause(std::chrono::milliseconds duration);
     bool slaveOpen() const;
 
-    UsbTestbed& m_testbed;
     const std::string m_ttyName;
+    const std::function<void()> m_removePort;
     const std::shared_ptr<SimulatedCable> m_cable;
     const CableTiming m_timing;
     std::shared_ptr<ModemLines> m_lines;

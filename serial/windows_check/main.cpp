@@ -1,13 +1,43 @@
-// serial_check COMn: opens the port as the tool does (300 baud, DTR off) and prints what
-// the serial-port component reports, or the message of its failure.
+// serial_check COMn [TEXT]: opens the port as the tool does (300 baud, DTR off) and prints
+// what the serial-port component reports, or the message of its failure. With TEXT, sends
+// it and prints the bytes that come back within a second of the last one (two at most).
 #include "CommInt.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::string readReply(TComm& comm)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto lastByte = start;
+    std::string reply;
+    while (Clock::now() - start < std::chrono::seconds(2) &&
+           Clock::now() - lastByte < std::chrono::seconds(1)) {
+        char buffer[64];
+        const int pending = comm.InputQueueCount();
+        const int got = pending > 0 ? comm.Read(buffer, std::min<int>(pending, sizeof buffer)) : 0;
+        if (got > 0) {
+            reply.append(buffer, static_cast<std::size_t>(got));
+            lastByte = Clock::now();
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    return reply;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: serial_check COMn\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: serial_check COMn [TEXT]\n");
         return 2;
     }
     TComm comm(nullptr);  // no events wanted here
@@ -20,6 +50,11 @@ int main(int argc, char** argv)
         comm.SetDtr(false);
         std::printf("%s open: input queue %d, output queue %d, DSR %s\n", argv[1],
                     comm.InputQueueCount(), comm.OutputQueueCount(), comm.IsDsrOn() ? "on" : "off");
+        if (argc == 3) {
+            const std::string text = argv[2];
+            const int sent = comm.Write(text.data(), static_cast<int>(text.size()));
+            std::printf("sent %d of %zu bytes, reply \"%s\"\n", sent, text.size(), readReply(comm).c_str());
+        }
         comm.Close();
         return 0;
     } catch (const ECommError& e) {

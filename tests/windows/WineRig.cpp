@@ -1,0 +1,200 @@
+#include "WineRig.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <sys/prctl.h>
+
+#include <csignal>
+#include <filesystem>
+#include <stdexcept>
+
+namespace {
+
+// Generous: a first boot takes 6-8 s on an idle machine, several times that under load.
+constexpr int kBootLimitMs = 240'000;
+constexpr int kServerLimitMs = 60'000;
+constexpr int kMappingLimitMs = 120'000;
+
+[[noreturn]] void fail(const QString& message)
+{
+    throw std::runtime_error(message.toStdString());
+}
+
+QString describe(const WineRig::Run& run)
+{
+    const QString ending = run.finished ? QString("ended with %1").arg(run.exitCode)
+                                        : QString("was killed after %1 ms").arg(run.wallMs);
+    return ending + ": " + QString::fromLocal8Bit(run.err.trimmed());
+}
+
+}  // namespace
+
+QString WineRig::loader()
+{
+    return QStringLiteral("/usr/lib/wine/wine64");
+}
+
+QString WineRig::wineserver()
+{
+    return QStringLiteral("/usr/lib/wine/wineserver");
+}
+
+WineRig::WineRig(const QString& preloadPath, const QList<PortMapping>& ports,
+                 const QProcessEnvironment& environment)
+    : m_dir(QDir::tempPath() + "/tarvo-wine-XXXXXX")
+{
+    if (!QFileInfo(loader()).isExecutable() || !QFileInfo(wineserver()).isExecutable())
+        fail("Wine is not installed (" + loader() + " is missing): scripts/deps installs wine64");
+    if (!QFileInfo(preloadPath).isReadable())
+        fail("the Wine rig's preload is missing: " + preloadPath);
+    if (!m_dir.isValid())
+        fail("cannot make a temporary directory for the Wine prefix: " + m_dir.errorString());
+
+    m_environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "LD_PRELOAD", "UMOCKDEV_DIR"})
+        m_environment.remove(name);
+    m_environment.insert("WINEPREFIX", m_dir.filePath("prefix"));
+    m_environment.insert("WINEARCH", "win64");
+    m_environment.insert("WINEDEBUG", "-all");
+    m_environment.insert("WINEDLLOVERRIDES", "mscoree,mshtml=");  // no Mono or Gecko prompts
+    m_environment.insert("LD_PRELOAD", preloadPath);
+    m_environment.insert(environment);
+
+    try {
+        // The first Wine command boots the prefix; the ports are in its registry from
+        // then on, but Wine lays them out only when it starts again.
+        writeRegistryFile(ports);
+        const Run import = run("reg", {"import", "Z:" + QDir::toNativeSeparators(m_dir.filePath("ports.reg"))},
+                                   kBootLimitMs);
+        if (!import.finished || import.exitCode != 0)
+            fail("Wine could not boot a fresh prefix and import the COM port mapping: the import " +
+                 describe(import));
+        QProcess server;
+        server.setProcessEnvironment(m_environment);
+        server.start(wineserver(), {"-w"});
+        if (!server.waitForFinished(kServerLimitMs))
+            fail("Wine did not shut down after the boot within " + QString::number(kServerLimitMs) + " ms");
+        startKeeper();
+        waitForMappings(ports);
+    } catch (...) {
+        endWine();
+        throw;
+    }
+}
+
+void WineRig::prepare(QProcess& process) const
+{
+    process.setProcessEnvironment(m_environment);
+    // Wine's processes end with the test, even when it is killed: once the last of them
+    // is gone, the wineserver ends by itself.
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
+WineRig::~WineRig()
+{
+    endWine();
+}
+
+void WineRig::writeRegistryFile(const QList<PortMapping>& ports) const
+{
+    QFile file(m_dir.filePath("ports.reg"));
+    if (!file.open(QIODevice::WriteOnly))
+        fail("cannot write " + file.fileName());
+    QByteArray text = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\r\n";
+    for (const PortMapping& port : ports)
+        text += "\"" + port.comName.toUtf8() + "\"=\"" + port.unixPath.toUtf8() + "\"\r\n";
+    file.write(text);
+}
+
+void WineRig::startKeeper()
+{
+    // A command interpreter that reads its commands from a pipe nobody writes to.
+    m_keeper = std::make_unique<QProcess>();
+    prepare(*m_keeper);
+    m_keeper->setStandardOutputFile(QProcess::nullDevice());
+    m_keeper->setStandardErrorFile(QProcess::nullDevice());
+    m_keeper->start(loader(), {"cmd.exe"});
+    if (!m_keeper->waitForStarted(kServerLimitMs))
+        fail("cannot start Wine's command interpreter: " + m_keeper->errorString());
+}
+
+void WineRig::waitForMappings(const QList<PortMapping>& ports)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        bool laidOut = true;
+        for (const PortMapping& port : ports)
+            laidOut = laidOut && comTarget(port.comName) == port.unixPath;
+        if (laidOut)
+            return;
+        if (waited.elapsed() > kMappingLimitMs || m_keeper->state() == QProcess::NotRunning)
+            fail("Wine did not lay out the COM ports as mapped; it has: " +
+                 comLayout().join(", "));
+        QThread::msleep(50);
+    }
+}
+
+QString WineRig::comTarget(const QString& comName) const
+{
+    std::error_code error;
+    const auto link = std::filesystem::path(m_dir.filePath("prefix/dosdevices/" + comName.toLower()).toStdString());
+    const auto target = std::filesystem::read_symlink(link, error);
+    return error ? QString() : QString::fromStdString(target.string());
+}
+
+QStringList WineRig::comLayout() const
+{
+    QStringList layout;
+    const QDir devices(m_dir.filePath("prefix/dosdevices"));
+    for (const QString& name : devices.entryList({"com*"}, QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+        layout << name.toUpper() + " -> " + comTarget(name);
+    return layout;
+}
+
+WineRig::Run WineRig::run(const QString& program, const QStringList& arguments, int limitMs)
+{
+    QProcess process;
+    prepare(process);
+    process.setStandardInputFile(QProcess::nullDevice());
+    QElapsedTimer clock;
+    clock.start();
+    process.start(loader(), QStringList{program} + arguments);
+    Run result;
+    result.finished = process.waitForFinished(limitMs);
+    if (!result.finished) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    result.wallMs = clock.elapsed();
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+void WineRig::endWine()
+{
+    if (m_environment.isEmpty())
+        return;
+    QProcess killer;
+    prepare(killer);
+    killer.start(wineserver(), {"-k"});
+    killer.waitForFinished(kServerLimitMs);
+    if (m_keeper) {
+        if (!m_keeper->waitForFinished(10'000))
+            m_keeper->kill();
+        m_keeper->waitForFinished(5000);
+        m_keeper.reset();
+    }
+    // No process of the prefix may outlive the rig: wait for the server's own end.
+    QProcess waiter;
+    prepare(waiter);
+    waiter.start(wineserver(), {"-w"});
+    waiter.waitForFinished(kServerLimitMs);
+    m_environment.clear();
+}

@@ -130,6 +130,13 @@ mode_t modeArgument(int flags, va_list arguments)
     return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(arguments, mode_t) : 0;
 }
 
+// Every open, whatever its flavour, is an openat (the same call on a 64-bit system).
+int guardedOpen(int directory, const char* path, int flags, mode_t mode)
+{
+    static const auto real = next<int (*)(int, const char*, int, ...)>("openat");
+    return refused(directory, path) ? -1 : real(directory, path, flags, mode);
+}
+
 }  // namespace
 
 extern "C" {
@@ -152,8 +159,7 @@ int open(const char* path, int flags, ...)
     va_start(arguments, flags);
     const mode_t mode = modeArgument(flags, arguments);
     va_end(arguments);
-    static const auto real = next<int (*)(const char*, int, mode_t)>("open");
-    return refused(AT_FDCWD, path) ? -1 : real(path, flags, mode);
+    return guardedOpen(AT_FDCWD, path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...)
@@ -162,8 +168,7 @@ int open64(const char* path, int flags, ...)
     va_start(arguments, flags);
     const mode_t mode = modeArgument(flags, arguments);
     va_end(arguments);
-    static const auto real = next<int (*)(const char*, int, mode_t)>("open64");
-    return refused(AT_FDCWD, path) ? -1 : real(path, flags, mode);
+    return guardedOpen(AT_FDCWD, path, flags, mode);
 }
 
 int openat(int directory, const char* path, int flags, ...)
@@ -172,8 +177,7 @@ int openat(int directory, const char* path, int flags, ...)
     va_start(arguments, flags);
     const mode_t mode = modeArgument(flags, arguments);
     va_end(arguments);
-    static const auto real = next<int (*)(int, const char*, int, mode_t)>("openat");
-    return refused(directory, path) ? -1 : real(directory, path, flags, mode);
+    return guardedOpen(directory, path, flags, mode);
 }
 
 int openat64(int directory, const char* path, int flags, ...)
@@ -182,8 +186,7 @@ int openat64(int directory, const char* path, int flags, ...)
     va_start(arguments, flags);
     const mode_t mode = modeArgument(flags, arguments);
     va_end(arguments);
-    static const auto real = next<int (*)(int, const char*, int, mode_t)>("openat64");
-    return refused(directory, path) ? -1 : real(directory, path, flags, mode);
+    return guardedOpen(directory, path, flags, mode);
 }
 
 }  // extern "C"

@@ -1,15 +1,19 @@
-// Program entry: sets the application title, creates the main window and runs the
-// message loop until the window closes.
+// Program entry: answers the command line, sets the application title, creates the main
+// window and runs the message loop until the window closes.
+#include "CommandLine.h"
+#include "DisplayStart.h"
 #include "toolkit/AppObject.h"
 #include "utarvo_k7_power1.h"
 
-#include <QApplication>
-
 int main(int argc, char* argv[])
 {
-    QApplication application(argc, argv);
+    if (const std::optional<int> answered = answerCommandLine(argc, argv))
+        return *answered;
+    const std::unique_ptr<QApplication> application = startOnDisplay(argc, argv);
     Application().setTitle(QStringLiteral("Tarvo_K7_Power"));
     QApplication::setApplicationName(Application().Title());
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.tarvo.k7power"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tarvo_k7_power")));
 
     TForm1 Form1;
     Form1.show();

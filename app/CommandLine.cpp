@@ -1,0 +1,88 @@
+#include "CommandLine.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+constexpr const char* kHelp =
+    "Usage: tarvo_k7_power [OPTION]...\n"
+    "Gets a Tarvo Rv60 protection relay ready for serial work through the TARVO K7 USB\n"
+    "cable: finds the cable among the USB serial ports, identifies it, reads the supply\n"
+    "it feeds on pin 9 and switches it on when the relay has no power of its own.\n"
+    "Expert controls (Ctrl + double click on the voltage panel of the status bar) choose\n"
+    "the voltage, reset the supply and store its power-up default.\n"
+    "\n"
+    "  -h, --help        show this help and exit\n"
+    "  -V, --version     show the version and exit\n"
+    "\n"
+    "The Qt toolkit's own options are accepted too, for example -platform NAME,\n"
+    "-style NAME or -reverse.\n"
+    "\n"
+    "The window needs a display. Where there is none, run it on a virtual one:\n"
+    "xvfb-run -a tarvo_k7_power\n"
+    "\n"
+    "The port is opened only for one operation at a time. The user needs permission\n"
+    "to open it: the udev rule 60-tarvo-k7.rules gives it to the user logged in at\n"
+    "the computer, and keeps ModemManager away from the cable.\n";
+
+// QApplication's options; Qt takes them with one dash or two, and the value as the next
+// argument (the style options also after "=").
+constexpr std::string_view kQtOptionsWithValue[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "display", "geometry",
+    "qwindowgeometry", "qwindowicon", "qwindowtitle", "session", "style", "stylesheet",
+};
+constexpr std::string_view kQtOptionsWithAttachedValue[] = {"style", "stylesheet"};
+constexpr std::string_view kQtFlags[] = {"reverse", "widgetcount"};
+
+template <std::size_t N>
+bool listed(const std::string_view (&names)[N], std::string_view name)
+{
+    for (const std::string_view known : names)
+        if (known == name)
+            return true;
+    return false;
+}
+
+int usageError(const std::string& problem)
+{
+    std::fprintf(stderr, "tarvo_k7_power: %s; see 'tarvo_k7_power --help'\n", problem.c_str());
+    return kUsageError;
+}
+
+}  // namespace
+
+std::optional<int> answerCommandLine(int argc, char* const argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (arg == "-V" || arg == "--version") {
+            std::printf("tarvo_k7_power %s\n", TARVO_VERSION);
+            return 0;
+        }
+        if (arg.size() < 2 || arg[0] != '-')
+            return usageError("unexpected argument '" + std::string(arg) + "'");
+
+        std::string_view name = arg.substr(arg.starts_with("--") ? 2 : 1);
+        const std::size_t equals = name.find('=');
+        const bool valueAttached = equals != std::string_view::npos;
+        if (valueAttached)
+            name = name.substr(0, equals);
+
+        if (valueAttached ? listed(kQtOptionsWithAttachedValue, name)
+                          : listed(kQtFlags, name))
+            continue;
+        if (valueAttached || !listed(kQtOptionsWithValue, name))
+            return usageError("unknown option '" + std::string(arg) + "'");
+        if (++i >= argc)
+            return usageError("option '" + std::string(arg) + "' needs a value");
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,44 @@
+# The programs the project builds for its users declare themselves here, each once in
+# its own CMakeLists: tarvo_user_program(target SUMMARY "what it does, lower case").
+# A declared program is installed and gets a man page that help2man makes from its
+# --help and --version (with packaging/man/<target>.h2m added when there is one); the
+# package test reads the list back. Tests, the simulated cable and the benchmarks are
+# never declared, so no installation carries them.
+find_program(HELP2MAN help2man)
+find_program(GZIP gzip)
+set_property(GLOBAL PROPERTY TARVO_USER_PROGRAMS "")
+
+function(tarvo_user_program target)
+  cmake_parse_arguments(PROGRAM "" "SUMMARY" "" ${ARGN})
+  if(NOT PROGRAM_SUMMARY)
+    message(FATAL_ERROR "tarvo_user_program(${target}): SUMMARY is missing")
+  endif()
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set_property(GLOBAL APPEND PROPERTY TARVO_USER_PROGRAMS ${target})
+
+  if(CMAKE_CROSSCOMPILING)
+    return()  # help2man runs the program, which cannot run here
+  endif()
+  if(NOT HELP2MAN OR NOT GZIP)
+    message(WARNING "help2man or gzip not found: ${target} is installed without its man page "
+                    "(scripts/deps installs them)")
+    return()
+  endif()
+  set(extra ${PROJECT_SOURCE_DIR}/packaging/man/${target}.h2m)
+  set(include_extra "")
+  set(extra_depends "")
+  if(EXISTS ${extra})
+    set(include_extra --include=${extra})
+    set(extra_depends ${extra})
+  endif()
+  set(page ${CMAKE_CURRENT_BINARY_DIR}/${target}.1)
+  add_custom_command(OUTPUT ${page}.gz
+    COMMAND ${HELP2MAN} --no-info --section=1 --name=${PROGRAM_SUMMARY} ${include_extra}
+            --output=${page} $<TARGET_FILE:${target}>
+    COMMAND ${GZIP} -9nf ${page}
+    DEPENDS ${target} ${extra_depends}
+    COMMENT "Man page of ${target}"
+    VERBATIM)
+  add_custom_target(${target}_man_page ALL DEPENDS ${page}.gz)
+  install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endfunction()

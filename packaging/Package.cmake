@@ -23,16 +23,15 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${TARVO_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "gets a Tarvo Rv60 relay ready through the TARVO K7 USB cable")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- A field technician connects a Tarvo Rv60 protection relay to a computer
- through the TARVO K7 USB cable. tarvo_k7_power finds the cable among the
- USB serial ports, identifies it, reads the supply it feeds on pin 9, and
- switches the supply on when the relay has no power of its own. Expert
- controls choose the voltage, reset the supply and store its power-up
- default.
- .
- A udev rule lets the user logged in at the computer open the cable's port
- and keeps ModemManager away from it.")
+"A field technician connects a Tarvo Rv60 protection relay to a computer
+through the TARVO K7 USB cable. tarvo_k7_power finds the cable among the
+USB serial ports, identifies it, reads the supply it feeds on pin 9, and
+switches the supply on when the relay has no power of its own. Expert
+controls choose the voltage, reset the supply and store its power-up
+default.
+
+A udev rule lets the user logged in at the computer open the cable's port
+and keeps ModemManager away from it.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

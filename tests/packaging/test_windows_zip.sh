@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The Windows zip as a user unpacks it: made by scripts/package --windows, it holds the
+# programs scripts/cross-windows builds, 32-bit ones in win32\ and 64-bit ones in win64\,
+# and a read-me in Windows line endings that names each of them.
+#   test_windows_zip.sh SOURCE_DIR [REQUIRED_PROGRAM...]
+set -uo pipefail
+source_dir=$1
+shift
+required=("$@")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+if ! "$source_dir/scripts/package" --windows >"$work/package.log" 2>&1; then
+  tail -n 30 "$work/package.log" >&2
+  echo "FAIL: scripts/package --windows failed" >&2
+  exit 1
+fi
+zip=$(tail -n 1 "$work/package.log")
+[[ $zip == *.zip && -f $zip ]] || { echo "FAIL: no zip made ($zip)" >&2; exit 1; }
+pass "scripts/package --windows made $(basename "$zip")"
+
+top=$(basename "$zip" .zip)
+built=$(dirname "$zip")/programs
+# What the zip should hold: the read-me and every program that was built, nothing else.
+{
+  echo "$top/README.txt"
+  for arch in win32 win64; do
+    for exe in "$built/$arch"/*.exe; do echo "$top/$arch/$(basename "$exe")"; done
+  done
+} | sort >"$work/expected"
+unzip -Z1 "$zip" | grep -v '/$' | sort >"$work/zipped"
+if diff "$work/expected" "$work/zipped" >"$work/diff"; then
+  pass "the zip holds the read-me and the $(($(wc -l <"$work/expected") - 1)) programs built"
+else
+  fail "the zip's files differ from what was built: $(cat "$work/diff")"
+fi
+
+unzip -q "$zip" -d "$work/unzipped"
+root=$work/unzipped/$top
+for program in "${required[@]}"; do
+  for arch in win32 win64; do
+    [[ -f $root/$arch/$program.exe ]] && pass "$arch\\$program.exe is there" || fail "$arch\\$program.exe is missing"
+  done
+done
+for exe in "$root"/win32/*.exe; do
+  [[ $(file -b "$exe") == "PE32 executable (console) Intel 80386"* ]] ||
+    fail "win32\\$(basename "$exe") is no 32-bit Windows program: $(file -b "$exe")"
+done
+for exe in "$root"/win64/*.exe; do
+  [[ $(file -b "$exe") == "PE32+ executable (console) x86-64"* ]] ||
+    fail "win64\\$(basename "$exe") is no 64-bit Windows program: $(file -b "$exe")"
+done
+((failures == 0)) && pass "win32\\ holds 32-bit programs, win64\\ 64-bit ones"
+
+readme=$root/README.txt
+lines=$(wc -l <"$readme")
+[[ $(grep -c $'\r$' "$readme") -eq $lines && $lines -gt 0 ]] &&
+  pass "the read-me has Windows line endings" || fail "the read-me has lines without CR"
+grep -q "^tarvo_k7_power [0-9.]* for Windows"$'\r$' "$readme" &&
+  pass "the read-me names the version" || fail "the read-me lacks its title: $(head -n 1 "$readme")"
+unnamed=$(cd "$root" && for exe in win32/*.exe win64/*.exe; do
+  grep -qF "  ${exe/\//\\}"$'\r' "$readme" || echo "$exe"
+done)
+[[ -z $unnamed ]] && pass "the read-me names every program" || fail "the read-me does not name: $unnamed"
+
+((failures == 0)) && echo "all Windows zip checks passed" || echo "$failures Windows zip check(s) failed" >&2
+exit $((failures > 0))

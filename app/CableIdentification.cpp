@@ -37,10 +37,19 @@ void TForm1::IdentifyCable()
 {
     bool outcome = false;
     std::string IdentityText, VersionText, PowerState, VoltageText;
-    ScopeExit cleanUp([&] {
+    const QString runPort = selectedPortName();
+    ScopeExit cleanUp([&, run = UnwindWatch()] {
         ClosePort();
-        CableDetected = outcome;
-        if (outcome) {
+        if (!isSelectedPort(runPort)) {
+            // The user picked another port meanwhile: what was read belongs to the old one.
+            CableDetected = 0;
+            setPanelText(IdentityPanel, QString());
+            ListBoxCOMChange(nullptr);
+            return;
+        }
+        // A run cut short by a failure has identified nothing, whatever it read before.
+        CableDetected = outcome && !run.failing();
+        if (CableDetected) {
             setPanelText(IdentityPanel, identityPanelText(IdentityText, VersionText));
             showSupplyStatus(PowerState, VoltageText);
         } else {

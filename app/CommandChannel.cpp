@@ -26,7 +26,7 @@ QString openFailureMessage(const ECommError& failure, const QString& portName, i
 
 bool TForm1::OpenPort(int BaudRate)
 {
-    const QString portName = selectedPortEntry().section(QLatin1Char(' '), 0, 0);
+    const QString portName = selectedPortName();
     Comm1->setDeviceName(TComm::devicePathFor(portName.toLatin1().toStdString()));
     Comm1->setWriteBufSize(8192);
     Comm1->WriteTimeout = BaudRate < 1000 ? 2000 : 50;

@@ -43,10 +43,16 @@ void TForm1::runSupplyOperation(const SupplyOperation& operation, QObject* Sende
     bool outcome = false;
     std::string PowerState, VoltageText;
     showBusyCursor();
-    ScopeExit cleanUp([&] {
+    const QString runPort = selectedPortName();
+    ScopeExit cleanUp([&, run = UnwindWatch()] {
         ClosePort();
-        CableDetected = outcome;
-        if (outcome) {
+        // The result belongs to the port the run talked to; another port picked meanwhile
+        // (by the user, or by the refresh after an unplug) has not been identified.
+        const bool samePort = isSelectedPort(runPort);
+        CableDetected = outcome && samePort && !run.failing();
+        if (!samePort) {
+            setPanelText(IdentityPanel, QString());
+        } else if (CableDetected) {
             showSupplyStatus(PowerState, VoltageText);
         } else {
             setPanelText(IdentityPanel, QStringLiteral("not detected."));

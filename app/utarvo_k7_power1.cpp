@@ -209,6 +209,11 @@ QString TForm1::selectedPortEntry() const
     return selected ? selected->text() : QString();
 }
 
+QString TForm1::selectedPortName() const
+{
+    return selectedPortEntry().section(QLatin1Char(' '), 0, 0);
+}
+
 void TForm1::showSupplyStatus(const std::string& PowerState, const std::string& VoltageText)
 {
     setPanelText(VoltagePanel, QString::fromLatin1(" " + VoltageText));

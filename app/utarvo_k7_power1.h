@@ -114,6 +114,10 @@ private:
     void restoreCursor();
 
     QString selectedPortEntry() const;
+    QString selectedPortName() const;  // the entry's first word, the port that OpenPort opens
+    // An operation's result counts only while the port it talked to is still the chosen one:
+    // the port list stays clickable during a run.
+    bool isSelectedPort(const QString& portName) const { return portName == selectedPortName(); }
 
     // The status panels an operation writes from what it read.
     void showSupplyStatus(const std::string& PowerState, const std::string& VoltageText);

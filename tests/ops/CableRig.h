@@ -25,7 +25,16 @@ public:
     ~CableRig()
     {
         form.reset();  // the window first: it may still hold the port
+        otherPort.reset();
         port.reset();
+    }
+
+    // Plugs a second cable in beside the first, before the window is shown.
+    sim::CableOnPort& plugOtherCable(const std::string& ttyName = "ttyUSB1")
+    {
+        testbed.addUsbSerialAdapter(ttyName, "TARVO K7");
+        otherPort = std::make_unique<sim::CableOnPort>(testbed, ttyName);
+        return *otherPort;
     }
 
     // Shows the window; its first refresh picks the lone cable.
@@ -86,6 +95,7 @@ public:
     RecordingPrompter prompter;
     sim::UsbTestbed testbed;
     std::unique_ptr<sim::CableOnPort> port;
+    std::unique_ptr<sim::CableOnPort> otherPort;  // see plugOtherCable
     std::unique_ptr<TForm1> form;
 };
 

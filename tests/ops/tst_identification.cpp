@@ -258,19 +258,23 @@ void IdentificationTest::portThatCannotBeOpened()
     QVERIFY(rig.form->IdleEvent->waitFor(0));
 }
 
+// However far a run got, one that ended in a failure has detected nothing: the window
+// shows the not-detected state behind the error box, expert controls disabled.
 void IdentificationTest::failureInTheMiddleOfARun_data()
 {
     QTest::addColumn<char>("letter");
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<QString>("error");
-    QTest::addColumn<bool>("detected");
 
+    const QString sendFailed = " Error while sending byte on serial port";
     QTest::newRow("garbled voltage reply") << 'U' << Fault::replace("1x.4V\r")
-                                           << "'1x.4' is not a valid floating point value" << true;
-    QTest::newRow("no voltage reply") << 'U' << Fault::silence() << "'    ' is not a valid floating point value"
-                                      << true;
-    QTest::newRow("cable pulled out during the identity reply")
-        << 'I' << Fault::unplugAfter(3) << QString() << false;
+                                           << "'1x.4' is not a valid floating point value";
+    QTest::newRow("no voltage reply") << 'U' << Fault::silence() << "'    ' is not a valid floating point value";
+    QTest::newRow("cable pulled out after the identity: \"mV\" cannot be sent")
+        << 'I' << Fault::unplugAfter(8) << sendFailed;
+    QTest::newRow("cable pulled out after the switch-on: \"mA\" cannot be sent")
+        << '9' << Fault::unplugAfter(0) << sendFailed;
+    QTest::newRow("cable pulled out during the identity reply") << 'I' << Fault::unplugAfter(3) << QString();
 }
 
 void IdentificationTest::failureInTheMiddleOfARun()
@@ -278,18 +282,34 @@ void IdentificationTest::failureInTheMiddleOfARun()
     QFETCH(char, letter);
     QFETCH(Fault, fault);
     QFETCH(QString, error);
-    QFETCH(bool, detected);
 
     CableRig rig;
     rig.cable().injectFault(letter, fault);
     rig.showWindow();
+    rig.revealExpertControls();
     rig.form->ButtonActivate->setFocus();
+    QStringList behindTheErrorBox;
+    rig.prompter.onError = [&] {
+        const TForm1& form = *rig.form;
+        behindTheErrorBox << QStringLiteral("detected=%1").arg(form.CableDetected) << rig.panel(IdentityPanel)
+                          << rig.panel(PowerPanel)
+                          << QStringLiteral("expert enabled=%1%2%3")
+                                 .arg(form.RadioGroup1->isEnabled())
+                                 .arg(form.ButtonReset->isEnabled())
+                                 .arg(form.ButtonDefault->isEnabled());
+    };
 
     QTest::mouseClick(rig.form->ButtonActivate, Qt::LeftButton);
 
+    QCOMPARE(rig.prompter.errorTexts(), error.isEmpty() ? QStringList() : QStringList{error});
     if (!error.isEmpty())
-        QCOMPARE(rig.prompter.errorTexts(), QStringList{error});
-    QCOMPARE(bool(rig.form->CableDetected), detected);
+        QCOMPARE(behindTheErrorBox, (QStringList{"detected=0", " NOT detected.", " ---", "expert enabled=000"}));
+    QCOMPARE(rig.form->CableDetected, 0);
+    QCOMPARE(rig.panel(IdentityPanel), QStringLiteral(" NOT detected."));
+    QCOMPARE(rig.memo(), notDetected);
+    QVERIFY(!rig.form->RadioGroup1->isEnabled());
+    QVERIFY(!rig.form->ButtonReset->isEnabled());
+    QVERIFY(rig.form->ButtonActivate->isEnabled());
     QVERIFY(!rig.form->Comm1->IsOpen());
     QVERIFY(rig.form->IdleEvent->waitFor(0));
     QVERIFY(rig.form->Timer1->isActive());

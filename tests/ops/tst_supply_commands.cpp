@@ -97,17 +97,6 @@ private:
 };
 
 enum class Failure { GarbledVoltage, PulledOutDuringVoltageReply, PulledOutAfterTheCommand };
-
-// Records the error box together with the window's state at the moment it is shown.
-struct ErrorStatePrompter : RecordingPrompter {
-    std::function<void()> onError;
-    void errorBox(const QString& caption, const QString& text) override
-    {
-        RecordingPrompter::errorBox(caption, text);
-        if (onError)
-            onError();
-    }
-};
 }  // namespace
 
 Q_DECLARE_METATYPE(Operation)
@@ -485,7 +474,7 @@ void SupplyCommandsTest::failureInTheMiddleOfARun()
     prepareDetectedCable(rig, Relay::Phase2Unpowered);
     TForm1& form = *rig.form;
     QAbstractButton* control = controlOf(form, operation, item);
-    ErrorStatePrompter errors;
+    RecordingPrompter& errors = rig.prompter;
     QStringList atTheErrorBox;
     errors.onError = [&] {
         atTheErrorBox << QStringLiteral("open=%1").arg(form.Comm1->IsOpen())

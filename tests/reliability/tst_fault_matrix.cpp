@@ -62,9 +62,9 @@ QList<FaultCase> faultCases()
     const Outcome detected{true, {}, {}};
     return {
         {"no reply", Trouble::CableFault, {'I', Fault::silence()}, {'A', Fault::silence()}, notDetected, notDetected},
-        // The identity and version were accepted before the failure: the cable stays detected.
+        // A run that ends in a failure detects nothing, even after the identity was accepted.
         {"no voltage reply", Trouble::CableFault, {'U', Fault::silence()}, {'U', Fault::silence()},
-         {true, {}, blanksAreNoNumber}, {false, {}, blanksAreNoNumber}},
+         {false, {}, blanksAreNoNumber}, {false, {}, blanksAreNoNumber}},
         {"truncated reply", Trouble::CableFault, {'I', Fault::truncate(5)}, {'A', Fault::truncate(3)}, notDetected,
          notDetected},
         {"garbled reply", Trouble::CableFault, {'I', Fault::replace("USBRV6O\r")}, {'U', Fault::replace("1x.4V\r")},
@@ -82,7 +82,7 @@ QList<FaultCase> faultCases()
         // Gone right after a supply command (Activate: "m9"); the pause that follows the
         // command is long enough for the port to vanish, and the next command is not sent.
         {"cable pulled out after a command", Trouble::CableFault, {'9', Fault::unplugAfter(0)},
-         {ownCommand, Fault::unplugAfter(0)}, {true, {}, sendFailed}, {false, {}, sendFailed}},
+         {ownCommand, Fault::unplugAfter(0)}, {false, {}, sendFailed}, {false, {}, sendFailed}},
         {"cable pulled out before the click", Trouble::UnpluggedBefore, {}, {}, {false, portRemoved, {}},
          {false, portRemoved, {}}},
         {"port locked by another program", Trouble::PortLocked, {}, {}, {false, portInUse, {}},

@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 struct RecordingPrompter : Prompter {
     struct Box {
         QString caption;
@@ -14,12 +16,18 @@ struct RecordingPrompter : Prompter {
     QList<Box> messages;
     QList<Box> errors;
     int beeps = 0;
+    std::function<void()> onError;
 
     RecordingPrompter() { Application().setPrompter(this); }
     ~RecordingPrompter() override { Application().setPrompter(nullptr); }
 
     void messageBox(const QString& caption, const QString& text) override { messages.append({caption, text}); }
-    void errorBox(const QString& caption, const QString& text) override { errors.append({caption, text}); }
+    void errorBox(const QString& caption, const QString& text) override
+    {
+        errors.append({caption, text});
+        if (onError)
+            onError();  // sees the window as the user does behind the box
+    }
     void beep() override { ++beeps; }
 
     QStringList messageTexts() const

@@ -1,0 +1,182 @@
+// The port list stays clickable while an operation runs. A run's result belongs to the
+// port it talked to: picking another port meanwhile leaves the window not detected on
+// the new port, so no supply command can go to a device that was never identified.
+#include "CableRig.h"
+
+#include <QtTest>
+
+using sim::Fault;
+using sim::Relay;
+
+namespace {
+const QString connectRelay = "Connect TARVO K7 cable to TARVO Rv60 protection relay, then click 'Activate' button.";
+constexpr int firstCable = 1;  // list entries: placeholder, ttyUSB0, ttyUSB1
+constexpr int otherCable = 2;
+
+enum class Operation { Activate, Choice8V, Reset, StoreDefault, PowerOff };
+
+QAbstractButton* controlOf(TForm1& form, Operation operation)
+{
+    switch (operation) {
+    case Operation::Activate:
+        return form.ButtonActivate;
+    case Operation::Choice8V:
+        return form.RadioGroup1->button(4);
+    case Operation::Reset:
+        return form.ButtonReset;
+    case Operation::StoreDefault:
+        return form.ButtonDefault;
+    case Operation::PowerOff:
+        return form.ButtonPowerOFF;
+    }
+    return nullptr;
+}
+
+// Two cables plugged in; the first is picked, identified (the relay decides whether its
+// supply goes on) and the expert controls are shown.
+void prepareFirstCableDetected(CableRig& rig, Relay relay)
+{
+    rig.cable().setRelay(relay);
+    rig.plugOtherCable().cable().setRelay(Relay::Phase2Unpowered);
+    rig.form->show();
+    QCOMPARE(rig.form->ListBoxCOM->count(), 3);
+    rig.clickPortEntry(firstCable);
+    rig.activate();
+    QVERIFY(rig.form->CableDetected);
+    rig.revealExpertControls();
+    rig.cable().clearRecord();
+}
+
+// The window as the user sees it after picking a port that has not been activated yet.
+void verifyNotDetectedOnTheOtherPort(CableRig& rig)
+{
+    TForm1& form = *rig.form;
+    QCOMPARE(form.ListBoxCOM->ItemIndex(), otherCable);
+    QCOMPARE(form.CableDetected, 0);
+    QCOMPARE(rig.panel(IdentityPanel), QString());
+    for (StatusPanel panel : {PortPanel, LinkPanel, PowerPanel, VoltagePanel})
+        QCOMPARE(rig.panel(panel), QStringLiteral(" ---"));
+    QCOMPARE(rig.memo(), connectRelay);
+    QVERIFY(form.ButtonActivate->isEnabled());
+    QVERIFY(!form.RadioGroup1->isEnabled());
+    QVERIFY(!form.ButtonReset->isEnabled());
+    QVERIFY(!form.ButtonDefault->isEnabled());
+    QVERIFY(!form.ButtonPowerOFF->isEnabled());
+    QVERIFY(!form.Comm1->IsOpen());
+    QVERIFY(form.IdleEvent->waitFor(0));
+    QVERIFY(rig.prompter.messages.isEmpty());
+    QVERIFY(rig.prompter.errors.isEmpty());
+}
+
+// The user tries every supply control on the newly picked port: none may reach it.
+void verifyNoSupplyCommandReachesTheOtherPort(CableRig& rig)
+{
+    TForm1& form = *rig.form;
+    for (Operation operation : {Operation::Choice8V, Operation::Reset, Operation::StoreDefault, Operation::PowerOff})
+        QTest::mouseClick(controlOf(form, operation), Qt::LeftButton);
+    QTest::qWait(100);  // a run would have sent its command by now
+    QCOMPARE(rig.otherPort->commands(), std::vector<std::string>{});
+}
+
+// Activating the new port is what the user does next, and it works as usual.
+void verifyTheOtherPortActivates(CableRig& rig)
+{
+    rig.activate();
+    QCOMPARE(rig.otherPort->commands().front(), std::string("mI"));
+    QVERIFY(rig.form->CableDetected);
+    QCOMPARE(rig.panel(PortPanel), QStringLiteral(" ttyUSB1"));
+    QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" Power  ON"));
+}
+}  // namespace
+
+Q_DECLARE_METATYPE(Operation)
+Q_DECLARE_METATYPE(sim::Relay)
+
+class PortChangeDuringRunTest : public QObject {
+    Q_OBJECT
+private slots:
+    void activateResultStaysWithItsPort_data();
+    void activateResultStaysWithItsPort();
+    void supplyOperationResultStaysWithItsPort_data();
+    void supplyOperationResultStaysWithItsPort();
+};
+
+void PortChangeDuringRunTest::activateResultStaysWithItsPort_data()
+{
+    QTest::addColumn<Relay>("relay");
+    QTest::addColumn<char>("lateReply");
+    QTest::addColumn<QString>("commandBeforeTheClick");
+    QTest::addColumn<QString>("commands");
+
+    QTest::newRow("picked during the identity wait")
+        << Relay::Phase2OwnSupply << 'I' << "mI" << "mI mV mA mU";
+    QTest::newRow("picked during the status read") << Relay::Phase2OwnSupply << 'U' << "mU" << "mI mV mA mU";
+    // The run goes on with the port it opened: the first cable's supply is switched on.
+    QTest::newRow("picked during the switch-on")
+        << Relay::Phase2Unpowered << '9' << "m9" << "mI mV mA mU m9 mA mU";
+}
+
+void PortChangeDuringRunTest::activateResultStaysWithItsPort()
+{
+    QFETCH(Relay, relay);
+    QFETCH(char, lateReply);
+    QFETCH(QString, commandBeforeTheClick);
+    QFETCH(QString, commands);
+
+    CableRig rig;
+    // A relay of its own keeps Activate enabled after the first run; the unpowered one
+    // is switched off again so that Activate can run a second time.
+    prepareFirstCableDetected(rig, Relay::Phase2OwnSupply);
+    rig.cable().setRelay(relay);
+    rig.cable().injectFault(lateReply, Fault::late(std::chrono::milliseconds(200)));
+    QVERIFY(rig.form->ButtonActivate->isEnabled());
+    QVERIFY(rig.form->ButtonReset->isEnabled());
+
+    OnceCommandArrived meanwhile(rig, commandBeforeTheClick, [&] { rig.clickPortEntry(otherCable); });
+    rig.activate();
+
+    QVERIFY(meanwhile.ran);
+    QCOMPARE(rig.commands().join(' '), commands);
+    verifyNotDetectedOnTheOtherPort(rig);
+    verifyNoSupplyCommandReachesTheOtherPort(rig);
+    QCOMPARE(rig.commands().join(' '), commands);  // nor the first port, which is no longer picked
+    verifyTheOtherPortActivates(rig);
+}
+
+void PortChangeDuringRunTest::supplyOperationResultStaysWithItsPort_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<QString>("commands");
+
+    QTest::newRow("8V") << Operation::Choice8V << "m8 mA mU";
+    QTest::newRow("Reset") << Operation::Reset << "mR mA mU";
+    QTest::newRow("Store Default") << Operation::StoreDefault << "mE mA mU";
+    QTest::newRow("Power OFF") << Operation::PowerOff << "m0 mA mU";
+}
+
+void PortChangeDuringRunTest::supplyOperationResultStaysWithItsPort()
+{
+    QFETCH(Operation, operation);
+    QFETCH(QString, commands);
+
+    CableRig rig;
+    prepareFirstCableDetected(rig, Relay::Phase2Unpowered);
+    rig.cable().injectFault('U', Fault::late(std::chrono::milliseconds(200)));
+    QAbstractButton* control = controlOf(*rig.form, operation);
+    QVERIFY(control->isEnabled());
+
+    OnceCommandArrived meanwhile(rig, "mU", [&] { rig.clickPortEntry(otherCable); });
+    control->setFocus();
+    QTest::mouseClick(control, Qt::LeftButton);
+
+    QVERIFY(meanwhile.ran);
+    QCOMPARE(rig.commands().join(' '), commands);
+    verifyNotDetectedOnTheOtherPort(rig);
+    QVERIFY(!control->testAttribute(Qt::WA_SetCursor));
+    verifyNoSupplyCommandReachesTheOtherPort(rig);
+    QCOMPARE(rig.commands().join(' '), commands);
+    verifyTheOtherPortActivates(rig);
+}
+
+QTEST_MAIN(PortChangeDuringRunTest)
+#include "tst_port_change_during_run.moc"

@@ -11,3 +11,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# Header-only libraries of this machine (CLI11, nlohmann-json) serve the Windows build too,
+# but not the rest of /usr/include, which is the Linux C library's: link just them.
+set(TARVO_HOST_HEADERS ${CMAKE_BINARY_DIR}/host-headers)
+foreach(library CLI nlohmann)
+  if(EXISTS /usr/include/${library} AND NOT EXISTS ${TARVO_HOST_HEADERS}/${library})
+    file(MAKE_DIRECTORY ${TARVO_HOST_HEADERS})
+    file(CREATE_LINK /usr/include/${library} ${TARVO_HOST_HEADERS}/${library} SYMBOLIC)
+  endif()
+endforeach()
+set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES ${TARVO_HOST_HEADERS})

@@ -213,6 +213,9 @@ void TComm::Open()
     applyLineSettings();
     if (!SetupComm(handle, static_cast<DWORD>(m_readBufSize), static_cast<DWORD>(m_writeBufSize)))
         raiseLastError("Error initializing Read/Write Buffers");
+    // Bytes left over from before this open (an earlier reply longer than expected) would
+    // be read as the start of the first reply: every open starts with an empty input queue.
+    PurgeComm(handle, PURGE_RXCLEAR);
 }
 
 void TComm::applyLineSettings()

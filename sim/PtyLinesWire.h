@@ -1,27 +1,21 @@
 #pragma once
 
-// What a program's modem-line request on a PtyPort looks like on the way to the
-// simulated cable: the preload that runs inside the program (wine/pty_lines_preload.cpp)
-// connects to the port's line socket once per request, sends a LineRequest and reads a
-// LineAnswer. Both ends are on the same machine, so the ioctl numbers travel as they are.
+// How the modem lines of a PtyPort are shared with the program under test: one 32-bit word
+// in a small file that both map (MAP_SHARED) and change only with atomic operations. The
+// program's preload (wine/pty_lines_preload.cpp) answers TIOCMGET from it and sets DTR and
+// RTS in it; the port's thread puts the cable's DSR and CTS in and hands DTR and RTS on to
+// the cable. Bits are the TIOCM_* ones, plus kHungUp.
 
 #include <cstdint>
 
 namespace sim::wire {
 
-// Environment of the program under test: the line socket, and the pty whose
+// Environment of the program under test: the shared word's file, and the pty whose
 // descriptors the preload answers for.
-constexpr const char* kLineSocketVariable = "TARVO_SIM_LINE_SOCKET";
+constexpr const char* kLinesFileVariable = "TARVO_SIM_LINES_FILE";
 constexpr const char* kPtyPathVariable = "TARVO_SIM_PTY";
 
-struct LineRequest {
-    std::uint32_t request;  // TIOCMGET, TIOCMBIS, TIOCMBIC or TIOCMSET
-    std::int32_t bits;      // the argument of a change, 0 for TIOCMGET
-};
-
-struct LineAnswer {
-    std::int32_t error;  // errno of the request, 0 for success
-    std::int32_t word;   // TIOCM_* bits after the request
-};
+// The cable was pulled out: every line request fails with EIO.
+constexpr std::uint32_t kHungUp = 1u << 31;
 
 }  // namespace sim::wire

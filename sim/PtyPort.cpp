@@ -4,15 +4,13 @@
 #include "PtyLinesWire.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <sys/un.h>
+#include <sys/mman.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -20,6 +18,9 @@
 namespace sim {
 
 namespace {
+
+constexpr std::uint32_t kProgramLines = TIOCM_DTR | TIOCM_RTS;
+constexpr std::uint32_t kCableLines = TIOCM_DSR | TIOCM_CTS;
 
 [[noreturn]] void fail(const std::string& what)
 {
@@ -39,35 +40,22 @@ void makeRaw(const std::string& slavePath)
     ::close(slave);
 }
 
-wire::LineAnswer answer(ModemLines& lines, const wire::LineRequest& request)
+std::uint32_t* mapWord(const std::string& file)
 {
-    wire::LineAnswer reply{0, 0};
-    if (request.request != TIOCMGET)
-        reply.error = lines.change(request.request, request.bits);
-    if (reply.error == 0) {
-        int word = 0;
-        reply.error = lines.get(word);
-        reply.word = word;
-    }
-    return reply;
-}
-
-// One request per connection; a client that says nothing within a second is dropped.
-void serveOne(int connection, ModemLines& lines)
-{
-    wire::LineRequest request{};
-    pollfd waiter{connection, POLLIN, 0};
-    if (::poll(&waiter, 1, 1000) <= 0 ||
-        ::recv(connection, &request, sizeof request, MSG_WAITALL) != sizeof request)
-        return;
-    const wire::LineAnswer reply = answer(lines, request);
-    [[maybe_unused]] const auto sent = ::send(connection, &reply, sizeof reply, MSG_NOSIGNAL);
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ::ftruncate(fd, sizeof(std::uint32_t)) != 0)
+        fail("cannot make " + file);
+    void* mapped = ::mmap(nullptr, sizeof(std::uint32_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (mapped == MAP_FAILED)
+        fail("cannot map " + file);
+    return static_cast<std::uint32_t*>(mapped);
 }
 
 }  // namespace
 
-PtyPort::PtyPort(const std::string& socketDir)
-    : m_socketPath(socketDir + "/lines"), m_lines(std::make_shared<ModemLines>())
+PtyPort::PtyPort(const std::string& stateDir)
+    : m_linesFile(stateDir + "/modem-lines"), m_lines(std::make_shared<ModemLines>())
 {
     m_masterFd = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     char name[64];
@@ -76,31 +64,16 @@ PtyPort::PtyPort(const std::string& socketDir)
         fail("no pty");
     m_path = name;
     makeRaw(m_path);
-
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (m_socketPath.size() >= sizeof address.sun_path)
-        throw std::runtime_error("PtyPort: socket path too long: " + m_socketPath);
-    std::strcpy(address.sun_path, m_socketPath.c_str());
-    ::unlink(m_socketPath.c_str());
-    m_listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_listenFd < 0 || ::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(m_listenFd, 16) != 0)
-        fail("cannot listen on " + m_socketPath);
-    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (m_wakeFd < 0)
-        fail("eventfd");
-    m_thread = std::thread([this] { serveLines(); });
+    m_word = mapWord(m_linesFile);
+    m_thread = std::thread([this] { keepInStep(); });
 }
 
 PtyPort::~PtyPort()
 {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto written = ::write(m_wakeFd, &one, sizeof one);
+    m_stop = true;
     m_thread.join();
-    ::close(m_wakeFd);
-    ::close(m_listenFd);
-    ::unlink(m_socketPath.c_str());
+    ::munmap(m_word, sizeof(std::uint32_t));
+    ::unlink(m_linesFile.c_str());
     if (m_heldSlave >= 0)
         ::close(m_heldSlave);
     ::close(m_masterFd);
@@ -108,7 +81,7 @@ PtyPort::~PtyPort()
 
 std::vector<std::pair<std::string, std::string>> PtyPort::environment() const
 {
-    return {{wire::kLineSocketVariable, m_socketPath}, {wire::kPtyPathVariable, m_path}};
+    return {{wire::kLinesFileVariable, m_linesFile}, {wire::kPtyPathVariable, m_path}};
 }
 
 void PtyPort::unplug()
@@ -124,21 +97,23 @@ void PtyPort::unplug()
     }
 }
 
-void PtyPort::serveLines()
+void PtyPort::keepInStep()
 {
-    for (;;) {
-        pollfd waiters[2] = {{m_listenFd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-        if (::poll(waiters, 2, -1) < 0 && errno != EINTR)
-            return;
-        if (waiters[1].revents)
-            return;
-        if (!(waiters[0].revents & POLLIN))
-            continue;
-        const int connection = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0)
-            continue;
-        serveOne(connection, *m_lines);
-        ::close(connection);
+    std::atomic_ref<std::uint32_t> word(*m_word);
+    std::uint32_t handedOn = 0;  // DTR and RTS as the cable last learnt them
+    while (!m_stop) {
+        const std::uint32_t programLines = word.load() & kProgramLines;
+        if (programLines != handedOn) {
+            m_lines->change(TIOCMSET, static_cast<int>(programLines));
+            handedOn = programLines;
+        }
+        int lines = 0;
+        const std::uint32_t cableBits =
+            m_lines->get(lines) == 0 ? static_cast<std::uint32_t>(lines) & kCableLines : wire::kHungUp;
+        std::uint32_t expected = word.load();
+        while (!word.compare_exchange_weak(expected, (expected & kProgramLines) | cableBits)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 

@@ -4,12 +4,14 @@
 // program under Wine): a plain pty, /dev/pts/N, whose modem lines live here.
 //
 // A pty has no modem lines, so the program runs with the preload of
-// wine/pty_lines_preload.cpp (environment()), which sends each TIOCMGET, TIOCMBIS,
-// TIOCMBIC and TIOCMSET on this pty to the port's line socket; a thread here answers
-// from a ModemLines, so a CableOnPort on the port shows its DSR and CTS and sees DTR and
-// RTS as on a UsbTestbed port. The lines start low (the preload cannot see opens).
+// wine/pty_lines_preload.cpp (environment()), which answers TIOCMGET, TIOCMBIS, TIOCMBIC
+// and TIOCMSET on this pty from a word shared with this port (PtyLinesWire.h). A thread
+// here keeps that word and a ModemLines in step every millisecond, so a CableOnPort on the
+// port shows its DSR and CTS and sees DTR and RTS as on a UsbTestbed port. The lines start
+// low (the preload cannot see opens).
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -22,10 +24,11 @@ class ModemLines;
 
 class PtyPort {
 public:
-    // Opens a fresh pty and the line socket in `socketDir`. Throws std::runtime_error.
-    explicit PtyPort(const std::string& socketDir);
-    // Stops the line thread and closes the cable's end: destroy it only after every
-    // program that may hold the port has ended.
+    // Opens a fresh pty; the shared word's file goes into `stateDir`. Throws
+    // std::runtime_error.
+    explicit PtyPort(const std::string& stateDir);
+    // Stops the thread and closes the cable's end: destroy it only after every program
+    // that may hold the port has ended.
     ~PtyPort();
     PtyPort(const PtyPort&) = delete;
     PtyPort& operator=(const PtyPort&) = delete;
@@ -42,15 +45,15 @@ public:
     void unplug();
 
 private:
-    void serveLines();
+    void keepInStep();
 
     std::string m_path;
-    std::string m_socketPath;
+    std::string m_linesFile;
     int m_masterFd = -1;
-    int m_listenFd = -1;
-    int m_wakeFd = -1;
     int m_heldSlave = -1;  // keeps the pty hung up after unplug()
+    std::uint32_t* m_word = nullptr;  // the shared word, mapped
     std::shared_ptr<ModemLines> m_lines;
+    std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
 

@@ -1,9 +1,10 @@
 // Preloaded into every process of a Wine run against a PtyPort (LD_PRELOAD):
 //
 // - Modem lines: TIOCMGET, TIOCMBIS, TIOCMBIC and TIOCMSET on a descriptor of the
-//   simulated cable's pty (TARVO_SIM_PTY) go to the port's line socket
-//   (TARVO_SIM_LINE_SOCKET), so that the Windows serial calls see the cable's DSR and
-//   CTS and set its DTR and RTS. TIOCMIWAIT fails with EINVAL: lines are polled.
+//   simulated cable's pty (TARVO_SIM_PTY) read and change the word that the port shares
+//   (TARVO_SIM_LINES_FILE, see PtyLinesWire.h), so that the Windows serial calls see the
+//   cable's DSR and CTS and set its DTR and RTS. TIOCMIWAIT fails with EINVAL: lines are
+//   polled.
 // - Guard: no process of the run may open a serial port of the machine (ttyS, ttyUSB,
 //   ttyACM...). Wine maps the machine's ports to COM names of its own; an open that
 //   would end on one of them is refused with EACCES, before the device is reached, and
@@ -15,13 +16,14 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -49,27 +51,45 @@ bool isSimulatedPty(int fd)
            info.st_rdev == simulated;
 }
 
-// Sends one request to the line socket; returns the errno of the request.
-int askLines(unsigned long request, int bits, int& word)
+// The port's shared word, mapped at the first request; nullptr when it cannot be had.
+std::uint32_t* sharedWord()
 {
-    const char* socketPath = std::getenv(sim::wire::kLineSocketVariable);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (!socketPath || std::strlen(socketPath) >= sizeof address.sun_path)
+    static std::uint32_t* const word = []() -> std::uint32_t* {
+        const char* file = std::getenv(sim::wire::kLinesFileVariable);
+        const int fd = file ? ::open(file, O_RDWR | O_CLOEXEC) : -1;
+        if (fd < 0)
+            return nullptr;
+        void* mapped = ::mmap(nullptr, sizeof(std::uint32_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        ::close(fd);
+        return mapped == MAP_FAILED ? nullptr : static_cast<std::uint32_t*>(mapped);
+    }();
+    return word;
+}
+
+// Applies one request to the shared word; returns the errno of the request.
+int applyToLines(unsigned long request, int bits, int& word)
+{
+    std::uint32_t* shared = sharedWord();
+    if (!shared)
         return EIO;
-    std::strcpy(address.sun_path, socketPath);
-    const int connection = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (connection < 0)
-        return EIO;
-    const sim::wire::LineRequest message{static_cast<std::uint32_t>(request), bits};
-    sim::wire::LineAnswer reply{EIO, 0};
-    if (::connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::send(connection, &message, sizeof message, MSG_NOSIGNAL) != sizeof message ||
-        ::recv(connection, &reply, sizeof reply, MSG_WAITALL) != sizeof reply)
-        reply.error = EIO;
-    ::close(connection);
-    word = reply.word;
-    return reply.error;
+    std::atomic_ref<std::uint32_t> lines(*shared);
+    const std::uint32_t programBits = static_cast<std::uint32_t>(bits) & (TIOCM_DTR | TIOCM_RTS);
+    std::uint32_t now = lines.load();
+    for (;;) {
+        if (now & sim::wire::kHungUp)
+            return EIO;
+        std::uint32_t next = now;
+        if (request == TIOCMBIS)
+            next |= programBits;
+        else if (request == TIOCMBIC)
+            next &= ~programBits;
+        else if (request == TIOCMSET)
+            next = (now & ~std::uint32_t(TIOCM_DTR | TIOCM_RTS)) | programBits;
+        if (next == now || lines.compare_exchange_weak(now, next)) {
+            word = static_cast<int>(next);
+            return 0;
+        }
+    }
 }
 
 int lineRequest(unsigned long request, void* argument)
@@ -84,7 +104,7 @@ int lineRequest(unsigned long request, void* argument)
         return -1;
     }
     int word = 0;
-    const int error = askLines(request, request == TIOCMGET ? 0 : *value, word);
+    const int error = applyToLines(request, request == TIOCMGET ? 0 : *value, word);
     if (error) {
         errno = error;
         return -1;

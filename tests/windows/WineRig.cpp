@@ -59,7 +59,8 @@ WineRig::WineRig(const QString& preloadPath, const QList<PortMapping>& ports,
         m_environment.remove(name);
     m_environment.insert("WINEPREFIX", m_dir.filePath("prefix"));
     m_environment.insert("WINEARCH", "win64");
-    m_environment.insert("WINEDEBUG", "-all");
+    // TARVO_WINEDEBUG=+timestamp,+comm shows what Wine's serial layer does, for a diagnosis.
+    m_environment.insert("WINEDEBUG", qEnvironmentVariable("TARVO_WINEDEBUG", "-all"));
     m_environment.insert("WINEDLLOVERRIDES", "mscoree,mshtml=");  // no Mono or Gecko prompts
     m_environment.insert("LD_PRELOAD", preloadPath);
     m_environment.insert(environment);
@@ -161,10 +162,11 @@ WineRig::Run WineRig::run(const QString& program, const QStringList& arguments, 
     QProcess process;
     prepare(process);
     process.setStandardInputFile(QProcess::nullDevice());
+    Run result;
     QElapsedTimer clock;
     clock.start();
+    result.startedAt = std::chrono::steady_clock::now();
     process.start(loader(), QStringList{program} + arguments);
-    Run result;
     result.finished = process.waitForFinished(limitMs);
     if (!result.finished) {
         process.kill();

@@ -22,6 +22,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <memory>
 
 class WineRig {
@@ -37,6 +38,7 @@ public:
         QByteArray out;
         QByteArray err;
         qint64 wallMs = 0;  // from start to exit of the wine64 process
+        std::chrono::steady_clock::time_point startedAt;  // the clock of the cable's record
     };
 
     // Boots the prefix and maps `ports` (an empty unix path leaves a name unmapped).

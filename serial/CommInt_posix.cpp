@@ -167,6 +167,9 @@ struct TComm::Impl {
         if (wakeFd >= 0)
             ::close(wakeFd);
         if (fd >= 0) {
+            // close() waits for unsent output to drain (up to the port's closing_wait,
+            // 30 s by default), forever on an adapter that takes nothing: drop it.
+            tcflush(fd, TCOFLUSH);
             // A pseudo-terminal keeps its exclusive mark while its other end is open.
             ioctl(fd, TIOCNXCL);
             flock(fd, LOCK_UN);

@@ -122,8 +122,12 @@ struct TComm::Impl {
         }
         if (stopEvent)
             CloseHandle(stopEvent);
-        if (handle != INVALID_HANDLE_VALUE)
+        if (handle != INVALID_HANDLE_VALUE) {
+            // Unsent output is dropped, not drained: a stalled adapter must not hold up
+            // the close.
+            PurgeComm(handle, PURGE_TXABORT | PURGE_TXCLEAR);
             CloseHandle(handle);
+        }
     }
 };
 

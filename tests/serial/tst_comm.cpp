@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <memory>
 #include <string>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -390,6 +391,26 @@ private slots:
         // The cable end reads nothing, so the pseudo-terminal fills up long before this.
         const std::string flood(1 << 20, 'x');
         QCOMPARE(comm().Write(flood.data(), int(flood.size())), -1);
+    }
+
+    void closeDropsUnsentOutput()
+    {
+        // The cable end takes nothing: the port's output fills up until a write times out,
+        // as when an adapter stalls. Closing must not wait for that output to drain.
+        comm().WriteTimeout = 50;
+        comm().Open();
+        const std::string flood(1 << 20, 'x');
+        QCOMPARE(comm().Write(flood.data(), int(flood.size())), -1);
+        int delivered = 0;  // bytes the cable end had already taken in
+        QCOMPARE(ioctl(m_testbed->masterFd(), FIONREAD, &delivered), 0);
+
+        QElapsedTimer closing;
+        closing.start();
+        comm().Close();
+        QVERIFY2(closing.elapsed() < 5000, "Close waited for the output to drain");
+
+        // What was still on its way never reaches the cable.
+        QCOMPARE(m_testbed->readFromCable(int(flood.size()), 200).size(), size_t(delivered));
     }
 
     void closedPortRaises_data()

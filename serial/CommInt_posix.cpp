@@ -9,6 +9,7 @@
 // not used: it can only be interrupted by a signal, which would leave Close no clean way
 // to stop the thread, and the empty output queue has to be polled anyway.
 #include "CommInt.h"
+#include "DeviceHolders.h"
 
 #include <atomic>
 #include <cerrno>
@@ -267,7 +268,11 @@ void TComm::Open()
     if (fd < 0)
         raiseCommError("Error accessing specified device", openErrorCode(errno));
 
-    auto failOpen = [fd](const char* text, int code) {
+    // Until the port is ours, a failure leaves the device as it was found.
+    bool markedExclusive = false;
+    auto failOpen = [fd, &markedExclusive](const char* text, int code) {
+        if (markedExclusive)
+            ioctl(fd, TIOCNXCL);  // the mark would outlive this descriptor while others hold the port
         ::close(fd);
         raiseCommError(text, code);
     };
@@ -283,8 +288,14 @@ void TComm::Open()
     // owner is left as it was.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0)
         failOpen("Error accessing specified device", openErrorCode(errno));
-    if (ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY)
+    if (ioctl(fd, TIOCEXCL) == 0)
+        markedExclusive = true;
+    else if (errno != ENOTTY)
         failOpen("Error accessing specified device", openErrorCode(errno));
+    // Both keep out later opens only: a program that had the port open already (a
+    // terminal program, a modem manager's probe) would share every command and reply.
+    if (deviceOpenElsewhere(st.st_rdev, fd))
+        failOpen("Error accessing specified device", kCodeAccessDenied);
 
     // Linux raises DTR and RTS on open; the cable wants both held off. A tty without
     // modem lines (a pseudo-terminal) answers ENOTTY: it has nothing to clear.

@@ -4,6 +4,7 @@
 // refresh running) and works again once the fault is gone.
 #include "BoxWatch.h"
 #include "CableRig.h"
+#include "PortHolder.h"
 #include "PortLock.h"
 #include "ProcessProbes.h"
 #include "UnprivilegedRow.h"
@@ -31,6 +32,7 @@ enum class Trouble {
     CableFault,       // the cable's replies (sim::Fault)
     UnpluggedBefore,  // the cable is pulled out before the click, the list has not caught up
     PortLocked,       // another program holds the port (open + exclusive flock)
+    PortHeld,         // another program has had the port open since before, without any lock
     NoPermission,     // the tool runs as a user that may not open the port
 };
 
@@ -86,6 +88,8 @@ QList<FaultCase> faultCases()
         {"cable pulled out before the click", Trouble::UnpluggedBefore, {}, {}, {false, portRemoved, {}},
          {false, portRemoved, {}}},
         {"port locked by another program", Trouble::PortLocked, {}, {}, {false, portInUse, {}},
+         {false, portInUse, {}}},
+        {"port held open by another program without a lock", Trouble::PortHeld, {}, {}, {false, portInUse, {}},
          {false, portInUse, {}}},
         {"port without permission", Trouble::NoPermission, {}, {}, {false, portInUse, {}}, {false, portInUse, {}}},
     };
@@ -228,6 +232,7 @@ void FaultMatrixTest::faultDuringOperation()
     const int descriptorsBefore = probes::nonSocketDescriptorCountAtRest();
 
     std::optional<PortLock> otherProgram;
+    std::optional<PortHolder> programWithoutLock;
     switch (trouble) {
     case Trouble::CableFault:
         rig.cable().injectFault(letter, fault);
@@ -239,6 +244,10 @@ void FaultMatrixTest::faultDuringOperation()
         otherProgram.emplace("/dev/ttyUSB0");
         QVERIFY(otherProgram->held());
         break;
+    case Trouble::PortHeld:
+        programWithoutLock.emplace(QStringLiteral("/dev/ttyUSB0"), *rig.testbed.modemLines("ttyUSB0"));
+        QVERIFY(programWithoutLock->waitUntilHeld());
+        break;
     case Trouble::NoPermission:
         // Root may open anything; the owner of the node only what its mode allows.
         QVERIFY(unprivileged::setPortMode(rig.testbed.rootDir(), "ttyUSB0", geteuid() == 0 ? 0600 : 0000));
@@ -246,9 +255,12 @@ void FaultMatrixTest::faultDuringOperation()
         break;
     }
 
+    const qsizetype commandsBefore = rig.commands().size();
     operation.control(form)->setFocus();
     start(rig, operation);
 
+    if (trouble != Trouble::CableFault)
+        QCOMPARE(rig.commands().size(), commandsBefore);  // a port that did not open got nothing
     QCOMPARE(boxes.messageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(boxes.errorTexts(), error.isEmpty() ? QStringList() : QStringList{error});
     QVERIFY(boxes.everyCaptionIs(title));
@@ -259,6 +271,7 @@ void FaultMatrixTest::faultDuringOperation()
         QCOMPARE(form.isVisible(), !error.isEmpty());  // a failure keeps the window open
 
     otherProgram.reset();
+    programWithoutLock.reset();
     // A pulled-out port's pseudo-terminal stays open in the testbed for the testbed's life.
     const int expectedDescriptors = descriptorsBefore + (rig.port->pluggedIn() ? 0 : 1);
     QCOMPARE(probes::nonSocketDescriptorCountAtRest(expectedDescriptors), expectedDescriptors);

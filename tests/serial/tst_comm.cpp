@@ -1,6 +1,7 @@
 // The serial-port component against a USB serial adapter on umockdev: opening and its
 // failures, line settings, reads and writes, queue counts and line events.
 #include "CommInt.h"
+#include "PortHolder.h"
 #include "SerialTestbed.h"
 #include "UiThreadQueue.h"
 #include "UnprivilegedOpen.h"
@@ -10,6 +11,7 @@
 
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <string>
 #include <sys/ioctl.h>
@@ -70,6 +72,21 @@ bool cableSends(int masterFd, const std::string& bytes)
 {
     return write(masterFd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
 }
+
+// A descriptor of the port opened by the test itself, as a program without any lock.
+struct PlainDescriptor {
+    int fd = -1;
+    PlainDescriptor& operator=(PlainDescriptor&& other) noexcept
+    {
+        std::swap(fd, other.fd);
+        return *this;
+    }
+    ~PlainDescriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
 
 }  // namespace
 
@@ -258,6 +275,48 @@ private slots:
         comm().Close();
         other->Open();
         QVERIFY(other->IsOpen());
+    }
+
+    void portHeldWithoutLockIsBusy_data()
+    {
+        QTest::addColumn<bool>("otherProcess");
+        QTest::newRow("by another program") << true;
+        QTest::newRow("by another descriptor of this program") << false;
+    }
+
+    void portHeldWithoutLockIsBusy()
+    {
+        // Exclusive use keeps out later opens only; a program that had the port open
+        // already, without any lock, makes it busy all the same.
+        QFETCH(bool, otherProcess);
+        const char* path = SerialTestbed::devicePath();
+        std::unique_ptr<PortHolder> child;
+        PlainDescriptor sameProcess;
+        if (otherProcess) {
+            child = std::make_unique<PortHolder>(path, m_testbed->lines());
+            QVERIFY(child->waitUntilHeld());
+        } else {
+            sameProcess.fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+            QVERIFY(sameProcess.fd >= 0);
+            QTRY_COMPARE(m_testbed->lines().openCount(), 1);
+        }
+        QVERIFY(m_testbed->lines().dtr() && m_testbed->lines().rts());  // raised by the holder's open
+
+        QCOMPARE(failureOf([&] { comm().Open(); }), failure("Error accessing specified device (Error: 5) ", 5));
+        QVERIFY(!comm().IsOpen());
+        // The holder's port is left as it was: its lines, and no exclusive mark.
+        QVERIFY(m_testbed->lines().dtr() && m_testbed->lines().rts());
+        PlainDescriptor probe{::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)};
+        int exclusive = -1;
+        QCOMPARE(ioctl(probe.fd, TIOCGEXCL, &exclusive), 0);
+        QCOMPARE(exclusive, 0);
+
+        probe = {};
+        sameProcess = {};
+        child.reset();
+        QTRY_COMPARE(m_testbed->lines().openCount(), 0);
+        comm().Open();
+        QVERIFY(comm().IsOpen());
     }
 
     void settingChangesOnlyWhileClosed_data()

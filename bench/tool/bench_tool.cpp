@@ -7,6 +7,7 @@
 // lists every stall of the activate runs longer than 22 ms, to see where they fall.
 #include "CableOnPort.h"
 #include "UsbTestbed.h"
+#include "WireFloor.h"
 #include "toolkit/AppObject.h"
 #include "utarvo_k7_power1.h"
 
@@ -18,11 +19,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <sys/resource.h>
 #include <vector>
 
 namespace {
+
+using bench::median;
+using bench::protocolFloorMs;
 
 // Nobody at the screen: boxes and beeps go nowhere.
 struct SilentPrompter : Prompter {
@@ -31,35 +34,12 @@ struct SilentPrompter : Prompter {
     void beep() override {}
 };
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
 double cpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// Bytes on the wire and fixed pauses: what no implementation at 300 baud can beat.
-double protocolFloorMs(const std::vector<std::string>& commands)
-{
-    static const std::map<std::string, int> replyLength = {{"mI", 8}, {"mV", 6}, {"mA", 4}, {"mU", 6}};
-    int bytes = 0;
-    double pauses = 0;
-    for (const std::string& command : commands) {
-        bytes += int(command.size());
-        const auto reply = replyLength.find(command);
-        if (reply != replyLength.end())
-            bytes += reply->second;
-        if (command == "m9")
-            pauses += 266;  // the supply needs this long before it is read back
-    }
-    return bytes * 10.0 * 1000.0 / 300.0 + pauses;
 }
 
 struct ActivateRun {

@@ -2,6 +2,7 @@
 // window and runs the message loop until the window closes.
 #include "CommandLine.h"
 #include "DisplayStart.h"
+#include "SessionEnd.h"
 #include "toolkit/AppObject.h"
 #include "utarvo_k7_power1.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tarvo_k7_power")));
 
     TForm1 Form1;
+    SessionEnd::watch(Form1);
     Form1.show();
     return QApplication::exec();
 }

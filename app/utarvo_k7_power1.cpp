@@ -158,12 +158,17 @@ void TForm1::showEvent(QShowEvent* event)
         runGuarded([this] { Timer1Timer(this); });
 }
 
-// A failure inside the close check keeps the window open; otherwise it closes.
-void TForm1::closeEvent(QCloseEvent* event)
+bool TForm1::runCloseCheck()
 {
     bool canClose = true;
     const bool ended = runGuarded([&] { FormCloseQuery(this, canClose); });
-    if (ended && canClose)
+    return ended && canClose;
+}
+
+// A failure inside the close check keeps the window open; otherwise it closes.
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (runCloseCheck())
         event->accept();
     else
         event->ignore();

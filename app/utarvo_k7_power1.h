@@ -8,6 +8,7 @@
 //   CableIdentification.cpp ButtonActivateClick, IdentifyCable
 //   SupplyCommands.cpp     RadioGroup1Click, ButtonResetClick, ButtonDefaultClick, ButtonPowerOFFClick
 //   ExpertControls.cpp     StatusBar1MouseDown, FormCloseQuery
+//   SessionEnd.cpp         the close check at the end of the session or on a termination signal
 #pragma once
 
 #include "CommInt.h"
@@ -89,6 +90,12 @@ public:
     void SendCommand(const std::string& Text, int Count);
     bool ReadSupplyStatus(std::string& PowerState, std::string& VoltageText);
     void IdentifyCable();
+
+    // The close check, as closing the window runs it: switches a running supply off. False
+    // when it failed (its error box shown) or asked to keep the window.
+    bool runCloseCheck();
+    // True while no operation holds the cable.
+    bool isIdle() const { return IdleEvent && IdleEvent->waitFor(0); }
 
     // Panel texts by index.
     QString panelText(StatusPanel panel) const { return StatusBar1->panelText(panel); }

@@ -10,29 +10,10 @@ trap 'rm -rf "$work"' EXIT
 trap '' PIPE  # a harness that ended early makes the console writes fail, not this script
 failures=0
 
+source "$(dirname "$0")/harness_lib.sh"
+
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
-
-# The commands the cable received, in order, from a harness log.
-commands() { awk '$3 ~ /^m/ { printf "%s%s", sep, $3; sep = " " } END { print "" }' "$1"; }
-# The log line of the last command.
-last_command() { awk '$3 ~ /^m/ { line = $0 } END { print line }' "$1"; }
-
-# A process that still runs (a zombie waiting for its reaper counts as ended).
-alive() {
-  local state
-  state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) && [[ -n $state && $state != Z ]]
-}
-
-# Waits until the log holds a line matching $2 (at most $3 s).
-wait_for() {
-  local i
-  for ((i = 0; i < $3 * 10; i++)); do
-    grep -qE -- "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 # A screenshot that shows a window, not an empty or single-colour area.
 check_picture() {
@@ -112,19 +93,16 @@ exec 3<>"$work/console"  # read-write: never blocks, even when the harness is go
 echo unplug >&3
 echo plug >&3
 echo activate >&3
-if wait_for "$work/console.log" 'clicked Activate' 20; then
-  for ((i = 0; i < 100; i++)); do
-    [[ $(commands "$work/console.log") == "mI mV mA mU m9 mA mU" ]] && break
-    sleep 0.1
-  done
-fi
+wait_for "$work/console.log" 'clicked Activate' 20 &&
+  wait_for_commands "$work/console.log" "mI mV mA mU m9 mA mU" 10
 echo status >&3
 echo quit >&3
 exec 3>&-
 wait "$harness_pid"
 code=$?
 ((code == 0)) || fail "console: harness ended with $code"
-expect_commands console "mI mV mA mU m9 mA mU"
+# Quit stops the tool with SIGTERM, which switches the supply off first.
+expect_commands console "mI mV mA mU m9 mA mU m0 mA mU"
 grep -q 'pulled out of /dev/ttyUSB0' "$work/console.log" && grep -q 'plugged in on /dev/ttyUSB1' "$work/console.log" &&
   pass "console: the cable came back as ttyUSB1" || fail "console: no replug as ttyUSB1"
 grep -q '^supply 10.4V' "$work/console.out" && pass "console: status shows the supply on" ||
@@ -141,7 +119,7 @@ for signal in TERM KILL; do
     kill -KILL "$harness_pid"
     continue
   fi
-  tool_pid=$(sed -nE 's/.*started .* \(pid ([0-9]+)\)/\1/p' "$work/$signal.log")
+  tool_pid=$(tool_pid "$work/$signal.log")
   testbed=$(tr '\0' '\n' <"/proc/$tool_pid/environ" 2>/dev/null | sed -n 's/^UMOCKDEV_DIR=//p')
   sleep 1
   kill "-$signal" "$harness_pid"

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# The end of the session as a terminal, systemd or kill brings it: the real tarvo_k7_power,
+# started by tarvo_k7_sim with its supply switched on by Activate, gets a termination
+# signal; the supply must be off before the tool ends (run under xvfb-run).
+#   session_end.sh HARNESS TOOL
+set -uo pipefail
+harness=$1
+tool=$2
+work=$(mktemp -d)
+harness_pid=
+cleanup() {
+  [[ -n $harness_pid ]] && kill -KILL "$harness_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+
+source "$(dirname "$0")/harness_lib.sh"
+
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+supply_on="mI mV mA mU m9 mA mU"
+
+# start_with_supply_on NAME [harness options...]: the tool runs, Activate has switched the
+# cable's supply on; sets harness_pid and pid.
+start_with_supply_on() {
+  local name=$1
+  shift
+  "$harness" --app "$tool" --relay phase2-unpowered --activate --no-console --log "$work/$name.log" "$@" \
+    </dev/null >"$work/$name.out" 2>&1 &
+  harness_pid=$!
+  if ! wait_for "$work/$name.log" 'started .* \(pid [0-9]+\)' 20 ||
+    ! wait_for_commands "$work/$name.log" "$supply_on" 30; then
+    fail "$name: the supply was not switched on: '$(commands "$work/$name.log")'"
+    return 1
+  fi
+  pid=$(tool_pid "$work/$name.log")
+}
+
+# finish NAME: waits for the harness, which ends with the tool and passes on its exit
+# code; sets code.
+finish() {
+  local i
+  for ((i = 0; i < 150; i++)); do
+    alive "$harness_pid" || break
+    sleep 0.1
+  done
+  alive "$pid" && { fail "$1: the tool (pid $pid) still runs 15 s on"; kill -KILL "$pid"; }
+  wait "$harness_pid"
+  code=$?
+  harness_pid=
+}
+
+# The line number of the first log line matching $2.
+line_of() { grep -nE -- "$2" "$1" | head -n 1 | cut -d: -f1; }
+
+# --- each signal: the close check switches the supply off, then the tool ends ----
+for signal in TERM HUP INT; do
+  start_with_supply_on "$signal" --no-pacing || { kill -KILL "$harness_pid"; harness_pid=; continue; }
+  kill "-$signal" "$pid"
+  finish "$signal"
+  log=$work/$signal.log
+  number=$(kill -l "$signal")
+  got=$(commands "$log")
+  [[ $got == "$supply_on m0 mA mU" ]] && pass "$signal: the cable received '$got'" ||
+    fail "$signal: the cable received '$got', expected '$supply_on m0 mA mU'"
+  [[ $(last_command "$log") == *"supply=off"* ]] && pass "$signal: the supply is off" ||
+    fail "$signal: last state '$(last_command "$log")'"
+  off_line=$(line_of "$log" '^ *[0-9]+ ms  m0 ')
+  end_line=$(line_of "$log" 'the tool ended')
+  if [[ -n $off_line && -n $end_line ]] && ((off_line < end_line)); then
+    pass "$signal: m0 reached the cable before the tool ended"
+  else
+    fail "$signal: m0 (line ${off_line:-none}) not before the tool's end (line ${end_line:-none})"
+  fi
+  [[ $code == $((128 + number)) ]] && grep -q "the tool ended (exit code $code)" "$log" &&
+    pass "$signal: the tool ended with exit code $code" ||
+    fail "$signal: exit code $code, expected $((128 + number)): $(grep -- '--' "$log" | tail -n 3)"
+done
+
+# --- a second signal while the supply is being switched off ends the tool at once ----
+# At 300 baud the power-off takes about a second: "m0", a pause, then "mA" and "mU"
+# with their replies. The second signal goes out as soon as "m0" has arrived.
+if start_with_supply_on twice; then
+  kill -INT "$pid"
+  if wait_for "$work/twice.log" '^ *[0-9]+ ms  m0 ' 10; then
+    kill -INT "$pid"
+  else
+    fail "twice: no m0 after the first signal"
+  fi
+  finish twice
+  got=$(commands "$work/twice.log")
+  [[ $got == "$supply_on m0"* && $got != *"m0 mA mU" ]] &&
+    pass "twice: the tool ended in the middle of the power-off ('$got')" ||
+    fail "twice: the cable received '$got'"
+  # Ended by the signal itself: the default action, not the program's own exit.
+  [[ $code == 130 ]] && pass "twice: the tool was ended by SIGINT" || fail "twice: exit code $code, expected 130"
+fi
+
+# --- a signal while Activate runs: Activate ends first, then the supply goes off ----
+"$harness" --app "$tool" --relay phase2-unpowered --activate --no-console --log "$work/during.log" \
+  </dev/null >"$work/during.out" 2>&1 &
+harness_pid=$!
+if wait_for "$work/during.log" '^ *[0-9]+ ms  m9 ' 30; then
+  pid=$(tool_pid "$work/during.log")
+  kill -TERM "$pid"
+  finish during
+  got=$(commands "$work/during.log")
+  [[ $got == "$supply_on m0 mA mU" ]] && pass "during Activate: the cable received '$got'" ||
+    fail "during Activate: the cable received '$got', expected '$supply_on m0 mA mU'"
+  [[ $code == 143 ]] && pass "during Activate: exit code 143" || fail "during Activate: exit code $code"
+else
+  fail "during Activate: no m9: '$(commands "$work/during.log")'"
+fi
+
+((failures == 0)) && echo "all session-end checks passed" || echo "$failures session-end check(s) failed" >&2
+exit $((failures > 0))

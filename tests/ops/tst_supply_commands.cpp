@@ -122,6 +122,8 @@ private slots:
     void clickDuringAnotherOperationChangesNothing();
     void failureInTheMiddleOfARun_data();
     void failureInTheMiddleOfARun();
+    void cablePulledOutWhileTheExpertControlsAreShown_data();
+    void cablePulledOutWhileTheExpertControlsAreShown();
 };
 
 void SupplyCommandsTest::operationSendsItsCommandThenReadsTheStatus_data()
@@ -522,6 +524,71 @@ void SupplyCommandsTest::failureInTheMiddleOfARun()
         QVERIFY(errors.messages.at(0).text.endsWith(" not available (maybe removed)..."));
     }
     QVERIFY(form.IdleEvent->waitFor(0));
+}
+
+void SupplyCommandsTest::cablePulledOutWhileTheExpertControlsAreShown_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<int>("item");
+    QTest::addColumn<bool>("duringTheRun");  // else before the click, the list not caught up yet
+
+    const QList<std::pair<const char*, std::pair<Operation, int>>> operations = {
+        {"8V", {Operation::Choice, 4}},
+        {"Reset", {Operation::Reset, -1}},
+        {"Store Default", {Operation::StoreDefault, -1}},
+        {"Power OFF", {Operation::PowerOff, -1}}};
+    for (const auto& [name, operation] : operations) {
+        QTest::addRow("%s, pulled out before the click", name) << operation.first << operation.second << false;
+        QTest::addRow("%s, pulled out after the command", name) << operation.first << operation.second << true;
+    }
+}
+
+// The port is gone: one box names the problem, the window goes back to the not-detected
+// state, and once the port list has caught up it asks for a cable.
+void SupplyCommandsTest::cablePulledOutWhileTheExpertControlsAreShown()
+{
+    QFETCH(Operation, operation);
+    QFETCH(int, item);
+    QFETCH(bool, duringTheRun);
+
+    CableRig rig;
+    prepareDetectedCable(rig, Relay::Phase2Unpowered);
+    TForm1& form = *rig.form;
+    std::optional<OnceWaiting> pullOut;
+    if (duringTheRun)
+        pullOut.emplace(form, [&] { rig.port->unplug(); });
+    else
+        rig.port->unplug();
+
+    clickOperation(rig, operation, item);
+
+    if (duringTheRun) {
+        QCOMPARE(rig.prompter.errorTexts(), QStringList{" Error while sending byte on serial port"});
+        QVERIFY(rig.prompter.messages.isEmpty());
+    } else {
+        QCOMPARE(rig.prompter.messageTexts(), QStringList{"Serial port ttyUSB0 not available (maybe removed)..."});
+        QVERIFY(rig.prompter.errors.isEmpty());
+    }
+    QCOMPARE(form.CableDetected, 0);
+    QVERIFY(!rig.panel(IdentityPanel).contains(" detected.") || rig.panel(IdentityPanel) == " NOT detected.");
+    for (StatusPanel panel : {PortPanel, LinkPanel, PowerPanel, VoltagePanel})
+        QCOMPARE(rig.panel(panel), QStringLiteral(" ---"));
+    QVERIFY(!form.RadioGroup1->isEnabled());
+    QVERIFY(!form.ButtonReset->isEnabled());
+    QVERIFY(!form.ButtonDefault->isEnabled());
+    QVERIFY(!form.ButtonPowerOFF->isEnabled());
+    QVERIFY(!form.Comm1->IsOpen());
+    QVERIFY(form.IdleEvent->waitFor(0));
+
+    // The refresh notices the missing port (run here rather than waiting for its timer).
+    form.Timer1Timer(&form);
+    QCOMPARE(form.ListBoxCOM->count(), 1);
+    QCOMPARE(form.ListBoxCOM->ItemIndex(), 0);
+    QCOMPARE(rig.memo(), QStringLiteral("Please connect a TARVO K7 USB cable to an USB port..."));
+    QCOMPARE(rig.panel(IdentityPanel), QString());
+    QVERIFY(!form.ButtonActivate->isEnabled());
+    QVERIFY(!form.ButtonReset->isEnabled());
+    QCOMPARE(rig.prompter.messages.size() + rig.prompter.errors.size(), 1);
 }
 
 QTEST_MAIN(SupplyCommandsTest)

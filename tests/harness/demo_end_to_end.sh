@@ -56,19 +56,23 @@ expect_commands ready ""
 check_picture "$work/ready.png" ready
 
 # --- unpowered phase 2 relay: the tool switches the supply on ------------------
+# The harness stops the tool after the screenshot (SIGTERM), which switches the supply off.
 run unpowered phase2-unpowered --activate
-expect_commands unpowered "mI mV mA mU m9 mA mU"
+expect_commands unpowered "mI mV mA mU m9 mA mU m0 mA mU"
 if grep -E '^ *[0-9]+ ms  m' "$work/unpowered.log" | grep -qv 'DTR=off'; then
   fail "unpowered: a command arrived with DTR on"
 else
   pass "unpowered: DTR off on every command"
 fi
-line=$(last_command "$work/unpowered.log")
-if [[ $line == *"supply=10.4V  pin9=10.4V  DSR=on" ]]; then
+line=$(grep -E '^ *[0-9]+ ms  m' "$work/unpowered.log" | sed -n 7p)
+if [[ $line == *"mU  DTR=off  supply=10.4V  pin9=10.4V  DSR=on" ]]; then
   pass "unpowered: supply on at 10.4 V, relay answers on DSR"
 else
-  fail "unpowered: last state '$line'"
+  fail "unpowered: state after Activate '$line'"
 fi
+line=$(last_command "$work/unpowered.log")
+[[ $line == *"supply=off"* ]] && pass "unpowered: supply off when the tool was stopped" ||
+  fail "unpowered: last state '$line'"
 check_picture "$work/unpowered.png" unpowered
 
 # --- phase 2 relay with its own supply: left alone ----------------------------

@@ -90,6 +90,31 @@ public:
     }
 
     QString memo() const { return form->MemoInfo->Text(); }
+
+    // What keeps the window from the not-detected state after a run; empty when it is in
+    // it: no cable detected, blank status panels, no supply control enabled, the port
+    // closed and no operation running.
+    QString notDetectedStateDeviation() const
+    {
+        const TForm1& window = *form;
+        if (window.CableDetected)
+            return QStringLiteral("the cable is detected");
+        for (StatusPanel which : {PortPanel, LinkPanel, PowerPanel, VoltagePanel}) {
+            if (panel(which) != QLatin1String(" ---"))
+                return QStringLiteral("panel %1 reads '%2'").arg(int(which)).arg(panel(which));
+        }
+        const QList<const QWidget*> supplyControls = {window.RadioGroup1, window.ButtonReset, window.ButtonDefault,
+                                                      window.ButtonPowerOFF};
+        for (const QWidget* control : supplyControls) {
+            if (control->isEnabled())
+                return control->objectName() + QStringLiteral(" is enabled");
+        }
+        if (window.Comm1->IsOpen())
+            return QStringLiteral("the port is open");
+        if (!window.IdleEvent->waitFor(0))
+            return QStringLiteral("an operation still runs");
+        return {};
+    }
     QString panel(StatusPanel which) const { return form->panelText(which); }
 
     RecordingPrompter prompter;

@@ -52,18 +52,10 @@ void verifyNotDetectedOnTheOtherPort(CableRig& rig)
 {
     TForm1& form = *rig.form;
     QCOMPARE(form.ListBoxCOM->ItemIndex(), otherCable);
-    QCOMPARE(form.CableDetected, 0);
+    QCOMPARE(rig.notDetectedStateDeviation(), QString());
     QCOMPARE(rig.panel(IdentityPanel), QString());
-    for (StatusPanel panel : {PortPanel, LinkPanel, PowerPanel, VoltagePanel})
-        QCOMPARE(rig.panel(panel), QStringLiteral(" ---"));
     QCOMPARE(rig.memo(), connectRelay);
     QVERIFY(form.ButtonActivate->isEnabled());
-    QVERIFY(!form.RadioGroup1->isEnabled());
-    QVERIFY(!form.ButtonReset->isEnabled());
-    QVERIFY(!form.ButtonDefault->isEnabled());
-    QVERIFY(!form.ButtonPowerOFF->isEnabled());
-    QVERIFY(!form.Comm1->IsOpen());
-    QVERIFY(form.IdleEvent->waitFor(0));
     QVERIFY(rig.prompter.messages.isEmpty());
     QVERIFY(rig.prompter.errors.isEmpty());
 }

@@ -356,19 +356,11 @@ void SupplyCommandsTest::failedStatusReadLeavesTheCableUndetected()
     clickOperation(rig, operation, item);
 
     QCOMPARE(rig.commands().join(' '), commands);
-    QCOMPARE(rig.form->CableDetected, 0);
+    QCOMPARE(rig.notDetectedStateDeviation(), QString());
     QCOMPARE(rig.panel(IdentityPanel), QStringLiteral(" NOT detected."));
-    for (StatusPanel panel : {PortPanel, LinkPanel, PowerPanel, VoltagePanel})
-        QCOMPARE(rig.panel(panel), QStringLiteral(" ---"));
-    QVERIFY(!rig.form->RadioGroup1->isEnabled());
     QCOMPARE(rig.form->RadioGroup1->ItemIndex(), -1);
-    QVERIFY(!rig.form->ButtonReset->isEnabled());
-    QVERIFY(!rig.form->ButtonDefault->isEnabled());
-    QVERIFY(!rig.form->ButtonPowerOFF->isEnabled());
     QVERIFY(rig.form->ButtonActivate->isEnabled());
     QVERIFY(rig.prompter.errors.isEmpty());
-    QVERIFY(!rig.form->Comm1->IsOpen());
-    QVERIFY(rig.form->IdleEvent->waitFor(0));
 }
 
 void SupplyCommandsTest::powerOffWhenThePortCannotBeOpened()
@@ -569,16 +561,8 @@ void SupplyCommandsTest::cablePulledOutWhileTheExpertControlsAreShown()
         QCOMPARE(rig.prompter.messageTexts(), QStringList{"Serial port ttyUSB0 not available (maybe removed)..."});
         QVERIFY(rig.prompter.errors.isEmpty());
     }
-    QCOMPARE(form.CableDetected, 0);
+    QCOMPARE(rig.notDetectedStateDeviation(), QString());
     QVERIFY(!rig.panel(IdentityPanel).contains(" detected.") || rig.panel(IdentityPanel) == " NOT detected.");
-    for (StatusPanel panel : {PortPanel, LinkPanel, PowerPanel, VoltagePanel})
-        QCOMPARE(rig.panel(panel), QStringLiteral(" ---"));
-    QVERIFY(!form.RadioGroup1->isEnabled());
-    QVERIFY(!form.ButtonReset->isEnabled());
-    QVERIFY(!form.ButtonDefault->isEnabled());
-    QVERIFY(!form.ButtonPowerOFF->isEnabled());
-    QVERIFY(!form.Comm1->IsOpen());
-    QVERIFY(form.IdleEvent->waitFor(0));
 
     // The refresh notices the missing port (run here rather than waiting for its timer).
     form.Timer1Timer(&form);

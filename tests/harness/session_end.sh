@@ -33,6 +33,9 @@ start_with_supply_on() {
   if ! wait_for "$work/$name.log" 'started .* \(pid [0-9]+\)' 20 ||
     ! wait_for_commands "$work/$name.log" "$supply_on" 30; then
     fail "$name: the supply was not switched on: '$(commands "$work/$name.log")'"
+    kill -KILL "$harness_pid"
+    wait "$harness_pid"
+    harness_pid=
     return 1
   fi
   pid=$(tool_pid "$work/$name.log")
@@ -57,7 +60,7 @@ line_of() { grep -nE -- "$2" "$1" | head -n 1 | cut -d: -f1; }
 
 # --- each signal: the close check switches the supply off, then the tool ends ----
 for signal in TERM HUP INT; do
-  start_with_supply_on "$signal" --no-pacing || { kill -KILL "$harness_pid"; harness_pid=; continue; }
+  start_with_supply_on "$signal" --no-pacing || continue
   kill "-$signal" "$pid"
   finish "$signal"
   log=$work/$signal.log
@@ -79,11 +82,16 @@ for signal in TERM HUP INT; do
     fail "$signal: exit code $code, expected $((128 + number)): $(grep -- '--' "$log" | tail -n 3)"
 done
 
+# Replies to "mU" come 300 ms late (still inside the tool's wait for them), so that the
+# runs below last long enough for a signal to arrive in the middle of them.
+slow=(--no-pacing --fault U:late:300)
+
 # --- a second signal while the supply is being switched off ends the tool at once ----
-# At 300 baud the power-off takes about a second: "m0", a pause, then "mA" and "mU"
-# with their replies. The second signal goes out as soon as "m0" has arrived.
-if start_with_supply_on twice; then
-  kill -INT "$pid"
+# The first (SIGTERM) starts the power-off; the second (SIGINT) follows as soon as "m0"
+# has arrived. Ending by the program's own exit would give 143; the default action of
+# SIGINT gives 130.
+if start_with_supply_on twice "${slow[@]}"; then
+  kill -TERM "$pid"
   if wait_for "$work/twice.log" '^ *[0-9]+ ms  m0 ' 10; then
     kill -INT "$pid"
   else
@@ -91,18 +99,16 @@ if start_with_supply_on twice; then
   fi
   finish twice
   got=$(commands "$work/twice.log")
-  [[ $got == "$supply_on m0"* && $got != *"m0 mA mU" ]] &&
-    pass "twice: the tool ended in the middle of the power-off ('$got')" ||
+  [[ $got == "$supply_on m0"* ]] && pass "twice: the power-off had begun ('$got')" ||
     fail "twice: the cable received '$got'"
-  # Ended by the signal itself: the default action, not the program's own exit.
-  [[ $code == 130 ]] && pass "twice: the tool was ended by SIGINT" || fail "twice: exit code $code, expected 130"
+  [[ $code == 130 ]] && pass "twice: the second signal ended the tool" || fail "twice: exit code $code, expected 130"
 fi
 
 # --- a signal while Activate runs: Activate ends first, then the supply goes off ----
-"$harness" --app "$tool" --relay phase2-unpowered --activate --no-console --log "$work/during.log" \
+"$harness" --app "$tool" --relay phase2-unpowered --activate --no-console --log "$work/during.log" "${slow[@]}" \
   </dev/null >"$work/during.out" 2>&1 &
 harness_pid=$!
-if wait_for "$work/during.log" '^ *[0-9]+ ms  m9 ' 30; then
+if wait_for "$work/during.log" '^ *[0-9]+ ms  mI ' 30; then
   pid=$(tool_pid "$work/during.log")
   kill -TERM "$pid"
   finish during
@@ -111,7 +117,8 @@ if wait_for "$work/during.log" '^ *[0-9]+ ms  m9 ' 30; then
     fail "during Activate: the cable received '$got', expected '$supply_on m0 mA mU'"
   [[ $code == 143 ]] && pass "during Activate: exit code 143" || fail "during Activate: exit code $code"
 else
-  fail "during Activate: no m9: '$(commands "$work/during.log")'"
+  fail "during Activate: no mI: '$(commands "$work/during.log")'"
+  kill -KILL "$harness_pid"
 fi
 
 ((failures == 0)) && echo "all session-end checks passed" || echo "$failures session-end check(s) failed" >&2

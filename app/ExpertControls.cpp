@@ -1,5 +1,5 @@
-// The hidden expert controls, revealed by a Ctrl double click on the voltage panel, and
-// the close check, which switches a running supply off first.
+// The hidden expert controls, revealed by a Ctrl double click on the voltage panel or by
+// the expert keys, and the close check, which switches a running supply off first.
 #include "utarvo_k7_power1.h"
 
 void TForm1::StatusBar1MouseDown(QObject*, Qt::MouseButton Button, ShiftState Shift, int X, int)
@@ -11,7 +11,20 @@ void TForm1::StatusBar1MouseDown(QObject*, Qt::MouseButton Button, ShiftState Sh
     const int right = left + StatusBar1->panelWidth(VoltagePanel);
     if (X < left || X > right)
         return;
+    revealExpertControls();
+}
 
+void TForm1::revealExpertControlsByKeyboard()
+{
+    revealExpertControls();
+    // Into the group, on the selected option when there is one, so that the keys that
+    // follow choose the supply and a screen reader says what appeared.
+    const int selected = RadioGroup1->ItemIndex();
+    RadioGroup1->button(selected >= 0 ? selected : 0)->setFocus(Qt::ShortcutFocusReason);
+}
+
+void TForm1::revealExpertControls()
+{
     RadioGroup1->setVisible(true);
     RadioGroup1->setEnabled(true);
     ButtonReset->setVisible(true);

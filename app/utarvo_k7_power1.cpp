@@ -9,7 +9,10 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFont>
+#include <QShortcut>
 #include <QShowEvent>
+#include <QStyleOptionButton>
+#include <QtMath>
 
 namespace {
 // The serial component's watcher thread hands its events to the user-interface thread.
@@ -22,6 +25,22 @@ void dispatchToUserInterface(std::function<void()> call)
 constexpr int clientWidth = 380;
 constexpr int clientHeight = 265;
 constexpr int statusBarHeight = 19;
+constexpr int memoGapAboveActivate = 2;
+constexpr int captionAir = 2;  // pixels between a caption and its button's edges, both sides together
+
+// The stand-in font runs wider than the design's: a button whose caption would touch its
+// edges grows to the right.
+void widenToCaption(QPushButton* button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    const int room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+    const QString caption = QString(button->text()).remove(QLatin1Char('&'));
+    const int needed = qCeil(QFontMetricsF(button->font()).horizontalAdvance(caption)) + captionAir;
+    if (needed > room)
+        button->resize(button->width() + needed - room, button->height());
+}
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm1>())
@@ -57,10 +76,13 @@ void TForm1::applyDesignSettings()
     font.setPixelSize(11);
     setFont(font);
     // Status panels keep their design widths; a condensed face lets port names such as
-    // ttyUSB0 and the identity fit where the design's narrower font would.
+    // ttyUSB0 and the identity fit where the design's narrower font would, and a hair less
+    // letter spacing keeps the identity with its version whole in the last panel while the
+    // window has its design width.
     QFont statusFont(QStringLiteral("DejaVu Sans Condensed"));
     statusFont.setStyleHint(QFont::SansSerif);
     statusFont.setPixelSize(11);
+    statusFont.setLetterSpacing(QFont::PercentageSpacing, 99);
     StatusBar1->setFont(statusFont);
 
     setFixedSize(clientWidth, clientHeight);
@@ -69,9 +91,13 @@ void TForm1::applyDesignSettings()
 
     // The stand-in font may run wider than the design's; the label grows rather than clips.
     LabelBox->resize(qMax(LabelBox->width(), LabelBox->sizeHint().width()), LabelBox->height());
+    for (QPushButton* button : {ButtonActivate, ButtonReset, ButtonPowerOFF, ButtonExit, ButtonDefault})
+        widenToCaption(button);
+    // It also wraps the longest guidance into four lines: the text box takes the free room
+    // down to Activate.
+    MemoInfo->resize(MemoInfo->width(), ButtonActivate->y() - memoGapAboveActivate - MemoInfo->y());
 
     MemoInfo->setText(QStringLiteral("Please select the TARVO K7 USB cable..."));
-    MemoInfo->setAccessibleName(QStringLiteral("MemoInfo"));
     ListBoxCOM->setAccessibleName(LabelBox->text());
 
     RadioGroup1->setItems({"Stop", "4.5V", "5.2V", "5.5V", "8V", "10.4V"});
@@ -80,7 +106,8 @@ void TForm1::applyDesignSettings()
     ButtonDefault->setVisible(false);
 
     StatusBar1->setPanels({50, 90, 65, 42, 50}, {"COM123", " NOT Connected", " Power OFF", " 10.4V", ""},
-                          {"PortPanel", "LinkPanel", "PowerPanel", "VoltagePanel", "IdentityPanel"});
+                          {"PortPanel", "LinkPanel", "PowerPanel", "VoltagePanel", "IdentityPanel"},
+                          {"Serial port", "Link to the relay", "Cable supply", "Voltage on pin 9", "Cable identity"});
     StatusBar1->setGeometry(0, clientHeight - statusBarHeight, clientWidth, statusBarHeight);
 
     Timer1->setInterval(1000);
@@ -113,6 +140,8 @@ void TForm1::bindEvents()
             [this](Qt::MouseButton button, ShiftState shift, int x, int y) {
                 runGuarded([&] { StatusBar1MouseDown(StatusBar1, button, shift, x, y); });
             });
+    auto* expertKeys = new QShortcut(expertRevealKeys, this);
+    connect(expertKeys, &QShortcut::activated, this, [this] { runGuarded([this] { revealExpertControlsByKeyboard(); }); });
 
     Comm1->OnRxChar = [this](TComm*, int count) { runGuarded([&] { Comm1RxChar(nullptr, count); }); };
     Comm1->OnTxEmpty = [this](TComm*) { runGuarded([&] { Comm1TxEmpty(nullptr); }); };
@@ -154,6 +183,9 @@ void TForm1::ButtonExitClick(QObject*)
 void TForm1::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Showing a window forgets any keyboard use; the focused control is marked from the
+    // start all the same, not only after the first Tab key.
+    setAttribute(Qt::WA_KeyboardFocusChange);
     if (!event->spontaneous())
         runGuarded([this] { Timer1Timer(this); });
 }

@@ -7,7 +7,7 @@
 //   SupplyStatus.cpp       ReadSupplyStatus
 //   CableIdentification.cpp ButtonActivateClick, IdentifyCable
 //   SupplyCommands.cpp     RadioGroup1Click, ButtonResetClick, ButtonDefaultClick, ButtonPowerOFFClick
-//   ExpertControls.cpp     StatusBar1MouseDown, FormCloseQuery
+//   ExpertControls.cpp     StatusBar1MouseDown, the expert keys, FormCloseQuery
 //   SessionEnd.cpp         the close check at the end of the session or on a termination signal
 #pragma once
 
@@ -19,6 +19,7 @@
 #include "toolkit/PanelStatusBar.h"
 #include "toolkit/ShiftState.h"
 
+#include <QKeySequence>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -32,6 +33,10 @@
 namespace Ui {
 class TForm1;
 }
+
+// The keyboard's way to the expert controls, as far from casual reach as the Ctrl double
+// click on the voltage panel.
+inline const QKeySequence expertRevealKeys{Qt::CTRL | Qt::SHIFT | Qt::Key_V};
 
 // Status bar panels, left to right.
 enum StatusPanel { PortPanel = 0, LinkPanel = 1, PowerPanel = 2, VoltagePanel = 3, IdentityPanel = 4 };
@@ -125,6 +130,11 @@ private:
     // An operation's result counts only while the port it talked to is still the chosen one:
     // the port list stays clickable during a run.
     bool isSelectedPort(const QString& portName) const { return portName == selectedPortName(); }
+
+    // Shows and enables the supply group, Reset and Store Default, widening the window.
+    void revealExpertControls();
+    // The same from the keyboard, which then takes the focus into the supply group.
+    void revealExpertControlsByKeyboard();
 
     // The status panels an operation writes from what it read.
     void showSupplyStatus(const std::string& PowerState, const std::string& VoltageText);

@@ -44,16 +44,18 @@ void ItemRadioGroup::setItemIndex(int index)
     m_buttons.at(index)->setChecked(true);
 }
 
-// The options share the group's inner height evenly in one column.
+// The options share the group's inner height evenly in one column. Narrow side margins
+// leave a caption such as "10.4V" room in a narrow group, also once the options are
+// indented.
 void ItemRadioGroup::layoutButtons()
 {
     if (m_buttons.isEmpty())
         return;
-    const int top = 16, margin = 8, bottom = 4;
+    const int top = 16, left = 4, right = 2, bottom = 4;
     const int slot = (height() - top - bottom) / m_buttons.size();
     const int buttonHeight = qMin(slot, 17);
     for (int i = 0; i < m_buttons.size(); ++i) {
         const int y = top + i * slot + (slot - buttonHeight) / 2;
-        m_buttons.at(i)->setGeometry(margin, y, width() - 2 * margin, buttonHeight);
+        m_buttons.at(i)->setGeometry(left, y, width() - left - right, buttonHeight);
     }
 }

@@ -1,5 +1,8 @@
 #include "MemoBox.h"
 
+#include <QPainter>
+#include <QStyleOptionFocusRect>
+
 MemoBox::MemoBox(QWidget* parent) : QLabel(parent)
 {
     setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -15,4 +18,18 @@ void MemoBox::setText(const QString& text)
     QString shown = text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     QLabel::setText(shown);
+}
+
+// A borderless label draws no focus indication of its own; a keyboard user tabbing
+// onto the guidance text must still see where the focus is.
+void MemoBox::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.backgroundColor = palette().color(backgroundRole());
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }

@@ -1,5 +1,7 @@
 #include "PanelStatusBar.h"
 
+#include "Accessibility.h"
+
 #include <QMouseEvent>
 
 namespace {
@@ -28,10 +30,12 @@ ShiftState shiftStateOf(const QMouseEvent* event, bool secondPressOfDoubleClick)
 
 PanelStatusBar::PanelStatusBar(QWidget* parent) : QWidget(parent)
 {
+    installToolkitAccessibility();
     setAutoFillBackground(true);
 }
 
-void PanelStatusBar::setPanels(const QVector<int>& widths, const QStringList& texts, const QStringList& names)
+void PanelStatusBar::setPanels(const QVector<int>& widths, const QStringList& texts, const QStringList& names,
+                               const QStringList& meanings)
 {
     qDeleteAll(m_panels);
     m_panels.clear();
@@ -39,9 +43,15 @@ void PanelStatusBar::setPanels(const QVector<int>& widths, const QStringList& te
     for (int i = 0; i < widths.size(); ++i) {
         auto* label = new QLabel(texts.value(i), this);
         label->setObjectName(names.value(i));
-        label->setAccessibleName(names.value(i));
+        // No accessible name: a screen reader then reads the panel's text and is told of
+        // every change; the description says what the panel is about.
+        label->setAccessibleDescription(meanings.value(i));
+        label->setTextFormat(Qt::PlainText);  // texts made of cable replies are never markup
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        // The texts bring their own leading blanks; a framed label would indent them
+        // by half an "x" more and cut the end of a text that fills its panel.
+        label->setIndent(0);
         // Presses go to the bar itself, in its own coordinates.
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_panels.append(label);

@@ -1,6 +1,8 @@
 // A status bar of fixed-width text panels; the last panel stretches to the right end.
-// Panels are labels, so assistive technology reads each one's text. A mouse press is
-// reported with its button, the modifier keys, the double-click mark and the position.
+// Panels are labels, so assistive technology reads each one's text as its name, with the
+// panel's meaning as its description; the bar itself has the status bar role, and every
+// change of a panel's text is announced. A mouse press is reported with its button, the
+// modifier keys, the double-click mark and the position.
 #pragma once
 
 #include "ShiftState.h"
@@ -14,8 +16,10 @@ class PanelStatusBar : public QWidget {
 public:
     explicit PanelStatusBar(QWidget* parent = nullptr);
 
-    // Replaces the panels; each gets its width and text (the last one's width is only nominal).
-    void setPanels(const QVector<int>& widths, const QStringList& texts, const QStringList& names);
+    // Replaces the panels; each gets its width (the last one's is only nominal), its text,
+    // an object name and what it means to the user (the accessible description).
+    void setPanels(const QVector<int>& widths, const QStringList& texts, const QStringList& names,
+                   const QStringList& meanings);
     int panelCount() const { return m_panels.size(); }
     int panelWidth(int index) const { return m_widths.at(index); }
     QString panelText(int index) const;

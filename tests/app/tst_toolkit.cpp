@@ -73,7 +73,7 @@ void ToolkitTest::statusBarReportsCtrlDoubleClickWithPosition()
     window.resize(380, 60);
     PanelStatusBar bar(&window);
     bar.setGeometry(0, 41, 380, 19);
-    bar.setPanels({50, 90, 65, 42, 50}, {"a", "b", "c", "d", ""}, {"P0", "P1", "P2", "P3", "P4"});
+    bar.setPanels({50, 90, 65, 42, 50}, {"a", "b", "c", "d", ""}, {"P0", "P1", "P2", "P3", "P4"}, {});
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 

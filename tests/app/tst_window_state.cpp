@@ -90,10 +90,16 @@ void WindowStateTest::windowLayoutAndTexts()
         {form.StatusBar1, {0, 246, 380, 19}, "", ""},
     };
     for (const Expected& expected : controls) {
-        if (expected.control == form.LabelBox) {
+        if (expected.control == form.LabelBox || expected.control == form.ButtonDefault) {
             // Only as wide as its text needs, at least the design width.
             QCOMPARE(expected.control->pos(), expected.geometry.topLeft());
             QVERIFY(expected.control->width() >= expected.geometry.width());
+        } else if (expected.control == form.MemoInfo) {
+            // Taller than designed, for four lines of the stand-in font, but clear of Activate.
+            QCOMPARE(expected.control->pos(), expected.geometry.topLeft());
+            QCOMPARE(expected.control->width(), expected.geometry.width());
+            QVERIFY(expected.control->height() >= expected.geometry.height());
+            QVERIFY(expected.control->geometry().bottom() < form.ButtonActivate->y());
         } else {
             QCOMPARE(expected.control->geometry(), expected.geometry);
         }
@@ -108,8 +114,8 @@ void WindowStateTest::windowLayoutAndTexts()
     for (int i = 0; i < captions.size(); ++i) {
         QCOMPARE(form.RadioGroup1->button(i)->text(), captions.at(i));
         // Indented by ten pixels at creation, right edge kept inside the group.
-        QCOMPARE(form.RadioGroup1->button(i)->x(), 18);
-        QCOMPARE(form.RadioGroup1->button(i)->geometry().right(), 71 - 8 - 1);
+        QCOMPARE(form.RadioGroup1->button(i)->x(), 14);
+        QCOMPARE(form.RadioGroup1->button(i)->geometry().right(), 71 - 2 - 1);
     }
 
     const QList<int> widths = {50, 90, 65, 42};
@@ -121,7 +127,7 @@ void WindowStateTest::windowLayoutAndTexts()
     }
     QCOMPARE(form.StatusBar1->panel(IdentityPanel)->x(), 247);
     QCOMPARE(form.StatusBar1->panel(IdentityPanel)->width(), 380 - 247);
-    QCOMPARE(form.StatusBar1->panel(VoltagePanel)->accessibleName(), QStringLiteral("VoltagePanel"));
+    QCOMPARE(form.StatusBar1->panel(VoltagePanel)->objectName(), QStringLiteral("VoltagePanel"));
 }
 
 void WindowStateTest::tabSequence()

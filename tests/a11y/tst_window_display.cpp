@@ -1,0 +1,364 @@
+// The window as a low-vision or keyboard user sees it: every text whole and nothing
+// overlapping at the desktop scales 1, 1.5 and 2, readable in a light, a dark and a
+// high-contrast palette, and the control that holds the focus always marked.
+#include "CableRig.h"
+
+#include <QProcess>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+// Every guidance text the window can show, as shown.
+const QStringList guidanceTexts = {
+    "Please select the TARVO K7 USB cable...",
+    "Please connect a TARVO K7 USB cable to an USB port...",
+    "Connect TARVO K7 cable to TARVO Rv60 protection relay, then click 'Activate' button.",
+    "Please select the right COM port for TARVO K7 USB Cable.",
+    "Try to identify TARVO K7 USB Cable...",
+    "Read current status of TARVO K7 USB Cable...",
+    " TARVO K7 cable not detected on USB port.\nTry an other COM port...",
+    "TARVO K7 USB Cable already delivers power\nSerial software can be used.",
+    "Tarvo Rv60 phase 1 with auxiliary supply powered detected\nTARVO K7 power not activated.\nSerial software can be used.",
+    "Tarvo Rv60 phase 2 with auxiliary supply powered\nTARVO K7 power not activated.\nSerial software can be used.",
+    "Unknown device connected",
+    "Cable not connected or unpowered device connected",
+    "Activate TARVO K7 Power...",
+    "TARVO K7 Cable powers Tarvo Rv60 Phase 2 Relay\nSerial software can be used.",
+    "TARVO K7 Cable powers Tarvo Rv60 Phase 1 Relay\nSerial software can be used.",
+    "Short Circuit on USB Cable or internal default",
+    "TARVO K7 Cable not connected to Rv60 Relay... Please connect and retry",
+};
+
+// Every text each panel can hold, with Linux port names of one digit.
+const QList<QStringList> panelTexts = {
+    {" ---", " ttyUSB0", " ttyUSB8", " ttyACM0", " ttyACM8"},
+    {" ---", " NOT Connected", "  Connected"},
+    {" ---", " Power OFF", " Power  ON"},
+    {" ---", " 10.4V", "  0.0V", "  4.5V", "  8.0V", "  9.0V"},
+    {"", " NOT detected.", "not detected.", " USBRV60 V1.02 detected.", " USBRV60 proto detected."},
+};
+
+QString nameOf(const QWidget* widget)
+{
+    return widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
+                                          : widget->objectName();
+}
+
+// The width the ink of a one-line text takes, in the widget's font at this scale.
+qreal inkWidth(const QWidget* widget, const QString& text)
+{
+    return std::ceil(QFontMetricsF(widget->font(), widget).boundingRect(text).right());
+}
+
+class LayoutCheck {
+public:
+    // A label's text within its contents: wrapped lines by height, single lines by width.
+    void labelText(const QLabel* label, const QString& text)
+    {
+        const QRect room = label->contentsRect();
+        if (label->wordWrap()) {
+            QLabel probe(text);
+            probe.setFont(label->font());
+            probe.setWordWrap(true);
+            const int needed = probe.heightForWidth(room.width());
+            if (needed > room.height())
+                fail(label, text, QStringLiteral("needs %1 px of height, has %2").arg(needed).arg(room.height()));
+            return;
+        }
+        const int indent = label->indent() >= 0 ? label->indent()
+                           : label->frameWidth() > 0 ? label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2
+                                                     : 0;
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            width(label, line, inkWidth(label, line), room.width() - indent);
+    }
+
+    void buttonText(const QPushButton* button)
+    {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        const QString text = QString(button->text()).remove(QLatin1Char('&'));
+        width(button, text, inkWidth(button, text), room.width());
+    }
+
+    void optionText(const QRadioButton* option)
+    {
+        QStyleOptionButton style;
+        style.initFrom(option);
+        style.text = option->text();
+        const QRect room = option->style()->subElementRect(QStyle::SE_RadioButtonContents, &style, option);
+        width(option, option->text(), inkWidth(option, option->text()), room.width());
+        if (option->height() < option->fontMetrics().height())
+            fail(option, option->text(), QStringLiteral("shorter than its text"));
+    }
+
+    void groupTitle(const QGroupBox* group)
+    {
+        QStyleOptionGroupBox option;
+        option.initFrom(group);
+        option.text = group->title();
+        option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+        const QRect room = group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+        width(group, group->title(), inkWidth(group, group->title()), room.width());
+    }
+
+    // Visible siblings lie inside their parent and apart from each other.
+    void apart(const QWidget* parent)
+    {
+        QList<const QWidget*> shown;
+        for (const QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child->isVisible())
+                shown << child;
+        }
+        for (int i = 0; i < shown.size(); ++i) {
+            if (!parent->rect().contains(shown.at(i)->geometry()))
+                fail(shown.at(i), {}, QStringLiteral("reaches outside %1").arg(nameOf(parent)));
+            for (int j = i + 1; j < shown.size(); ++j) {
+                if (shown.at(i)->geometry().intersects(shown.at(j)->geometry()))
+                    fail(shown.at(i), {}, QStringLiteral("overlaps %1").arg(nameOf(shown.at(j))));
+            }
+        }
+    }
+
+    QStringList problems;
+
+private:
+    void width(const QWidget* widget, const QString& text, qreal needed, int room)
+    {
+        if (needed > room)
+            fail(widget, text, QStringLiteral("needs %1 px, has %2").arg(needed).arg(room));
+    }
+    void fail(const QWidget* widget, const QString& text, const QString& what)
+    {
+        problems << QStringLiteral("%1 \"%2\": %3").arg(nameOf(widget), text, what);
+    }
+};
+
+// Everything visible in the window, with the texts it shows now and the ones it can show.
+QStringList layoutProblems(TForm1& form)
+{
+    LayoutCheck check;
+    check.apart(&form);
+    check.apart(form.RadioGroup1);
+    check.apart(form.StatusBar1);
+    check.labelText(form.LabelBox, form.LabelBox->text());
+    const QString guidance = form.MemoInfo->Text();
+    for (const QString& text : guidanceTexts)
+        check.labelText(form.MemoInfo, text);
+    form.MemoInfo->setText(guidance);
+    for (int panel = PortPanel; panel <= IdentityPanel; ++panel) {
+        for (const QString& text : panelTexts.at(panel) + QStringList{form.panelText(StatusPanel(panel))})
+            check.labelText(form.StatusBar1->panel(panel), text);
+    }
+    for (const QPushButton* button : form.findChildren<QPushButton*>()) {
+        if (button->isVisible())
+            check.buttonText(button);
+    }
+    if (form.RadioGroup1->isVisible()) {
+        check.groupTitle(form.RadioGroup1);
+        for (int i = 0; i < form.RadioGroup1->itemCount(); ++i)
+            check.optionText(form.RadioGroup1->button(i));
+    }
+    const int listRoom = form.ListBoxCOM->viewport()->width();
+    for (const QString& entry : form.ListBoxCOM->lines()) {
+        if (inkWidth(form.ListBoxCOM, entry) > listRoom)
+            check.problems << QStringLiteral("port list entry \"%1\" wider than the list").arg(entry);
+    }
+    return check.problems;
+}
+
+// WCAG's contrast ratio between two colours (1 to 21).
+double contrast(QRgb a, QRgb b)
+{
+    auto luminance = [](QRgb rgb) {
+        auto channel = [](int value) {
+            const double c = value / 255.0;
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+struct Readability {
+    QRgb background;
+    double bestContrast;  // of the ink that stands out most from the background
+};
+
+Readability readabilityOf(QWidget* widget)
+{
+    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[line[x] & RGB_MASK];
+    }
+    QRgb background = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    double best = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        best = qMax(best, contrast(background, it.key()));
+    return {background, best};
+}
+
+QPalette darkPalette()
+{
+    QPalette palette(QColor(0x35, 0x35, 0x35), QColor(0x2b, 0x2b, 0x2b));
+    palette.setColor(QPalette::WindowText, QColor(0xe6, 0xe6, 0xe6));
+    palette.setColor(QPalette::ButtonText, QColor(0xe6, 0xe6, 0xe6));
+    palette.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
+    palette.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    palette.setColor(QPalette::Highlight, QColor(0x2a, 0x82, 0xda));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    return palette;
+}
+
+QPalette highContrastPalette()
+{
+    QPalette palette(Qt::white, Qt::black, Qt::white, Qt::white, Qt::white, Qt::white, Qt::white, Qt::black, Qt::black);
+    palette.setColor(QPalette::Button, Qt::black);
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    palette.setColor(QPalette::Highlight, Qt::yellow);
+    palette.setColor(QPalette::HighlightedText, Qt::black);
+    return palette;
+}
+
+// A cable that powers its relay, activated, with the expert controls shown: every control
+// visible and the panels full.
+void bringUpEverything(CableRig& rig)
+{
+    rig.cable().setRelay(sim::Relay::Phase2Unpowered);
+    rig.showWindow();
+    rig.activate();
+    QVERIFY(rig.form->CableDetected);
+}
+}  // namespace
+
+class WindowDisplayTest : public QObject {
+    Q_OBJECT
+private slots:
+    void layoutFitsAtThisScale();
+    void layoutFitsAtLargerScales_data();
+    void layoutFitsAtLargerScales();
+    void readableInEveryPalette_data();
+    void readableInEveryPalette();
+    void focusedControlIsAlwaysMarked();
+};
+
+// Runs at the scale this process was started with: 1 in the plain run, the others below.
+void WindowDisplayTest::layoutFitsAtThisScale()
+{
+    const qreal scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qgetenv("QT_SCALE_FACTOR").toDouble() : 1.0;
+    CableRig rig;
+    bringUpEverything(rig);
+    QCOMPARE(rig.form->devicePixelRatioF(), scale);
+
+    QStringList problems = layoutProblems(*rig.form);
+    QVERIFY2(problems.isEmpty(), qPrintable("at design width:\n" + problems.join('\n')));
+    rig.revealExpertControls();
+    problems = layoutProblems(*rig.form);
+    QVERIFY2(problems.isEmpty(), qPrintable("with the expert controls:\n" + problems.join('\n')));
+}
+
+void WindowDisplayTest::layoutFitsAtLargerScales_data()
+{
+    QTest::addColumn<QString>("scale");
+    QTest::newRow("1.5") << "1.5";
+    QTest::newRow("2") << "2";
+}
+
+// The scale is fixed when the application starts, so each one runs in a process of its own.
+void WindowDisplayTest::layoutFitsAtLargerScales()
+{
+    QFETCH(QString, scale);
+    QProcess scaled;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
+    scaled.setProcessEnvironment(environment);
+    scaled.setProcessChannelMode(QProcess::MergedChannels);
+    scaled.start(QCoreApplication::applicationFilePath(), {QStringLiteral("layoutFitsAtThisScale")});
+    QVERIFY(scaled.waitForFinished(60000));
+    const QByteArray output = scaled.readAll();
+    QVERIFY2(scaled.exitStatus() == QProcess::NormalExit && scaled.exitCode() == 0, output.constData());
+    QVERIFY2(output.contains("PASS   : WindowDisplayTest::layoutFitsAtThisScale()"), output.constData());
+}
+
+void WindowDisplayTest::readableInEveryPalette_data()
+{
+    QTest::addColumn<QPalette>("palette");
+    QTest::newRow("light") << QApplication::style()->standardPalette();
+    QTest::newRow("dark") << darkPalette();
+    QTest::newRow("high contrast") << highContrastPalette();
+}
+
+// No colour is fixed in the window: each text stands out from the background the palette
+// gives, and the guidance text sits on the window's own colour.
+void WindowDisplayTest::readableInEveryPalette()
+{
+    QFETCH(QPalette, palette);
+    const QPalette desktop = QApplication::palette();
+    QApplication::setPalette(palette);
+    auto restore = qScopeGuard([&] { QApplication::setPalette(desktop); });
+
+    CableRig rig;
+    bringUpEverything(rig);
+    rig.revealExpertControls();
+    TForm1& form = *rig.form;
+
+    QCOMPARE(readabilityOf(form.MemoInfo).background, palette.color(QPalette::Window).rgb() & RGB_MASK);
+    QList<QWidget*> texts = {form.MemoInfo, form.LabelBox, form.ListBoxCOM, form.RadioGroup1};
+    for (int panel = PortPanel; panel <= IdentityPanel; ++panel)
+        texts << form.StatusBar1->panel(panel);
+    for (QPushButton* button : form.findChildren<QPushButton*>()) {
+        if (button->isEnabled())  // a disabled control may be dimmed
+            texts << button;
+    }
+    for (QWidget* widget : texts) {
+        const double ratio = readabilityOf(widget).bestContrast;
+        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: contrast %2").arg(nameOf(widget)).arg(ratio)));
+    }
+}
+
+// Tab walks the whole window; each control it stops on looks different while focused.
+void WindowDisplayTest::focusedControlIsAlwaysMarked()
+{
+    CableRig rig;
+    bringUpEverything(rig);
+    rig.revealExpertControls();
+    TForm1& form = *rig.form;
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.ButtonExit->setFocus(Qt::OtherFocusReason);
+
+    QSet<QWidget*> visited;
+    while (!visited.contains(QApplication::focusWidget())) {
+        QWidget* focused = QApplication::focusWidget();
+        visited.insert(focused);
+        const QImage withFocus = focused->grab().toImage();
+        QTest::keyClick(focused, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != focused);
+        QVERIFY2(focused->grab().toImage() != withFocus,
+                 qPrintable(nameOf(focused) + QStringLiteral(" looks the same with and without the focus")));
+    }
+    // The whole tab sequence was seen: the guidance text and every button but the
+    // disabled Activate; the supply group counts once, by its selected option.
+    QVERIFY(visited.contains(form.MemoInfo));
+    QVERIFY(visited.contains(form.ListBoxCOM));
+    QVERIFY(visited.contains(form.ButtonDefault) && visited.contains(form.ButtonReset));
+    QVERIFY(visited.contains(form.ButtonPowerOFF));
+}
+
+QTEST_MAIN(WindowDisplayTest)
+#include "tst_window_display.moc"

@@ -1,0 +1,217 @@
+#include "AccessibilityProbe.h"
+
+#include "utarvo_k7_power1.h"
+
+#include <QAccessibleActionInterface>
+#include <QTest>
+#include <QKeySequence>
+
+namespace {
+AccessibilityEvents* recording = nullptr;
+QAccessible::UpdateHandler previousHandler = nullptr;
+
+void record(QAccessibleEvent* event)
+{
+    if (!recording)
+        return;
+    QAccessibleInterface* iface = event->accessibleInterface();
+    recording->events.append({event->object(), event->type(), iface ? iface->text(QAccessible::Name) : QString()});
+}
+
+QAccessibleInterface* interfaceOf(const QObject* object)
+{
+    return QAccessible::queryAccessibleInterface(const_cast<QObject*>(object));
+}
+
+// A text as the window shows it, which is what its accessible name must be.
+QString shown(const QString& text)
+{
+    QString result = text;
+    return result.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
+
+QString withoutAccelerator(QString caption)
+{
+    return caption.remove(QLatin1Char('&'));
+}
+
+class Mismatches {
+public:
+    void expect(const QString& what, const QVariant& actual, const QVariant& expected)
+    {
+        if (actual != expected)
+            list << QStringLiteral("%1: accessible %2, shown %3")
+                        .arg(what, QDebug::toString(actual), QDebug::toString(expected));
+    }
+
+    // Role, enabled and visible state, which every control's interface must tell right.
+    void expectControl(const QString& what, const QWidget* widget, QAccessible::Role role)
+    {
+        QAccessibleInterface* iface = interfaceOf(widget);
+        if (!iface || !iface->isValid()) {
+            list << what + QStringLiteral(": no accessible interface");
+            return;
+        }
+        expect(what + QStringLiteral(" role"), iface->role(), role);
+        expect(what + QStringLiteral(" disabled"), bool(iface->state().disabled), !widget->isEnabled());
+        expect(what + QStringLiteral(" invisible"), bool(iface->state().invisible), !widget->isVisible());
+    }
+
+    QStringList list;
+};
+
+void checkWindow(Mismatches& m, const TForm1& form)
+{
+    m.expectControl(QStringLiteral("window"), &form, QAccessible::Window);
+    m.expect(QStringLiteral("window name"), interfaceOf(&form)->text(QAccessible::Name), form.windowTitle());
+}
+
+void checkGuidance(Mismatches& m, const TForm1& form)
+{
+    m.expectControl(QStringLiteral("guidance text"), form.MemoInfo, QAccessible::StaticText);
+    m.expect(QStringLiteral("guidance text name"), interfaceOf(form.MemoInfo)->text(QAccessible::Name),
+             shown(form.MemoInfo->Text()));
+}
+
+void checkStatusBar(Mismatches& m, const TForm1& form)
+{
+    m.expectControl(QStringLiteral("status bar"), form.StatusBar1, QAccessible::StatusBar);
+    QAccessibleInterface* bar = interfaceOf(form.StatusBar1);
+    const QStringList meanings = panelMeanings();
+    m.expect(QStringLiteral("status bar panel count"), bar->childCount(), form.StatusBar1->panelCount());
+    for (int i = 0; i < form.StatusBar1->panelCount(); ++i) {
+        const QString what = QStringLiteral("panel %1").arg(i);
+        QAccessibleInterface* panel = bar->child(i);
+        if (!panel || panel->object() != form.StatusBar1->panel(i)) {
+            m.list << what + QStringLiteral(": not the status bar's child %1").arg(i);
+            continue;
+        }
+        m.expectControl(what, form.StatusBar1->panel(i), QAccessible::StaticText);
+        m.expect(what + QStringLiteral(" name"), panel->text(QAccessible::Name), form.StatusBar1->panelText(i));
+        m.expect(what + QStringLiteral(" description"), panel->text(QAccessible::Description), meanings.value(i));
+    }
+}
+
+void checkButtons(Mismatches& m, const TForm1& form)
+{
+    for (const QPushButton* button :
+         {form.ButtonActivate, form.ButtonPowerOFF, form.ButtonExit, form.ButtonReset, form.ButtonDefault}) {
+        const QString what = withoutAccelerator(button->text());
+        m.expectControl(what, button, QAccessible::Button);
+        QAccessibleInterface* iface = interfaceOf(button);
+        m.expect(what + QStringLiteral(" name"), iface->text(QAccessible::Name), what);
+        m.expect(what + QStringLiteral(" description"), iface->text(QAccessible::Description), button->toolTip());
+        const QStringList keys =
+            iface->actionInterface()->keyBindingsForAction(QAccessibleActionInterface::pressAction());
+        m.expect(what + QStringLiteral(" keys"), keys,
+                 QStringList{QKeySequence::mnemonic(button->text()).toString()});
+    }
+}
+
+void checkSupplyGroup(Mismatches& m, const TForm1& form)
+{
+    const ItemRadioGroup* group = form.RadioGroup1;
+    m.expectControl(QStringLiteral("supply group"), group, QAccessible::Grouping);
+    m.expect(QStringLiteral("supply group name"), interfaceOf(group)->text(QAccessible::Name), group->title());
+    for (int i = 0; i < group->itemCount(); ++i) {
+        const QRadioButton* option = group->button(i);
+        const QString what = QStringLiteral("supply option ") + option->text();
+        m.expectControl(what, option, QAccessible::RadioButton);
+        QAccessibleInterface* iface = interfaceOf(option);
+        m.expect(what + QStringLiteral(" name"), iface->text(QAccessible::Name), option->text());
+        m.expect(what + QStringLiteral(" checked"), bool(iface->state().checked), option->isChecked());
+    }
+}
+
+void checkPortList(Mismatches& m, const TForm1& form)
+{
+    const ChoiceListBox* list = form.ListBoxCOM;
+    m.expectControl(QStringLiteral("port list"), list, QAccessible::List);
+    QAccessibleInterface* iface = interfaceOf(list);
+    m.expect(QStringLiteral("port list name"), iface->text(QAccessible::Name), form.LabelBox->text());
+    m.expect(QStringLiteral("port list entries"), iface->childCount(), list->count());
+    for (int i = 0; i < qMin(iface->childCount(), list->count()); ++i) {
+        QAccessibleInterface* entry = iface->child(i);
+        const QString what = QStringLiteral("port entry %1").arg(i);
+        m.expect(what + QStringLiteral(" role"), entry->role(), QAccessible::ListItem);
+        m.expect(what + QStringLiteral(" name"), entry->text(QAccessible::Name), list->item(i)->text());
+        m.expect(what + QStringLiteral(" selected"), bool(entry->state().selected), list->item(i)->isSelected());
+    }
+}
+
+void checkAnnounced(QStringList& problems, const QString& what, const QObject* object, const QString& before,
+                    const QString& now, const AccessibilityEvents& events)
+{
+    if (now == before)
+        return;
+    const QStringList announced = events.announcedNames(object);
+    if (announced.isEmpty())
+        problems << QStringLiteral("%1: changed to \"%2\" without a notice").arg(what, now);
+    else if (announced.last() != now)
+        problems << QStringLiteral("%1: last notice \"%2\", shown \"%3\"").arg(what, announced.last(), now);
+}
+}  // namespace
+
+AccessibilityEvents::AccessibilityEvents()
+{
+    QTEST_ASSERT(!recording);
+    recording = this;
+    previousHandler = QAccessible::installUpdateHandler(record);
+}
+
+AccessibilityEvents::~AccessibilityEvents()
+{
+    QAccessible::installUpdateHandler(previousHandler);
+    recording = nullptr;
+}
+
+QStringList AccessibilityEvents::announcedNames(const QObject* object) const
+{
+    QStringList names;
+    for (const Event& event : events) {
+        if (event.object == object && event.type == QAccessible::NameChanged)
+            names << event.name;
+    }
+    return names;
+}
+
+ShownTexts ShownTexts::of(const TForm1& form)
+{
+    ShownTexts texts{shown(form.MemoInfo->Text()), {}};
+    for (int i = 0; i < form.StatusBar1->panelCount(); ++i)
+        texts.panels << form.StatusBar1->panelText(i);
+    return texts;
+}
+
+QStringList panelMeanings()
+{
+    return {"Serial port", "Link to the relay", "Cable supply", "Voltage on pin 9", "Cable identity"};
+}
+
+QStringList accessibilityMismatches(const TForm1& form)
+{
+    Mismatches m;
+    checkWindow(m, form);
+    checkGuidance(m, form);
+    checkStatusBar(m, form);
+    checkButtons(m, form);
+    checkSupplyGroup(m, form);
+    checkPortList(m, form);
+    return m.list;
+}
+
+QStringList unannouncedChanges(const TForm1& form, const ShownTexts& before, const AccessibilityEvents& events)
+{
+    const ShownTexts now = ShownTexts::of(form);
+    QStringList problems;
+    checkAnnounced(problems, QStringLiteral("guidance text"), form.MemoInfo, before.guidance, now.guidance, events);
+    for (int i = 0; i < now.panels.size(); ++i)
+        checkAnnounced(problems, QStringLiteral("panel %1").arg(i), form.StatusBar1->panel(i),
+                       before.panels.value(i), now.panels.at(i), events);
+    return problems;
+}
+
+QStringList screenReaderProblems(const TForm1& form, const ShownTexts& before, const AccessibilityEvents& events)
+{
+    return accessibilityMismatches(form) + unannouncedChanges(form, before, events);
+}

@@ -33,6 +33,7 @@ std::string Console::help()
            "  fault LETTER:KIND[:N]   silence, truncate:N, garble, extra, late:MS, unplug:N\n"
            "  fault clear        remove every fault\n"
            "  activate           click Activate in the tool's window\n"
+           "  expert             show the expert controls (Ctrl+Shift+V in the window)\n"
            "  status             the cable, its supply and its lines now\n"
            "  help               this list\n"
            "  quit               end the tool and the harness";
@@ -69,6 +70,9 @@ bool Console::execute(std::string_view line)
         } else if (command == "activate") {
             m_window.activate();
             answer = "clicking Activate";
+        } else if (command == "expert") {
+            m_window.revealExpertControls();
+            answer = "pressing the expert keys";
         } else if (command == "status") {
             answer = m_bench.status();
         } else if (command == "help" || command == "?") {

@@ -139,6 +139,8 @@ Options parseOptions(int argc, char** argv)
             options.screenshot = nextValue(argc, argv, i);
         } else if (arg == "--activate") {
             options.activate = true;
+        } else if (arg == "--expert") {
+            options.expert = true;
         } else if (arg == "--exit-after-screenshot") {
             options.exitAfterScreenshot = true;
         } else if (arg == "--log") {
@@ -168,6 +170,7 @@ std::string usage()
            "  --fault LETTER:KIND[:N] change the replies to m<LETTER>: silence, truncate:N,\n"
            "                          garble, extra, late:MS, unplug:N (may be repeated)\n"
            "  --activate              click Activate once the window is up\n"
+           "  --expert                then show the expert controls (their keys, Ctrl+Shift+V)\n"
            "  --screenshot FILE       save the window (after Activate and 1.5 s of quiet on the line)\n"
            "  --exit-after-screenshot end once the screenshot is saved\n"
            "  --log FILE              write the cable's log there instead of to standard output\n"

@@ -30,6 +30,7 @@ struct Options {
     std::vector<NamedFault> faults;
     std::string screenshot;
     bool activate = false;
+    bool expert = false;
     bool exitAfterScreenshot = false;
     std::string logFile;  // empty: standard output
     bool console = true;

@@ -105,20 +105,33 @@ void WindowDriver::activate()
         if (now < settled && !pause(std::chrono::duration_cast<std::chrono::milliseconds>(settled - now)))
             return;
         m_commandsBeforeClick = m_bench.activity().commands;
-        if (clickActivate())
+        // Alt+A, the button's accelerator.
+        if (pressKeys("alt+a"))
             m_log.note("clicked Activate");
         else
             m_log.note("could not click Activate");
     });
 }
 
-bool WindowDriver::clickActivate()
+void WindowDriver::revealExpertControls()
 {
-    // Alt+A, the button's accelerator, typed into the focused window.
+    queue([this] {
+        if (window().empty())
+            return;
+        if (pressKeys("ctrl+shift+v"))
+            m_log.note("pressed the expert keys");
+        else
+            m_log.note("could not press the expert keys");
+    });
+}
+
+bool WindowDriver::pressKeys(const std::string& keys)
+{
+    // Typed into the tool's window, focused first.
     const HelperResult focus = runHelper({"xdotool", "windowfocus", "--sync", m_window}, kHelperTimeout, &m_cancel);
     if (!focus.completed || focus.exitCode != 0)
         return false;
-    const HelperResult key = runHelper({"xdotool", "key", "--clearmodifiers", "alt+a"}, kHelperTimeout, &m_cancel);
+    const HelperResult key = runHelper({"xdotool", "key", "--clearmodifiers", keys}, kHelperTimeout, &m_cancel);
     return key.completed && key.exitCode == 0;
 }
 

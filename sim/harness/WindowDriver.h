@@ -1,8 +1,8 @@
 #pragma once
 
 // Works the tool's window from outside, as a user at the screen would: finds
-// it (xdotool), clicks Activate and saves a picture of it (ImageMagick's
-// import). The steps run one after the other on a thread of their own, so
+// it (xdotool), clicks Activate, shows the expert controls and saves a picture
+// of it (ImageMagick's import). The steps run one after the other on a thread of their own, so
 // the cable's log and the console go on meanwhile.
 
 #include "Bench.h"
@@ -33,6 +33,8 @@ public:
     // Clicks Activate once the window is up and the tool has listed the
     // port; returns when the click is queued.
     void activate();
+    // Shows the expert controls with their keys (Ctrl+Shift+V) once the window is up.
+    void revealExpertControls();
     // Saves the window once the line has been quiet for a while; then
     // ends the harness when asked.
     void screenshot(const std::string& file, bool exitAfter);
@@ -44,7 +46,8 @@ private:
     bool pause(std::chrono::milliseconds duration);
     // The tool's window id, looked up once; empty when it never came.
     std::string window();
-    bool clickActivate();
+    // Types a key combination (xdotool's words) into the tool's window.
+    bool pressKeys(const std::string& keys);
     void waitUntilQuiet();
     bool saveWindow(const std::string& file);
 

@@ -94,7 +94,7 @@ std::vector<std::string> toolEnvironment(const Options& options)
         asan += (asan.empty() ? "" : ":") + std::string("verify_asan_link_order=0");
     std::vector<std::string> changes{"LD_PRELOAD=" + withPreload(std::getenv("LD_PRELOAD")),
                                      "ASAN_OPTIONS=" + asan};
-    if (std::getenv("DISPLAY") || options.activate || !options.screenshot.empty())
+    if (std::getenv("DISPLAY") || options.activate || options.expert || !options.screenshot.empty())
         changes.push_back("QT_QPA_PLATFORM=xcb");
     return environmentWith(changes);
 }
@@ -125,6 +125,8 @@ int runHarness(const Options& options)
     });
     if (options.activate)
         driver->activate();
+    if (options.expert)
+        driver->revealExpertControls();
     if (!options.screenshot.empty())
         driver->screenshot(options.screenshot, options.exitAfterScreenshot);
     Console console(bench, *driver, log);

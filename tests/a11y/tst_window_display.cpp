@@ -3,6 +3,7 @@
 // high-contrast palette, and the control that holds the focus always marked.
 #include "CableRig.h"
 
+#include <QAbstractScrollArea>
 #include <QProcess>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
@@ -53,12 +54,38 @@ qreal inkWidth(const QWidget* widget, const QString& text)
     return std::ceil(QFontMetricsF(widget->font(), widget).boundingRect(text).right());
 }
 
+// Where a control's text goes, in its own coordinates: the room a text must fit in and the
+// area whose colours make it readable or not.
+QRect textArea(const QWidget* widget)
+{
+    if (auto* label = qobject_cast<const QLabel*>(widget))
+        return label->contentsRect();
+    if (auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const bool radio = qobject_cast<const QRadioButton*>(widget);
+        return button->style()->subElementRect(radio ? QStyle::SE_RadioButtonContents : QStyle::SE_PushButtonContents,
+                                               &option, button);
+    }
+    if (auto* group = qobject_cast<const QGroupBox*>(widget)) {
+        QStyleOptionGroupBox option;
+        option.initFrom(group);
+        option.text = group->title();
+        option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+        return group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+    }
+    if (auto* view = qobject_cast<const QAbstractScrollArea*>(widget))
+        return view->viewport()->geometry();
+    return widget->rect();
+}
+
 class LayoutCheck {
 public:
     // A label's text within its contents: wrapped lines by height, single lines by width.
     void labelText(const QLabel* label, const QString& text)
     {
-        const QRect room = label->contentsRect();
+        const QRect room = textArea(label);
         if (label->wordWrap()) {
             QLabel probe(text);
             probe.setFont(label->font());
@@ -72,38 +99,15 @@ public:
                            : label->frameWidth() > 0 ? label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2
                                                      : 0;
         for (const QString& line : text.split(QLatin1Char('\n')))
-            width(label, line, inkWidth(label, line), room.width() - indent);
+            width(label, line, room.width() - indent);
     }
 
-    void buttonText(const QPushButton* button)
+    // A button's caption, a supply option's or the group's title within the room the style gives it.
+    void caption(const QWidget* control, const QString& text)
     {
-        QStyleOptionButton option;
-        option.initFrom(button);
-        option.text = button->text();
-        const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-        const QString text = QString(button->text()).remove(QLatin1Char('&'));
-        width(button, text, inkWidth(button, text), room.width());
-    }
-
-    void optionText(const QRadioButton* option)
-    {
-        QStyleOptionButton style;
-        style.initFrom(option);
-        style.text = option->text();
-        const QRect room = option->style()->subElementRect(QStyle::SE_RadioButtonContents, &style, option);
-        width(option, option->text(), inkWidth(option, option->text()), room.width());
-        if (option->height() < option->fontMetrics().height())
-            fail(option, option->text(), QStringLiteral("shorter than its text"));
-    }
-
-    void groupTitle(const QGroupBox* group)
-    {
-        QStyleOptionGroupBox option;
-        option.initFrom(group);
-        option.text = group->title();
-        option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
-        const QRect room = group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
-        width(group, group->title(), inkWidth(group, group->title()), room.width());
+        width(control, QString(text).remove(QLatin1Char('&')), textArea(control).width());
+        if (control->height() < control->fontMetrics().height())
+            fail(control, text, QStringLiteral("shorter than its text"));
     }
 
     // Visible siblings lie inside their parent and apart from each other.
@@ -127,8 +131,9 @@ public:
     QStringList problems;
 
 private:
-    void width(const QWidget* widget, const QString& text, qreal needed, int room)
+    void width(const QWidget* widget, const QString& text, int room)
     {
+        const qreal needed = inkWidth(widget, text);
         if (needed > room)
             fail(widget, text, QStringLiteral("needs %1 px, has %2").arg(needed).arg(room));
     }
@@ -156,18 +161,15 @@ QStringList layoutProblems(TForm1& form)
     }
     for (const QPushButton* button : form.findChildren<QPushButton*>()) {
         if (button->isVisible())
-            check.buttonText(button);
+            check.caption(button, button->text());
     }
     if (form.RadioGroup1->isVisible()) {
-        check.groupTitle(form.RadioGroup1);
+        check.caption(form.RadioGroup1, form.RadioGroup1->title());
         for (int i = 0; i < form.RadioGroup1->itemCount(); ++i)
-            check.optionText(form.RadioGroup1->button(i));
+            check.caption(form.RadioGroup1->button(i), form.RadioGroup1->button(i)->text());
     }
-    const int listRoom = form.ListBoxCOM->viewport()->width();
-    for (const QString& entry : form.ListBoxCOM->lines()) {
-        if (inkWidth(form.ListBoxCOM, entry) > listRoom)
-            check.problems << QStringLiteral("port list entry \"%1\" wider than the list").arg(entry);
-    }
+    for (const QString& entry : form.ListBoxCOM->lines())
+        check.caption(form.ListBoxCOM, entry);
     return check.problems;
 }
 
@@ -190,9 +192,10 @@ struct Readability {
     double bestContrast;  // of the ink that stands out most from the background
 };
 
+// The colours where the control's text goes: frames and bevels do not count as text.
 Readability readabilityOf(QWidget* widget)
 {
-    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage image = widget->grab(textArea(widget)).toImage().convertToFormat(QImage::Format_RGB32);
     QHash<QRgb, int> counts;
     for (int y = 0; y < image.height(); ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
@@ -321,6 +324,8 @@ void WindowDisplayTest::readableInEveryPalette()
     QList<QWidget*> texts = {form.MemoInfo, form.LabelBox, form.ListBoxCOM, form.RadioGroup1};
     for (int panel = PortPanel; panel <= IdentityPanel; ++panel)
         texts << form.StatusBar1->panel(panel);
+    for (int i = 0; i < form.RadioGroup1->itemCount(); ++i)
+        texts << form.RadioGroup1->button(i);
     for (QPushButton* button : form.findChildren<QPushButton*>()) {
         if (button->isEnabled())  // a disabled control may be dimmed
             texts << button;

@@ -134,7 +134,8 @@ def main():
         with open(log.name) as cable_log:
             commands = [line.split()[2] for line in cable_log if len(line.split()) > 2 and line.split()[2][:1] == "m"]
         os.unlink(log.name)
-        check(commands == ["mI", "mV", "mA", "mU", "m9", "mA", "mU"], f"the cable received {' '.join(commands)}")
+        # Activate's own commands; quitting the tool afterwards switches the supply off.
+        check(commands[:7] == ["mI", "mV", "mA", "mU", "m9", "mA", "mU"], f"the cable received {' '.join(commands)}")
 
 
 loop = GLib.MainLoop()

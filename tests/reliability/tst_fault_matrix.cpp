@@ -6,6 +6,7 @@
 #include "CableRig.h"
 #include "PortHolder.h"
 #include "PortLock.h"
+#include "PullOutAfterCommand.h"
 #include "ProcessProbes.h"
 #include "UnprivilegedRow.h"
 #include "UserOperations.h"
@@ -75,7 +76,7 @@ QList<FaultCase> faultCases()
         // way they are read as the start of the next reply.
         {"extra bytes", Trouble::CableFault, {'I', Fault::append("xyz")}, {ownCommand, Fault::append("xyz")},
          notDetected, notDetected},
-        {"reply later than its wait", Trouble::CableFault, {'I', Fault::late(700ms)}, {'A', Fault::late(500ms)},
+        {"reply later than its wait", Trouble::CableFault, {'I', Fault::late(700ms)}, {'A', Fault::late(700ms)},
          notDetected, notDetected},
         {"reply a little late", Trouble::CableFault, {'I', Fault::late(300ms)}, {'A', Fault::late(200ms)}, detected,
          detected},
@@ -233,9 +234,12 @@ void FaultMatrixTest::faultDuringOperation()
 
     std::optional<PortLock> otherProgram;
     std::optional<PortHolder> programWithoutLock;
+    std::optional<PullOutAfterCommand> pullOut;
     switch (trouble) {
     case Trouble::CableFault:
         rig.cable().injectFault(letter, fault);
+        if (fault.kind == Fault::Kind::UnplugMidReply && fault.count == 0)
+            pullOut.emplace(rig, std::string{'m', letter});
         break;
     case Trouble::UnpluggedBefore:
         rig.port->unplug();

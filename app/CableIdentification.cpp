@@ -9,6 +9,8 @@ using namespace CableProtocol;
 
 namespace {
 const QString notDetectedText = QStringLiteral(" TARVO K7 cable not detected on USB port.\r\nTry an other COM port...");
+// Another port would not help: the box that came before says how to get the permission.
+const QString noPermissionText = QStringLiteral(" TARVO K7 cable not detected on USB port.\r\nNo permission to use the port.");
 
 QString identityPanelText(const std::string& identity, const std::string& version)
 {
@@ -54,7 +56,7 @@ void TForm1::IdentifyCable()
             showSupplyStatus(PowerState, VoltageText);
         } else {
             setPanelText(IdentityPanel, QStringLiteral(" NOT detected."));
-            MemoInfo->setText(notDetectedText);
+            MemoInfo->setText(lastOpenDenied ? noPermissionText : notDetectedText);
         }
         MiseAJourForm(nullptr);
     });

@@ -1,5 +1,6 @@
 // The command channel: opens the chosen port with fixed line settings, sends commands
 // and waits for replies in 20 ms slices while the window stays responsive.
+#include "OpenFailureMessage.h"
 #include "toolkit/AppObject.h"
 #include "utarvo_k7_power1.h"
 
@@ -7,21 +8,6 @@
 
 namespace {
 constexpr int waitSliceMs = 20;
-
-// What the user reads when the port cannot be opened, by the component's error code.
-QString openFailureMessage(const ECommError& failure, const QString& portName, int baudRate)
-{
-    switch (failure.ErrorCode) {
-    case 2:
-        return QStringLiteral("Serial port %1 not available (maybe removed)...").arg(portName);
-    case 5:
-        return QStringLiteral("Serial port %1 not available (maybe in used)...").arg(portName);
-    case 87:
-        return QStringLiteral("Serial port %1 is not able to communicate at %2 bauds...").arg(portName).arg(baudRate);
-    default:
-        return QString::fromLocal8Bit(failure.what());
-    }
-}
 }  // namespace
 
 bool TForm1::OpenPort(int BaudRate)
@@ -31,11 +17,13 @@ bool TForm1::OpenPort(int BaudRate)
     Comm1->setWriteBufSize(8192);
     Comm1->WriteTimeout = BaudRate < 1000 ? 2000 : 50;
     Comm1->setBaudRate(BaudRate);
+    lastOpenDenied = false;
     try {
         Comm1->Open();
         return true;
     } catch (const ECommError& failure) {
-        Application().MessageBox(openFailureMessage(failure, portName, BaudRate));
+        lastOpenDenied = isPermissionDenied(failure);
+        Application().MessageBox(openFailureMessage(failure, portName, Comm1->DeviceName(), BaudRate));
         return false;
     }
 }

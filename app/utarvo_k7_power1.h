@@ -149,4 +149,5 @@ private:
 
     std::unique_ptr<Ui::TForm1> ui;
     QPointer<QWidget> m_busyCursorControl;
+    bool lastOpenDenied = false;  // the last OpenPort failed: this user may not use the port
 };

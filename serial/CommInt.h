@@ -14,7 +14,8 @@
 // Failure of the component and of the command channel above it. ErrorCode holds the
 // operating system's code (mapped to 2, 5 and 87 where the open failed because the
 // device is missing, busy or forbidden, or refused a setting), or -1 when the
-// component found the fault itself.
+// component found the fault itself. On POSIX a device the user may not open keeps
+// EACCES: there, forbidden is not busy.
 class ECommError : public std::runtime_error {
 public:
     ECommError(const std::string& message, int errorCode)

@@ -1,8 +1,8 @@
 // The serial-port component on POSIX termios (Linux).
 //
 // Error codes follow the Windows codes the callers know where the open fails: 2 when the
-// device is missing or gone, 5 when it is busy or forbidden, 87 when a setting is refused;
-// everything else carries its errno.
+// device is missing or gone, 5 when it is busy, 87 when a setting is refused; everything
+// else carries its errno, EACCES (the user may not open the device) included.
 //
 // Line events are found by a watcher thread that polls: it waits for input with poll()
 // and looks at the queue counts and the modem lines every few milliseconds. TIOCMIWAIT is
@@ -47,7 +47,6 @@ int openErrorCode(int err)
     case EIO:  // the device went away while it was being opened
         return kCodeNotFound;
     case EBUSY:
-    case EACCES:
     case EPERM:
     case EWOULDBLOCK:
         return kCodeAccessDenied;

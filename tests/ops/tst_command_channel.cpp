@@ -3,13 +3,17 @@
 // writes decimals with a comma, as many technicians' machines do.
 #include "CableRig.h"
 #include "ModemLines.h"
+#include "OpenFailureMessage.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QtTest>
 
 #include <fcntl.h>
+#include <cerrno>
 #include <fstream>
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -43,6 +47,8 @@ private slots:
     void writeTimeoutFollowsTheRate();
     void openFailureMessages_data();
     void openFailureMessages();
+    void permissionDeniedNamesTheFix_data();
+    void permissionDeniedNamesTheFix();
     void refusedRateLeavesThePortOpenUntilClosed();
     void dtrIsOffAfterOpen();
     void waitForInputSlices_data();
@@ -146,6 +152,46 @@ void CommandChannelTest::openFailureMessages()
     QVERIFY(!rig.form->Comm1->IsOpen());
     if (holder >= 0)
         ::close(holder);
+}
+
+void CommandChannelTest::permissionDeniedNamesTheFix_data()
+{
+    QTest::addColumn<bool>("rootGroup");
+    QTest::addColumn<unsigned>("mode");
+    QTest::addColumn<bool>("joiningHelps");
+    QTest::newRow("group may read and write") << false << 0660u << true;
+    QTest::newRow("group may only read") << false << 0640u << false;
+    QTest::newRow("owner only") << false << 0600u << false;
+    QTest::newRow("root's group") << true << 0660u << false;
+}
+
+// The advice comes from the node itself: its group, when joining that group would let the
+// user read and write the port; otherwise (and always as well) the tool's device rule.
+void CommandChannelTest::permissionDeniedNamesTheFix()
+{
+    QFETCH(bool, rootGroup);
+    QFETCH(unsigned, mode);
+    QFETCH(bool, joiningHelps);
+    CableRig rig;
+    // A group of ordinary users: this user's own, or under root the usual one for serial ports.
+    const group* users = getgid() != 0 ? getgrgid(getgid()) : getgrnam("dialout");
+    QVERIFY(users);
+    const std::string groupName = users->gr_name;
+    const gid_t gid = rootGroup ? 0 : users->gr_gid;
+    const std::string node = rig.testbed.rootDir() + "/dev/ttyUSB0";  // lands on the pseudo-terminal
+    if (chown(node.c_str(), geteuid(), gid) != 0)
+        QSKIP("cannot give the node that group here (not root)");
+    QCOMPARE(chmod(node.c_str(), mode), 0);
+
+    const ECommError denied(commErrorMessage("Error accessing specified device", EACCES), EACCES);
+    const QString header = QStringLiteral("Serial port ttyUSB0 not available (permission denied)...\n");
+    const QString expected =
+        joiningHelps ? header + QStringLiteral("Add your user to the group %1, which owns /dev/ttyUSB0, then log in "
+                                               "again, or install the device rule 60-tarvo-k7.rules and plug the "
+                                               "cable in again.")
+                                    .arg(QString::fromStdString(groupName))
+                     : header + QStringLiteral("Install the device rule 60-tarvo-k7.rules and plug the cable in again.");
+    QCOMPARE(openFailureMessage(denied, QStringLiteral("ttyUSB0"), "/dev/ttyUSB0", 300), expected);
 }
 
 void CommandChannelTest::refusedRateLeavesThePortOpenUntilClosed()

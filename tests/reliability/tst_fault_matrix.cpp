@@ -24,6 +24,11 @@ namespace {
 const QString title = QStringLiteral("Tarvo_K7_Power");
 const QString portRemoved = QStringLiteral("Serial port ttyUSB0 not available (maybe removed)...");
 const QString portInUse = QStringLiteral("Serial port ttyUSB0 not available (maybe in used)...");
+// The node of these rows gives its group nothing: the tool's device rule is the way.
+const QString portForbidden = QStringLiteral("Serial port ttyUSB0 not available (permission denied)...\n"
+                                             "Install the device rule 60-tarvo-k7.rules and plug the cable in again.");
+const QString noPermissionMemo =
+    QStringLiteral(" TARVO K7 cable not detected on USB port.\r\nNo permission to use the port.");
 const QString sendFailed = QStringLiteral(" Error while sending byte on serial port");
 const QString blanksAreNoNumber = QStringLiteral("'    ' is not a valid floating point value");
 const QString garbledIsNoNumber = QStringLiteral("'1x.4' is not a valid floating point value");
@@ -92,7 +97,8 @@ QList<FaultCase> faultCases()
          {false, portInUse, {}}},
         {"port held open by another program without a lock", Trouble::PortHeld, {}, {}, {false, portInUse, {}},
          {false, portInUse, {}}},
-        {"port without permission", Trouble::NoPermission, {}, {}, {false, portInUse, {}}, {false, portInUse, {}}},
+        {"port without permission", Trouble::NoPermission, {}, {}, {false, portForbidden, {}},
+         {false, portForbidden, {}}},
     };
 }
 
@@ -270,6 +276,8 @@ void FaultMatrixTest::faultDuringOperation()
     QVERIFY(boxes.everyCaptionIs(title));
     QVERIFY2(boxes.errorsReportedAfterCleanUp(), "an error box came before the operation had tidied up");
     QCOMPARE(bool(form.CableDetected), detected);
+    if (trouble == Trouble::NoPermission && operation.kind == UserOperation::Activate)
+        QCOMPARE(rig.memo(), noPermissionMemo);  // not sent to another port: that would not help
     QCOMPARE(leftBehind(form), QString());
     if (operation.kind == UserOperation::CloseWithSupplyOn)
         QCOMPARE(form.isVisible(), !error.isEmpty());  // a failure keeps the window open

@@ -240,7 +240,10 @@ private slots:
         QTest::newRow("held, other program takes no lock") << 0666u << 1 << true << false << EBUSY << none;
         QTest::newRow("port closed again") << 0666u << 2 << false << true << 0 << none;
         QTest::newRow("closed again, other program takes no lock") << 0666u << 2 << true << true << 0 << none;
-        QTest::newRow("no permission") << 0000u << 0 << false << false << 5 << busy;
+        // Forbidden is not busy: the open keeps EACCES, so the user can be told the fix.
+        // (The node is the test's own: a user other than root is kept out by mode 0.)
+        QTest::newRow("no permission") << (geteuid() == 0 ? 0600u : 0000u) << 0 << false << false << EACCES
+                                       << std::string("Error accessing specified device (Error: 13) ");
     }
 
     void openByAnotherUser()

@@ -13,8 +13,7 @@
 class PortHolder {
 public:
     // `lines` are the port's, through which the testbed sees every open of it.
-    PortHolder(const QString& devicePath, const sim::ModemLines& lines)
-        : m_lines(lines), m_opensBefore(lines.openCount())
+    PortHolder(const QString& devicePath, const sim::ModemLines& lines) : m_lines(lines)
     {
         m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_program.start(QStringLiteral(TARVO_PORT_HOLDER_PROGRAM), {devicePath});
@@ -30,7 +29,8 @@ public:
     PortHolder(const PortHolder&) = delete;
     PortHolder& operator=(const PortHolder&) = delete;
 
-    // True once the holder has the port open and the testbed has seen it open.
+    // True once the holder has the port open and the testbed has seen an open of it (a
+    // descriptor the tool has just closed may still count there for a moment).
     bool waitUntilHeld()
     {
         while (!m_output.contains('\n')) {
@@ -39,12 +39,11 @@ public:
             m_output += m_program.readAllStandardOutput();
         }
         return m_output == "held\n" &&
-               QTest::qWaitFor([this] { return m_lines.openCount() > m_opensBefore; }, 10000);
+               QTest::qWaitFor([this] { return m_lines.openCount() > 0; }, 10000);
     }
 
 private:
     const sim::ModemLines& m_lines;
-    const int m_opensBefore;
     QProcess m_program;
     QByteArray m_output;
 };

@@ -255,6 +255,19 @@ void watchLine(TComm::Impl& port, const std::function<void(unsigned event, int c
     }
 }
 
+// Exclusive use (flock, TIOCEXCL) keeps out later opens only: a program that has the port
+// open already (a terminal program, a modem manager's probe) would share every command and
+// reply. Looked for before the device is opened, so that such a program's port is not
+// touched at all (opening alone raises its DTR and RTS).
+void refuseWhenHeldElsewhere(const std::string& path)
+{
+    struct stat node {};
+    if (stat(path.c_str(), &node) != 0 || !S_ISCHR(node.st_mode))
+        return;  // the open that follows tells what is wrong
+    if (deviceHeldOpen(node))
+        raiseCommError("Error accessing specified device", kCodeAccessDenied);
+}
+
 }  // namespace
 
 void TComm::Open()
@@ -263,6 +276,10 @@ void TComm::Open()
     if (!isPlainDevicePath(m_deviceName))
         raiseCommError("Error accessing specified device", kCodeNotFound);
 
+    refuseWhenHeldElsewhere(m_deviceName);
+
+    // Linux raises DTR and RTS inside open() itself; from here to TIOCMBIC below the cable
+    // sees them raised, so nothing slow goes in between.
     const int fd = ::open(m_deviceName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         raiseCommError("Error accessing specified device", openErrorCode(errno));
@@ -291,13 +308,8 @@ void TComm::Open()
         markedExclusive = true;
     else if (errno != ENOTTY)
         failOpen("Error accessing specified device", openErrorCode(errno));
-    // Both keep out later opens only: a program that had the port open already (a
-    // terminal program, a modem manager's probe) would share every command and reply.
-    if (deviceOpenElsewhere(st.st_rdev, fd))
-        failOpen("Error accessing specified device", kCodeAccessDenied);
-
-    // Linux raises DTR and RTS on open; the cable wants both held off. A tty without
-    // modem lines (a pseudo-terminal) answers ENOTTY: it has nothing to clear.
+    // The cable wants DTR and RTS held off. A tty without modem lines (a pseudo-terminal)
+    // answers ENOTTY: it has nothing to clear.
     const int outputLines = TIOCM_DTR | TIOCM_RTS;
     if (ioctl(fd, TIOCMBIC, &outputLines) != 0 && errno != ENOTTY)
         failOpen("Error accessing specified device", openErrorCode(errno));

@@ -1,11 +1,11 @@
-// Other holders of an open device on Linux. Exclusive use (TIOCEXCL, flock) keeps out
-// the programs that open a port later; this finds those that had it open already.
+// Other holders of a device on Linux. Exclusive use (TIOCEXCL, flock) keeps out the
+// programs that open a port later; this finds those that have it open already.
 #pragma once
 
-#include <sys/types.h>
+#include <sys/stat.h>
 
-// True when a descriptor other than `ownFd` of this process refers to the character
-// device `device`, in this process or in any other that this user may look into
-// (/proc/<pid>/fd). Processes that end during the look, or that the user may not
-// see, count as not holding it.
-bool deviceOpenElsewhere(dev_t device, int ownFd);
+// True when a descriptor of a process this user may look into (/proc/<pid>/fd, this
+// process included) refers to the character device that `node` describes: the same node,
+// or another node with its device number. Processes that end during the look, or that
+// the user may not see, count as not holding it.
+bool deviceHeldOpen(const struct stat& node);

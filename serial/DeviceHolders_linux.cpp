@@ -2,13 +2,11 @@
 // processes, one readlink per descriptor, a stat only for links into a /dev directory.
 #include "DeviceHolders.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -31,8 +29,14 @@ bool mayBeDeviceNode(const char* target)
     return target[0] == '/' && std::strstr(target, "/dev/") != nullptr;
 }
 
-// `fdDir` is /proc/<pid>/fd, owned here; `skipFd` is a descriptor not to count (-1: none).
-bool anyDescriptorRefersTo(int fdDir, dev_t device, int skipFd)
+bool sameDevice(const struct stat& a, const struct stat& b)
+{
+    return S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode) &&
+           (a.st_rdev == b.st_rdev || (a.st_dev == b.st_dev && a.st_ino == b.st_ino));
+}
+
+// `fdDir` is /proc/<pid>/fd, owned here.
+bool anyDescriptorRefersTo(int fdDir, const struct stat& node)
 {
     DIR* dir = fdopendir(fdDir);
     if (!dir) {
@@ -44,7 +48,7 @@ bool anyDescriptorRefersTo(int fdDir, dev_t device, int skipFd)
         const dirent* entry = readdir(dir);
         if (!entry)
             break;
-        if (!isNumber(entry->d_name) || std::atoi(entry->d_name) == skipFd)
+        if (!isNumber(entry->d_name))
             continue;
         char target[PATH_MAX];
         const ssize_t length = readlinkat(fdDir, entry->d_name, target, sizeof target - 1);
@@ -54,7 +58,7 @@ bool anyDescriptorRefersTo(int fdDir, dev_t device, int skipFd)
         if (!mayBeDeviceNode(target))
             continue;
         struct stat st {};
-        found = fstatat(fdDir, entry->d_name, &st, 0) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device;
+        found = fstatat(fdDir, entry->d_name, &st, 0) == 0 && sameDevice(st, node);
     }
     closedir(dir);
     return found;
@@ -62,7 +66,7 @@ bool anyDescriptorRefersTo(int fdDir, dev_t device, int skipFd)
 
 }  // namespace
 
-bool deviceOpenElsewhere(dev_t device, int ownFd)
+bool deviceHeldOpen(const struct stat& node)
 {
     const int procFd = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (procFd < 0)
@@ -72,7 +76,6 @@ bool deviceOpenElsewhere(dev_t device, int ownFd)
         close(procFd);
         return false;
     }
-    const std::string self = std::to_string(getpid());
     bool found = false;
     while (!found) {
         const dirent* entry = readdir(processes);
@@ -85,7 +88,7 @@ bool deviceOpenElsewhere(dev_t device, int ownFd)
         const int fdDir = openat(procFd, fdPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fdDir < 0)
             continue;
-        found = anyDescriptorRefersTo(fdDir, device, self == entry->d_name ? ownFd : -1);
+        found = anyDescriptorRefersTo(fdDir, node);
     }
     closedir(processes);
     return found;

@@ -59,7 +59,7 @@ std::vector<Reply> SimulatedCable::receive(std::string_view bytes)
         }
         const std::string command = m_pending + byte;
         m_pending.clear();
-        m_received.push_back({command, std::chrono::steady_clock::now(), m_dtr});
+        m_received.push_back({command, std::chrono::steady_clock::now(), m_dtr, m_rts});
 
         Reply reply{command, answerLocked(byte), {}, {}};
         const bool natural = !reply.bytes.empty();
@@ -219,6 +219,8 @@ double SimulatedCable::measuredVoltage() const
 void SimulatedCable::setHostLines(bool dtrOn, bool rtsOn)
 {
     std::lock_guard lock(m_mutex);
+    if (dtrOn != m_dtr || rtsOn != m_rts)
+        m_lineChanges.push_back({std::chrono::steady_clock::now(), dtrOn, rtsOn});
     m_dtr = dtrOn;
     m_rts = rtsOn;
 }
@@ -305,10 +307,17 @@ std::vector<std::string> SimulatedCable::commands() const
     return texts;
 }
 
+std::vector<LineChange> SimulatedCable::lineChanges() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lineChanges;
+}
+
 void SimulatedCable::clearRecord()
 {
     std::lock_guard lock(m_mutex);
     m_received.clear();
+    m_lineChanges.clear();
 }
 
 }  // namespace sim

@@ -73,7 +73,15 @@ struct Reply {
 struct ReceivedCommand {
     std::string text;  // "mI", "m9", ... (also unknown ones such as "mX")
     std::chrono::steady_clock::time_point time;
-    bool dtrOn = false;  // DTR as the computer had set it when the command arrived
+    bool dtrOn = false;  // DTR and RTS as the computer had set them when the command arrived
+    bool rtsOn = false;
+};
+
+// DTR and RTS from the moment the computer changed either of them.
+struct LineChange {
+    std::chrono::steady_clock::time_point time;
+    bool dtrOn = false;
+    bool rtsOn = false;
 };
 
 class SimulatedCable {
@@ -103,7 +111,8 @@ public:
     bool cts() const;
     double measuredVoltage() const;
 
-    // DTR and RTS as the computer sets them; DTR is stamped on each command.
+    // DTR and RTS as the computer sets them; both are stamped on each command, and
+    // every change is recorded.
     void setHostLines(bool dtrOn, bool rtsOn);
     bool dtr() const;
     bool rts() const;
@@ -133,6 +142,7 @@ public:
     // --- record -----------------------------------------------------------
     std::vector<ReceivedCommand> received() const;
     std::vector<std::string> commands() const;
+    std::vector<LineChange> lineChanges() const;
     void clearRecord();
 
     // The voltage as "mU" reports it: four characters and "V\r" ("05.2V\r").
@@ -169,6 +179,7 @@ private:
     std::optional<ScheduledFault> m_nextFault;
     std::string m_pending;
     std::vector<ReceivedCommand> m_received;
+    std::vector<LineChange> m_lineChanges;
 };
 
 }  // namespace sim

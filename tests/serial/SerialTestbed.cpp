@@ -54,3 +54,8 @@ std::string SerialTestbed::readFromCable(int count, int timeoutMs)
     }
     return bytes;
 }
+
+std::unique_ptr<sim::CableOnPort> SerialTestbed::plugInCable()
+{
+    return std::make_unique<sim::CableOnPort>(m_testbed, "ttyUSB0");
+}

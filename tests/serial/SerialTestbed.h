@@ -6,6 +6,7 @@
 // FIONREAD, TIOCOUTQ and TIOCEXCL work as on a real tty.
 // Needs the umockdev preload (umockdev-wrapper).
 
+#include "CableOnPort.h"
 #include "ModemLines.h"
 #include "UsbTestbed.h"
 
@@ -28,6 +29,9 @@ public:
     void addPlainFile(const std::string& name);
     // Bytes the program wrote, as the cable end reads them (waits up to timeoutMs).
     std::string readFromCable(int count, int timeoutMs = 2000);
+    // A simulated cable on the port from now on, which then reads all the program writes
+    // (readFromCable sees nothing more). Destroy it before the testbed.
+    std::unique_ptr<sim::CableOnPort> plugInCable();
 
 private:
     sim::UsbTestbed m_testbed;

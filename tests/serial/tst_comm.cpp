@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QtTest>
 
+#include <chrono>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -522,6 +523,28 @@ private slots:
         comm().SetDtr(false);
         QVERIFY(!m_testbed->lines().dtr());
         QVERIFY(!m_testbed->lines().rts());
+    }
+
+    void linesOffBeforeTheFirstCommand()
+    {
+        // Opening raises DTR and RTS before the program can act (the kernel does it in
+        // open() itself); the component drops both before Open returns, so a command sent
+        // at once reaches the cable with both off, and nothing raises them again.
+        auto cable = m_testbed->plugInCable();
+        comm().Open();
+        QCOMPARE(comm().Write("mI", 2), 2);
+        QVERIFY(cable->waitForCommands(1, std::chrono::seconds(5)));
+        comm().Close();
+
+        const std::vector<sim::ReceivedCommand> received = cable->received();
+        QCOMPARE(received.size(), size_t(1));
+        QVERIFY(!received[0].dtrOn);
+        QVERIFY(!received[0].rtsOn);
+        const std::vector<sim::LineChange> changes = cable->cable().lineChanges();
+        QCOMPARE(changes.size(), size_t(2));
+        QVERIFY(changes[0].dtrOn && changes[0].rtsOn);    // the raise at open
+        QVERIFY(!changes[1].dtrOn && !changes[1].rtsOn);  // dropped by the component
+        QVERIFY(changes[1].time <= received[0].time);
     }
 
     void dsrFollowsDevice()

@@ -270,8 +270,9 @@ void IdentificationTest::failureInTheMiddleOfARun_data()
     QTest::newRow("garbled voltage reply") << 'U' << Fault::replace("1x.4V\r")
                                            << "'1x.4' is not a valid floating point value";
     QTest::newRow("no voltage reply") << 'U' << Fault::silence() << "'    ' is not a valid floating point value";
-    QTest::newRow("cable pulled out after the identity: \"mV\" cannot be sent")
-        << 'I' << Fault::unplugAfter(8) << sendFailed;
+    // Gone once "mV" has arrived: the version wait runs out, and the status read cannot send.
+    QTest::newRow("cable pulled out after \"mV\": \"mA\" cannot be sent")
+        << 'V' << Fault::unplugAfter(0) << sendFailed;
     QTest::newRow("cable pulled out after the switch-on: \"mA\" cannot be sent")
         << '9' << Fault::unplugAfter(0) << sendFailed;
     QTest::newRow("cable pulled out during the identity reply") << 'I' << Fault::unplugAfter(3) << QString();

@@ -13,11 +13,19 @@
 
 #include <string>
 
+#include <sys/ioctl.h>
+
 class PullOutAfterCommand {
 public:
     PullOutAfterCommand(CableRig& rig, std::string command, std::string ttyName = "ttyUSB0")
     {
         QObject::connect(&m_poll, &QTimer::timeout, [this, &rig, command = std::move(command), ttyName] {
+            // Bytes the tool wrote that the cable's thread has not read yet: let it catch up, so
+            // a command sent just before this wait is seen in this wait.
+            QElapsedTimer catchUp;
+            catchUp.start();
+            while (unread(rig, ttyName) > 0 && catchUp.elapsed() < 1000)
+                QThread::msleep(1);
             if (!received(rig, command))
                 return;
             m_poll.stop();
@@ -30,6 +38,14 @@ public:
     }
 
 private:
+    static int unread(CableRig& rig, const std::string& ttyName)
+    {
+        int count = 0;
+        if (!rig.testbed.modemLines(ttyName) || ::ioctl(rig.testbed.masterFd(ttyName), FIONREAD, &count) != 0)
+            return 0;
+        return count;
+    }
+
     static bool received(const CableRig& rig, const std::string& command)
     {
         for (const sim::ReceivedCommand& each : rig.port->received())

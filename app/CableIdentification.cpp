@@ -2,7 +2,7 @@
 // relay with its own supply alone and otherwise switches the supply on and checks it.
 #include "CableProtocol.h"
 #include "toolkit/AppObject.h"
-#include "toolkit/ScopeExit.h"
+#include "ScopeExit.h"
 #include "utarvo_k7_power1.h"
 
 using namespace CableProtocol;

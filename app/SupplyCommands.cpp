@@ -1,7 +1,7 @@
 // The supply operations: choose a voltage or stop, reset, store the power-up default and
 // switch off. Each is one supply command, a pause, and a status read, in one shared frame.
 #include "CableProtocol.h"
-#include "toolkit/ScopeExit.h"
+#include "ScopeExit.h"
 #include "utarvo_k7_power1.h"
 
 struct TForm1::SupplyOperation {

@@ -1,0 +1,44 @@
+// Waiting for a caller without a window or event loop: the serial component's events are
+// queued by its dispatch function and the waits block on that queue, so a wait ends as
+// soon as the awaited bytes are there, or exactly when its time is spent. Nothing is
+// polled: between events the waiting thread sleeps.
+//
+//   BlockingWaiting waiting;                 // outlives the component
+//   TComm comm(waiting.dispatcher());
+//   waiting.watch(comm);
+#pragma once
+
+#include "CommInt.h"
+#include "Waiting.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+namespace core {
+
+class BlockingWaiting : public Waiting {
+public:
+    // The component's dispatch function: queues its event calls for the waiting thread.
+    TComm::Dispatch dispatcher();
+    // The port whose queues the waits look at; hooks its receive and output-empty events.
+    void watch(TComm& comm);
+
+    void forInput(int timeMs, int count) override;
+    bool forTxEmpty(int timeMs) override;
+
+private:
+    using Clock = std::chrono::steady_clock;
+    // Blocks until an event call is queued or `deadline` passes, then runs the queued
+    // calls. False when the deadline passed with none.
+    bool runEventsUntil(Clock::time_point deadline);
+
+    std::mutex m_mutex;
+    std::condition_variable m_queued;
+    std::deque<std::function<void()>> m_calls;
+    TComm* m_comm = nullptr;
+};
+
+}  // namespace core

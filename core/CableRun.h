@@ -1,0 +1,28 @@
+// What one cable operation found. The operations fill it in as they go, so when a step
+// raises, the caller still sees how far the run got.
+#pragma once
+
+#include "Verdict.h"
+
+#include <optional>
+#include <string>
+
+namespace core {
+
+struct CableRun {
+    std::string port;          // the port the run opened (or tried to)
+    bool opened = false;       // the device opened, even if a setting was then refused
+    bool detected = false;     // the run's outcome: the cable answered and its status was read
+    std::string identity;      // "USBRV60" once the cable answered
+    std::string version;       // "V1.02", or "proto" for firmware that gives no version
+    std::string powerState;    // " ON" or "OFF", from the last status read
+    std::string voltageText;   // "10.4V", " 5.2V": the measured value and "V"
+    std::optional<bool> dsr;   // the DSR line as the run ended; absent when a step raised
+    Verdict verdict = Verdict::NotDetected;  // the last verdict the run gave
+    bool notOffered = false;   // the cable does not offer the command (no command was sent)
+
+    // What the user is told at the end: a run that lost the cable did not detect it.
+    Verdict finalVerdict() const { return detected ? verdict : Verdict::NotDetected; }
+};
+
+}  // namespace core

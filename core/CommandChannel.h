@@ -1,0 +1,49 @@
+// The command channel: opens a port with the cable's fixed line settings, sends the
+// two-character commands and reads the fixed-length replies. It waits the caller's way
+// (Waiting) and tells the caller what happens (Progress).
+#pragma once
+
+#include "CommInt.h"
+#include "Progress.h"
+#include "Waiting.h"
+
+#include <string>
+
+namespace core {
+
+class CommandChannel {
+public:
+    CommandChannel(TComm& comm, Waiting& waiting, Progress& progress);
+
+    // Opens `portName` with the fixed settings at `baudRate`. When the open fails the
+    // progress hears why and the result is false; the port may still be open (a setting
+    // was refused after the device opened), so callers decide by isOpen().
+    bool open(const std::string& portName, int baudRate);
+    void close();  // when open
+    bool isOpen() const;
+    void clearDtr();
+    bool dsr() const;  // false while closed
+
+    // Sends the first `count` bytes of `text` once the output queue has drained. A send
+    // that does not go out in full raises " Error while sending byte on serial port"
+    // (after telling the progress); a write error of the port passes through as it is.
+    void send(const std::string& text, int count = 2);
+    // The pause after a command without reply: up to `budgetMs`, over when a byte arrives.
+    void pause(int budgetMs);
+    // Waits up to `budgetMs` for reply.size() bytes and reads what came over the blanks
+    // of `reply`; returns how many bytes were read.
+    int receive(int budgetMs, std::string& reply);
+    // send() then receive().
+    int ask(const std::string& command, int budgetMs, std::string& reply);
+
+    TComm& comm() { return m_comm; }
+    Waiting& waiting() { return m_waiting; }
+    Progress& progress() { return m_progress; }
+
+private:
+    TComm& m_comm;
+    Waiting& m_waiting;
+    Progress& m_progress;
+};
+
+}  // namespace core

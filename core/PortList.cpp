@@ -1,0 +1,32 @@
+#include "PortList.h"
+
+#include "UComPortEnumerate.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace core {
+
+namespace {
+bool beforeIgnoringCase(const std::string& a, const std::string& b)
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+    });
+}
+}  // namespace
+
+std::vector<std::string> presentUsbSerialPorts()
+{
+    std::vector<std::string> entries;
+    EnumerateUsbSerialPorts(entries);
+    std::stable_sort(entries.begin(), entries.end(), beforeIgnoringCase);
+    return entries;
+}
+
+std::string portNameOf(const std::string& entry)
+{
+    return entry.substr(0, entry.find(' '));
+}
+
+}  // namespace core

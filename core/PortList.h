@@ -1,0 +1,16 @@
+// The USB serial ports present right now, as the port list shows them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace core {
+
+// Entries ("ttyUSB0 TARVO K7 on bus USB"), sorted without regard to letter case,
+// character by character (so COM10 comes before COM2).
+std::vector<std::string> presentUsbSerialPorts();
+
+// Everything before an entry's first blank; the whole entry when it has none.
+std::string portNameOf(const std::string& entry);
+
+}  // namespace core

@@ -1,0 +1,31 @@
+// What an operation tells its caller while it runs: the guidance texts for the user and
+// what it has found so far, at the moment it finds it. Every call has a default that
+// ignores it, so a caller hooks only what it shows. Texts are one-byte characters.
+#pragma once
+
+#include <string>
+
+namespace core {
+
+class Progress {
+public:
+    virtual ~Progress() = default;
+    // What the user should read now (the window's guidance text).
+    virtual void guidance(const std::string& /*text*/) {}
+    // The port did not open; `message` says why, in the user's words.
+    virtual void openFailed(const std::string& /*message*/) {}
+    // A command could not be sent; the failure is raised right after this.
+    virtual void sendFailed() {}
+    // The cable answered as a TARVO K7 with this identity and firmware version.
+    virtual void identified(const std::string& /*identity*/, const std::string& /*version*/) {}
+    // A status read got as far as the measured value (state " ON" or "OFF"), valid or not.
+    virtual void supplyMeasured(const std::string& /*powerState*/, double /*measured*/) {}
+    // Activate's first good status read, before it decides what to do.
+    virtual void supplyFound(const std::string& /*powerState*/, const std::string& /*voltageText*/) {}
+    // The DSR line as the run ends, read while the port is still open (off when it is not).
+    virtual void linkFound(bool /*dsrOn*/) {}
+    // Switching on found no powered relay: the supply was switched off and reset.
+    virtual void beep() {}
+};
+
+}  // namespace core

@@ -1,0 +1,46 @@
+#include "SupplyOperation.h"
+
+#include "Activation.h"
+#include "CableProtocol.h"
+#include "ScopeExit.h"
+#include "SupplyStatus.h"
+
+namespace core {
+
+const SupplyCommand resetSupply{"mR", 166, true, false};
+const SupplyCommand storeDefault{"mE", 166, true, true};
+const SupplyCommand powerOff{"m0", 266, false, false};
+
+SupplyCommand supplyChoice(int item)
+{
+    return {CableProtocol::supplyCommands.at(std::size_t(item)), 76, false, false};
+}
+
+void runSupplyCommand(CommandChannel& channel, const std::string& portName, const SupplyCommand& command,
+                      CableRun& run, FirstIdentify first)
+{
+    ScopeExit closePort([&] { channel.close(); });
+    run.port = portName;
+    channel.open(portName, 300);
+    run.opened = channel.isOpen();
+    if (run.opened) {
+        channel.clearDtr();
+        bool go = true;
+        if (first == FirstIdentify::Yes) {
+            identifyCable(channel, run);
+            run.notOffered = run.detected && command.needsFirmwareVersion && run.version == "proto";
+            go = run.detected && !run.notOffered;
+            run.detected = false;  // from here on: whether the status could be read back
+        }
+        if (go) {
+            channel.send(command.command);
+            channel.pause(command.pauseMs);
+            run.detected = readSupplyStatus(channel, run.powerState, run.voltageText);
+        }
+    }
+    run.dsr = channel.dsr();
+    if (command.reportsLink)
+        channel.progress().linkFound(*run.dsr);
+}
+
+}  // namespace core

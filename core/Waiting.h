@@ -1,0 +1,18 @@
+// How the caller waits for the cable. The operations only say what they wait for and how
+// long at most; the window keeps processing its messages in 20 ms slices while it waits,
+// a program without a window blocks on the serial component's events (BlockingWaiting).
+#pragma once
+
+namespace core {
+
+class Waiting {
+public:
+    virtual ~Waiting() = default;
+    // Until `count` received bytes are queued or `timeMs` is spent. Running out of time is
+    // no failure: the reader learns what arrived from what it reads.
+    virtual void forInput(int timeMs, int count) = 0;
+    // Until the output queue is empty or `timeMs` is spent; whether it is empty.
+    virtual bool forTxEmpty(int timeMs) = 0;
+};
+
+}  // namespace core

@@ -1,0 +1,354 @@
+// The core's cable operations with no window: the real serial component on a umockdev
+// port, the simulated cable, and waits that block on the component's events.
+#include "Activation.h"
+#include "ActivationScenarios.h"
+#include "CableProtocol.h"
+#include "CoreRig.h"
+#include "SupplyOperation.h"
+
+#include <QtTest>
+
+#include <chrono>
+
+using scenarios::Scenario;
+using sim::Fault;
+
+Q_DECLARE_METATYPE(sim::Fault)
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+core::SupplyCommand supplyCommandNamed(const QString& name)
+{
+    static const QStringList choices = {"Stop", "4.5V", "5.2V", "5.5V", "8V", "10.4V"};
+    if (choices.contains(name))
+        return core::supplyChoice(int(choices.indexOf(name)));
+    if (name == "reset")
+        return core::resetSupply;
+    if (name == "store default")
+        return core::storeDefault;
+    return core::powerOff;
+}
+
+// A run that may raise: the failure's text, or empty.
+template <class Run>
+QString failureOf(Run run)
+{
+    try {
+        run();
+    } catch (const std::exception& failure) {
+        return QString::fromLatin1(failure.what());
+    }
+    return {};
+}
+}  // namespace
+
+class CoreOperationsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void activationVerdicts_data();
+    void activationVerdicts();
+    void statusSwitchesNothing_data();
+    void statusSwitchesNothing();
+    void supplyCommands_data();
+    void supplyCommands();
+    void pausesAreNeverShortened_data();
+    void pausesAreNeverShortened();
+    void replyWaitEndsWhenTheReplyIsThere();
+    void portThatCannotBeOpened();
+    void failureInTheMiddleOfARun_data();
+    void failureInTheMiddleOfARun();
+    void sendOnAClosedPortFails();
+};
+
+void CoreOperationsTest::activationVerdicts_data()
+{
+    scenarios::addVerdictRows();
+}
+
+void CoreOperationsTest::activationVerdicts()
+{
+    QFETCH(Scenario, scenario);
+    QFETCH(QString, expectedCommands);
+    QFETCH(QString, expectedMemo);
+    QFETCH(bool, detected);
+    QFETCH(QString, identity);
+    QFETCH(QString, power);
+    QFETCH(int, beeps);
+
+    CoreRig rig;
+    scenarios::setUp(rig.cable(), scenario);
+    core::CableRun run;
+    core::activate(rig.channel, "ttyUSB0", run);
+
+    QCOMPARE(rig.commands().join(' '), expectedCommands);
+    QVERIFY(rig.dtrOffForEveryCommand());
+    QCOMPARE(QString::fromLatin1(core::verdictText(run.finalVerdict())), expectedMemo);
+    QCOMPARE(run.detected, detected);
+    QCOMPARE(detected ? QString::fromLatin1(" " + run.identity + " " + run.version + " detected.")
+                      : QStringLiteral(" NOT detected."),
+             identity);
+    QCOMPARE(detected ? QString::fromLatin1(" Power " + run.powerState) : QStringLiteral(" ---"), power);
+    QCOMPARE(rig.progress.beeps, beeps);
+    QCOMPARE(run.dsr, std::optional<bool>(rig.cable().dsr()));
+    QCOMPARE(rig.progress.links, QList<bool>{rig.cable().dsr()});
+    if (detected)
+        QCOMPARE(rig.progress.guidanceTexts.last(), expectedMemo);
+    QVERIFY(rig.progress.openFailures.isEmpty());
+    QVERIFY(!rig.comm.IsOpen());
+}
+
+void CoreOperationsTest::statusSwitchesNothing_data()
+{
+    QTest::addColumn<Scenario>("scenario");
+    QTest::addColumn<QString>("expectedCommands");
+    QTest::addColumn<QString>("verdict");
+    QTest::addColumn<bool>("relayHasPower");
+
+    QTest::newRow("supply already on")
+        << Scenario::SupplyAlreadyOn << "mI mV mA mU"
+        << "TARVO K7 USB Cable already delivers power\r\nSerial software can be used." << true;
+    QTest::newRow("relay with its own supply")
+        << Scenario::Phase2OwnSupply << "mI mV mA mU"
+        << "Tarvo Rv60 phase 2 with auxiliary supply powered\r\nTARVO K7 power not activated.\r\n"
+           "Serial software can be used."
+        << true;
+    QTest::newRow("unknown device") << Scenario::OwnSupplyAt3_0 << "mI mV mA mU" << "Unknown device connected"
+                                    << false;
+    QTest::newRow("unpowered relay: not switched on")
+        << Scenario::Phase2Unpowered << "mI mV mA mU" << "Cable not connected or unpowered device connected" << false;
+    QTest::newRow("no identity reply") << Scenario::SilentCable << "mI" << scenarios::notDetected << false;
+}
+
+void CoreOperationsTest::statusSwitchesNothing()
+{
+    QFETCH(Scenario, scenario);
+    QFETCH(QString, expectedCommands);
+    QFETCH(QString, verdict);
+    QFETCH(bool, relayHasPower);
+
+    CoreRig rig;
+    scenarios::setUp(rig.cable(), scenario);
+    const bool supplyBefore = rig.cable().supplyOn();
+    core::CableRun run;
+    core::readCableStatus(rig.channel, "ttyUSB0", run);
+
+    QCOMPARE(rig.commands().join(' '), expectedCommands);
+    QCOMPARE(QString::fromLatin1(core::verdictText(run.finalVerdict())), verdict);
+    QCOMPARE(core::relayHasPower(run.finalVerdict()), relayHasPower);
+    QCOMPARE(rig.cable().supplyOn(), supplyBefore);
+    QCOMPARE(rig.progress.beeps, 0);
+    QVERIFY(!rig.comm.IsOpen());
+}
+
+void CoreOperationsTest::supplyCommands_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("preset");      // supply command the cable got before the run
+    QTest::addColumn<bool>("identifyFirst");
+    QTest::addColumn<QString>("cableSetup");  // "", "another device", "prototype"
+    QTest::addColumn<QString>("expectedCommands");
+    QTest::addColumn<bool>("detected");
+    QTest::addColumn<QString>("powerState");
+    QTest::addColumn<QString>("voltageText");
+    QTest::addColumn<int>("linkReports");
+    QTest::addColumn<bool>("notOffered");
+
+    QTest::newRow("Stop") << "Stop" << "m9" << false << "" << "m0 mA mU" << true << "OFF" << " 0.0V" << 0 << false;
+    QTest::newRow("4.5V") << "4.5V" << "" << false << "" << "m4 mA mU" << true << " ON" << " 4.5V" << 0 << false;
+    QTest::newRow("5.2V") << "5.2V" << "" << false << "" << "m5 mA mU" << true << " ON" << " 5.2V" << 0 << false;
+    QTest::newRow("5.5V") << "5.5V" << "" << false << "" << "m6 mA mU" << true << " ON" << " 5.5V" << 0 << false;
+    QTest::newRow("8V") << "8V" << "" << false << "" << "m8 mA mU" << true << " ON" << " 8.0V" << 0 << false;
+    QTest::newRow("10.4V") << "10.4V" << "" << false << "" << "m9 mA mU" << true << " ON" << "10.4V" << 0 << false;
+    QTest::newRow("reset") << "reset" << "m9" << false << "" << "mR mA mU" << true << "OFF" << " 0.0V" << 1
+                           << false;
+    QTest::newRow("store default") << "store default" << "m5" << false << "" << "mE mA mU" << true << " ON"
+                                   << " 5.2V" << 1 << false;
+    QTest::newRow("power off") << "power off" << "m9" << false << "" << "m0 mA mU" << true << "OFF" << " 0.0V" << 0
+                               << false;
+    QTest::newRow("identified first") << "10.4V" << "" << true << "" << "mI mV m9 mA mU" << true << " ON"
+                                      << "10.4V" << 0 << false;
+    QTest::newRow("identified first: another device answers")
+        << "10.4V" << "" << true << "another device" << "mI" << false << "" << "" << 0 << false;
+    QTest::newRow("identified first: no default stored on a prototype")
+        << "store default" << "" << true << "prototype" << "mI mV" << false << "" << "" << 1 << true;
+    QTest::newRow("identified first: a prototype may reset")
+        << "reset" << "m9" << true << "prototype" << "mI mV mR mA mU" << true << "OFF" << " 0.0V" << 1 << false;
+}
+
+void CoreOperationsTest::supplyCommands()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, preset);
+    QFETCH(bool, identifyFirst);
+    QFETCH(QString, cableSetup);
+    QFETCH(QString, expectedCommands);
+    QFETCH(bool, detected);
+    QFETCH(QString, powerState);
+    QFETCH(QString, voltageText);
+    QFETCH(int, linkReports);
+    QFETCH(bool, notOffered);
+
+    CoreRig rig;
+    if (!preset.isEmpty()) {
+        rig.cable().receive(preset.toStdString());
+        rig.cable().clearRecord();
+    }
+    if (cableSetup == "another device")
+        rig.cable().injectFault('I', Fault::replace("OK\r\n    "));
+    else if (cableSetup == "prototype")
+        rig.cable().setVersionReply(std::nullopt);
+
+    core::CableRun run;
+    core::runSupplyCommand(rig.channel, "ttyUSB0", supplyCommandNamed(command), run,
+                           identifyFirst ? core::FirstIdentify::Yes : core::FirstIdentify::No);
+
+    QCOMPARE(rig.commands().join(' '), expectedCommands);
+    QVERIFY(rig.dtrOffForEveryCommand());
+    QCOMPARE(run.detected, detected);
+    QCOMPARE(run.notOffered, notOffered);
+    QCOMPARE(QString::fromLatin1(run.powerState), powerState);
+    QCOMPARE(QString::fromLatin1(run.voltageText), voltageText);
+    QCOMPARE(rig.progress.links.size(), linkReports);
+    QCOMPARE(run.dsr, std::optional<bool>(false));
+    QVERIFY(!rig.comm.IsOpen());
+    if (command == "store default" && detected)
+        QCOMPARE(rig.cable().storedDefault(), rig.cable().supply());
+}
+
+void CoreOperationsTest::pausesAreNeverShortened_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QList<int>>("pauses");        // the budgets of the pauses, in order
+    QTest::addColumn<QList<int>>("sentAfterThem"); // the index of the command sent after each
+
+    QTest::newRow("activate: m9, m0 and mR") << "activate, nothing connected" << QList<int>{266, 76, 266}
+                                              << QList<int>{5, 8, 9};
+    QTest::newRow("activate: phase 1 read again") << "activate, phase 1" << QList<int>{266, 500}
+                                                   << QList<int>{5, 7};
+    QTest::newRow("supply choice") << "10.4V" << QList<int>{76} << QList<int>{1};
+    QTest::newRow("reset") << "reset" << QList<int>{166} << QList<int>{1};
+    QTest::newRow("store default") << "store default" << QList<int>{166} << QList<int>{1};
+    QTest::newRow("power off") << "power off" << QList<int>{266} << QList<int>{1};
+}
+
+// Nothing arrives during these pauses, so each lasts its whole budget and not a slice
+// more: these waits end on time, where the window's 20 ms slices round them up.
+void CoreOperationsTest::pausesAreNeverShortened()
+{
+    QFETCH(QString, operation);
+    QFETCH(QList<int>, pauses);
+    QFETCH(QList<int>, sentAfterThem);
+
+    CoreRig rig;
+    core::CableRun run;
+    if (operation == "activate, nothing connected") {
+        scenarios::setUp(rig.cable(), Scenario::NothingConnected);
+        core::activate(rig.channel, "ttyUSB0", run);
+    } else if (operation == "activate, phase 1") {
+        scenarios::setUp(rig.cable(), Scenario::Phase1Unpowered);
+        core::activate(rig.channel, "ttyUSB0", run);
+    } else {
+        core::runSupplyCommand(rig.channel, "ttyUSB0", supplyCommandNamed(operation), run);
+    }
+
+    QList<int> budgets;
+    for (const TimedWaiting::Wait& wait : rig.timedWaiting.waits) {
+        if (wait.count != 1)
+            continue;
+        budgets << wait.budgetMs;
+        QVERIFY2(wait.tookMs >= wait.budgetMs && wait.tookMs < wait.budgetMs + 250,
+                 qPrintable(QString("%1 ms for %2").arg(wait.tookMs).arg(wait.budgetMs)));
+    }
+    QCOMPARE(budgets, pauses);
+    // What the cable sees: its own reading of the line may lag a few milliseconds
+    // behind the program's write under load.
+    for (int i = 0; i < pauses.size(); ++i) {
+        const double gap = rig.gapBefore(std::size_t(sentAfterThem[i]));
+        QVERIFY2(gap >= pauses[i] - 20, qPrintable(QString("%1 ms").arg(gap)));
+    }
+}
+
+void CoreOperationsTest::replyWaitEndsWhenTheReplyIsThere()
+{
+    CoreRig rig;
+    rig.cable().injectFault('I', Fault::late(std::chrono::milliseconds(150)));
+    QVERIFY(rig.channel.open("ttyUSB0", 300));
+    rig.channel.send("mI");
+    const Clock::time_point start = Clock::now();
+    std::string reply(8, ' ');
+    const int bytes = rig.channel.receive(500, reply);
+    const double waited = msSince(start);
+    rig.channel.close();
+
+    QCOMPARE(bytes, 8);
+    QCOMPARE(QString::fromLatin1(reply), QStringLiteral("USBRV60\r"));
+    QVERIFY2(waited >= 140 && waited < 400, qPrintable(QString("%1 ms").arg(waited)));
+}
+
+void CoreOperationsTest::portThatCannotBeOpened()
+{
+    CoreRig rig;
+    rig.port->unplug();
+    core::CableRun run;
+    core::activate(rig.channel, "ttyUSB0", run);
+
+    QCOMPARE(rig.progress.openFailures, QStringList{"Serial port ttyUSB0 not available (maybe removed)..."});
+    QVERIFY(!run.opened);
+    QVERIFY(!run.detected);
+    QCOMPARE(run.finalVerdict(), core::Verdict::NotDetected);
+    QCOMPARE(rig.progress.links, QList<bool>{false});
+    QVERIFY(rig.commands().isEmpty());
+    QVERIFY(!rig.comm.IsOpen());
+}
+
+void CoreOperationsTest::failureInTheMiddleOfARun_data()
+{
+    QTest::addColumn<char>("letter");
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("detected");
+
+    QTest::newRow("garbled voltage reply") << 'U' << Fault::replace("1x.4V\r")
+                                           << "'1x.4' is not a valid floating point value" << true;
+    QTest::newRow("no voltage reply") << 'U' << Fault::silence() << "'    ' is not a valid floating point value"
+                                      << true;
+    QTest::newRow("cable pulled out during the identity reply") << 'I' << Fault::unplugAfter(3) << QString()
+                                                                << false;
+}
+
+// The failure passes on, the port is closed, and the run shows how far it got.
+void CoreOperationsTest::failureInTheMiddleOfARun()
+{
+    QFETCH(char, letter);
+    QFETCH(Fault, fault);
+    QFETCH(QString, error);
+    QFETCH(bool, detected);
+
+    CoreRig rig;
+    rig.cable().injectFault(letter, fault);
+    core::CableRun run;
+    QCOMPARE(failureOf([&] { core::activate(rig.channel, "ttyUSB0", run); }), error);
+
+    QCOMPARE(run.detected, detected);
+    QCOMPARE(run.dsr.has_value(), error.isEmpty());
+    QVERIFY(!rig.comm.IsOpen());
+    if (detected)
+        QCOMPARE(QString::fromLatin1(run.identity + " " + run.version), QStringLiteral("USBRV60 V1.02"));
+}
+
+void CoreOperationsTest::sendOnAClosedPortFails()
+{
+    CoreRig rig;
+    QCOMPARE(failureOf([&] { rig.channel.send("mA"); }), QStringLiteral(" Error while sending byte on serial port"));
+    QCOMPARE(rig.progress.sendFailures, 1);
+    QVERIFY(rig.commands().isEmpty());
+}
+
+QTEST_APPLESS_MAIN(CoreOperationsTest)
+#include "tst_core_operations.moc"

@@ -14,7 +14,7 @@ namespace {
 void conclude(CommandChannel& channel, CableRun& run, Verdict verdict)
 {
     run.verdict = verdict;
-    channel.progress().guidance(verdictText(verdict));
+    channel.progress().concluded(verdict);
 }
 
 // Opens the port, identifies the cable and reads its status: Activate's steps before
@@ -121,6 +121,7 @@ void identifyCable(CommandChannel& channel, CableRun& run)
     else
         run.version = "proto\r";  // a prototype cable has no firmware version
     run.version.pop_back();
+    run.identified = run.detected;
 }
 
 void activate(CommandChannel& channel, const std::string& portName, CableRun& run)

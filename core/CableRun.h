@@ -13,6 +13,7 @@ struct CableRun {
     std::string port;          // the port the run opened (or tried to)
     bool opened = false;       // the device opened, even if a setting was then refused
     bool detected = false;     // the run's outcome: the cable answered and its status was read
+    bool identified = false;   // a TARVO K7 answered with its identity and a firmware version
     std::string identity;      // "USBRV60" once the cable answered
     std::string version;       // "V1.02", or "proto" for firmware that gives no version
     std::string powerState;    // " ON" or "OFF", from the last status read

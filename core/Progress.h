@@ -3,6 +3,8 @@
 // ignores it, so a caller hooks only what it shows. Texts are one-byte characters.
 #pragma once
 
+#include "Verdict.h"
+
 #include <string>
 
 namespace core {
@@ -12,6 +14,9 @@ public:
     virtual ~Progress() = default;
     // What the user should read now (the window's guidance text).
     virtual void guidance(const std::string& /*text*/) {}
+    // The run reached a verdict; a later one may still replace it. Shown as guidance
+    // unless the caller tells verdicts apart.
+    virtual void concluded(Verdict verdict) { guidance(verdictText(verdict)); }
     // The port did not open; `message` says why, in the user's words.
     virtual void openFailed(const std::string& /*message*/) {}
     // A command could not be sent; the failure is raised right after this.

@@ -1,0 +1,147 @@
+#include "CableCommands.h"
+
+#include "Activation.h"
+#include "BlockingWaiting.h"
+#include "CableProtocol.h"
+#include "CommandChannel.h"
+#include "ConsoleProgress.h"
+#include "Interruption.h"
+#include "PortChoice.h"
+#include "PortList.h"
+#include "SupplyOperation.h"
+
+namespace ctl {
+
+namespace {
+
+const std::string notOfferedText =
+    "This TARVO K7 cable gives no firmware version (prototype): storing the power-up default is not offered.";
+
+Report listPorts(Report report)
+{
+    report.ports = core::presentUsbSerialPorts();
+    if (report.ports.empty()) {
+        const PortChoice none = choosePort("");
+        report.outcome = none.failure;
+        report.verdict = none.verdict;
+        report.detail = none.detail;
+    } else {
+        report.outcome = Outcome::Ready;
+    }
+    return report;
+}
+
+// "Power ON, 10.4V on pin 9": the supply as the status read after the command found it.
+std::string supplyText(const core::CableRun& run)
+{
+    const std::string state = run.powerState == " ON" ? "ON" : run.powerState;
+    const std::string volts = run.voltageText.substr(run.voltageText.find_first_not_of(' '));
+    return "Power " + state + ", " + volts + " on pin 9";
+}
+
+// The cable answered and its status was read: what the user reads and how it ends.
+void judgeDetected(Report& report, const Invocation& invocation)
+{
+    const core::CableRun& run = *report.run;
+    if (invocation.command == Command::Status || invocation.command == Command::Activate) {
+        const core::Verdict verdict = run.finalVerdict();
+        report.verdict = core::verdictText(verdict);
+        report.outcome = core::relayHasPower(verdict) ? Outcome::Ready : Outcome::NotReady;
+    } else {
+        report.verdict = supplyText(run);
+        report.outcome = Outcome::Ready;
+    }
+}
+
+void judge(Report& report, const Invocation& invocation, std::optional<Outcome> failure)
+{
+    const core::CableRun& run = *report.run;
+    if (!run.opened)
+        report.outcome = Outcome::PortError;
+    else if (failure)
+        report.outcome = failure;
+    else if (run.notOffered)
+        report.outcome = Outcome::NotReady;
+    else if (!run.detected)
+        report.outcome = Outcome::NotDetected;
+    else
+        return judgeDetected(report, invocation);
+    report.verdict = run.notOffered ? notOfferedText : core::notDetectedText;
+}
+
+// Runs the cable operation; a failure that stops it is reported, not raised.
+std::optional<Outcome> runOperation(const Invocation& invocation, core::CommandChannel& channel,
+                                    core::CableRun& run, std::string& error)
+{
+    try {
+        switch (invocation.command) {
+        case Command::Status:
+            core::readCableStatus(channel, run.port, run);
+            break;
+        case Command::Activate:
+            core::activate(channel, run.port, run);
+            break;
+        case Command::Supply:
+            core::runSupplyCommand(channel, run.port, core::supplyChoice(invocation.supplyItem), run,
+                                   core::FirstIdentify::Yes);
+            break;
+        case Command::Reset:
+            core::runSupplyCommand(channel, run.port, core::resetSupply, run, core::FirstIdentify::Yes);
+            break;
+        case Command::StoreDefault:
+            core::runSupplyCommand(channel, run.port, core::storeDefault, run, core::FirstIdentify::Yes);
+            break;
+        case Command::Off:
+            core::runSupplyCommand(channel, run.port, core::powerOff, run, core::FirstIdentify::Yes);
+            break;
+        case Command::List:
+            break;
+        }
+    } catch (const ECommError& failure) {
+        error = failure.what();
+        return Outcome::PortError;
+    } catch (const CableProtocol::EConvertError& failure) {
+        error = std::string("The cable's reply could not be read: ") + failure.what();
+        return Outcome::NotDetected;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Report runCommand(const Invocation& invocation, std::ostream& progressOut)
+{
+    Report report;
+    report.command = commandText(invocation);
+    if (invocation.command == Command::List)
+        return listPorts(std::move(report));
+
+    const PortChoice choice = choosePort(invocation.port);
+    if (choice.port.empty()) {
+        report.outcome = choice.failure;
+        report.verdict = choice.verdict;
+        report.detail = choice.detail;
+        return report;
+    }
+    report.port = choice.port;
+    if (interruptionStatus())
+        return report;  // nothing was sent yet: stop here
+
+    ConsoleProgress progress(progressOut);
+    core::BlockingWaiting waiting;
+    TComm comm(waiting.dispatcher());
+    waiting.watch(comm);
+    core::CommandChannel channel(comm, waiting, progress);
+
+    core::CableRun run;
+    run.port = report.port;
+    const std::optional<Outcome> failure = runOperation(invocation, channel, run, report.error);
+    if (report.error.empty())
+        report.error = progress.openFailure();
+    report.run = run;
+    judge(report, invocation, failure);
+    progress.finish(report.verdict);
+    return report;
+}
+
+}  // namespace ctl

@@ -1,0 +1,38 @@
+#include "ConsoleProgress.h"
+
+namespace ctl {
+
+std::string plainLines(std::string text)
+{
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
+        text.erase(at, 1);
+    return text;
+}
+
+void ConsoleProgress::guidance(const std::string& text)
+{
+    flushHeldVerdict();
+    m_out << plainLines(text) << std::endl;
+}
+
+void ConsoleProgress::concluded(core::Verdict verdict)
+{
+    flushHeldVerdict();
+    m_held = verdict;
+}
+
+void ConsoleProgress::finish(const std::string& result)
+{
+    if (m_held && core::verdictText(*m_held) != result)
+        flushHeldVerdict();
+    m_held.reset();
+}
+
+void ConsoleProgress::flushHeldVerdict()
+{
+    if (m_held)
+        m_out << plainLines(core::verdictText(*m_held)) << std::endl;
+    m_held.reset();
+}
+
+}  // namespace ctl

@@ -1,0 +1,38 @@
+// Progress of a cable operation on standard error, as the window would show it in its
+// guidance text. A verdict is held back until the run moves past it: the last one is the
+// result, which goes to standard output instead.
+#pragma once
+
+#include "Progress.h"
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace ctl {
+
+// The text with the line ends of the platform's text output ("\r\n" becomes "\n").
+std::string plainLines(std::string text);
+
+class ConsoleProgress : public core::Progress {
+public:
+    explicit ConsoleProgress(std::ostream& out) : m_out(out) {}
+
+    void guidance(const std::string& text) override;
+    void concluded(core::Verdict verdict) override;
+    void openFailed(const std::string& message) override { m_openFailure = message; }
+
+    // The run is over and `result` is what the user reads: a verdict held back that
+    // differs from it was progress after all.
+    void finish(const std::string& result);
+    const std::string& openFailure() const { return m_openFailure; }
+
+private:
+    void flushHeldVerdict();
+
+    std::ostream& m_out;
+    std::optional<core::Verdict> m_held;
+    std::string m_openFailure;
+};
+
+}  // namespace ctl

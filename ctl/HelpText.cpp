@@ -1,0 +1,59 @@
+#include "HelpText.h"
+
+namespace ctl {
+
+std::string helpText()
+{
+    return R"(Usage: tarvo_k7_ctl [--port NAME] [--json] COMMAND
+Gets a Tarvo Rv60 protection relay ready for serial work through the TARVO K7
+USB cable, without a window: finds the cable, identifies it, reads the supply it
+feeds on pin 9 and switches it on when the relay has no power of its own.
+
+Commands:
+  list             list the USB serial ports that are present
+  status           identify the cable and read its supply and the DSR line;
+                   switch nothing
+  activate         identify the cable, read its supply, and switch it on at
+                   10.4 V unless the relay already has power (the window's
+                   Activate button)
+  supply SETTING   set the supply on pin 9: stop, 4.5, 5.2, 5.5, 8 or 10.4
+  reset            reset the supply by a short circuit of a moment
+  store-default    store the current supply setting as the cable's power-up
+                   default
+  off              switch the supply off
+
+Options:
+  -p, --port NAME  the cable's port (ttyUSB0, /dev/ttyUSB0, COM5); default:
+                   the only USB serial port present
+  -j, --json       write the result as one JSON object on standard output
+  -h, --help       show this help and exit
+  -V, --version    show the version and exit
+
+The verdict goes to standard output, progress and errors to standard error.
+The port is open only while a command runs. Before a supply command
+(supply, reset, store-default, off) the program checks that a TARVO K7 answers
+on the port, and sends nothing more when none does.
+
+Exit status:
+  0    ready: the relay has power (status, activate), the supply command was
+       carried out and the supply read back, or ports were listed
+  1    the cable answered, but the relay has no power: nothing connected, an
+       unknown device or a short circuit; or the cable does not offer the
+       command (store-default on prototype firmware)
+  2    usage: an unknown command or option, or a bad value
+  3    cable not detected: no USB serial port, no TARVO K7 answering, or its
+       supply status could not be read
+  4    port error: several USB serial ports and no --port, a port that cannot
+       be opened, or a command that could not be sent
+  130  interrupted by Ctrl+C (143 by SIGTERM, 129 by a hang-up): the command
+       ran to its end first, the port is closed, and the program says in what
+       state it left the supply
+)";
+}
+
+std::string versionText()
+{
+    return std::string("tarvo_k7_ctl ") + TARVO_VERSION;
+}
+
+}  // namespace ctl

@@ -1,0 +1,20 @@
+// Ctrl+C, SIGTERM or a hang-up while a command runs. The command is not cut short: it
+// runs to its end (every operation is over within seconds) and closes the port, then the
+// program says what state it left the supply in and ends with 128 + the signal's number.
+// A second interruption ends the program at once. One file per platform.
+#pragma once
+
+#include <string>
+
+namespace ctl {
+
+void catchInterruptions();
+// 0 while none came; else the exit status it asks for (130 Ctrl+C, 143 SIGTERM, 129 hang-up).
+int interruptionStatus();
+// How the user knows it: "Ctrl+C", "SIGTERM", ...
+std::string interruptionName();
+// The program is about to end: a console that waits for it (closing a Windows console
+// window) may go on.
+void interruptionHandled();
+
+}  // namespace ctl

@@ -1,0 +1,24 @@
+// What the command line asks for.
+#pragma once
+
+#include <string>
+
+namespace ctl {
+
+enum class Command { List, Status, Activate, Supply, Reset, StoreDefault, Off };
+
+struct Invocation {
+    Command command = Command::Status;
+    int supplyItem = 0;  // for Supply: the setting's place in the supply choice, "stop" = 0
+    std::string port;    // as given to --port; empty: the lone USB serial port
+    bool json = false;
+};
+
+// The place of "stop", "4.5", "5.2", "5.5", "8" or "10.4" in the supply choice, also as
+// the window writes them ("Stop", "10.4V"); -1 for anything else.
+int supplyItemOf(std::string setting);
+
+// The command as a user types it: "status", "supply 10.4".
+std::string commandText(const Invocation& invocation);
+
+}  // namespace ctl

@@ -1,0 +1,24 @@
+// The kinds of outcome of a command, each with its exit status.
+#pragma once
+
+#include <string>
+
+namespace ctl {
+
+enum class Outcome {
+    Ready = 0,        // the relay has power, or the supply command was carried out and read back
+    NotReady = 1,     // the cable answered, but the relay has no power (or the command is not offered)
+    Usage = 2,        // unknown command or option, or a bad value
+    NotDetected = 3,  // no port, no TARVO K7 answering, or its status unreadable
+    PortError = 4,    // several ports and none chosen, the port will not open, a send or read failed
+};
+
+inline int exitStatus(Outcome outcome)
+{
+    return static_cast<int>(outcome);
+}
+
+// "ready", "not-ready", "usage", "not-detected", "port-error".
+std::string outcomeName(Outcome outcome);
+
+}  // namespace ctl

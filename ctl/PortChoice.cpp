@@ -1,0 +1,42 @@
+#include "PortChoice.h"
+
+#include "PortList.h"
+
+namespace ctl {
+
+std::string barePortName(const std::string& given)
+{
+    for (const std::string prefix : {"/dev/", "\\\\.\\"}) {
+        if (given.size() > prefix.size() && given.compare(0, prefix.size(), prefix) == 0)
+            return given.substr(prefix.size());
+    }
+    return given;
+}
+
+PortChoice choosePort(const std::string& requested)
+{
+    PortChoice choice;
+    if (!requested.empty()) {
+        choice.port = barePortName(requested);
+        return choice;
+    }
+    choice.present = core::presentUsbSerialPorts();
+    if (choice.present.size() == 1) {
+        choice.port = core::portNameOf(choice.present.front());
+        return choice;
+    }
+    if (choice.present.empty()) {
+        choice.failure = Outcome::NotDetected;
+        choice.verdict = "Please connect a TARVO K7 USB cable to an USB port...";
+        choice.detail = "No USB serial port is present. A port that is not listed can be named with --port NAME.";
+        return choice;
+    }
+    choice.failure = Outcome::PortError;
+    choice.verdict = "Please select the right COM port for TARVO K7 USB Cable.";
+    choice.detail = "Several USB serial ports are present; choose one with --port NAME:";
+    for (const std::string& entry : choice.present)
+        choice.detail += "\n  " + entry;
+    return choice;
+}
+
+}  // namespace ctl

@@ -1,0 +1,25 @@
+// Which port a command talks to: the one named with --port, or else the only USB serial
+// port present.
+#pragma once
+
+#include "Outcome.h"
+
+#include <string>
+#include <vector>
+
+namespace ctl {
+
+struct PortChoice {
+    std::string port;                  // empty when none could be chosen
+    std::vector<std::string> present;  // the USB serial ports present, when they were looked at
+    Outcome failure = Outcome::Ready;  // why none was chosen
+    std::string verdict;               // what the user reads then, as the window says it
+    std::string detail;                // and the details
+};
+
+PortChoice choosePort(const std::string& requested);
+
+// "ttyUSB0" for "/dev/ttyUSB0", "COM5" for "\\.\COM5": the port's name as the list has it.
+std::string barePortName(const std::string& given);
+
+}  // namespace ctl

@@ -1,0 +1,36 @@
+// The result of one command: what it found, what the user reads, and how the program
+// ends. Written as text (verdict on standard output, details on standard error) or as one
+// JSON object.
+#pragma once
+
+#include "CableRun.h"
+#include "Outcome.h"
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace ctl {
+
+struct Report {
+    std::string command;                // "status", "supply 10.4"
+    std::optional<Outcome> outcome;     // absent when an interruption came before anything ran
+    std::string verdict;                // what the user reads: the window's words where it has them
+    std::string port;                   // the port talked to, or empty
+    std::vector<std::string> ports;     // the entries that list found
+    std::optional<core::CableRun> run;  // what the cable operation found, when one ran
+    std::string error;                  // why the port or a command failed
+    std::string detail;                 // more for the user: the ports to choose from, ...
+};
+
+// The program's exit status: the outcome's, or the interruption's when one came.
+int exitStatusOf(const Report& report);
+
+void writeText(const Report& report, std::ostream& out, std::ostream& err);
+void writeJson(const Report& report, std::ostream& out);
+
+// What the user is told when an interruption came: the state the supply was left in.
+std::string interruptionMessage(const Report& report);
+
+}  // namespace ctl

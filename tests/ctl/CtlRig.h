@@ -1,0 +1,59 @@
+// tarvo_k7_ctl run as a program of its own against simulated cables on simulated USB
+// serial ports. The suite runs under the umockdev preload, which the program inherits:
+// it lists the testbed's ports and opens them with real termios calls.
+#pragma once
+
+#include "CableOnPort.h"
+#include "UsbTestbed.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <QtTest>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+struct CtlResult {
+    int exitCode = -1;
+    QProcess::ExitStatus exitStatus = QProcess::NormalExit;
+    QString out;
+    QString err;
+};
+
+class CtlRig {
+public:
+    // Adds a USB serial port with a cable on it.
+    sim::CableOnPort& plugCable(const std::string& tty = "ttyUSB0")
+    {
+        testbed.addUsbSerialAdapter(tty, "TARVO K7");
+        auto& port = ports[tty];
+        port = std::make_unique<sim::CableOnPort>(testbed, tty);
+        return *port;
+    }
+    sim::SimulatedCable& cable(const std::string& tty = "ttyUSB0") { return ports.at(tty)->cable(); }
+
+    QStringList commands(const std::string& tty = "ttyUSB0") const
+    {
+        QStringList texts;
+        for (const std::string& command : ports.at(tty)->commands())
+            texts << QString::fromStdString(command);
+        return texts;
+    }
+
+    // Runs the program to its end; `whileRunning` is called once it has started.
+    CtlResult run(const QStringList& arguments, const std::function<void(QProcess&)>& whileRunning = {})
+    {
+        QProcess program;
+        program.start(QStringLiteral(TARVO_K7_CTL), arguments);
+        QTEST_ASSERT(program.waitForStarted(5000));
+        if (whileRunning)
+            whileRunning(program);
+        QTEST_ASSERT(program.waitForFinished(20000));
+        return {program.exitCode(), program.exitStatus(), QString::fromUtf8(program.readAllStandardOutput()),
+                QString::fromUtf8(program.readAllStandardError())};
+    }
+
+    sim::UsbTestbed testbed;
+    std::map<std::string, std::unique_ptr<sim::CableOnPort>> ports;  // destroyed before the testbed
+};

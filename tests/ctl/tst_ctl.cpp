@@ -1,0 +1,354 @@
+// tarvo_k7_ctl end to end: the real program, the real serial component and port listing
+// on umockdev, the simulated cable.
+#include "ActivationScenarios.h"
+#include "CtlRig.h"
+#include "ModemLines.h"
+#include "PortLock.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <csignal>
+
+using scenarios::Scenario;
+
+namespace {
+const QString notDetected = " TARVO K7 cable not detected on USB port.\nTry an other COM port...\n";
+
+int signalNumber(const QString& name)
+{
+    return name == "SIGINT" ? SIGINT : SIGTERM;
+}
+}  // namespace
+
+class CtlTest : public QObject {
+    Q_OBJECT
+private slots:
+    void helpAndVersion();
+    void usageErrors_data();
+    void usageErrors();
+    void commands_data();
+    void commands();
+    void json();
+    void listsThePorts();
+    void portChoice_data();
+    void portChoice();
+    void portThatCannotBeOpened();
+    void interruptedDuringActivate_data();
+    void interruptedDuringActivate();
+    void secondInterruptionEndsAtOnce();
+};
+
+void CtlTest::helpAndVersion()
+{
+    CtlRig rig;
+    const CtlResult help = rig.run({"--help"});
+    QCOMPARE(help.exitCode, 0);
+    QVERIFY(help.out.startsWith("Usage: tarvo_k7_ctl [--port NAME] [--json] COMMAND\n"));
+    for (const char* line : {"  0    ready:", "  1    the cable answered,", "  2    usage:", "  3    cable not detected:",
+                                "  4    port error:", "  130  interrupted by Ctrl+C"})
+        QVERIFY2(help.out.contains(QString("\n") + line), line);
+    QVERIFY(help.err.isEmpty());
+
+    const CtlResult version = rig.run({"--version"});
+    QCOMPARE(version.exitCode, 0);
+    QCOMPARE(version.out, QStringLiteral("tarvo_k7_ctl 1.01\n"));
+}
+
+void CtlTest::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("no command") << QStringList{};
+    QTest::newRow("unknown command") << QStringList{"start"};
+    QTest::newRow("unknown option") << QStringList{"status", "--frob"};
+    QTest::newRow("supply without a setting") << QStringList{"supply"};
+    QTest::newRow("supply at 9 V") << QStringList{"supply", "9"};
+    QTest::newRow("two commands") << QStringList{"status", "activate"};
+}
+
+// One line on standard error, exit status 2, nothing sent.
+void CtlTest::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    CtlRig rig;
+    rig.plugCable();
+    const CtlResult result = rig.run(arguments);
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY(result.out.isEmpty());
+    QCOMPARE(result.err.count('\n'), 1);
+    QVERIFY(result.err.startsWith("tarvo_k7_ctl: "));
+    QVERIFY(rig.commands().isEmpty());
+}
+
+void CtlTest::commands_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Scenario>("scenario");
+    QTest::addColumn<QString>("preset");  // supply command the cable got before
+    QTest::addColumn<QString>("expectedCommands");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<int>("exitCode");
+
+    const QString powersPhase2 = "TARVO K7 Cable powers Tarvo Rv60 Phase 2 Relay\nSerial software can be used.\n";
+    QTest::newRow("status, supply on")
+        << QStringList{"status"} << Scenario::SupplyAlreadyOn << "" << "mI mV mA mU"
+        << "TARVO K7 USB Cable already delivers power\nSerial software can be used.\n" << 0;
+    QTest::newRow("status, unpowered relay: nothing switched")
+        << QStringList{"status"} << Scenario::Phase2Unpowered << "" << "mI mV mA mU"
+        << "Cable not connected or unpowered device connected\n" << 1;
+    QTest::newRow("activate, unpowered phase 2 relay")
+        << QStringList{"activate"} << Scenario::Phase2Unpowered << "" << "mI mV mA mU m9 mA mU" << powersPhase2 << 0;
+    QTest::newRow("activate, relay with its own supply")
+        << QStringList{"activate"} << Scenario::Phase1OwnSupply << "" << "mI mV mA mU"
+        << "Tarvo Rv60 phase 1 with auxiliary supply powered detected\nTARVO K7 power not activated.\n"
+           "Serial software can be used.\n"
+        << 0;
+    QTest::newRow("activate, short circuit")
+        << QStringList{"activate"} << Scenario::ShortCircuit << "" << "mI mV mA mU m9 mA mU m0 mR mA mU"
+        << "Short Circuit on USB Cable or internal default\n" << 1;
+    QTest::newRow("activate, cable that does not answer")
+        << QStringList{"activate"} << Scenario::SilentCable << "" << "mI" << notDetected << 3;
+    QTest::newRow("activate, status unreadable after the fallback")
+        << QStringList{"activate"} << Scenario::StatusAfterResetFailsToo << "" << "mI mV mA mU m9 mA m0 mR mA"
+        << notDetected << 3;
+    QTest::newRow("supply 10.4") << QStringList{"supply", "10.4"} << Scenario::NothingConnected << ""
+                                 << "mI mV m9 mA mU" << "Power ON, 10.4V on pin 9\n" << 0;
+    QTest::newRow("supply 4.5V, as the window writes it")
+        << QStringList{"supply", "4.5V"} << Scenario::NothingConnected << "" << "mI mV m4 mA mU"
+        << "Power ON, 4.5V on pin 9\n" << 0;
+    QTest::newRow("supply stop") << QStringList{"supply", "stop"} << Scenario::NothingConnected << "m9"
+                                 << "mI mV m0 mA mU" << "Power OFF, 0.0V on pin 9\n" << 0;
+    QTest::newRow("reset") << QStringList{"reset"} << Scenario::NothingConnected << "m9" << "mI mV mR mA mU"
+                           << "Power OFF, 0.0V on pin 9\n" << 0;
+    QTest::newRow("store-default") << QStringList{"store-default"} << Scenario::NothingConnected << "m8"
+                                   << "mI mV mE mA mU" << "Power ON, 8.0V on pin 9\n" << 0;
+    QTest::newRow("store-default, prototype firmware: not sent")
+        << QStringList{"store-default"} << Scenario::PrototypeFirmware << "" << "mI mV"
+        << "This TARVO K7 cable gives no firmware version (prototype): storing the power-up default is not "
+           "offered.\n"
+        << 1;
+    QTest::newRow("off") << QStringList{"off"} << Scenario::NothingConnected << "m9" << "mI mV m0 mA mU"
+                         << "Power OFF, 0.0V on pin 9\n" << 0;
+    QTest::newRow("off, another device on the port: nothing but mI")
+        << QStringList{"off"} << Scenario::WrongIdentity << "m9" << "mI" << notDetected << 3;
+}
+
+void CtlTest::commands()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Scenario, scenario);
+    QFETCH(QString, preset);
+    QFETCH(QString, expectedCommands);
+    QFETCH(QString, out);
+    QFETCH(int, exitCode);
+
+    CtlRig rig;
+    rig.plugCable();
+    if (!preset.isEmpty()) {
+        rig.cable().receive(preset.toStdString());
+        rig.cable().clearRecord();
+    }
+    scenarios::setUp(rig.cable(), scenario);
+
+    const CtlResult result = rig.run(arguments);
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(rig.commands().join(' '), expectedCommands);
+    QCOMPARE(result.out, out);
+    QCOMPARE(rig.testbed.modemLines("ttyUSB0")->openCount(), 0);
+    QVERIFY(!rig.ports.at("ttyUSB0")->dtr());
+    if (expectedCommands.startsWith("mI mV"))
+        QVERIFY2(result.err.contains("ttyUSB0: USBRV60 "), qPrintable(result.err));
+}
+
+void CtlTest::json()
+{
+    CtlRig rig;
+    rig.plugCable();
+    rig.cable().setRelay(sim::Relay::Phase2Unpowered);
+    const CtlResult result = rig.run({"activate", "--json"});
+    QCOMPARE(result.exitCode, 0);
+
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(result.out.toUtf8(), &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    const QJsonObject object = document.object();
+    QCOMPARE(object["command"].toString(), QStringLiteral("activate"));
+    QCOMPARE(object["port"].toString(), QStringLiteral("ttyUSB0"));
+    QCOMPARE(object["identity"].toString(), QStringLiteral("USBRV60"));
+    QCOMPARE(object["version"].toString(), QStringLiteral("V1.02"));
+    QCOMPARE(object["supply"].toString(), QStringLiteral("ON"));
+    QCOMPARE(object["voltage"].toDouble(), 10.4);
+    QCOMPARE(object["dsr"].toBool(), true);
+    QCOMPARE(object["verdict"].toString(),
+             QStringLiteral("TARVO K7 Cable powers Tarvo Rv60 Phase 2 Relay\r\nSerial software can be used."));
+    QCOMPARE(object["outcome"].toString(), QStringLiteral("ready"));
+    QCOMPARE(object["exit_status"].toInt(), 0);
+    QVERIFY(object["error"].isNull());
+    QVERIFY(object["interrupted"].isNull());
+    // Progress still goes to standard error.
+    QVERIFY(result.err.contains("Try to identify TARVO K7 USB Cable...\n"));
+
+    rig.ports.clear();  // a cable that is gone: the port is there, nothing answers
+    const CtlResult silent = rig.run({"status", "--json", "--port", "/dev/ttyUSB0"});
+    QCOMPARE(silent.exitCode, 3);
+    const QJsonObject nothing = QJsonDocument::fromJson(silent.out.toUtf8()).object();
+    QCOMPARE(nothing["port"].toString(), QStringLiteral("ttyUSB0"));
+    QVERIFY(nothing["identity"].isNull());
+    QVERIFY(nothing["supply"].isNull());
+    QVERIFY(nothing["voltage"].isNull());
+    QCOMPARE(nothing["dsr"].toBool(), false);
+    QCOMPARE(nothing["outcome"].toString(), QStringLiteral("not-detected"));
+}
+
+void CtlTest::listsThePorts()
+{
+    CtlRig rig;
+    rig.testbed.addPnpSerialPort("ttyS0");
+    rig.testbed.addUsbSerialAdapter("ttyUSB1", "FT232R USB UART");
+    rig.plugCable("ttyUSB0");
+
+    const CtlResult text = rig.run({"list"});
+    QCOMPARE(text.exitCode, 0);
+    QCOMPARE(text.out, QStringLiteral("ttyUSB0 TARVO K7 on bus USB\nttyUSB1 FT232R USB UART on bus USB\n"));
+
+    const CtlResult json = rig.run({"list", "--json"});
+    QCOMPARE(json.exitCode, 0);
+    const QJsonArray ports = QJsonDocument::fromJson(json.out.toUtf8()).object()["ports"].toArray();
+    QCOMPARE(ports.size(), 2);
+    QCOMPARE(ports[1].toObject()["port"].toString(), QStringLiteral("ttyUSB1"));
+    QCOMPARE(ports[1].toObject()["entry"].toString(), QStringLiteral("ttyUSB1 FT232R USB UART on bus USB"));
+    QVERIFY(rig.commands().isEmpty());
+}
+
+void CtlTest::portChoice_data()
+{
+    QTest::addColumn<int>("usbPorts");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("errContains");
+    QTest::addColumn<QString>("talkedTo");  // the port whose cable got "mI", or empty
+
+    QTest::newRow("none present") << 0 << QStringList{"status"} << 3
+                                  << "Please connect a TARVO K7 USB cable to an USB port...\n"
+                                  << "No USB serial port is present." << "";
+    QTest::newRow("none present: list says so") << 0 << QStringList{"list"} << 3
+                                                << "Please connect a TARVO K7 USB cable to an USB port...\n"
+                                                << "--port NAME" << "";
+    QTest::newRow("two present") << 2 << QStringList{"activate"} << 4
+                                 << "Please select the right COM port for TARVO K7 USB Cable.\n"
+                                 << "choose one with --port NAME:\n  ttyUSB0 TARVO K7 on bus USB\n"
+                                    "  ttyUSB1 TARVO K7 on bus USB\n"
+                                 << "";
+    QTest::newRow("two present, one named") << 2 << QStringList{"status", "--port", "ttyUSB1"} << 0 << ""
+                                            << "ttyUSB1: USBRV60 V1.02" << "ttyUSB1";
+    QTest::newRow("named by its device path") << 2 << QStringList{"--port", "/dev/ttyUSB1", "status"} << 0 << ""
+                                              << "ttyUSB1: USBRV60 V1.02" << "ttyUSB1";
+    QTest::newRow("the lone one") << 1 << QStringList{"status"} << 0 << "" << "ttyUSB0: USBRV60 V1.02"
+                                  << "ttyUSB0";
+}
+
+void CtlTest::portChoice()
+{
+    QFETCH(int, usbPorts);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, errContains);
+    QFETCH(QString, talkedTo);
+
+    CtlRig rig;
+    rig.testbed.addPnpSerialPort("ttyS0");  // a built-in port is never a choice
+    for (int i = 0; i < usbPorts; ++i) {
+        rig.plugCable("ttyUSB" + std::to_string(i));
+        rig.cable("ttyUSB" + std::to_string(i)).setRelay(sim::Relay::Phase2OwnSupply);
+    }
+
+    const CtlResult result = rig.run(arguments);
+    QCOMPARE(result.exitCode, exitCode);
+    if (!out.isEmpty())
+        QCOMPARE(result.out, out);
+    QVERIFY2(result.err.contains(errContains), qPrintable(result.err));
+    for (const auto& [tty, port] : rig.ports) {
+        const bool expected = QString::fromStdString(tty) == talkedTo;
+        QCOMPARE(!port->commands().empty(), expected);
+    }
+}
+
+void CtlTest::portThatCannotBeOpened()
+{
+    CtlRig rig;
+    rig.plugCable();
+    PortLock otherProgram("/dev/ttyUSB0");
+    QVERIFY(otherProgram.held());
+
+    const CtlResult result = rig.run({"activate"});
+    QCOMPARE(result.exitCode, 4);
+    QCOMPARE(result.out, notDetected);
+    QCOMPARE(result.err, QStringLiteral("Serial port ttyUSB0 not available (maybe in used)...\n"));
+    QVERIFY(rig.commands().isEmpty());
+}
+
+void CtlTest::interruptedDuringActivate_data()
+{
+    QTest::addColumn<QString>("signalName");
+    QTest::addColumn<Scenario>("scenario");
+    QTest::addColumn<QString>("expectedCommands");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("Ctrl+C after m9, the fallback runs to its end")
+        << "SIGINT" << Scenario::NothingConnected << "mI mV mA mU m9 mA mU m0 mR mA mU" << 130
+        << "Interrupted by Ctrl+C: the command ran to its end and the port is closed; the supply is left OFF.\n";
+    QTest::newRow("SIGTERM after m9, the relay powered")
+        << "SIGTERM" << Scenario::Phase2Unpowered << "mI mV mA mU m9 mA mU" << 143
+        << "Interrupted by SIGTERM: the command ran to its end and the port is closed; the supply is left ON, "
+           "10.4V on pin 9.\n";
+}
+
+// The signal comes while the program waits for the supply to come up after "m9".
+void CtlTest::interruptedDuringActivate()
+{
+    QFETCH(QString, signalName);
+    QFETCH(Scenario, scenario);
+    QFETCH(QString, expectedCommands);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+
+    CtlRig rig;
+    sim::CableOnPort& port = rig.plugCable();
+    scenarios::setUp(rig.cable(), scenario);
+
+    const CtlResult result = rig.run({"activate"}, [&](QProcess& program) {
+        QVERIFY(port.waitForCommands(5, std::chrono::seconds(10)));
+        QCOMPARE(port.commands().back(), std::string("m9"));
+        ::kill(pid_t(program.processId()), signalNumber(signalName));
+    });
+
+    QCOMPARE(result.exitStatus, QProcess::NormalExit);
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(rig.commands().join(' '), expectedCommands);
+    QVERIFY2(result.err.endsWith(message), qPrintable(result.err));
+    QCOMPARE(rig.testbed.modemLines("ttyUSB0")->openCount(), 0);
+}
+
+void CtlTest::secondInterruptionEndsAtOnce()
+{
+    CtlRig rig;
+    sim::CableOnPort& port = rig.plugCable();
+    scenarios::setUp(rig.cable(), Scenario::NothingConnected);
+
+    const CtlResult result = rig.run({"activate"}, [&](QProcess& program) {
+        QVERIFY(port.waitForCommands(5, std::chrono::seconds(10)));
+        ::kill(pid_t(program.processId()), SIGINT);
+        QTest::qWait(50);
+        ::kill(pid_t(program.processId()), SIGINT);
+    });
+
+    QCOMPARE(result.exitStatus, QProcess::CrashExit);  // ended by the signal itself
+    QVERIFY(rig.commands().size() < 11);
+}
+
+QTEST_GUILESS_MAIN(CtlTest)
+#include "tst_ctl.moc"

@@ -5,6 +5,7 @@
 
 #include "BlockingWaiting.h"
 #include "CableOnPort.h"
+#include "CableRecord.h"
 #include "CommandChannel.h"
 #include "UsbTestbed.h"
 
@@ -76,21 +77,8 @@ public:
 
     sim::SimulatedCable& cable() { return port->cable(); }
 
-    QStringList commands() const
-    {
-        QStringList texts;
-        for (const std::string& command : port->commands())
-            texts << QString::fromStdString(command);
-        return texts;
-    }
-    bool dtrOffForEveryCommand() const
-    {
-        for (const sim::ReceivedCommand& command : port->received()) {
-            if (command.dtrOn)
-                return false;
-        }
-        return true;
-    }
+    QStringList commands() const { return cablerecord::commands(*port); }
+    bool dtrOffForEveryCommand() const { return cablerecord::dtrOffForEveryCommand(*port); }
     // Milliseconds between the cable's receiving command `index` and the one before it.
     double gapBefore(std::size_t index) const
     {

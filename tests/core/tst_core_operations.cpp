@@ -13,8 +13,6 @@
 using scenarios::Scenario;
 using sim::Fault;
 
-Q_DECLARE_METATYPE(sim::Fault)
-
 namespace {
 using Clock = std::chrono::steady_clock;
 
@@ -312,12 +310,15 @@ void CoreOperationsTest::failureInTheMiddleOfARun_data()
     QTest::addColumn<char>("letter");
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<QString>("error");
-    QTest::addColumn<bool>("detected");
+    QTest::addColumn<bool>("detected");  // how far the run got: the cable had answered
 
+    const QString sendFailed = " Error while sending byte on serial port";
     QTest::newRow("garbled voltage reply") << 'U' << Fault::replace("1x.4V\r")
                                            << "'1x.4' is not a valid floating point value" << true;
     QTest::newRow("no voltage reply") << 'U' << Fault::silence() << "'    ' is not a valid floating point value"
                                       << true;
+    QTest::newRow("cable pulled out after the identity: \"mV\" cannot be sent")
+        << 'I' << Fault::unplugAfter(8) << sendFailed << true;
     QTest::newRow("cable pulled out during the identity reply") << 'I' << Fault::unplugAfter(3) << QString()
                                                                 << false;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CableOnPort.h"
+#include "CableRecord.h"
 #include "UsbTestbed.h"
 
 #include <QProcess>
@@ -33,13 +34,7 @@ public:
     }
     sim::SimulatedCable& cable(const std::string& tty = "ttyUSB0") { return ports.at(tty)->cable(); }
 
-    QStringList commands(const std::string& tty = "ttyUSB0") const
-    {
-        QStringList texts;
-        for (const std::string& command : ports.at(tty)->commands())
-            texts << QString::fromStdString(command);
-        return texts;
-    }
+    QStringList commands(const std::string& tty = "ttyUSB0") const { return cablerecord::commands(*ports.at(tty)); }
 
     // Runs the program to its end; `whileRunning` is called once it has started.
     CtlResult run(const QStringList& arguments, const std::function<void(QProcess&)>& whileRunning = {})

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CableOnPort.h"
+#include "CableRecord.h"
 #include "RecordingPrompter.h"
 #include "UsbTestbed.h"
 #include "utarvo_k7_power1.h"
@@ -65,22 +66,8 @@ public:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(index)).center());
     }
 
-    QStringList commands() const
-    {
-        QStringList texts;
-        for (const std::string& command : port->commands())
-            texts << QString::fromStdString(command);
-        return texts;
-    }
-    // True when DTR was off as each command arrived.
-    bool dtrOffForEveryCommand() const
-    {
-        for (const sim::ReceivedCommand& command : port->received()) {
-            if (command.dtrOn)
-                return false;
-        }
-        return true;
-    }
+    QStringList commands() const { return cablerecord::commands(*port); }
+    bool dtrOffForEveryCommand() const { return cablerecord::dtrOffForEveryCommand(*port); }
 
     // Puts the cable's supply in a state before the test starts, unrecorded.
     void presetSupply(const std::string& command)

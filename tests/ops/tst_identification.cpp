@@ -15,8 +15,6 @@ namespace {
 const QString connectRelay = "Connect TARVO K7 cable to TARVO Rv60 protection relay, then click 'Activate' button.";
 }  // namespace
 
-Q_DECLARE_METATYPE(sim::Fault)
-
 class IdentificationTest : public QObject {
     Q_OBJECT
 private slots:

@@ -185,3 +185,4 @@ inline void addVerdictRows()
 }  // namespace scenarios
 
 Q_DECLARE_METATYPE(scenarios::Scenario)
+Q_DECLARE_METATYPE(sim::Fault)

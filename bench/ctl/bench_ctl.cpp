@@ -1,0 +1,105 @@
+// `tarvo_k7_ctl activate` against the simulated cable paced at 300 baud, as a program of its
+// own: wall time from its start to its end, against the protocol's floor.
+//   bench_ctl activate [runs]
+// Runs under umockdev-wrapper; the program inherits the preload.
+#include "CableOnPort.h"
+#include "WireFloor.h"
+#include "UsbTestbed.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Runs the program with its output thrown away; its exit status, or -1.
+int runQuietly(const std::vector<const char*>& arguments)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        const int nowhere = open("/dev/null", O_WRONLY);
+        dup2(nowhere, STDOUT_FILENO);
+        dup2(nowhere, STDERR_FILENO);
+        std::vector<char*> argv;
+        for (const char* argument : arguments)
+            argv.push_back(const_cast<char*>(argument));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+struct Run {
+    double wallMs = 0;
+    double floorMs = 0;
+    std::string commands;
+    int exitStatus = -1;
+};
+
+Run runActivate(bool supplyAlreadyOn)
+{
+    sim::UsbTestbed testbed;
+    testbed.addUsbSerialAdapter("ttyUSB0", "TARVO K7");
+    sim::CableOnPort port(testbed, "ttyUSB0", sim::CableTiming::baud300());
+    port.cable().setRelay(sim::Relay::Phase2Unpowered);
+    if (supplyAlreadyOn) {
+        port.cable().receive("m9");
+        port.cable().clearRecord();
+    }
+
+    Run run;
+    const auto start = std::chrono::steady_clock::now();
+    run.exitStatus = runQuietly({TARVO_K7_CTL, "activate"});
+    run.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const std::vector<std::string> commands = port.commands();
+    run.floorMs = bench::protocolFloorMs(commands);
+    for (const std::string& command : commands)
+        run.commands += (run.commands.empty() ? "" : " ") + command;
+    return run;
+}
+
+int benchActivate(int runs)
+{
+    std::printf("%-34s %-30s %9s %9s %7s\n", "tarvo_k7_ctl activate", "commands", "wall ms", "floor ms", "ratio");
+    for (const bool alreadyOn : {true, false}) {
+        std::vector<double> walls, floors;
+        std::string commands;
+        for (int i = 0; i < runs; ++i) {
+            const Run run = runActivate(alreadyOn);
+            if (run.exitStatus != 0) {
+                std::fprintf(stderr, "tarvo_k7_ctl activate ended with %d (commands: %s)\n", run.exitStatus,
+                             run.commands.c_str());
+                return 1;
+            }
+            walls.push_back(run.wallMs);
+            floors.push_back(run.floorMs);
+            commands = run.commands;
+        }
+        const double wall = bench::median(walls), floor = bench::median(floors);
+        std::printf("%-34s %-30s %9.0f %9.0f %7.3f\n",
+                    alreadyOn ? "supply already on" : "switch on unpowered phase 2 relay", commands.c_str(), wall,
+                    floor, wall / floor);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    const std::string what = argc > 1 ? argv[1] : "";
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 0;
+    if (what == "activate")
+        return benchActivate(runs > 0 ? runs : 5);
+    std::fprintf(stderr, "usage: bench_ctl activate [runs]\n");
+    return 2;
+}

@@ -1,10 +1,8 @@
-// The command channel: opens the chosen port with fixed line settings, sends commands
-// and waits for replies in 20 ms slices while the window stays responsive.
-#include "OpenFailureMessage.h"
+// The command channel as the window uses it: the core's channel on the chosen port, and
+// waits in 20 ms slices that keep the window responsive.
+#include "SupplyStatus.h"
 #include "toolkit/AppObject.h"
 #include "utarvo_k7_power1.h"
-
-#include <algorithm>
 
 namespace {
 constexpr int waitSliceMs = 20;
@@ -12,26 +10,13 @@ constexpr int waitSliceMs = 20;
 
 bool TForm1::OpenPort(int BaudRate)
 {
-    const QString portName = selectedPortName();
-    Comm1->setDeviceName(TComm::devicePathFor(portName.toLatin1().toStdString()));
-    Comm1->setWriteBufSize(8192);
-    Comm1->WriteTimeout = BaudRate < 1000 ? 2000 : 50;
-    Comm1->setBaudRate(BaudRate);
     lastOpenDenied = false;
-    try {
-        Comm1->Open();
-        return true;
-    } catch (const ECommError& failure) {
-        lastOpenDenied = isPermissionDenied(failure);
-        Application().MessageBox(openFailureMessage(failure, portName, Comm1->DeviceName(), BaudRate));
-        return false;
-    }
+    return m_channel->open(selectedPortName().toLatin1().toStdString(), BaudRate);
 }
 
 void TForm1::ClosePort()
 {
-    if (Comm1->IsOpen())
-        Comm1->Close();
+    m_channel->close();
 }
 
 // Window messages run at the start of each slice, before the reset, so a receive event
@@ -62,12 +47,12 @@ bool TForm1::WaitForTxEmpty(int TimeMs)
 
 void TForm1::SendCommand(const std::string& Text, int Count)
 {
-    const int length = std::min<int>(Count, int(Text.size()));
-    if (WaitForTxEmpty(500) && Comm1->Write(Text.data(), length) == Count)
-        return;
-    CableDetected = 0;
-    MiseAJourForm(nullptr);
-    throw ECommError(" Error while sending byte on serial port", 0);
+    m_channel->send(Text, Count);
+}
+
+bool TForm1::ReadSupplyStatus(std::string& PowerState, std::string& VoltageText)
+{
+    return core::readSupplyStatus(*m_channel, PowerState, VoltageText);
 }
 
 void TForm1::Comm1RxChar(QObject*, int)

@@ -1,63 +1,57 @@
 // The supply operations: choose a voltage or stop, reset, store the power-up default and
-// switch off. Each is one supply command, a pause, and a status read, in one shared frame.
-#include "CableProtocol.h"
+// switch off. The core sends the command, pauses and reads the status back; the window
+// runs them in one frame with its busy gate, cursor and state rules.
 #include "ScopeExit.h"
+#include "SupplyOperation.h"
 #include "utarvo_k7_power1.h"
-
-struct TForm1::SupplyOperation {
-    std::string command;
-    int pauseMs;           // the command has no reply; wait this long for the cable to act
-    bool writesLinkPanel;  // reset and store default report the DSR link as well
-    bool isPowerOff;       // ends by treating the chosen port as picked again
-};
 
 void TForm1::RadioGroup1Click(QObject* Sender)
 {
     if (UpdatingSupplyChoice)
         return;  // the program moved the selection; not the user's choice
     const int item = RadioGroup1->ItemIndex();
-    if (item < 0 || item >= int(CableProtocol::supplyCommands.size()))
+    if (item < 0 || item >= core::supplyChoiceCount)
         return;
-    runSupplyOperation({CableProtocol::supplyCommands[item], 76, false, false}, Sender);
+    runSupplyOperation(core::supplyChoice(item), false, Sender);
 }
 
 void TForm1::ButtonResetClick(QObject* Sender)
 {
-    runSupplyOperation({"mR", 166, true, false}, Sender);
+    runSupplyOperation(core::resetSupply, false, Sender);
 }
 
 void TForm1::ButtonDefaultClick(QObject* Sender)
 {
-    runSupplyOperation({"mE", 166, true, false}, Sender);
+    runSupplyOperation(core::storeDefault, false, Sender);
 }
 
 void TForm1::ButtonPowerOFFClick(QObject* Sender)
 {
-    runSupplyOperation({"m0", 266, false, true}, Sender);
+    runSupplyOperation(core::powerOff, true, Sender);
 }
 
-void TForm1::runSupplyOperation(const SupplyOperation& operation, QObject* Sender)
+// Power off ends by treating the chosen port as picked again.
+void TForm1::runSupplyOperation(const core::SupplyCommand& command, bool isPowerOff, QObject* Sender)
 {
     if (!takeBusyGate())
         return;
-    bool outcome = false;
-    std::string PowerState, VoltageText;
+    core::CableRun run;
     showBusyCursor();
     const QString runPort = selectedPortName();
-    ScopeExit cleanUp([&, run = UnwindWatch()] {
-        ClosePort();
+    // The core has closed the port by the time this runs, however the run ended.
+    ScopeExit cleanUp([&, unwinding = UnwindWatch()] {
         // The result belongs to the port the run talked to; another port picked meanwhile
         // (by the user, or by the refresh after an unplug) has not been identified.
         const bool samePort = isSelectedPort(runPort);
-        CableDetected = outcome && samePort && !run.failing();
+        CableDetected = run.detected && samePort && !unwinding.failing();
         if (!samePort) {
             setPanelText(IdentityPanel, QString());
         } else if (CableDetected) {
-            showSupplyStatus(PowerState, VoltageText);
+            showSupplyStatus(run.powerState, run.voltageText);
         } else {
             setPanelText(IdentityPanel, QStringLiteral("not detected."));
         }
-        if (operation.isPowerOff) {
+        if (isPowerOff) {
             ButtonActivate->setEnabled(true);  // so the cable can be activated again
             restoreCursor();
             releaseBusyGate();
@@ -68,14 +62,5 @@ void TForm1::runSupplyOperation(const SupplyOperation& operation, QObject* Sende
             releaseBusyGate();
         }
     });
-
-    OpenPort(300);
-    if (Comm1->IsOpen()) {
-        Comm1->SetDtr(false);
-        SendCommand(operation.command, 2);
-        WaitForInput(operation.pauseMs, 1);
-        outcome = ReadSupplyStatus(PowerState, VoltageText);
-    }
-    if (operation.writesLinkPanel)
-        showLinkState();
+    core::runSupplyCommand(*m_channel, runPort.toLatin1().toStdString(), command, run);
 }

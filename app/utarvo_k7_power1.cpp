@@ -58,6 +58,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
     MemoInfo = ui->MemoInfo;
     Timer1 = new QTimer(this);
     Comm1 = std::make_unique<TComm>(dispatchToUserInterface);
+    m_channel = std::make_unique<core::CommandChannel>(*Comm1, m_cableLink, m_cableLink);
 
     applyDesignSettings();
     bindEvents();
@@ -257,7 +258,7 @@ void TForm1::showSupplyStatus(const std::string& PowerState, const std::string& 
     setPanelText(PowerPanel, QString::fromLatin1(" Power " + PowerState));
 }
 
-void TForm1::showLinkState()
+QString TForm1::identityPanelText(const std::string& identity, const std::string& version)
 {
-    setPanelText(LinkPanel, Comm1->IsDsrOn() ? QStringLiteral("  Connected") : QStringLiteral(" NOT Connected"));
+    return QString::fromLatin1(" " + identity + " " + version + " detected.");
 }

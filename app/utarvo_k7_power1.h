@@ -3,15 +3,20 @@
 //   utarvo_k7_power1.cpp   creation, destruction, event binding, the busy gate
 //   WindowStateRules.cpp   MiseAJourForm
 //   PortListRefresh.cpp    Timer1Timer, ListBoxCOMChange
-//   CommandChannel.cpp     OpenPort ... SendCommand, Comm1RxChar, Comm1TxEmpty
-//   SupplyStatus.cpp       ReadSupplyStatus
+//   CommandChannel.cpp     OpenPort ... SendCommand, ReadSupplyStatus, Comm1RxChar, Comm1TxEmpty
 //   CableIdentification.cpp ButtonActivateClick, IdentifyCable
 //   SupplyCommands.cpp     RadioGroup1Click, ButtonResetClick, ButtonDefaultClick, ButtonPowerOFFClick
 //   ExpertControls.cpp     StatusBar1MouseDown, the expert keys, FormCloseQuery
 //   SessionEnd.cpp         the close check at the end of the session or on a termination signal
+//   WindowCableLink.cpp    how the core's cable operations wait and what the window shows of them
+// The cable operations themselves are the core's (core/); the handlers run them and keep
+// the window's state.
 #pragma once
 
 #include "CommInt.h"
+#include "CommandChannel.h"
+#include "SupplyOperation.h"
+#include "WindowCableLink.h"
 #include "toolkit/ChoiceListBox.h"
 #include "toolkit/ItemRadioGroup.h"
 #include "toolkit/ManualResetEvent.h"
@@ -138,16 +143,16 @@ private:
 
     // The status panels an operation writes from what it read.
     void showSupplyStatus(const std::string& PowerState, const std::string& VoltageText);
-    void showLinkState();  // from DSR, while the port is still open
-
-    // After a good status read: leave a powered relay alone or switch the supply on.
-    void decideSupply(bool& outcome, std::string& PowerState, std::string& VoltageText);
+    static QString identityPanelText(const std::string& identity, const std::string& version);
 
     // One supply command followed by a status read (the four supply operations).
-    struct SupplyOperation;
-    void runSupplyOperation(const SupplyOperation& operation, QObject* Sender);
+    void runSupplyOperation(const core::SupplyCommand& command, bool isPowerOff, QObject* Sender);
+
+    friend class WindowCableLink;
 
     std::unique_ptr<Ui::TForm1> ui;
     QPointer<QWidget> m_busyCursorControl;
-    bool lastOpenDenied = false;  // the last OpenPort failed: this user may not use the port
+    bool lastOpenDenied = false;  // the last open failed: this user may not use the port
+    WindowCableLink m_cableLink{*this};
+    std::unique_ptr<core::CommandChannel> m_channel;  // on Comm1, waiting and showing through m_cableLink
 };

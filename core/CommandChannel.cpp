@@ -1,6 +1,7 @@
 #include "CommandChannel.h"
 
 #include "OpenFailure.h"
+#include "PortAccess.h"
 
 #include <algorithm>
 
@@ -21,7 +22,8 @@ bool CommandChannel::open(const std::string& portName, int baudRate)
         m_comm.Open();
         return true;
     } catch (const ECommError& failure) {
-        m_progress.openFailed(openFailureMessage(failure, portName, baudRate));
+        m_progress.openFailed(openFailureMessage(failure, portName, m_comm.DeviceName(), baudRate),
+                              isPermissionDenied(failure));
         return false;
     }
 }

@@ -1,9 +1,26 @@
 #include "OpenFailure.h"
 
+#include "PortAccess.h"
+
 namespace core {
 
-std::string openFailureMessage(const ECommError& failure, const std::string& portName, int baudRate)
+namespace {
+std::string permissionDeniedMessage(const std::string& portName, const std::string& devicePath)
 {
+    const std::string header = "Serial port " + portName + " not available (permission denied)...\n";
+    const std::string group = groupThatMayUse(devicePath);
+    if (group.empty())
+        return header + "Install the device rule 60-tarvo-k7.rules and plug the cable in again.";
+    return header + "Add your user to the group " + group + ", which owns " + devicePath +
+           ", then log in again, or install the device rule 60-tarvo-k7.rules and plug the cable in again.";
+}
+}  // namespace
+
+std::string openFailureMessage(const ECommError& failure, const std::string& portName, const std::string& devicePath,
+                               int baudRate)
+{
+    if (isPermissionDenied(failure))
+        return permissionDeniedMessage(portName, devicePath);
     switch (failure.ErrorCode) {
     case 2:
         return "Serial port " + portName + " not available (maybe removed)...";

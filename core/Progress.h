@@ -17,8 +17,9 @@ public:
     // The run reached a verdict; a later one may still replace it. Shown as guidance
     // unless the caller tells verdicts apart.
     virtual void concluded(Verdict verdict) { guidance(verdictText(verdict)); }
-    // The port did not open; `message` says why, in the user's words.
-    virtual void openFailed(const std::string& /*message*/) {}
+    // The port did not open; `message` says why, in the user's words. `permissionDenied`:
+    // this user may not use the port, so another port would not help either.
+    virtual void openFailed(const std::string& /*message*/, bool /*permissionDenied*/) {}
     // A command could not be sent; the failure is raised right after this.
     virtual void sendFailed() {}
     // The cable answered as a TARVO K7 with this identity and firmware version.

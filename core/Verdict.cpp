@@ -3,6 +3,7 @@
 namespace core {
 
 const std::string notDetectedText = " TARVO K7 cable not detected on USB port.\r\nTry an other COM port...";
+const std::string noPermissionText = " TARVO K7 cable not detected on USB port.\r\nNo permission to use the port.";
 
 const std::string& verdictText(Verdict verdict)
 {

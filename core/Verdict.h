@@ -26,7 +26,9 @@ const std::string& verdictText(Verdict verdict);
 // Whether the relay has power once the run is over, so serial software can be used.
 bool relayHasPower(Verdict verdict);
 
-// The text that replaces the guidance when the cable was not detected.
+// The text that replaces the guidance when the cable was not detected, and when the port
+// could not be opened because this user may not use it.
 extern const std::string notDetectedText;
+extern const std::string noPermissionText;
 
 }  // namespace core

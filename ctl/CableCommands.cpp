@@ -53,7 +53,7 @@ void judgeDetected(Report& report, const Invocation& invocation)
     }
 }
 
-void judge(Report& report, const Invocation& invocation, std::optional<Outcome> failure)
+void judge(Report& report, const Invocation& invocation, std::optional<Outcome> failure, bool openDenied)
 {
     const core::CableRun& run = *report.run;
     if (!run.opened)
@@ -66,7 +66,10 @@ void judge(Report& report, const Invocation& invocation, std::optional<Outcome> 
         report.outcome = Outcome::NotDetected;
     else
         return judgeDetected(report, invocation);
-    report.verdict = run.notOffered ? notOfferedText : core::notDetectedText;
+    if (run.notOffered)
+        report.verdict = notOfferedText;
+    else
+        report.verdict = openDenied ? core::noPermissionText : core::notDetectedText;
 }
 
 // Runs the cable operation; a failure that stops it is reported, not raised.
@@ -139,7 +142,7 @@ Report runCommand(const Invocation& invocation, std::ostream& progressOut)
     if (report.error.empty())
         report.error = progress.openFailure();
     report.run = run;
-    judge(report, invocation, failure);
+    judge(report, invocation, failure, progress.openDenied());
     progress.finish(report.verdict);
     return report;
 }

@@ -20,12 +20,17 @@ public:
 
     void guidance(const std::string& text) override;
     void concluded(core::Verdict verdict) override;
-    void openFailed(const std::string& message) override { m_openFailure = message; }
+    void openFailed(const std::string& message, bool permissionDenied) override
+    {
+        m_openFailure = message;
+        m_openDenied = permissionDenied;
+    }
 
     // The run is over and `result` is what the user reads: a verdict held back that
     // differs from it was progress after all.
     void finish(const std::string& result);
     const std::string& openFailure() const { return m_openFailure; }
+    bool openDenied() const { return m_openDenied; }
 
 private:
     void flushHeldVerdict();
@@ -33,6 +38,7 @@ private:
     std::ostream& m_out;
     std::optional<core::Verdict> m_held;
     std::string m_openFailure;
+    bool m_openDenied = false;
 };
 
 }  // namespace ctl

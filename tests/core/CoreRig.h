@@ -25,7 +25,7 @@ struct RecordingProgress : core::Progress {
     int beeps = 0;
 
     void guidance(const std::string& text) override { guidanceTexts << QString::fromLatin1(text); }
-    void openFailed(const std::string& message) override { openFailures << QString::fromLatin1(message); }
+    void openFailed(const std::string& message, bool) override { openFailures << QString::fromLatin1(message); }
     void sendFailed() override { ++sendFailures; }
     void identified(const std::string& identity, const std::string& version) override
     {

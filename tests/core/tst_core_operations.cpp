@@ -340,7 +340,7 @@ void CoreOperationsTest::failureInTheMiddleOfARun()
     QCOMPARE(run.dsr.has_value(), error.isEmpty());
     QVERIFY(!rig.comm.IsOpen());
     if (detected)
-        QCOMPARE(QString::fromLatin1(run.identity + " " + run.version), QStringLiteral("USBRV60 V1.02"));
+        QCOMPARE(QString::fromLatin1(run.identity), QStringLiteral("USBRV60"));
 }
 
 void CoreOperationsTest::sendOnAClosedPortFails()

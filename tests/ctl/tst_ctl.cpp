@@ -155,7 +155,7 @@ void CtlTest::commands()
     QCOMPARE(result.exitCode, exitCode);
     QCOMPARE(rig.commands().join(' '), expectedCommands);
     QCOMPARE(result.out, out);
-    QCOMPARE(rig.testbed.modemLines("ttyUSB0")->openCount(), 0);
+    QTRY_COMPARE(rig.testbed.modemLines("ttyUSB0")->openCount(), 0);  // told the testbed after the exit
     QVERIFY(!rig.ports.at("ttyUSB0")->dtr());
     if (expectedCommands.startsWith("mI mV"))
         QVERIFY2(result.err.contains("ttyUSB0: USBRV60 "), qPrintable(result.err));
@@ -330,7 +330,7 @@ void CtlTest::interruptedDuringActivate()
     QCOMPARE(result.exitCode, exitCode);
     QCOMPARE(rig.commands().join(' '), expectedCommands);
     QVERIFY2(result.err.endsWith(message), qPrintable(result.err));
-    QCOMPARE(rig.testbed.modemLines("ttyUSB0")->openCount(), 0);
+    QTRY_COMPARE(rig.testbed.modemLines("ttyUSB0")->openCount(), 0);  // told the testbed after the exit
 }
 
 void CtlTest::secondInterruptionEndsAtOnce()

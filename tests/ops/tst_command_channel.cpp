@@ -3,7 +3,7 @@
 // writes decimals with a comma, as many technicians' machines do.
 #include "CableRig.h"
 #include "ModemLines.h"
-#include "OpenFailureMessage.h"
+#include "OpenFailure.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -191,7 +191,7 @@ void CommandChannelTest::permissionDeniedNamesTheFix()
                                                "cable in again.")
                                     .arg(QString::fromStdString(groupName))
                      : header + QStringLiteral("Install the device rule 60-tarvo-k7.rules and plug the cable in again.");
-    QCOMPARE(openFailureMessage(denied, QStringLiteral("ttyUSB0"), "/dev/ttyUSB0", 300), expected);
+    QCOMPARE(QString::fromStdString(core::openFailureMessage(denied, "ttyUSB0", "/dev/ttyUSB0", 300)), expected);
 }
 
 void CommandChannelTest::refusedRateLeavesThePortOpenUntilClosed()

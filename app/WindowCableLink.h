@@ -1,0 +1,29 @@
+// The window's side of the core's cable operations: it waits in 20 ms slices that keep the
+// window responsive, and shows what the operations report in the guidance text, the status
+// panels and the supply choice, at the moment they report it.
+#pragma once
+
+#include "Progress.h"
+#include "Waiting.h"
+
+class TForm1;
+
+class WindowCableLink : public core::Waiting, public core::Progress {
+public:
+    explicit WindowCableLink(TForm1& form) : m_form(form) {}
+
+    void forInput(int timeMs, int count) override;
+    bool forTxEmpty(int timeMs) override;
+
+    void guidance(const std::string& text) override;
+    void openFailed(const std::string& message, bool permissionDenied) override;
+    void sendFailed() override;
+    void identified(const std::string& identity, const std::string& version) override;
+    void supplyMeasured(const std::string& powerState, double measured) override;
+    void supplyFound(const std::string& powerState, const std::string& voltageText) override;
+    void linkFound(bool dsrOn) override;
+    void beep() override;
+
+private:
+    TForm1& m_form;
+};

@@ -1,7 +1,11 @@
 // `tarvo_k7_ctl activate` against the simulated cable paced at 300 baud, as a program of its
-// own: wall time from its start to its end, against the protocol's floor.
+// own: wall time from its start to its end, against the protocol's floor. Beside it, what
+// makes up the rest: the core's activation in this process (the waits alone) and
+// `tarvo_k7_ctl list` (start-up, port listing and exit, no cable).
 //   bench_ctl activate [runs]
 // Runs under umockdev-wrapper; the program inherits the preload.
+#include "Activation.h"
+#include "BlockingWaiting.h"
 #include "CableOnPort.h"
 #include "WireFloor.h"
 #include "UsbTestbed.h"
@@ -38,6 +42,13 @@ int runQuietly(const std::vector<const char*>& arguments)
     return WEXITSTATUS(status);
 }
 
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
 struct Run {
     double wallMs = 0;
     double floorMs = 0;
@@ -45,7 +56,9 @@ struct Run {
     int exitStatus = -1;
 };
 
-Run runActivate(bool supplyAlreadyOn)
+enum class How { Program, InProcess };
+
+Run runActivate(bool supplyAlreadyOn, How how)
 {
     sim::UsbTestbed testbed;
     testbed.addUsbSerialAdapter("ttyUSB0", "TARVO K7");
@@ -57,9 +70,27 @@ Run runActivate(bool supplyAlreadyOn)
     }
 
     Run run;
-    const auto start = std::chrono::steady_clock::now();
-    run.exitStatus = runQuietly({TARVO_K7_CTL, "activate"});
-    run.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const Clock::time_point start = Clock::now();
+    if (how == How::Program) {
+        run.exitStatus = runQuietly({TARVO_K7_CTL, "activate"});
+    } else {
+        core::BlockingWaiting waiting;
+        TComm comm(waiting.dispatcher());
+        waiting.watch(comm);
+        core::Progress silent;
+        core::CommandChannel channel(comm, waiting, silent);
+        core::CableRun cableRun;
+        core::activate(channel, "ttyUSB0", cableRun);
+        run.exitStatus = core::relayHasPower(cableRun.finalVerdict()) ? 0 : 1;
+    }
+    run.wallMs = msSince(start);
+    if (std::getenv("BENCH_TRACE")) {
+        // When the cable received each command, from the start of the run.
+        for (const sim::ReceivedCommand& command : port.received())
+            std::fprintf(stderr, "%s at %.0f ms  ", command.text.c_str(),
+                         std::chrono::duration<double, std::milli>(command.time - start).count());
+        std::fprintf(stderr, "end at %.0f ms\n", run.wallMs);
+    }
     const std::vector<std::string> commands = port.commands();
     run.floorMs = bench::protocolFloorMs(commands);
     for (const std::string& command : commands)
@@ -67,14 +98,25 @@ Run runActivate(bool supplyAlreadyOn)
     return run;
 }
 
+// Start-up, port listing and exit of the program, with the cable's port present.
+double listMs()
+{
+    sim::UsbTestbed testbed;
+    testbed.addUsbSerialAdapter("ttyUSB0", "TARVO K7");
+    const Clock::time_point start = Clock::now();
+    runQuietly({TARVO_K7_CTL, "list"});
+    return msSince(start);
+}
+
 int benchActivate(int runs)
 {
-    std::printf("%-34s %-30s %9s %9s %7s\n", "tarvo_k7_ctl activate", "commands", "wall ms", "floor ms", "ratio");
+    std::printf("%-44s %-22s %9s %9s %7s\n", "Activate", "commands", "wall ms", "floor ms", "ratio");
+    for (const How how : {How::Program, How::InProcess})
     for (const bool alreadyOn : {true, false}) {
         std::vector<double> walls, floors;
         std::string commands;
         for (int i = 0; i < runs; ++i) {
-            const Run run = runActivate(alreadyOn);
+            const Run run = runActivate(alreadyOn, how);
             if (run.exitStatus != 0) {
                 std::fprintf(stderr, "tarvo_k7_ctl activate ended with %d (commands: %s)\n", run.exitStatus,
                              run.commands.c_str());
@@ -85,10 +127,14 @@ int benchActivate(int runs)
             commands = run.commands;
         }
         const double wall = bench::median(walls), floor = bench::median(floors);
-        std::printf("%-34s %-30s %9.0f %9.0f %7.3f\n",
-                    alreadyOn ? "supply already on" : "switch on unpowered phase 2 relay", commands.c_str(), wall,
-                    floor, wall / floor);
+        const std::string what = std::string(how == How::Program ? "tarvo_k7_ctl activate, " : "core::activate, ")
+                                 + (alreadyOn ? "supply on" : "switch on phase 2");
+        std::printf("%-44s %-22s %9.0f %9.0f %7.3f\n", what.c_str(), commands.c_str(), wall, floor, wall / floor);
     }
+    std::vector<double> lists;
+    for (int i = 0; i < runs; ++i)
+        lists.push_back(listMs());
+    std::printf("%-44s %-22s %9.1f\n", "tarvo_k7_ctl list (start-up, listing, exit)", "", bench::median(lists));
     return 0;
 }
 

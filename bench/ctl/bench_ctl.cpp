@@ -7,8 +7,8 @@
 #include "Activation.h"
 #include "BlockingWaiting.h"
 #include "CableOnPort.h"
-#include "WireFloor.h"
 #include "UsbTestbed.h"
+#include "WireFloor.h"
 
 #include <chrono>
 #include <cstdio>

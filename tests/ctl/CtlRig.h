@@ -36,10 +36,14 @@ public:
 
     QStringList commands(const std::string& tty = "ttyUSB0") const { return cablerecord::commands(*ports.at(tty)); }
 
-    // Runs the program to its end; `whileRunning` is called once it has started.
-    CtlResult run(const QStringList& arguments, const std::function<void(QProcess&)>& whileRunning = {})
+    // Runs the program to its end; `whileRunning` is called once it has started. `asUser`
+    // runs in the child before the program starts (to change its user).
+    CtlResult run(const QStringList& arguments, const std::function<void(QProcess&)>& whileRunning = {},
+                  const std::function<void()>& asUser = {})
     {
         QProcess program;
+        if (asUser)
+            program.setChildProcessModifier(asUser);
         program.start(QStringLiteral(TARVO_K7_CTL), arguments);
         QTEST_ASSERT(program.waitForStarted(5000));
         if (whileRunning)

@@ -4,6 +4,7 @@
 #include "CtlRig.h"
 #include "ModemLines.h"
 #include "PortLock.h"
+#include "UnprivilegedRow.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,6 +36,7 @@ private slots:
     void portChoice_data();
     void portChoice();
     void portThatCannotBeOpened();
+    void portWithoutPermission();
     void interruptedDuringActivate_data();
     void interruptedDuringActivate();
     void secondInterruptionEndsAtOnce();
@@ -287,6 +289,27 @@ void CtlTest::portThatCannotBeOpened()
     QCOMPARE(result.exitCode, 4);
     QCOMPARE(result.out, notDetected);
     QCOMPARE(result.err, QStringLiteral("Serial port ttyUSB0 not available (maybe in used)...\n"));
+    QVERIFY(rig.commands().isEmpty());
+}
+
+// The user may not use the port: the message says how to get the permission, and the
+// verdict does not send the user to another port.
+void CtlTest::portWithoutPermission()
+{
+    CtlRig rig;
+    rig.plugCable();
+    // Root may open anything: the program then runs as nobody, whom the mode keeps out.
+    const bool root = geteuid() == 0;
+    QVERIFY(unprivileged::setPortMode(rig.testbed.rootDir(), "ttyUSB0", root ? 0600 : 0000));
+
+    const CtlResult result = rig.run({"activate"}, {}, [root] {
+        if (root)
+            unprivileged::becomeNobody();
+    });
+    QCOMPARE(result.exitCode, 4);
+    QCOMPARE(result.out, QStringLiteral(" TARVO K7 cable not detected on USB port.\nNo permission to use the port.\n"));
+    QCOMPARE(result.err, QStringLiteral("Serial port ttyUSB0 not available (permission denied)...\n"
+                                        "Install the device rule 60-tarvo-k7.rules and plug the cable in again.\n"));
     QVERIFY(rig.commands().isEmpty());
 }
 

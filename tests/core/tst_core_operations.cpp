@@ -317,8 +317,9 @@ void CoreOperationsTest::failureInTheMiddleOfARun_data()
                                            << "'1x.4' is not a valid floating point value" << true;
     QTest::newRow("no voltage reply") << 'U' << Fault::silence() << "'    ' is not a valid floating point value"
                                       << true;
-    QTest::newRow("cable pulled out after the identity: \"mV\" cannot be sent")
-        << 'I' << Fault::unplugAfter(8) << sendFailed << true;
+    // Gone once "mV" has arrived: the version wait runs out, and the status read cannot send.
+    QTest::newRow("cable pulled out after \"mV\": \"mA\" cannot be sent")
+        << 'V' << Fault::unplugAfter(0) << sendFailed << true;
     QTest::newRow("cable pulled out during the identity reply") << 'I' << Fault::unplugAfter(3) << QString()
                                                                 << false;
 }

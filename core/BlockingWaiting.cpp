@@ -1,5 +1,6 @@
 #include "BlockingWaiting.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace core {
@@ -39,10 +40,15 @@ bool BlockingWaiting::runEventsUntil(Clock::time_point deadline)
 
 void BlockingWaiting::forInput(int timeMs, int count)
 {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeMs);
-    while (m_comm->InputQueueCount() < count) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeMs);
+    int queued = m_comm->InputQueueCount();
+    while (queued < count) {
         if (!runEventsUntil(deadline))
             return;
+        const int now = m_comm->InputQueueCount();
+        if (now > queued)
+            deadline = std::max(deadline, Clock::now() + replyGap);
+        queued = now;
     }
 }
 

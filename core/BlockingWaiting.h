@@ -1,7 +1,11 @@
 // Waiting for a caller without a window or event loop: the serial component's events are
 // queued by its dispatch function and the waits block on that queue, so a wait ends as
-// soon as the awaited bytes are there, or exactly when its time is spent. Nothing is
-// polled: between events the waiting thread sleeps.
+// soon as the awaited bytes are there, or when its time is spent. Nothing is polled:
+// between events the waiting thread sleeps.
+//
+// A reply still coming in when the time is spent is waited out: as long as its next byte
+// follows within replyGap, so that the next command never goes out into a reply in
+// progress. A reply that stopped, or never started, ends the wait on time.
 //
 //   BlockingWaiting waiting;                 // outlives the component
 //   TComm comm(waiting.dispatcher());
@@ -21,6 +25,9 @@ namespace core {
 
 class BlockingWaiting : public Waiting {
 public:
+    // Three bytes' time at 300 baud.
+    static constexpr std::chrono::milliseconds replyGap{100};
+
     // The component's dispatch function: queues its event calls for the waiting thread.
     TComm::Dispatch dispatcher();
     // The port whose queues the waits look at; hooks its receive and output-empty events.

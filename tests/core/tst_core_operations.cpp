@@ -58,6 +58,8 @@ private slots:
     void pausesAreNeverShortened_data();
     void pausesAreNeverShortened();
     void replyWaitEndsWhenTheReplyIsThere();
+    void replyStillComingInIsWaitedOut_data();
+    void replyStillComingInIsWaitedOut();
     void portThatCannotBeOpened();
     void failureInTheMiddleOfARun_data();
     void failureInTheMiddleOfARun();
@@ -287,6 +289,46 @@ void CoreOperationsTest::replyWaitEndsWhenTheReplyIsThere()
     QCOMPARE(bytes, 8);
     QCOMPARE(QString::fromLatin1(reply), QStringLiteral("USBRV60\r"));
     QVERIFY2(waited >= 140 && waited < 400, qPrintable(QString("%1 ms").arg(waited)));
+}
+
+void CoreOperationsTest::replyStillComingInIsWaitedOut_data()
+{
+    QTest::addColumn<bool>("paced");  // the cable at 300 baud, or instant
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<int>("atLeastMs");
+    QTest::addColumn<int>("underMs");
+
+    // "mV" out and 6 bytes back at 33 ms each, begun 60 ms late: the reply ends after its
+    // 300 ms, and is read whole instead of sending "mA" into its last bytes.
+    QTest::newRow("reply running past its budget") << true << "mV" << Fault::late(std::chrono::milliseconds(60))
+                                                   << 6 << 300 << 600;
+    QTest::newRow("reply that stopped short ends on time") << false << "mA" << Fault::truncate(3) << 3 << 300 << 450;
+    QTest::newRow("no reply ends on time") << false << "mV" << Fault::silence() << 0 << 300 << 450;
+}
+
+void CoreOperationsTest::replyStillComingInIsWaitedOut()
+{
+    QFETCH(bool, paced);
+    QFETCH(QString, command);
+    QFETCH(Fault, fault);
+    QFETCH(int, bytes);
+    QFETCH(int, atLeastMs);
+    QFETCH(int, underMs);
+
+    CoreRig rig(paced ? sim::CableTiming::baud300() : sim::CableTiming::instant());
+    rig.cable().injectFault(command.at(1).toLatin1(), fault);
+    QVERIFY(rig.channel.open("ttyUSB0", 300));
+    const int length = command == "mV" ? 6 : 4;
+    std::string reply(std::size_t(length), ' ');
+    const Clock::time_point start = Clock::now();
+    const int got = rig.channel.ask(command.toStdString(), 300, reply);
+    const double waited = msSince(start);
+    rig.channel.close();
+
+    QCOMPARE(got, bytes);
+    QVERIFY2(waited >= atLeastMs && waited < underMs, qPrintable(QString("%1 ms").arg(waited)));
 }
 
 void CoreOperationsTest::portThatCannotBeOpened()

@@ -9,6 +9,7 @@
 #include "PortChoice.h"
 #include "PortList.h"
 #include "SupplyOperation.h"
+#include "Text.h"
 
 namespace ctl {
 
@@ -17,26 +18,28 @@ namespace {
 const std::string notOfferedText =
     "This TARVO K7 cable gives no firmware version (prototype): storing the power-up default is not offered.";
 
+// What the user reads when no port could be chosen.
+void reportNoChoice(Report& report, const PortChoice& choice)
+{
+    report.outcome = choice.failure;
+    report.verdict = choice.verdict;
+    report.detail = choice.detail;
+}
+
 Report listPorts(Report report)
 {
     report.ports = core::presentUsbSerialPorts();
-    if (report.ports.empty()) {
-        const PortChoice none = choosePort("");
-        report.outcome = none.failure;
-        report.verdict = none.verdict;
-        report.detail = none.detail;
-    } else {
-        report.outcome = Outcome::Ready;
-    }
+    report.outcome = Outcome::Ready;
+    if (report.ports.empty())
+        reportNoChoice(report, chooseAmong(report.ports));
     return report;
 }
 
 // "Power ON, 10.4V on pin 9": the supply as the status read after the command found it.
 std::string supplyText(const core::CableRun& run)
 {
-    const std::string state = run.powerState == " ON" ? "ON" : run.powerState;
-    const std::string volts = run.voltageText.substr(run.voltageText.find_first_not_of(' '));
-    return "Power " + state + ", " + volts + " on pin 9";
+    return "Power " + withoutLeadingBlanks(run.powerState) + ", " + withoutLeadingBlanks(run.voltageText) +
+           " on pin 9";
 }
 
 // The cable answered and its status was read: what the user reads and how it ends.
@@ -121,9 +124,7 @@ Report runCommand(const Invocation& invocation, std::ostream& progressOut)
 
     const PortChoice choice = choosePort(invocation.port);
     if (choice.port.empty()) {
-        report.outcome = choice.failure;
-        report.verdict = choice.verdict;
-        report.detail = choice.detail;
+        reportNoChoice(report, choice);
         return report;
     }
     report.port = choice.port;

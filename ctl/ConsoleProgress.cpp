@@ -1,13 +1,8 @@
 #include "ConsoleProgress.h"
 
-namespace ctl {
+#include "Text.h"
 
-std::string plainLines(std::string text)
-{
-    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
-        text.erase(at, 1);
-    return text;
-}
+namespace ctl {
 
 void ConsoleProgress::guidance(const std::string& text)
 {

@@ -11,9 +11,6 @@
 
 namespace ctl {
 
-// The text with the line ends of the platform's text output ("\r\n" becomes "\n").
-std::string plainLines(std::string text);
-
 class ConsoleProgress : public core::Progress {
 public:
     explicit ConsoleProgress(std::ostream& out) : m_out(out) {}

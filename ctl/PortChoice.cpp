@@ -15,17 +15,21 @@ std::string barePortName(const std::string& given)
 
 PortChoice choosePort(const std::string& requested)
 {
+    if (requested.empty())
+        return chooseAmong(core::presentUsbSerialPorts());
     PortChoice choice;
-    if (!requested.empty()) {
-        choice.port = barePortName(requested);
+    choice.port = barePortName(requested);
+    return choice;
+}
+
+PortChoice chooseAmong(const std::vector<std::string>& present)
+{
+    PortChoice choice;
+    if (present.size() == 1) {
+        choice.port = core::portNameOf(present.front());
         return choice;
     }
-    choice.present = core::presentUsbSerialPorts();
-    if (choice.present.size() == 1) {
-        choice.port = core::portNameOf(choice.present.front());
-        return choice;
-    }
-    if (choice.present.empty()) {
+    if (present.empty()) {
         choice.failure = Outcome::NotDetected;
         choice.verdict = "Please connect a TARVO K7 USB cable to an USB port...";
         choice.detail = "No USB serial port is present. A port that is not listed can be named with --port NAME.";
@@ -34,7 +38,7 @@ PortChoice choosePort(const std::string& requested)
     choice.failure = Outcome::PortError;
     choice.verdict = "Please select the right COM port for TARVO K7 USB Cable.";
     choice.detail = "Several USB serial ports are present; choose one with --port NAME:";
-    for (const std::string& entry : choice.present)
+    for (const std::string& entry : present)
         choice.detail += "\n  " + entry;
     return choice;
 }

@@ -11,13 +11,14 @@ namespace ctl {
 
 struct PortChoice {
     std::string port;                  // empty when none could be chosen
-    std::vector<std::string> present;  // the USB serial ports present, when they were looked at
     Outcome failure = Outcome::Ready;  // why none was chosen
     std::string verdict;               // what the user reads then, as the window says it
     std::string detail;                // and the details
 };
 
 PortChoice choosePort(const std::string& requested);
+// The choice among the ports present when none was named: the lone one, or none.
+PortChoice chooseAmong(const std::vector<std::string>& present);
 
 // "ttyUSB0" for "/dev/ttyUSB0", "COM5" for "\\.\COM5": the port's name as the list has it.
 std::string barePortName(const std::string& given);

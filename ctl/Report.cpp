@@ -1,21 +1,15 @@
 #include "Report.h"
 
-#include "ConsoleProgress.h"
 #include "Interruption.h"
 #include "PortList.h"
 #include "SupplyStatus.h"
+#include "Text.h"
 
 #include <nlohmann/json.hpp>
 
 namespace ctl {
 
 namespace {
-
-std::string withoutLeadingBlanks(const std::string& text)
-{
-    const std::size_t first = text.find_first_not_of(' ');
-    return first == std::string::npos ? std::string() : text.substr(first);
-}
 
 // The supply as the last good status read found it: "ON" or "OFF".
 std::optional<std::string> supplyState(const Report& report)

@@ -1,0 +1,14 @@
+// The cable's texts as a terminal shows them.
+#pragma once
+
+#include <string>
+
+namespace ctl {
+
+// The text with the line ends of the platform's text output ("\r\n" becomes "\n").
+std::string plainLines(std::string text);
+
+// " ON" as "ON", " 5.2V" as "5.2V": a panel text without the blanks that lead it.
+std::string withoutLeadingBlanks(const std::string& text);
+
+}  // namespace ctl

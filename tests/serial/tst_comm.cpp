@@ -438,6 +438,41 @@ private slots:
         QCOMPARE(comm().InputQueueCount(), int(arrived.size() - copied.size()));
     }
 
+    // A reply longer than its reader asked for, or bytes the cable sent while nobody had
+    // the port open, are still in the pseudo-terminal at the next open; read there, they
+    // would be taken for the start of the first reply.
+    void openStartsWithAnEmptyInputQueue_data()
+    {
+        QTest::addColumn<bool>("sentWhileOpen");
+        QTest::newRow("left unread by the previous open") << true;
+        QTest::newRow("sent while the port was closed") << false;
+    }
+
+    void openStartsWithAnEmptyInputQueue()
+    {
+        QFETCH(bool, sentWhileOpen);
+        const std::string stale = "OFF\r05.2V\r";
+        if (sentWhileOpen) {
+            comm().Open();
+            QVERIFY(cableSends(m_testbed->masterFd(), stale));
+            QTRY_COMPARE(comm().InputQueueCount(), int(stale.size()));
+            comm().Close();
+        } else {
+            QVERIFY(cableSends(m_testbed->masterFd(), stale));
+        }
+
+        comm().Open();
+        QCOMPARE(comm().InputQueueCount(), 0);
+        std::string buffer(8, '#');
+        QCOMPARE(comm().Read(buffer.data(), 8), 0);
+
+        // The next reply is read as the cable sent it.
+        QVERIFY(cableSends(m_testbed->masterFd(), "USBRV60\r"));
+        QTRY_COMPARE(comm().InputQueueCount(), 8);
+        QCOMPARE(comm().Read(buffer.data(), 8), 8);
+        QCOMPARE(buffer, std::string("USBRV60\r"));
+    }
+
     void writeReachesCable()
     {
         comm().Open();

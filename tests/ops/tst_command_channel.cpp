@@ -320,6 +320,15 @@ void CommandChannelTest::readSupplyStatus_data()
     QTest::newRow("5.2 keeps 5.5V") << "m6" << 5.2 << 3 << 'x' << none << "true" << " ON" << " 5.2V" << 3 << "mA mU";
     QTest::newRow("5.1 clears 5.5V") << "m6" << 5.1 << 3 << 'x' << none << "true" << " ON" << " 5.1V" << -1
                                      << "mA mU";
+    QTest::newRow("5.0 keeps 5.2V") << "m5" << 5.0 << 2 << 'x' << none << "true" << " ON" << " 5.0V" << 2 << "mA mU";
+    QTest::newRow("4.9 clears 5.2V") << "m5" << 4.9 << 2 << 'x' << none << "true" << " ON" << " 4.9V" << -1
+                                     << "mA mU";
+    QTest::newRow("7.0 keeps 8V") << "m8" << 7.0 << 4 << 'x' << none << "true" << " ON" << " 7.0V" << 4 << "mA mU";
+    QTest::newRow("6.9 clears 8V") << "m8" << 6.9 << 4 << 'x' << none << "true" << " ON" << " 6.9V" << -1 << "mA mU";
+    QTest::newRow("9.0 keeps 10.4V") << "m9" << 9.0 << 5 << 'x' << none << "true" << " ON" << " 9.0V" << 5
+                                     << "mA mU";
+    QTest::newRow("8.9 clears 10.4V") << "m9" << 8.9 << 5 << 'x' << none << "true" << " ON" << " 8.9V" << -1
+                                      << "mA mU";
     QTest::newRow("Stop stays with the supply on") << "m9" << 1.0 << 0 << 'x' << none << "true" << " ON" << " 1.0V"
                                                    << 0 << "mA mU";
     QTest::newRow("no selection stays") << "m9" << 1.0 << -1 << 'x' << none << "true" << " ON" << " 1.0V" << -1

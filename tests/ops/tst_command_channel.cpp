@@ -45,6 +45,8 @@ private slots:
     void openUsesThePortNameOfTheSelectedEntry();
     void writeTimeoutFollowsTheRate_data();
     void writeTimeoutFollowsTheRate();
+    void stalledWriteGivesUpAfterTheWriteTimeout_data();
+    void stalledWriteGivesUpAfterTheWriteTimeout();
     void openFailureMessages_data();
     void openFailureMessages();
     void permissionDeniedNamesTheFix_data();
@@ -105,6 +107,35 @@ void CommandChannelTest::writeTimeoutFollowsTheRate()
     rig.form->OpenPort(rate);
     QCOMPARE(rig.form->Comm1->WriteTimeout, writeTimeout);
     rig.form->ClosePort();
+}
+
+// What the write time-out means on the line: a cable that stops taking bytes holds a
+// write at 300 baud for two seconds, at 1000 baud and more only briefly.
+void CommandChannelTest::stalledWriteGivesUpAfterTheWriteTimeout_data()
+{
+    writeTimeoutFollowsTheRate_data();
+}
+
+void CommandChannelTest::stalledWriteGivesUpAfterTheWriteTimeout()
+{
+    QFETCH(int, rate);
+    QFETCH(int, writeTimeout);
+    CableRig rig;
+    rig.showWindow();
+    rig.port.reset();  // nothing reads the cable's end any more: the driver's queue fills up
+    rig.form->OpenPort(rate);
+    const std::string flood(1 << 20, 'x');
+
+    QElapsedTimer held;
+    held.start();
+    QCOMPARE(rig.form->Comm1->Write(flood.data(), int(flood.size())), -1);
+    const qint64 heldMs = held.elapsed();
+    rig.form->ClosePort();
+
+    // The component counts whole milliseconds: a little below the time-out is the time-out.
+    QVERIFY2(heldMs >= writeTimeout * 9 / 10, qPrintable(QString("held %1 ms").arg(heldMs)));
+    if (writeTimeout < 1000)
+        QVERIFY2(heldMs < 1000, qPrintable(QString("held %1 ms").arg(heldMs)));
 }
 
 void CommandChannelTest::openFailureMessages_data()

@@ -60,6 +60,9 @@ void IdentificationTest::verdicts()
     QVERIFY(!rig.form->Comm1->IsOpen());
     QVERIFY(rig.form->IdleEvent->waitFor(0));
     QVERIFY(rig.form->Timer1->isActive());
+    // Power OFF is offered exactly while the cable's supply is on, as far as a status read
+    // has shown it.
+    QCOMPARE(rig.form->ButtonPowerOFF->isEnabled(), detected && rig.cable().supplyOn());
 
     if (detected) {
         QCOMPARE(rig.panel(PortPanel), QStringLiteral(" ttyUSB0"));

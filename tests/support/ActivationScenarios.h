@@ -31,6 +31,7 @@ enum class Scenario {
     SilentCable,
     WrongIdentity,
     StateReplyTooShort,
+    StateReplyInLowerCase,
 };
 
 inline const QString notDetected = " TARVO K7 cable not detected on USB port.\r\nTry an other COM port...";
@@ -103,6 +104,11 @@ inline void setUp(sim::SimulatedCable& cable, Scenario scenario)
         break;
     case Scenario::StateReplyTooShort:
         cable.injectFault('A', Fault::truncate(3));
+        break;
+    case Scenario::StateReplyInLowerCase:
+        cable.receive("m9");
+        cable.clearRecord();
+        cable.injectFault('A', Fault::replace(" on\r"));
         break;
     }
 }
@@ -180,6 +186,8 @@ inline void addVerdictRows()
                                       << " ---" << 0;
     QTest::newRow("state reply of 3 bytes: no voltage asked")
         << Scenario::StateReplyTooShort << "mI mV mA" << notDetected << false << " NOT detected." << " ---" << 0;
+    QTest::newRow("state reply in lower case: supply on is not read")
+        << Scenario::StateReplyInLowerCase << "mI mV mA" << notDetected << false << " NOT detected." << " ---" << 0;
 }
 
 }  // namespace scenarios

@@ -16,11 +16,11 @@
 
 class CableRig {
 public:
-    explicit CableRig(const std::string& ttyName = "ttyUSB0")
+    explicit CableRig(const std::string& ttyName = "ttyUSB0", sim::CableTiming timing = sim::CableTiming::instant())
     {
         Application().setTitle(QStringLiteral("Tarvo_K7_Power"));
         testbed.addUsbSerialAdapter(ttyName, "TARVO K7");
-        port = std::make_unique<sim::CableOnPort>(testbed, ttyName);
+        port = std::make_unique<sim::CableOnPort>(testbed, ttyName, timing);
         form = std::make_unique<TForm1>();
     }
     ~CableRig()

@@ -1,0 +1,136 @@
+// Every fixed pause of the window's cable operations, as the simulated cable sees it: the
+// time between the arrival of a supply command and of the next command. The Activate
+// cases also run on a cable that answers at the real 300-baud pace, where the replies
+// take their time on the line and every wait for them must still be long enough.
+#include "CablePauses.h"
+#include "CableRig.h"
+
+#include <QtTest>
+
+using cable_pauses::Operation;
+using cable_pauses::PauseCase;
+
+namespace {
+
+QAbstractButton* controlFor(TForm1& form, const PauseCase& pauseCase)
+{
+    switch (pauseCase.operation) {
+    case Operation::Choice:
+        return form.RadioGroup1->button(pauseCase.item);
+    case Operation::Reset:
+        return form.ButtonReset;
+    case Operation::StoreDefault:
+        return form.ButtonDefault;
+    case Operation::PowerOff:
+        return form.ButtonPowerOFF;
+    case Operation::Activate:
+        break;
+    }
+    return form.ButtonActivate;
+}
+
+// Runs the case's operation as the user would: Activate on the listed cable; a supply
+// operation on a cable that Activate has identified, with the expert controls shown.
+// Only the operation's own commands stay in the cable's record.
+void runByTheWindow(CableRig& rig, const PauseCase& pauseCase)
+{
+    rig.cable().setRelay(pauseCase.relay);
+    rig.showWindow();
+    if (pauseCase.operation != Operation::Activate) {
+        rig.activate();
+        QVERIFY(rig.form->CableDetected);
+        rig.revealExpertControls();
+        rig.cable().clearRecord();
+    }
+    QAbstractButton* control = controlFor(*rig.form, pauseCase);
+    QVERIFY(control->isVisible() && control->isEnabled());
+    QTest::mouseClick(control, Qt::LeftButton);
+}
+
+void addCaseRows(bool activateOnly)
+{
+    QTest::addColumn<int>("caseIndex");
+    const std::vector<PauseCase>& cases = cable_pauses::pauseCases();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        if (!activateOnly || cases[i].operation == Operation::Activate)
+            QTest::newRow(cases[i].name) << int(i);
+    }
+}
+
+void checkPausesOn(sim::CableTiming timing)
+{
+    QFETCH(int, caseIndex);
+    const PauseCase& pauseCase = cable_pauses::pauseCases().at(std::size_t(caseIndex));
+    CableRig rig("ttyUSB0", timing);
+
+    runByTheWindow(rig, pauseCase);
+
+    const std::string mismatch = cable_pauses::pauseMismatch(rig.port->received(), pauseCase.sequence);
+    QVERIFY2(mismatch.empty(), mismatch.c_str());
+    QVERIFY(rig.prompter.messages.isEmpty());
+    QVERIFY(rig.prompter.errors.isEmpty());
+}
+
+// The end of Activate's switch-off and reset, for the checks of the table's checker.
+const char* const fallbackSequence = "m9 mA mU m0 +76 mR +266 mA";
+
+// A record of the given commands, each `gapsMs` after the one before.
+std::vector<sim::ReceivedCommand> recordOf(const QStringList& commands, const QList<int>& gapsMs)
+{
+    std::vector<sim::ReceivedCommand> record;
+    auto time = std::chrono::steady_clock::now();
+    for (int i = 0; i < commands.size(); ++i) {
+        if (i > 0)
+            time += std::chrono::milliseconds(gapsMs.at(i - 1));
+        record.push_back({commands.at(i).toStdString(), time, false});
+    }
+    return record;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(QList<int>)
+
+class CablePausesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void mismatchNamesWhatTheCableNoticed_data();
+    void mismatchNamesWhatTheCableNoticed();
+    void pausesAsTheCableSeesThem_data() { addCaseRows(false); }
+    void pausesAsTheCableSeesThem() { checkPausesOn(sim::CableTiming::instant()); }
+    void activateAtThreeHundredBaud_data() { addCaseRows(true); }
+    void activateAtThreeHundredBaud() { checkPausesOn(sim::CableTiming::baud300()); }
+};
+
+void CablePausesTest::mismatchNamesWhatTheCableNoticed_data()
+{
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<QList<int>>("gapsMs");
+    QTest::addColumn<QString>("mismatch");
+
+    const QStringList fallback = {"m9", "mA", "mU", "m0", "mR", "mA"};  // fallbackSequence
+    QTest::newRow("as expected") << fallback << QList<int>{5, 5, 0, 80, 280} << QString();
+    QTest::newRow("unmarked gaps are free") << fallback << QList<int>{3000, 0, 900, 80, 280} << QString();
+    QTest::newRow("266 ms cut to 200")
+        << fallback << QList<int>{5, 5, 0, 80, 200}
+        << "mR (command 5) to mA: 200 ms, the 266 ms pause wants 233 to 1532 ms";
+    QTest::newRow("76 ms cut to 60") << fallback << QList<int>{5, 5, 0, 60, 280}
+                                     << "m0 (command 4) to mR: 60 ms, the 76 ms pause wants 67 to 1152 ms";
+    QTest::newRow("a pause that waits for something else")
+        << fallback << QList<int>{5, 5, 0, 80, 2000}
+        << "mR (command 5) to mA: 2000 ms, the 266 ms pause wants 233 to 1532 ms";
+    QTest::newRow("a command missing") << QStringList{"m9", "mA", "mU", "m0", "mA"} << QList<int>{5, 5, 0, 80}
+                                       << "the cable received \"m9 mA mU m0 mA\", expected \"m9 mA mU m0 mR mA\"";
+}
+
+void CablePausesTest::mismatchNamesWhatTheCableNoticed()
+{
+    QFETCH(QStringList, commands);
+    QFETCH(QList<int>, gapsMs);
+    QFETCH(QString, mismatch);
+    const std::string found = cable_pauses::pauseMismatch(recordOf(commands, gapsMs), fallbackSequence);
+    QCOMPARE(QString::fromStdString(found), mismatch);
+}
+
+QTEST_MAIN(CablePausesTest)
+#include "tst_cable_pauses.moc"

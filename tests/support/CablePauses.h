@@ -1,0 +1,127 @@
+// The fixed pauses of every cable operation as the cable notices them: the time from the
+// arrival of one command to the arrival of the next. A supply command has no reply, so
+// the program waits for the cable to act before it reads the status; read too early, a
+// supply that is still settling looks like a short circuit.
+//
+// One table for every program that drives the cable: each driver runs the operation of a
+// case its own way, against a simulated cable with the case's relay, and hands what the
+// cable received to pauseMismatch(). Qt-free.
+#pragma once
+
+#include "SimulatedCable.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace cable_pauses {
+
+enum class Operation { Activate, Choice, Reset, StoreDefault, PowerOff };
+
+struct PauseCase {
+    const char* name;
+    Operation operation;
+    int item;          // the supply choice for Operation::Choice ("Stop" 0 ... "10.4V" 5), else -1
+    sim::Relay relay;  // what hangs on the cable; the supply operations find it activated first
+    // The commands the operation sends, in order; "+266" between two of them is a pause of
+    // 266 ms that the cable must see between their arrivals.
+    const char* sequence;
+};
+
+inline const std::vector<PauseCase>& pauseCases()
+{
+    using sim::Relay;
+    static const std::vector<PauseCase> cases = {
+        {"Activate, unpowered phase 2 relay", Operation::Activate, -1, Relay::Phase2Unpowered,
+         "mI mV mA mU m9 +266 mA mU"},
+        {"Activate, unpowered phase 1 relay: a second look", Operation::Activate, -1, Relay::Phase1Unpowered,
+         "mI mV mA mU m9 +266 mA mU +500 mA mU"},
+        {"Activate, short circuit: off and reset", Operation::Activate, -1, Relay::ShortCircuit,
+         "mI mV mA mU m9 +266 mA mU m0 +76 mR +266 mA mU"},
+        {"Stop", Operation::Choice, 0, Relay::Phase2Unpowered, "m0 +76 mA mU"},
+        {"4.5V", Operation::Choice, 1, Relay::Phase2Unpowered, "m4 +76 mA mU"},
+        {"5.2V", Operation::Choice, 2, Relay::Phase2Unpowered, "m5 +76 mA mU"},
+        {"5.5V", Operation::Choice, 3, Relay::Phase2Unpowered, "m6 +76 mA mU"},
+        {"8V", Operation::Choice, 4, Relay::Phase2Unpowered, "m8 +76 mA mU"},
+        {"10.4V", Operation::Choice, 5, Relay::Phase2Unpowered, "m9 +76 mA mU"},
+        {"Reset", Operation::Reset, -1, Relay::Phase2Unpowered, "mR +166 mA mU"},
+        {"Store Default", Operation::StoreDefault, -1, Relay::Phase2Unpowered, "mE +166 mA mU"},
+        {"Power OFF", Operation::PowerOff, -1, Relay::Phase2Unpowered, "m0 +266 mA mU"},
+    };
+    return cases;
+}
+
+// The shortest gap that still counts as the pause: an eighth less leaves room for the
+// cable's own reading of the line on a loaded machine, and no shortened pause meets it
+// (266 ms cut to 200 gives 200).
+inline std::chrono::milliseconds shortestGap(int pauseMs)
+{
+    return std::chrono::milliseconds(pauseMs - pauseMs / 8);
+}
+
+// The longest: twice the pause and a second for a loaded machine and a reply at
+// 300 baud in between. It only catches a pause that waits for something else.
+inline std::chrono::milliseconds longestGap(int pauseMs)
+{
+    return std::chrono::milliseconds(2 * pauseMs + 1000);
+}
+
+struct ExpectedSequence {
+    std::vector<std::string> commands;
+    std::vector<int> pauseBefore;  // by command: the pause since the one before, 0 for none
+};
+
+inline ExpectedSequence parseSequence(const std::string& sequence)
+{
+    ExpectedSequence expected;
+    std::istringstream words(sequence);
+    int pending = 0;
+    for (std::string word; words >> word;) {
+        if (word.front() == '+') {
+            pending = std::atoi(word.c_str() + 1);
+            continue;
+        }
+        expected.commands.push_back(word);
+        expected.pauseBefore.push_back(pending);
+        pending = 0;
+    }
+    return expected;
+}
+
+// What differs between the cable's record and the sequence, in words; empty when the
+// commands are the same and every marked gap is within its bounds.
+inline std::string pauseMismatch(const std::vector<sim::ReceivedCommand>& received, const std::string& sequence)
+{
+    using std::chrono::duration_cast;
+    using std::chrono::milliseconds;
+    const ExpectedSequence expected = parseSequence(sequence);
+
+    std::string receivedTexts;
+    for (const sim::ReceivedCommand& command : received)
+        receivedTexts += (receivedTexts.empty() ? "" : " ") + command.text;
+    std::string expectedTexts;
+    for (const std::string& command : expected.commands)
+        expectedTexts += (expectedTexts.empty() ? "" : " ") + command;
+    if (receivedTexts != expectedTexts)
+        return "the cable received \"" + receivedTexts + "\", expected \"" + expectedTexts + "\"";
+
+    std::string mismatch;
+    for (std::size_t i = 1; i < received.size(); ++i) {
+        const int pauseMs = expected.pauseBefore[i];
+        if (pauseMs == 0)
+            continue;
+        const milliseconds gap = duration_cast<milliseconds>(received[i].time - received[i - 1].time);
+        if (gap >= shortestGap(pauseMs) && gap <= longestGap(pauseMs))
+            continue;
+        std::ostringstream text;
+        text << (mismatch.empty() ? "" : "; ") << received[i - 1].text << " (command " << i << ") to "
+             << received[i].text << ": " << gap.count() << " ms, the " << pauseMs << " ms pause wants "
+             << shortestGap(pauseMs).count() << " to " << longestGap(pauseMs).count() << " ms";
+        mismatch += text.str();
+    }
+    return mismatch;
+}
+
+}  // namespace cable_pauses

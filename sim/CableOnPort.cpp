@@ -50,6 +50,12 @@ CableOnPort::CableOnPort(std::string ttyName, std::shared_ptr<ModemLines> lines,
     if (m_wakeFd < 0)
         throw std::runtime_error("CableOnPort: eventfd failed");
     m_lines->setCable(m_cable);
+    // The program's first command after an open is read (and its time taken) as soon as
+    // it is written, not after the runner's next look at a closed port.
+    m_lines->setOpenListener([wakeFd = m_wakeFd] {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(wakeFd, &one, sizeof one);
+    });
     m_thread = std::thread([this] { run(); });
 }
 
@@ -59,18 +65,35 @@ CableOnPort::~CableOnPort()
     const std::uint64_t one = 1;
     [[maybe_unused]] const auto written = ::write(m_wakeFd, &one, sizeof one);
     m_thread.join();
+    m_lines->setOpenListener(nullptr);
     m_lines->setCable(nullptr);
     ::close(m_wakeFd);
 }
 
-bool CableOnPort::pause(std::chrono::milliseconds duration)
+void CableOnPort::drainWakeUps()
+{
+    std::uint64_t count = 0;
+    [[maybe_unused]] const auto drained = ::read(m_wakeFd, &count, sizeof count);
+}
+
+void CableOnPort::waitForWake(std::chrono::milliseconds timeout)
 {
     pollfd waiter{m_wakeFd, POLLIN, 0};
-    if (::poll(&waiter, 1, static_cast<int>(duration.count())) > 0) {
-        std::uint64_t count = 0;
-        [[maybe_unused]] const auto drained = ::read(m_wakeFd, &count, sizeof count);
+    if (::poll(&waiter, 1, static_cast<int>(timeout.count())) > 0)
+        drainWakeUps();
+}
+
+bool CableOnPort::pause(std::chrono::milliseconds duration)
+{
+    // Other wake-ups (an open of the port) must not shorten a byte on the line.
+    const auto deadline = std::chrono::steady_clock::now() + duration;
+    while (!m_stop) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return true;
+        waitForWake(left);
     }
-    return !m_stop;
+    return false;
 }
 
 bool CableOnPort::slaveOpen() const
@@ -85,7 +108,7 @@ void CableOnPort::run()
     char buffer[256];
     while (!m_stop) {
         if (m_unplugged) {
-            pause(std::chrono::milliseconds(-1));
+            waitForWake(std::chrono::milliseconds(-1));
             continue;
         }
         pollfd waiters[2] = {{m_masterFd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
@@ -93,13 +116,15 @@ void CableOnPort::run()
             break;
         if (m_stop)
             break;
+        if (waiters[1].revents & POLLIN)
+            drainWakeUps();  // an open while the runner was busy: it is looking already
         if (!(waiters[0].revents & (POLLIN | POLLHUP | POLLERR)))
             continue;
         const ssize_t got = ::read(m_masterFd, buffer, sizeof buffer);
         if (got <= 0) {
             // EIO: nobody has the port open (or it was just unplugged);
             // not an error, the program may open it again.
-            pause(kIdlePoll);
+            waitForWake(kIdlePoll);
             continue;
         }
         if (m_timing.realTime && !pause(m_timing.byteTime * got))

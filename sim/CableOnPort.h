@@ -81,7 +81,11 @@ private:
                 CableTiming timing);
     void run();
     void answer(const Reply& reply);
-    // Sleeps, returning early (false) when the runner is asked to stop.
+    void drainWakeUps();
+    // Sleeps until woken (stop, unplug, an open of the port) or `timeout` (-1: no limit).
+    void waitForWake(std::chrono::milliseconds timeout);
+    // Sleeps for the whole duration, returning early (false) only when the runner is asked
+    // to stop.
     bool pause(std::chrono::milliseconds duration);
     bool slaveOpen() const;
 

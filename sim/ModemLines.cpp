@@ -157,6 +157,14 @@ void ModemLines::opened(UMockdevIoctlClient* client)
     if (m_clients.empty() && !m_hungUp)
         setHostLinesLocked(true, true);
     m_clients.push_back(static_cast<UMockdevIoctlClient*>(g_object_ref(client)));
+    if (m_openListener)
+        m_openListener();
+}
+
+void ModemLines::setOpenListener(std::function<void()> listener)
+{
+    std::lock_guard lock(m_mutex);
+    m_openListener = std::move(listener);
 }
 
 void ModemLines::pruneClosedLocked() const

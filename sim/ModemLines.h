@@ -15,6 +15,7 @@
 // waiting ioctl would hold umockdev's per-descriptor lock and stall every
 // other call the program makes on that port until a line changes.)
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -52,6 +53,10 @@ public:
     // USB device.
     void setHungUp(bool hungUp);
     bool hungUp() const;
+    // Called on umockdev's thread each time a descriptor of the port is opened, so that
+    // whoever serves the port's other end can start reading at once; nullptr for none.
+    // Once this returns with nullptr, the old listener is no longer running.
+    void setOpenListener(std::function<void()> listener);
 
     // The requests, as the ioctl handler applies them; they return the
     // errno of the request (0 for success).
@@ -75,6 +80,7 @@ private:
     bool m_hungUp = false;
     mutable std::vector<UMockdevIoctlClient*> m_clients;  // open descriptors, referenced
     std::shared_ptr<SimulatedCable> m_cable;
+    std::function<void()> m_openListener;
 };
 
 }  // namespace sim

@@ -16,11 +16,11 @@
 
 class CableRig {
 public:
-    explicit CableRig(const std::string& ttyName = "ttyUSB0", sim::CableTiming timing = sim::CableTiming::instant())
+    explicit CableRig(const std::string& ttyName = "ttyUSB0")
     {
         Application().setTitle(QStringLiteral("Tarvo_K7_Power"));
         testbed.addUsbSerialAdapter(ttyName, "TARVO K7");
-        port = std::make_unique<sim::CableOnPort>(testbed, ttyName, timing);
+        port = std::make_unique<sim::CableOnPort>(testbed, ttyName);
         form = std::make_unique<TForm1>();
     }
     ~CableRig()

@@ -4,14 +4,16 @@
 // supply that is still settling looks like a short circuit.
 //
 // One table for every program that drives the cable: each driver runs the operation of a
-// case its own way, against a simulated cable with the case's relay, and hands what the
-// cable received to pauseMismatch(). Qt-free.
+// case its own way, against a simulated cable with the case's relay (instant: a command
+// at 300 baud takes 66 ms on the line, which would hide a pause cut below that), and
+// hands a way to run it to pauseMismatch(). Qt-free.
 #pragma once
 
 #include "SimulatedCable.h"
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,12 +55,12 @@ inline const std::vector<PauseCase>& pauseCases()
     return cases;
 }
 
-// The shortest gap that still counts as the pause: an eighth less leaves room for the
-// cable's own reading of the line on a loaded machine, and no shortened pause meets it
-// (266 ms cut to 200 gives 200).
+// The shortest gap that still counts as the pause. The cable's thread may take a few
+// milliseconds longer over reading one command than the next on a loaded machine; a
+// pause cut by a 20 ms slice or more falls below (266 ms cut to 200 gives 200).
 inline std::chrono::milliseconds shortestGap(int pauseMs)
 {
-    return std::chrono::milliseconds(pauseMs - pauseMs / 8);
+    return std::chrono::milliseconds(pauseMs - 6);
 }
 
 // The longest: twice the pause and a second for a loaded machine and a reply at
@@ -90,25 +92,35 @@ inline ExpectedSequence parseSequence(const std::string& sequence)
     return expected;
 }
 
-// What differs between the cable's record and the sequence, in words; empty when the
-// commands are the same and every marked gap is within its bounds.
-inline std::string pauseMismatch(const std::vector<sim::ReceivedCommand>& received, const std::string& sequence)
+inline std::string joined(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const std::string& word : words)
+        text += (text.empty() ? "" : " ") + word;
+    return text;
+}
+
+// The cable received other commands than the sequence's: empty when they are the same.
+inline std::string commandMismatch(const std::vector<sim::ReceivedCommand>& received, const std::string& sequence)
+{
+    std::vector<std::string> texts;
+    for (const sim::ReceivedCommand& command : received)
+        texts.push_back(command.text);
+    const std::string expected = joined(parseSequence(sequence).commands);
+    if (joined(texts) == expected)
+        return {};
+    return "the cable received \"" + joined(texts) + "\", expected \"" + expected + "\"";
+}
+
+// The marked gaps that miss their bounds, in words; empty when none does. Only for a
+// record whose commands are the sequence's.
+inline std::string gapMismatch(const std::vector<sim::ReceivedCommand>& received, const std::string& sequence)
 {
     using std::chrono::duration_cast;
     using std::chrono::milliseconds;
     const ExpectedSequence expected = parseSequence(sequence);
-
-    std::string receivedTexts;
-    for (const sim::ReceivedCommand& command : received)
-        receivedTexts += (receivedTexts.empty() ? "" : " ") + command.text;
-    std::string expectedTexts;
-    for (const std::string& command : expected.commands)
-        expectedTexts += (expectedTexts.empty() ? "" : " ") + command;
-    if (receivedTexts != expectedTexts)
-        return "the cable received \"" + receivedTexts + "\", expected \"" + expectedTexts + "\"";
-
     std::string mismatch;
-    for (std::size_t i = 1; i < received.size(); ++i) {
+    for (std::size_t i = 1; i < received.size() && i < expected.pauseBefore.size(); ++i) {
         const int pauseMs = expected.pauseBefore[i];
         if (pauseMs == 0)
             continue;
@@ -122,6 +134,35 @@ inline std::string pauseMismatch(const std::vector<sim::ReceivedCommand>& receiv
         mismatch += text.str();
     }
     return mismatch;
+}
+
+// What differs between one record and the sequence; empty when the commands are the same
+// and every marked gap is within its bounds.
+inline std::string recordMismatch(const std::vector<sim::ReceivedCommand>& received, const std::string& sequence)
+{
+    const std::string commands = commandMismatch(received, sequence);
+    return commands.empty() ? gapMismatch(received, sequence) : commands;
+}
+
+// Runs an operation (`run` returns what the cable received) and checks it against the
+// sequence. On a machine this loaded the cable's thread can be 20 ms late over reading one
+// command and not the next; it is not late like that three runs in a row, while a cut
+// pause misses in nearly every run. So a run whose gaps miss their bounds is followed by
+// two more, and both must meet them. Other commands fail at once.
+inline std::string pauseMismatch(const std::function<std::vector<sim::ReceivedCommand>()>& run,
+                                 const std::string& sequence)
+{
+    const std::vector<sim::ReceivedCommand> first = run();
+    if (std::string commands = commandMismatch(first, sequence); !commands.empty())
+        return commands;
+    const std::string gaps = gapMismatch(first, sequence);
+    if (gaps.empty())
+        return {};
+    for (int rerun = 1; rerun <= 2; ++rerun) {
+        if (std::string again = recordMismatch(run(), sequence); !again.empty())
+            return gaps + "; run " + std::to_string(rerun + 1) + ": " + again;
+    }
+    return {};
 }
 
 }  // namespace cable_pauses

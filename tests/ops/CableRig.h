@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CableOnPort.h"
+#include "CableOperation.h"
 #include "CableRecord.h"
 #include "RecordingPrompter.h"
 #include "UsbTestbed.h"
@@ -46,6 +47,24 @@ public:
     }
 
     sim::SimulatedCable& cable() { return port->cable(); }
+
+    // The control that starts an operation; `item` is the option of the supply choice.
+    QAbstractButton* control(CableOperation operation, int item = -1) const
+    {
+        switch (operation) {
+        case CableOperation::Activate:
+            return form->ButtonActivate;
+        case CableOperation::Choice:
+            return form->RadioGroup1->button(item);
+        case CableOperation::Reset:
+            return form->ButtonReset;
+        case CableOperation::StoreDefault:
+            return form->ButtonDefault;
+        case CableOperation::PowerOff:
+            return form->ButtonPowerOFF;
+        }
+        return nullptr;
+    }
 
     // Clicks Activate; the identification runs to its end inside the click.
     void activate() { QTest::mouseClick(form->ButtonActivate, Qt::LeftButton); }

@@ -10,23 +10,6 @@ using cable_pauses::PauseCase;
 
 namespace {
 
-QAbstractButton* controlFor(TForm1& form, const PauseCase& pauseCase)
-{
-    switch (pauseCase.operation) {
-    case Operation::Choice:
-        return form.RadioGroup1->button(pauseCase.item);
-    case Operation::Reset:
-        return form.ButtonReset;
-    case Operation::StoreDefault:
-        return form.ButtonDefault;
-    case Operation::PowerOff:
-        return form.ButtonPowerOFF;
-    case Operation::Activate:
-        break;
-    }
-    return form.ButtonActivate;
-}
-
 // Runs the case's operation as the user would, with a fresh window and cable: Activate on
 // the listed cable; a supply operation on a cable that Activate has identified, with the
 // expert controls shown. `received` gets the operation's own commands.
@@ -41,7 +24,7 @@ void runByTheWindow(const PauseCase& pauseCase, std::vector<sim::ReceivedCommand
         rig.revealExpertControls();
         rig.cable().clearRecord();
     }
-    QAbstractButton* control = controlFor(*rig.form, pauseCase);
+    QAbstractButton* control = rig.control(pauseCase.operation, pauseCase.item);
     QVERIFY(control->isVisible() && control->isEnabled());
 
     QTest::mouseClick(control, Qt::LeftButton);

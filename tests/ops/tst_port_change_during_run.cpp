@@ -13,24 +13,8 @@ const QString connectRelay = "Connect TARVO K7 cable to TARVO Rv60 protection re
 constexpr int firstCable = 1;  // list entries: placeholder, ttyUSB0, ttyUSB1
 constexpr int otherCable = 2;
 
-enum class Operation { Activate, Choice8V, Reset, StoreDefault, PowerOff };
-
-QAbstractButton* controlOf(TForm1& form, Operation operation)
-{
-    switch (operation) {
-    case Operation::Activate:
-        return form.ButtonActivate;
-    case Operation::Choice8V:
-        return form.RadioGroup1->button(4);
-    case Operation::Reset:
-        return form.ButtonReset;
-    case Operation::StoreDefault:
-        return form.ButtonDefault;
-    case Operation::PowerOff:
-        return form.ButtonPowerOFF;
-    }
-    return nullptr;
-}
+using Operation = CableOperation;
+constexpr int choice8V = 4;  // the supply option these tests choose
 
 // Two cables plugged in; the first is picked, identified (the relay decides whether its
 // supply goes on) and the expert controls are shown.
@@ -63,9 +47,8 @@ void verifyNotDetectedOnTheOtherPort(CableRig& rig)
 // The user tries every supply control on the newly picked port: none may reach it.
 void verifyNoSupplyCommandReachesTheOtherPort(CableRig& rig)
 {
-    TForm1& form = *rig.form;
-    for (Operation operation : {Operation::Choice8V, Operation::Reset, Operation::StoreDefault, Operation::PowerOff})
-        QTest::mouseClick(controlOf(form, operation), Qt::LeftButton);
+    for (Operation operation : {Operation::Choice, Operation::Reset, Operation::StoreDefault, Operation::PowerOff})
+        QTest::mouseClick(rig.control(operation, choice8V), Qt::LeftButton);
     QTest::qWait(100);  // a run would have sent its command by now
     QCOMPARE(rig.otherPort->commands(), std::vector<std::string>{});
 }
@@ -140,7 +123,7 @@ void PortChangeDuringRunTest::supplyOperationResultStaysWithItsPort_data()
     QTest::addColumn<Operation>("operation");
     QTest::addColumn<QString>("commands");
 
-    QTest::newRow("8V") << Operation::Choice8V << "m8 mA mU";
+    QTest::newRow("8V") << Operation::Choice << "m8 mA mU";
     QTest::newRow("Reset") << Operation::Reset << "mR mA mU";
     QTest::newRow("Store Default") << Operation::StoreDefault << "mE mA mU";
     QTest::newRow("Power OFF") << Operation::PowerOff << "m0 mA mU";
@@ -154,7 +137,7 @@ void PortChangeDuringRunTest::supplyOperationResultStaysWithItsPort()
     CableRig rig;
     prepareFirstCableDetected(rig, Relay::Phase2Unpowered);
     rig.cable().injectFault('U', Fault::late(std::chrono::milliseconds(200)));
-    QAbstractButton* control = controlOf(*rig.form, operation);
+    QAbstractButton* control = rig.control(operation, choice8V);
     QVERIFY(control->isEnabled());
 
     OnceCommandArrived meanwhile(rig, "mU", [&] { rig.clickPortEntry(otherCable); });

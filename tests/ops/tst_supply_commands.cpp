@@ -16,22 +16,7 @@ namespace {
 const QString connectRelay = "Connect TARVO K7 cable to TARVO Rv60 protection relay, then click 'Activate' button.";
 const QString linkMarker = " marker";
 
-enum class Operation { Choice, Reset, StoreDefault, PowerOff };
-
-QAbstractButton* controlOf(TForm1& form, Operation operation, int item)
-{
-    switch (operation) {
-    case Operation::Choice:
-        return form.RadioGroup1->button(item);
-    case Operation::Reset:
-        return form.ButtonReset;
-    case Operation::StoreDefault:
-        return form.ButtonDefault;
-    case Operation::PowerOff:
-        return form.ButtonPowerOFF;
-    }
-    return nullptr;
-}
+using Operation = CableOperation;
 
 // Identifies the cable (the relay decides whether Activate switches the supply on), then
 // shows the expert controls. With pickedByUser the port entry is clicked first, so that it
@@ -52,7 +37,7 @@ void prepareDetectedCable(CableRig& rig, Relay relay, bool pickedByUser = true)
 // Clicks the operation's control, focused first as a user's click leaves it.
 void clickOperation(CableRig& rig, Operation operation, int item)
 {
-    QAbstractButton* control = controlOf(*rig.form, operation, item);
+    QAbstractButton* control = rig.control(operation, item);
     QVERIFY(control->isVisible() && control->isEnabled());
     control->setFocus();
     QTest::mouseClick(control, Qt::LeftButton);
@@ -195,7 +180,7 @@ void SupplyCommandsTest::operationSendsItsCommandThenReadsTheStatus()
     QVERIFY(rig.form->Timer1->isActive());
     QVERIFY(rig.prompter.messages.isEmpty());
     QVERIFY(rig.prompter.errors.isEmpty());
-    QVERIFY(!controlOf(*rig.form, operation, item)->testAttribute(Qt::WA_SetCursor));  // hourglass gone
+    QVERIFY(!rig.control(operation, item)->testAttribute(Qt::WA_SetCursor));  // hourglass gone
     if (operation == Operation::StoreDefault)
         QCOMPARE(rig.cable().storedDefault(), Supply::V10_4);
     if (operation == Operation::Reset)
@@ -406,7 +391,7 @@ void SupplyCommandsTest::clickDuringAnotherOperationChangesNothing()
     prepareDetectedCable(rig, Relay::Phase2Unpowered);
     rig.cable().injectFault('U', Fault::late(std::chrono::milliseconds(300)));
     TForm1& form = *rig.form;
-    QAbstractButton* runningControl = controlOf(form, running, item);
+    QAbstractButton* runningControl = rig.control(running, item);
 
     QStringList before, after;
     int selectionMeanwhile = -2;
@@ -467,7 +452,7 @@ void SupplyCommandsTest::failureInTheMiddleOfARun()
     CableRig rig;
     prepareDetectedCable(rig, Relay::Phase2Unpowered);
     TForm1& form = *rig.form;
-    QAbstractButton* control = controlOf(form, operation, item);
+    QAbstractButton* control = rig.control(operation, item);
     RecordingPrompter& errors = rig.prompter;
     QStringList atTheErrorBox;
     errors.onError = [&] {

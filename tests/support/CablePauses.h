@@ -9,6 +9,7 @@
 // hands a way to run it to pauseMismatch(). Qt-free.
 #pragma once
 
+#include "CableOperation.h"
 #include "SimulatedCable.h"
 
 #include <chrono>
@@ -20,7 +21,7 @@
 
 namespace cable_pauses {
 
-enum class Operation { Activate, Choice, Reset, StoreDefault, PowerOff };
+using Operation = CableOperation;
 
 struct PauseCase {
     const char* name;

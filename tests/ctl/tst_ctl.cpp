@@ -1,6 +1,7 @@
 // tarvo_k7_ctl end to end: the real program, the real serial component and port listing
 // on umockdev, the simulated cable.
 #include "ActivationScenarios.h"
+#include "CablePauseChecks.h"
 #include "CtlRig.h"
 #include "ModemLines.h"
 #include "PortLock.h"
@@ -16,6 +17,46 @@ using scenarios::Scenario;
 
 namespace {
 const QString notDetected = " TARVO K7 cable not detected on USB port.\nTry an other COM port...\n";
+
+// The program's command for an operation of the pause table.
+QStringList argumentsFor(const cable_pauses::PauseCase& pauseCase)
+{
+    static const QStringList settings = {"stop", "4.5", "5.2", "5.5", "8", "10.4"};
+    switch (pauseCase.operation) {
+    case CableOperation::Activate:
+        return {"activate"};
+    case CableOperation::Choice:
+        return {"supply", settings.at(pauseCase.item)};
+    case CableOperation::Reset:
+        return {"reset"};
+    case CableOperation::StoreDefault:
+        return {"store-default"};
+    case CableOperation::PowerOff:
+        break;
+    }
+    return {"off"};
+}
+
+// Runs a case of the pause table as the program, each command a process of its own: a
+// supply command on a cable that "activate" has switched on. The supply commands first
+// check that a TARVO K7 answers; the pauses come after that.
+void runByTheProgram(const cable_pauses::PauseCase& pauseCase, std::vector<sim::ReceivedCommand>& received)
+{
+    CtlRig rig;
+    sim::CableOnPort& port = rig.plugCable();
+    rig.cable().setRelay(pauseCase.relay);
+    if (pauseCase.operation != CableOperation::Activate) {
+        QCOMPARE(rig.run({"activate"}).exitCode, 0);
+        rig.cable().clearRecord();
+    }
+    const CtlResult result = rig.run(argumentsFor(pauseCase));
+    QCOMPARE(result.exitStatus, QProcess::NormalExit);  // the verdict may be "no power" (1)
+    received = port.received();
+    if (pauseCase.operation != CableOperation::Activate) {
+        QVERIFY(received.size() >= 2 && received[0].text == "mI" && received[1].text == "mV");
+        received.erase(received.begin(), received.begin() + 2);
+    }
+}
 
 int signalNumber(const QString& name)
 {
@@ -40,6 +81,8 @@ private slots:
     void interruptedDuringActivate_data();
     void interruptedDuringActivate();
     void secondInterruptionEndsAtOnce();
+    void pausesAsTheCableSeesThem_data() { cable_pauses::addPauseCaseRows(); }
+    void pausesAsTheCableSeesThem() { cable_pauses::checkPauseCase(runByTheProgram); }
 };
 
 void CtlTest::helpAndVersion()

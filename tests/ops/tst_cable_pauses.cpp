@@ -1,6 +1,6 @@
 // Every fixed pause of the window's cable operations, as the simulated cable sees it: the
 // time between the arrival of a supply command and of the next command.
-#include "CablePauses.h"
+#include "CablePauseChecks.h"
 #include "CableRig.h"
 
 #include <QtTest>
@@ -124,24 +124,12 @@ void CablePausesTest::aMissedGapIsRunTwiceMore()
 
 void CablePausesTest::pausesAsTheCableSeesThem_data()
 {
-    QTest::addColumn<int>("caseIndex");
-    const std::vector<PauseCase>& cases = cable_pauses::pauseCases();
-    for (std::size_t i = 0; i < cases.size(); ++i)
-        QTest::newRow(cases[i].name) << int(i);
+    cable_pauses::addPauseCaseRows();
 }
 
 void CablePausesTest::pausesAsTheCableSeesThem()
 {
-    QFETCH(int, caseIndex);
-    const PauseCase& pauseCase = cable_pauses::pauseCases().at(std::size_t(caseIndex));
-    const std::string mismatch = cable_pauses::pauseMismatch(
-        [&] {
-            std::vector<sim::ReceivedCommand> received;
-            runByTheWindow(pauseCase, received);
-            return received;
-        },
-        pauseCase.sequence);
-    QVERIFY2(mismatch.empty(), mismatch.c_str());
+    cable_pauses::checkPauseCase(runByTheWindow);
 }
 
 QTEST_MAIN(CablePausesTest)

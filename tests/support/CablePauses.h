@@ -64,8 +64,8 @@ inline std::chrono::milliseconds shortestGap(int pauseMs)
     return std::chrono::milliseconds(pauseMs - 6);
 }
 
-// The longest: twice the pause and a second for a loaded machine and a reply at
-// 300 baud in between. It only catches a pause that waits for something else.
+// The longest: twice the pause and a second, for a loaded machine and a sanitized build.
+// It only catches a pause that waits for something else.
 inline std::chrono::milliseconds longestGap(int pauseMs)
 {
     return std::chrono::milliseconds(2 * pauseMs + 1000);

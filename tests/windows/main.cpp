@@ -20,5 +20,6 @@ int main(int argc, char** argv)
     }
     int failures = 0;
     failures += runTestWineSerial(*wine, argc, argv);
+    failures += runTestWineCtl(*wine, argc, argv);
     return failures;
 }

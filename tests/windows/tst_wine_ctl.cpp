@@ -1,0 +1,181 @@
+// tarvo_k7_ctl.exe (64-bit) under Wine against the simulated cable on COM1, side by side
+// with the Linux tarvo_k7_ctl against the same cable set up the same way on a simulated
+// USB serial port: the same commands reach the cable, with DTR off, and the programs say
+// and return the same.
+#include "ActivationScenarios.h"
+#include "TestSuites.h"
+#include "UsbTestbed.h"
+#include "WineCable.h"
+
+#include <QProcess>
+#include <QtTest>
+
+using scenarios::Scenario;
+
+namespace {
+
+// What one run did: the cable's record and the program's output, with the port's name
+// and the line ends made alike.
+struct Outcome {
+    QString commands;  // "mI mV mA mU"
+    bool dtrOnAtSomeCommand = false;
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+QString alike(const QByteArray& output, const QString& portName)
+{
+    return QString::fromUtf8(output).replace("\r\n", "\n").replace(portName, "PORT");
+}
+
+Outcome recordOf(const sim::CableOnPort& cable, int exitCode, const QByteArray& out, const QByteArray& err,
+                 const QString& portName)
+{
+    Outcome outcome;
+    QStringList texts;
+    for (const sim::ReceivedCommand& command : cable.received()) {
+        texts << QString::fromStdString(command.text);
+        outcome.dtrOnAtSomeCommand = outcome.dtrOnAtSomeCommand || command.dtrOn;
+    }
+    outcome.commands = texts.join(' ');
+    outcome.exitCode = exitCode;
+    outcome.out = alike(out, portName);
+    outcome.err = alike(err, portName);
+    return outcome;
+}
+
+std::shared_ptr<sim::SimulatedCable> cableFor(Scenario scenario)
+{
+    auto cable = std::make_shared<sim::SimulatedCable>();
+    scenarios::setUp(*cable, scenario);
+    return cable;
+}
+
+// The Linux program on a simulated USB serial port of a testbed of its own, with the
+// umockdev preload for it alone.
+Outcome runOnLinux(Scenario scenario, const QStringList& arguments)
+{
+    sim::UsbTestbed testbed(sim::UsbTestbed::Mode::ForChildProcesses);
+    testbed.addUsbSerialAdapter("ttyUSB0", "TARVO K7");
+    sim::CableOnPort cable(testbed, "ttyUSB0", cableFor(scenario));
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_PRELOAD", "libumockdev-preload.so.0");
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(TARVO_K7_CTL), QStringList{"--port", "ttyUSB0"} + arguments);
+    if (!program.waitForFinished(WineCable::kRunLimitMs))
+        program.kill();
+    program.waitForFinished();
+    const int exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    return recordOf(cable, exitCode, program.readAllStandardOutput(), program.readAllStandardError(), "ttyUSB0");
+}
+
+class TestWineCtl : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TestWineCtl(WineCable& wine) : m_wine(wine) {}
+
+private slots:
+    void cleanup() { m_wine.unplug(); }
+
+    void activateAsOnLinux_data();
+    void activateAsOnLinux();
+    void statusAsOnLinux_data();
+    void statusAsOnLinux();
+    void jsonShowsDsrReadThroughTheComponent();
+    void listFindsNoPortUnderWine();
+    void withoutPortNothingIsOpened();
+
+private:
+    Outcome runUnderWine(Scenario scenario, const QStringList& arguments)
+    {
+        const sim::CableOnPort& cable = m_wine.plug(cableFor(scenario));
+        const WineRig::Run run = m_wine.run("tarvo_k7_ctl.exe", QStringList{"--port", "COM1"} + arguments);
+        return recordOf(cable, run.finished ? run.exitCode : -1, run.out, run.err, "COM1");
+    }
+    void compareWithLinux(const QStringList& arguments);
+
+    WineCable& m_wine;
+};
+
+void TestWineCtl::compareWithLinux(const QStringList& arguments)
+{
+    QFETCH(Scenario, scenario);
+    QFETCH(QString, expectedCommands);
+    const Outcome windows = runUnderWine(scenario, arguments);
+    const Outcome linux = runOnLinux(scenario, arguments);
+    QCOMPARE(windows.commands, expectedCommands);
+    QCOMPARE(linux.commands, expectedCommands);
+    QVERIFY2(!windows.dtrOnAtSomeCommand, "DTR was on when a command reached the cable");
+    QCOMPARE(windows.exitCode, linux.exitCode);
+    QCOMPARE(windows.out, linux.out);
+    QCOMPARE(windows.err, linux.err);
+}
+
+void TestWineCtl::activateAsOnLinux_data()
+{
+    scenarios::addVerdictRows();
+}
+
+void TestWineCtl::activateAsOnLinux()
+{
+    compareWithLinux({"activate"});
+}
+
+void TestWineCtl::statusAsOnLinux_data()
+{
+    QTest::addColumn<Scenario>("scenario");
+    QTest::addColumn<QString>("expectedCommands");
+    QTest::newRow("supply already on") << Scenario::SupplyAlreadyOn << "mI mV mA mU";
+    QTest::newRow("phase 2 relay with its own supply") << Scenario::Phase2OwnSupply << "mI mV mA mU";
+    QTest::newRow("unpowered relay: nothing switched") << Scenario::Phase2Unpowered << "mI mV mA mU";
+    QTest::newRow("no identity reply") << Scenario::SilentCable << "mI";
+}
+
+void TestWineCtl::statusAsOnLinux()
+{
+    compareWithLinux({"status"});
+}
+
+void TestWineCtl::jsonShowsDsrReadThroughTheComponent()
+{
+    for (const auto& [scenario, dsr] : {std::pair{Scenario::Phase1OwnSupply, "\"dsr\": true"},
+                                        std::pair{Scenario::NothingConnected, "\"dsr\": false"}}) {
+        const Outcome windows = runUnderWine(scenario, {"status", "--json"});
+        QVERIFY2(windows.out.contains(dsr), qPrintable(windows.out));
+        QCOMPARE(windows.out, runOnLinux(scenario, {"status", "--json"}).out);
+    }
+}
+
+void TestWineCtl::listFindsNoPortUnderWine()
+{
+    // Wine's device-setup services list no COM ports: the program says that none is there.
+    const WineRig::Run run = m_wine.run("tarvo_k7_ctl.exe", {"list"});
+    QVERIFY2(run.finished, run.err);
+    QCOMPARE(run.exitCode, 3);
+    QCOMPARE(run.out, QByteArray("Please connect a TARVO K7 USB cable to an USB port...\r\n"));
+    QCOMPARE(run.err, QByteArray("No USB serial port is present. A port that is not listed can be named with "
+                                 "--port NAME.\r\n"));
+}
+
+void TestWineCtl::withoutPortNothingIsOpened()
+{
+    const sim::CableOnPort& cable = m_wine.plug(cableFor(Scenario::Phase2Unpowered));
+    const WineRig::Run run = m_wine.run("tarvo_k7_ctl.exe", {"activate"});
+    QVERIFY2(run.finished, run.err);
+    QCOMPARE(run.exitCode, 3);
+    QVERIFY2(run.err.contains("No USB serial port is present."), run.err);
+    QVERIFY(cable.received().empty());
+}
+
+}  // namespace
+
+int runTestWineCtl(WineCable& wine, int argc, char** argv)
+{
+    TestWineCtl suite(wine);
+    return QTest::qExec(&suite, argc, argv);
+}
+
+#include "tst_wine_ctl.moc"

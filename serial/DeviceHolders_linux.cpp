@@ -35,12 +35,14 @@ bool sameDevice(const struct stat& a, const struct stat& b)
            (a.st_rdev == b.st_rdev || (a.st_dev == b.st_dev && a.st_ino == b.st_ino));
 }
 
-// `fdDir` is /proc/<pid>/fd, owned here.
-bool anyDescriptorRefersTo(int fdDir, const struct stat& node)
+// Calls `visit` with the name of each entry of the directory `dirFd` (owned here) that is
+// a number, until one call returns true; returns whether one did.
+template <class Visit>
+bool anyNumberedEntry(int dirFd, Visit visit)
 {
-    DIR* dir = fdopendir(fdDir);
+    DIR* dir = fdopendir(dirFd);
     if (!dir) {
-        close(fdDir);
+        close(dirFd);
         return false;
     }
     bool found = false;
@@ -48,20 +50,23 @@ bool anyDescriptorRefersTo(int fdDir, const struct stat& node)
         const dirent* entry = readdir(dir);
         if (!entry)
             break;
-        if (!isNumber(entry->d_name))
-            continue;
-        char target[PATH_MAX];
-        const ssize_t length = readlinkat(fdDir, entry->d_name, target, sizeof target - 1);
-        if (length <= 0)
-            continue;  // closed meanwhile
-        target[length] = '\0';
-        if (!mayBeDeviceNode(target))
-            continue;
-        struct stat st {};
-        found = fstatat(fdDir, entry->d_name, &st, 0) == 0 && sameDevice(st, node);
+        if (isNumber(entry->d_name))
+            found = visit(entry->d_name);
     }
     closedir(dir);
     return found;
+}
+
+// Whether descriptor `fd` listed in `fdDir` (/proc/<pid>/fd) refers to the device of `node`.
+bool descriptorRefersTo(int fdDir, const char* fd, const struct stat& node)
+{
+    char target[PATH_MAX];
+    const ssize_t length = readlinkat(fdDir, fd, target, sizeof target - 1);
+    if (length <= 0)
+        return false;  // closed meanwhile
+    target[length] = '\0';
+    struct stat st {};
+    return mayBeDeviceNode(target) && fstatat(fdDir, fd, &st, 0) == 0 && sameDevice(st, node);
 }
 
 }  // namespace
@@ -71,25 +76,11 @@ bool deviceHeldOpen(const struct stat& node)
     const int procFd = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (procFd < 0)
         return false;
-    DIR* processes = fdopendir(procFd);
-    if (!processes) {
-        close(procFd);
-        return false;
-    }
-    bool found = false;
-    while (!found) {
-        const dirent* entry = readdir(processes);
-        if (!entry)
-            break;
-        if (!isNumber(entry->d_name))
-            continue;
-        const std::string fdPath = std::string(entry->d_name) + "/fd";
+    return anyNumberedEntry(procFd, [&](const char* pid) {
         // Fails for a process that has ended or that belongs to another user.
-        const int fdDir = openat(procFd, fdPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int fdDir = openat(procFd, (std::string(pid) + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fdDir < 0)
-            continue;
-        found = anyDescriptorRefersTo(fdDir, node);
-    }
-    closedir(processes);
-    return found;
+            return false;
+        return anyNumberedEntry(fdDir, [&](const char* fd) { return descriptorRefersTo(fdDir, fd, node); });
+    });
 }

@@ -110,7 +110,8 @@ void CommandChannelTest::writeTimeoutFollowsTheRate()
 }
 
 // What the write time-out means on the line: a cable that stops taking bytes holds a
-// write at 300 baud for two seconds, at 1000 baud and more only briefly.
+// write at 300 baud for two seconds, at 1000 baud and more only briefly; the window
+// waits that long for the error and no longer.
 void CommandChannelTest::stalledWriteGivesUpAfterTheWriteTimeout_data()
 {
     writeTimeoutFollowsTheRate_data();
@@ -133,9 +134,10 @@ void CommandChannelTest::stalledWriteGivesUpAfterTheWriteTimeout()
     rig.form->ClosePort();
 
     // The component counts whole milliseconds: a little below the time-out is the time-out.
+    // Above it, a loaded machine may add a little to the poll's wake-up; a quarter of a
+    // second more would be a longer time-out.
     QVERIFY2(heldMs >= writeTimeout * 9 / 10, qPrintable(QString("held %1 ms").arg(heldMs)));
-    if (writeTimeout < 1000)
-        QVERIFY2(heldMs < 1000, qPrintable(QString("held %1 ms").arg(heldMs)));
+    QVERIFY2(heldMs < writeTimeout + 250, qPrintable(QString("held %1 ms").arg(heldMs)));
 }
 
 void CommandChannelTest::openFailureMessages_data()

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QtTest>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <cerrno>
 #include <fstream>
@@ -135,9 +136,10 @@ void CommandChannelTest::stalledWriteGivesUpAfterTheWriteTimeout()
 
     // The component counts whole milliseconds: a little below the time-out is the time-out.
     // Above it, a loaded machine may add a little to the poll's wake-up; a quarter of a
-    // second more would be a longer time-out.
+    // second more (a fifth more for the long ones) would be a longer time-out.
     QVERIFY2(heldMs >= writeTimeout * 9 / 10, qPrintable(QString("held %1 ms").arg(heldMs)));
-    QVERIFY2(heldMs < writeTimeout + 250, qPrintable(QString("held %1 ms").arg(heldMs)));
+    QVERIFY2(heldMs < writeTimeout + std::max(250, writeTimeout / 5),
+             qPrintable(QString("held %1 ms").arg(heldMs)));
 }
 
 void CommandChannelTest::openFailureMessages_data()

@@ -4,10 +4,11 @@
 // device is missing or gone, 5 when it is busy, 87 when a setting is refused; everything
 // else carries its errno, EACCES (the user may not open the device) included.
 //
-// Line events are found by a watcher thread that polls: it waits for input with poll()
-// and looks at the queue counts and the modem lines every few milliseconds. TIOCMIWAIT is
-// not used: it can only be interrupted by a signal, which would leave Close no clean way
-// to stop the thread, and the empty output queue has to be polled anyway.
+// Line events are found by a watcher thread: it wakes on every arrival of input (epoll,
+// edge-triggered, so bytes left unread do not wake it again and again) and at least every
+// few milliseconds to look at the queue counts and the modem lines. TIOCMIWAIT is not used:
+// it can only be interrupted by a signal, which would leave Close no clean way to stop the
+// thread, and the empty output queue has to be polled anyway.
 #include "CommInt.h"
 #include "DeviceHolders.h"
 
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -195,25 +197,34 @@ namespace {
 void watchLine(TComm::Impl& port, const std::function<void(unsigned event, int count)>& post)
 {
     std::uint64_t reportedTotal = 0;  // bytes received up to the last OnRxChar
-    bool inputWaiting = true;         // unknown at start: do not poll for input yet
     // Compare with the lines as Open saw them, so a change between Open and the
     // thread's first look is still reported.
     int lastLines = port.linesAtOpen;
     bool haveLines = port.linesKnownAtOpen;
-    bool hungUp = false;
+
+    // Edge-triggered on the port: a wake-up per arrival, so the last byte of a reply is
+    // seen when it comes, not at the next look. Without epoll the looks alone find it.
+    const int arrivals = epoll_create1(EPOLL_CLOEXEC);
+    epoll_event wake{EPOLLIN, {}};
+    if (arrivals >= 0)
+        epoll_ctl(arrivals, EPOLL_CTL_ADD, port.wakeFd, &wake);
+    bool portAdded = false;
 
     while (!port.stopping) {
-        pollfd fds[2] = {{port.wakeFd, POLLIN, 0}, {port.fd, POLLIN, 0}};
-        // Poll the port for input only while nothing unread waits there, otherwise
-        // poll() would return at once for the same bytes again and again.
-        const nfds_t count = (!inputWaiting && !hungUp) ? 2 : 1;
-        const int ready = poll(fds, count, kWatchIntervalMs);
+        epoll_event woken[2];
+        pollfd wakeOnly{port.wakeFd, POLLIN, 0};
+        const int ready = arrivals >= 0 ? epoll_wait(arrivals, woken, 2, kWatchIntervalMs)
+                                        : poll(&wakeOnly, 1, kWatchIntervalMs);
         if (port.stopping)
             break;
         if (ready < 0 && errno != EINTR)
             std::this_thread::sleep_for(std::chrono::milliseconds(kWatchIntervalMs));
-        if (count == 2 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)))
-            hungUp = true;
+        // Arrivals count from the first look on, after Open has emptied the input queue.
+        if (arrivals >= 0 && !portAdded) {
+            epoll_event input{EPOLLIN | EPOLLET, {}};
+            epoll_ctl(arrivals, EPOLL_CTL_ADD, port.fd, &input);  // refused: the looks remain
+            portAdded = true;
+        }
 
         int lines = 0;
         if (ioctl(port.fd, TIOCMGET, &lines) == 0) {
@@ -235,14 +246,11 @@ void watchLine(TComm::Impl& port, const std::function<void(unsigned event, int c
         const std::uint64_t taken = port.bytesRead.load();
         int queued = 0;
         if (ioctl(port.fd, FIONREAD, &queued) == 0) {
-            inputWaiting = queued > 0;
             const std::uint64_t total = taken + static_cast<std::uint64_t>(queued);
             if (queued > 0 && total > reportedTotal)
                 post(evRxChar, queued);
             if (total > reportedTotal || queued == 0)
                 reportedTotal = total;
-        } else {
-            inputWaiting = true;
         }
 
         if (port.writePending.load()) {
@@ -253,6 +261,8 @@ void watchLine(TComm::Impl& port, const std::function<void(unsigned event, int c
             }
         }
     }
+    if (arrivals >= 0)
+        ::close(arrivals);
 }
 
 // Exclusive use (flock, TIOCEXCL) keeps out later opens only: a program that has the port

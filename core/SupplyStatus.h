@@ -15,7 +15,8 @@ namespace core {
 // CableProtocol::EConvertError before that.
 bool readSupplyStatus(CommandChannel& channel, std::string& PowerState, std::string& VoltageText);
 
-// The value of a VoltageText ("10.4V" reads 10.4).
+// The value of a VoltageText ("10.4V" reads 10.4). One that does not read as a number
+// raises CableProtocol::EConvertError with a message for the user.
 double measuredVolts(const std::string& VoltageText);
 
 }  // namespace core

@@ -107,7 +107,7 @@ std::optional<Outcome> runOperation(const Invocation& invocation, core::CommandC
         error = failure.what();
         return Outcome::PortError;
     } catch (const CableProtocol::EConvertError& failure) {
-        error = std::string("The cable's reply could not be read: ") + failure.what();
+        error = failure.what();
         return Outcome::NotDetected;
     }
     return std::nullopt;

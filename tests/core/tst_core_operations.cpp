@@ -393,8 +393,8 @@ void CoreOperationsTest::failureInTheMiddleOfARun_data()
 
     const QString sendFailed = " Error while sending byte on serial port";
     QTest::newRow("garbled voltage reply") << 'U' << Fault::replace("1x.4V\r")
-                                           << "'1x.4' is not a valid floating point value" << true;
-    QTest::newRow("no voltage reply") << 'U' << Fault::silence() << "'    ' is not a valid floating point value"
+                                           << "The cable's voltage reading '1x.4' is not a number. Check its connection, then try again." << true;
+    QTest::newRow("no voltage reply") << 'U' << Fault::silence() << "No voltage reading came from the cable. Check its connection, then try again."
                                       << true;
     // Gone once "mV" has arrived: the version wait runs out, and the status read cannot send.
     QTest::newRow("cable pulled out after \"mV\": \"mA\" cannot be sent")

@@ -78,6 +78,8 @@ private slots:
     void portChoice();
     void portThatCannotBeOpened();
     void portWithoutPermission();
+    void unreadableVoltage_data();
+    void unreadableVoltage();
     void interruptedDuringActivate_data();
     void interruptedDuringActivate();
     void secondInterruptionEndsAtOnce();
@@ -333,6 +335,34 @@ void CtlTest::portThatCannotBeOpened()
     QCOMPARE(result.out, notDetected);
     QCOMPARE(result.err, QStringLiteral("Serial port ttyUSB0 not available (maybe in used)...\n"));
     QVERIFY(rig.commands().isEmpty());
+}
+
+// A voltage reply that is no number: the technician reads what the cable sent and what to
+// look at, and the cable counts as not detected.
+void CtlTest::unreadableVoltage_data()
+{
+    QTest::addColumn<QString>("reply");  // to "mU"; empty: none at all
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("garbled") << "1x.4V\r"
+                             << "The cable's voltage reading '1x.4' is not a number. Check its connection, then try again.";
+    QTest::newRow("none") << "" << "No voltage reading came from the cable. Check its connection, then try again.";
+}
+
+void CtlTest::unreadableVoltage()
+{
+    QFETCH(QString, reply);
+    QFETCH(QString, error);
+
+    CtlRig rig;
+    rig.plugCable();
+    rig.cable().injectFault('U', reply.isEmpty() ? sim::Fault::silence() : sim::Fault::replace(reply.toStdString()));
+
+    const CtlResult result = rig.run({"status"});
+    QCOMPARE(result.exitCode, 3);
+    QCOMPARE(rig.commands().join(' '), QStringLiteral("mI mV mA mU"));
+    QCOMPARE(result.out, notDetected);
+    QVERIFY2(result.err.contains(error + "\n"), qPrintable(result.err));
 }
 
 // The user may not use the port: the message says how to get the permission, and the

@@ -374,7 +374,7 @@ void CommandChannelTest::readSupplyStatus_data()
     QTest::newRow("voltage reply of 5 bytes still moves the choice")
         << "m4" << 3.9 << 1 << 'U' << Fault::truncate(5) << "false" << " ON" << "03.9V" << -1 << "mA mU";
     QTest::newRow("no voltage reply") << "m4" << 3.9 << 1 << 'U' << Fault::silence()
-                                      << "'    ' is not a valid floating point value" << " ON" << "     " << 1
+                                      << "No voltage reading came from the cable. Check its connection, then try again." << " ON" << "     " << 1
                                       << "mA mU";
 }
 

@@ -290,7 +290,7 @@ void ExpertAndClosingTest::failureDuringTheClosingPowerOff()
     QVERIFY(!requestClose(form, way));
 
     QVERIFY(form.isVisible());
-    QCOMPARE(rig.prompter.errorTexts(), QStringList{"'1x.4' is not a valid floating point value"});
+    QCOMPARE(rig.prompter.errorTexts(), QStringList{"The cable's voltage reading '1x.4' is not a number. Check its connection, then try again."});
     QCOMPARE(rig.commands().join(' '), QStringLiteral("m0 mA mU"));
     QCOMPARE(form.CableDetected, 0);
     QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" ---"));

@@ -428,7 +428,7 @@ void SupplyCommandsTest::failureInTheMiddleOfARun_data()
     QTest::addColumn<Failure>("failure");
     QTest::addColumn<QString>("error");
 
-    const QString notANumber = "'1x.4' is not a valid floating point value";
+    const QString notANumber = "The cable's voltage reading '1x.4' is not a number. Check its connection, then try again.";
     QTest::newRow("5.5V, garbled voltage reply") << Operation::Choice << 3 << Failure::GarbledVoltage << notANumber;
     QTest::newRow("Reset, garbled voltage reply") << Operation::Reset << -1 << Failure::GarbledVoltage << notANumber;
     QTest::newRow("Store Default, garbled voltage reply")
@@ -437,7 +437,7 @@ void SupplyCommandsTest::failureInTheMiddleOfARun_data()
         << Operation::PowerOff << -1 << Failure::GarbledVoltage << notANumber;
     QTest::newRow("Reset, cable pulled out during the voltage reply")
         << Operation::Reset << -1 << Failure::PulledOutDuringVoltageReply
-        << "'    ' is not a valid floating point value";
+        << "No voltage reading came from the cable. Check its connection, then try again.";
     QTest::newRow("8V, cable pulled out before the status read")
         << Operation::Choice << 4 << Failure::PulledOutAfterTheCommand << " Error while sending byte on serial port";
 }

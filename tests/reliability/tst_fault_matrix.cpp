@@ -30,8 +30,8 @@ const QString portForbidden = QStringLiteral("Serial port ttyUSB0 not available 
 const QString noPermissionMemo =
     QStringLiteral(" TARVO K7 cable not detected on USB port.\r\nNo permission to use the port.");
 const QString sendFailed = QStringLiteral(" Error while sending byte on serial port");
-const QString blanksAreNoNumber = QStringLiteral("'    ' is not a valid floating point value");
-const QString garbledIsNoNumber = QStringLiteral("'1x.4' is not a valid floating point value");
+const QString blanksAreNoNumber = QStringLiteral("No voltage reading came from the cable. Check its connection, then try again.");
+const QString garbledIsNoNumber = QStringLiteral("The cable's voltage reading '1x.4' is not a number. Check its connection, then try again.");
 
 // Where the trouble comes from.
 enum class Trouble {

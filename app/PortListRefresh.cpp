@@ -1,9 +1,7 @@
 // The port list: refreshed when the window is shown and once a second, keeping the
 // user's choice, picking a lone cable by itself and telling the user what to do next.
-#include "UComPortEnumerate.h"
+#include "PortList.h"
 #include "utarvo_k7_power1.h"
-
-#include <algorithm>
 
 namespace {
 const QString placeholder = QStringLiteral("Select COM Port...");
@@ -13,20 +11,16 @@ const QString connectRelayText =
 const QString selectRightPortText = QStringLiteral("Please select the right COM port for TARVO K7 USB Cable.");
 const QString selectCableText = QStringLiteral("Please select the TARVO K7 USB cable...");
 
-// Present USB serial ports, sorted case-insensitively character by character
-// (so ttyUSB10 comes before ttyUSB2), behind the placeholder.
+// Present USB serial ports in the core's order (ttyUSB10 before ttyUSB2), behind the
+// placeholder.
 QStringList presentPortLines()
 {
-    std::vector<std::string> entries;
-    EnumerateUsbSerialPorts(entries);
+    const std::vector<std::string> entries = core::presentUsbSerialPorts();
     QStringList lines;
     lines.reserve(int(entries.size()) + 1);
+    lines.append(placeholder);
     for (const std::string& entry : entries)
         lines.append(QString::fromUtf8(entry.data(), qsizetype(entry.size())));
-    std::stable_sort(lines.begin(), lines.end(), [](const QString& a, const QString& b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
-    lines.prepend(placeholder);
     return lines;
 }
 }  // namespace

@@ -23,7 +23,7 @@ void TForm1::ClosePort()
 // handled there is cleared; the wait itself then blocks for the whole slice.
 void TForm1::WaitForInput(int TimeMs, int Count)
 {
-    while (Comm1->InputQueueCount() < Count) {
+    while (Comm1->inputQueueCount() < Count) {
         Application().ProcessMessages();
         RxEvent->reset();
         RxEvent->waitFor(waitSliceMs);
@@ -35,14 +35,14 @@ void TForm1::WaitForInput(int TimeMs, int Count)
 
 bool TForm1::WaitForTxEmpty(int TimeMs)
 {
-    while (Comm1->OutputQueueCount() != 0) {
+    while (Comm1->outputQueueCount() != 0) {
         TxEmptyEvent->reset();
         TxEmptyEvent->waitFor(waitSliceMs);
         TimeMs -= waitSliceMs;
         if (TimeMs <= 0)
             break;
     }
-    return Comm1->OutputQueueCount() == 0;
+    return Comm1->outputQueueCount() == 0;
 }
 
 void TForm1::SendCommand(const std::string& Text, int Count)

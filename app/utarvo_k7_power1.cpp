@@ -57,7 +57,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
     ButtonPowerOFF = ui->ButtonPowerOFF;
     MemoInfo = ui->MemoInfo;
     Timer1 = new QTimer(this);
-    Comm1 = std::make_unique<TComm>(dispatchToUserInterface);
+    Comm1 = std::make_unique<SerialPort>(dispatchToUserInterface);
     m_channel = std::make_unique<core::CommandChannel>(*Comm1, m_cableLink, m_cableLink);
 
     applyDesignSettings();
@@ -116,9 +116,9 @@ void TForm1::applyDesignSettings()
 
     Comm1->setDeviceName("Com1");
     Comm1->setBaudRate(300);
-    Comm1->ReadTimeout = 500;
-    Comm1->WriteTimeout = 100;
-    Comm1->setMonitorEvents(allCommEvents);
+    Comm1->readTimeoutMs = 500;
+    Comm1->writeTimeoutMs = 100;
+    Comm1->setMonitoredEvents(allSerialEvents);
 }
 
 template <class Source, class Signal>
@@ -144,10 +144,10 @@ void TForm1::bindEvents()
     auto* expertKeys = new QShortcut(expertRevealKeys, this);
     connect(expertKeys, &QShortcut::activated, this, [this] { runGuarded([this] { revealExpertControlsByKeyboard(); }); });
 
-    Comm1->OnRxChar = [this](TComm*, int count) { runGuarded([&] { Comm1RxChar(nullptr, count); }); };
-    Comm1->OnTxEmpty = [this](TComm*) { runGuarded([&] { Comm1TxEmpty(nullptr); }); };
-    Comm1->OnCts = [this](TComm*) { runGuarded([&] { MiseAJourForm(nullptr); }); };
-    Comm1->OnDsr = [this](TComm*) { runGuarded([&] { MiseAJourForm(nullptr); }); };
+    Comm1->onBytesReceived = [this](SerialPort*, int count) { runGuarded([&] { Comm1RxChar(nullptr, count); }); };
+    Comm1->onOutputEmpty = [this](SerialPort*) { runGuarded([&] { Comm1TxEmpty(nullptr); }); };
+    Comm1->onCtsChanged = [this](SerialPort*) { runGuarded([&] { MiseAJourForm(nullptr); }); };
+    Comm1->onDsrChanged = [this](SerialPort*) { runGuarded([&] { MiseAJourForm(nullptr); }); };
 }
 
 void TForm1::FormCreate(QObject*)

@@ -13,7 +13,7 @@
 // the window's state.
 #pragma once
 
-#include "CommInt.h"
+#include "SerialPort.h"
 #include "CommandChannel.h"
 #include "SupplyOperation.h"
 #include "WindowCableLink.h"
@@ -53,7 +53,7 @@ public:
     ~TForm1() override;
 
     // Controls and components, as the window description creates them.
-    std::unique_ptr<TComm> Comm1;
+    std::unique_ptr<SerialPort> Comm1;
     QPushButton* ButtonDefault = nullptr;
     QPushButton* ButtonActivate = nullptr;
     QPushButton* ButtonReset = nullptr;

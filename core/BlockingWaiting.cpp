@@ -5,7 +5,7 @@
 
 namespace core {
 
-TComm::Dispatch BlockingWaiting::dispatcher()
+SerialPort::Dispatch BlockingWaiting::dispatcher()
 {
     return [this](std::function<void()> call) {
         {
@@ -16,12 +16,12 @@ TComm::Dispatch BlockingWaiting::dispatcher()
     };
 }
 
-void BlockingWaiting::watch(TComm& comm)
+void BlockingWaiting::watch(SerialPort& comm)
 {
     m_comm = &comm;
     // The waits look at the queue counts after every event; the events only wake them.
-    comm.OnRxChar = [](TComm*, int) {};
-    comm.OnTxEmpty = [](TComm*) {};
+    comm.onBytesReceived = [](SerialPort*, int) {};
+    comm.onOutputEmpty = [](SerialPort*) {};
 }
 
 bool BlockingWaiting::runEventsUntil(Clock::time_point deadline)
@@ -41,11 +41,11 @@ bool BlockingWaiting::runEventsUntil(Clock::time_point deadline)
 void BlockingWaiting::forInput(int timeMs, int count)
 {
     auto deadline = Clock::now() + std::chrono::milliseconds(timeMs);
-    int queued = m_comm->InputQueueCount();
+    int queued = m_comm->inputQueueCount();
     while (queued < count) {
         if (!runEventsUntil(deadline))
             return;
-        const int now = m_comm->InputQueueCount();
+        const int now = m_comm->inputQueueCount();
         if (now > queued)
             deadline = std::max(deadline, Clock::now() + replyGap);
         queued = now;
@@ -55,11 +55,11 @@ void BlockingWaiting::forInput(int timeMs, int count)
 bool BlockingWaiting::forTxEmpty(int timeMs)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeMs);
-    while (m_comm->OutputQueueCount() != 0) {
+    while (m_comm->outputQueueCount() != 0) {
         if (!runEventsUntil(deadline))
             break;
     }
-    return m_comm->OutputQueueCount() == 0;
+    return m_comm->outputQueueCount() == 0;
 }
 
 }  // namespace core

@@ -8,11 +8,11 @@
 // progress. A reply that stopped, or never started, ends the wait on time.
 //
 //   BlockingWaiting waiting;                 // outlives the component
-//   TComm comm(waiting.dispatcher());
+//   SerialPort comm(waiting.dispatcher());
 //   waiting.watch(comm);
 #pragma once
 
-#include "CommInt.h"
+#include "SerialPort.h"
 #include "Waiting.h"
 
 #include <chrono>
@@ -29,9 +29,9 @@ public:
     static constexpr std::chrono::milliseconds replyGap{100};
 
     // The component's dispatch function: queues its event calls for the waiting thread.
-    TComm::Dispatch dispatcher();
+    SerialPort::Dispatch dispatcher();
     // The port whose queues the waits look at; hooks its receive and output-empty events.
-    void watch(TComm& comm);
+    void watch(SerialPort& comm);
 
     void forInput(int timeMs, int count) override;
     bool forTxEmpty(int timeMs) override;
@@ -45,7 +45,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_queued;
     std::deque<std::function<void()>> m_calls;
-    TComm* m_comm = nullptr;
+    SerialPort* m_comm = nullptr;
 };
 
 }  // namespace core

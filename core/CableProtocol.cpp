@@ -42,7 +42,7 @@ std::size_t skipDigits(const std::string& text, std::size_t& at)
 
 [[noreturn]] void notANumber(const std::string& text)
 {
-    throw EConvertError("'" + text + "' is not a valid floating point value");
+    throw NumberFormatError("'" + text + "' is not a valid floating point value");
 }
 }  // namespace
 

@@ -26,14 +26,14 @@ bool isState(const std::string& reply, int bytesRead);     // " ON\r" or "OFF\r"
 bool isVoltage(const std::string& reply, int bytesRead);   // 4 value characters, then "V\r"
 
 // A text that does not read as a number.
-class EConvertError : public std::runtime_error {
+class NumberFormatError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
 // Reads a decimal number with "." as separator whatever the user's locale: blanks
 // around an optional sign, digits with an optional fraction, an optional exponent.
-// Anything else raises EConvertError.
+// Anything else raises NumberFormatError.
 double parseDecimal(const std::string& text);
 
 }  // namespace CableProtocol

@@ -7,22 +7,22 @@
 
 namespace core {
 
-CommandChannel::CommandChannel(TComm& comm, Waiting& waiting, Progress& progress)
+CommandChannel::CommandChannel(SerialPort& comm, Waiting& waiting, Progress& progress)
     : m_comm(comm), m_waiting(waiting), m_progress(progress)
 {
 }
 
 bool CommandChannel::open(const std::string& portName, int baudRate)
 {
-    m_comm.setDeviceName(TComm::devicePathFor(portName));
-    m_comm.setWriteBufSize(8192);
-    m_comm.WriteTimeout = baudRate < 1000 ? 2000 : 50;
+    m_comm.setDeviceName(SerialPort::devicePathFor(portName));
+    m_comm.setWriteBufferSize(8192);
+    m_comm.writeTimeoutMs = baudRate < 1000 ? 2000 : 50;
     m_comm.setBaudRate(baudRate);
     try {
-        m_comm.Open();
+        m_comm.open();
         return true;
-    } catch (const ECommError& failure) {
-        m_progress.openFailed(openFailureMessage(failure, portName, m_comm.DeviceName(), baudRate),
+    } catch (const SerialError& failure) {
+        m_progress.openFailed(openFailureMessage(failure, portName, m_comm.deviceName(), baudRate),
                               isPermissionDenied(failure));
         return false;
     }
@@ -30,32 +30,32 @@ bool CommandChannel::open(const std::string& portName, int baudRate)
 
 void CommandChannel::close()
 {
-    if (m_comm.IsOpen())
-        m_comm.Close();
+    if (m_comm.isOpen())
+        m_comm.close();
 }
 
 bool CommandChannel::isOpen() const
 {
-    return m_comm.IsOpen();
+    return m_comm.isOpen();
 }
 
 void CommandChannel::clearDtr()
 {
-    m_comm.SetDtr(false);
+    m_comm.setDtr(false);
 }
 
 bool CommandChannel::dsr() const
 {
-    return m_comm.IsDsrOn();
+    return m_comm.isDsrOn();
 }
 
 void CommandChannel::send(const std::string& text, int count)
 {
     const int length = std::min<int>(count, int(text.size()));
-    if (m_waiting.forTxEmpty(500) && m_comm.Write(text.data(), length) == count)
+    if (m_waiting.forTxEmpty(500) && m_comm.write(text.data(), length) == count)
         return;
     m_progress.sendFailed();
-    throw ECommError(" Error while sending byte on serial port", 0);
+    throw SerialError(" Error while sending byte on serial port", 0);
 }
 
 void CommandChannel::pause(int budgetMs)
@@ -66,7 +66,7 @@ void CommandChannel::pause(int budgetMs)
 int CommandChannel::receive(int budgetMs, std::string& reply)
 {
     m_waiting.forInput(budgetMs, int(reply.size()));
-    return m_comm.Read(reply.data(), int(reply.size()));
+    return m_comm.read(reply.data(), int(reply.size()));
 }
 
 int CommandChannel::ask(const std::string& command, int budgetMs, std::string& reply)

@@ -3,7 +3,7 @@
 // (Waiting) and tells the caller what happens (Progress).
 #pragma once
 
-#include "CommInt.h"
+#include "SerialPort.h"
 #include "Progress.h"
 #include "Waiting.h"
 
@@ -13,7 +13,7 @@ namespace core {
 
 class CommandChannel {
 public:
-    CommandChannel(TComm& comm, Waiting& waiting, Progress& progress);
+    CommandChannel(SerialPort& comm, Waiting& waiting, Progress& progress);
 
     // Opens `portName` with the fixed settings at `baudRate`. When the open fails the
     // progress hears why and the result is false; the port may still be open (a setting
@@ -36,12 +36,12 @@ public:
     // send() then receive().
     int ask(const std::string& command, int budgetMs, std::string& reply);
 
-    TComm& comm() { return m_comm; }
+    SerialPort& comm() { return m_comm; }
     Waiting& waiting() { return m_waiting; }
     Progress& progress() { return m_progress; }
 
 private:
-    TComm& m_comm;
+    SerialPort& m_comm;
     Waiting& m_waiting;
     Progress& m_progress;
 };

@@ -16,12 +16,12 @@ std::string permissionDeniedMessage(const std::string& portName, const std::stri
 }
 }  // namespace
 
-std::string openFailureMessage(const ECommError& failure, const std::string& portName, const std::string& devicePath,
+std::string openFailureMessage(const SerialError& failure, const std::string& portName, const std::string& devicePath,
                                int baudRate)
 {
     if (isPermissionDenied(failure))
         return permissionDeniedMessage(portName, devicePath);
-    switch (failure.ErrorCode) {
+    switch (failure.errorCode) {
     case 2:
         return "Serial port " + portName + " not available (maybe removed)...";
     case 5:

@@ -1,7 +1,7 @@
 // What the user reads when a port cannot be opened.
 #pragma once
 
-#include "CommInt.h"
+#include "SerialPort.h"
 
 #include <string>
 
@@ -11,7 +11,7 @@ namespace core {
 // (87); anything else is the component's own message. A port this user may not use gets
 // a message of its own that names the fix, read from the device node. `portName` is the
 // bare name ("ttyUSB0"), `devicePath` the node that was opened ("/dev/ttyUSB0").
-std::string openFailureMessage(const ECommError& failure, const std::string& portName, const std::string& devicePath,
+std::string openFailureMessage(const SerialError& failure, const std::string& portName, const std::string& devicePath,
                                int baudRate);
 
 }  // namespace core

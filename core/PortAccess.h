@@ -1,7 +1,7 @@
 // Whether this user may use a port, as far as the platform tells. One file per platform.
 #pragma once
 
-#include "CommInt.h"
+#include "SerialPort.h"
 
 #include <string>
 
@@ -9,7 +9,7 @@ namespace core {
 
 // The open failed because this user may not use the port (on POSIX, EACCES; Windows
 // cannot tell a forbidden port from a busy one).
-bool isPermissionDenied(const ECommError& failure);
+bool isPermissionDenied(const SerialError& failure);
 
 // The group that owns the device node when joining it lets the user read and write the
 // port: never root's group, and only when the node's mode gives the group both. Empty

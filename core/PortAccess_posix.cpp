@@ -8,9 +8,9 @@
 
 namespace core {
 
-bool isPermissionDenied(const ECommError& failure)
+bool isPermissionDenied(const SerialError& failure)
 {
-    return failure.ErrorCode == EACCES;
+    return failure.errorCode == EACCES;
 }
 
 std::string groupThatMayUse(const std::string& devicePath)

@@ -2,7 +2,7 @@
 
 namespace core {
 
-bool isPermissionDenied(const ECommError&)
+bool isPermissionDenied(const SerialError&)
 {
     return false;
 }

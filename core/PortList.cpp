@@ -1,6 +1,6 @@
 #include "PortList.h"
 
-#include "UComPortEnumerate.h"
+#include "UsbSerialPorts.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,7 +19,7 @@ bool beforeIgnoringCase(const std::string& a, const std::string& b)
 std::vector<std::string> presentUsbSerialPorts()
 {
     std::vector<std::string> entries;
-    EnumerateUsbSerialPorts(entries);
+    listUsbSerialPorts(entries);
     std::stable_sort(entries.begin(), entries.end(), beforeIgnoringCase);
     return entries;
 }

@@ -34,12 +34,12 @@ double measuredVolts(const std::string& VoltageText)
     const std::string reading = VoltageText.substr(0, 4);
     try {
         return parseDecimal(reading);
-    } catch (const EConvertError&) {
+    } catch (const NumberFormatError&) {
         // Said to a technician: what the cable sent and what to look at, not how it was parsed.
         const std::string check = " Check its connection, then try again.";
         if (reading.find_first_not_of(' ') == std::string::npos)
-            throw EConvertError("No voltage reading came from the cable." + check);
-        throw EConvertError("The cable's voltage reading '" + reading + "' is not a number." + check);
+            throw NumberFormatError("No voltage reading came from the cable." + check);
+        throw NumberFormatError("The cable's voltage reading '" + reading + "' is not a number." + check);
     }
 }
 

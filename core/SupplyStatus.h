@@ -12,11 +12,11 @@ namespace core {
 // arrived, less its last byte), `VoltageText` five characters such as "10.4V" or " 5.2V".
 // True when both replies were good. The measured value goes to the progress even when
 // the voltage reply was short; a value that does not read as a number raises
-// CableProtocol::EConvertError before that.
+// CableProtocol::NumberFormatError before that.
 bool readSupplyStatus(CommandChannel& channel, std::string& PowerState, std::string& VoltageText);
 
 // The value of a VoltageText ("10.4V" reads 10.4). One that does not read as a number
-// raises CableProtocol::EConvertError with a message for the user.
+// raises CableProtocol::NumberFormatError with a message for the user.
 double measuredVolts(const std::string& VoltageText);
 
 }  // namespace core

@@ -103,10 +103,10 @@ std::optional<Outcome> runOperation(const Invocation& invocation, core::CommandC
         case Command::List:
             break;
         }
-    } catch (const ECommError& failure) {
+    } catch (const SerialError& failure) {
         error = failure.what();
         return Outcome::PortError;
-    } catch (const CableProtocol::EConvertError& failure) {
+    } catch (const CableProtocol::NumberFormatError& failure) {
         error = failure.what();
         return Outcome::NotDetected;
     }
@@ -133,7 +133,7 @@ Report runCommand(const Invocation& invocation, std::ostream& progressOut)
 
     ConsoleProgress progress(progressOut);
     core::BlockingWaiting waiting;
-    TComm comm(waiting.dispatcher());
+    SerialPort comm(waiting.dispatcher());
     waiting.watch(comm);
     core::CommandChannel channel(comm, waiting, progress);
 

@@ -13,7 +13,7 @@ bool isUsbEnumerator(const std::string& enumerator)
     return enumerator == kUsbEnumerator;
 }
 
-std::string EnumeratorOf(const std::string& instanceId)
+std::string enumeratorOf(const std::string& instanceId)
 {
     const std::size_t backslash = instanceId.find('\\');
     if (backslash == std::string::npos)

@@ -16,7 +16,7 @@ std::string makePortEntry(const std::string& portName, const std::string& descri
 
 // The part of a device instance ID before its first backslash ("USB" for
 // "USB\VID_0403&PID_6001\A12345"); empty when there is no backslash or the ID starts with one.
-std::string EnumeratorOf(const std::string& instanceId);
+std::string enumeratorOf(const std::string& instanceId);
 
 // The text a fixed-size buffer holds: up to its first NUL, or all of it when it has none.
 std::string textUpToNul(const char* buffer, std::size_t size);

@@ -6,7 +6,7 @@
 //      bench_port_open scan [runs]   the look for other holders alone, without the preload
 //                                    (which adds calls of its own to every file call)
 #include "CableOnPort.h"
-#include "CommInt.h"
+#include "SerialPort.h"
 #include "DeviceHolders.h"
 #include "UsbTestbed.h"
 
@@ -118,7 +118,7 @@ void openAndClose(int runs)
     sim::UsbTestbed testbed;
     testbed.addUsbSerialAdapter("ttyUSB0", "TARVO K7");
     sim::CableOnPort cable(testbed, "ttyUSB0");
-    TComm comm(nullptr);
+    SerialPort comm(nullptr);
     comm.setDeviceName("/dev/ttyUSB0");
 
     std::vector<double> look, lookCpu, open, close, raised;
@@ -126,9 +126,9 @@ void openAndClose(int runs)
         const LookTime lookTook = timeOneLook();
         cable.cable().clearRecord();
         const auto openStart = Clock::now();
-        comm.Open();
+        comm.open();
         const auto openEnd = Clock::now();
-        comm.Close();
+        comm.close();
         const auto closeEnd = Clock::now();
 
         const std::vector<sim::LineChange> changes = cable.cable().lineChanges();

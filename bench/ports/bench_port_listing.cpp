@@ -1,7 +1,7 @@
 // Time of one USB serial port listing, as the window's refresh runs it once a second,
 // with 0, 1, 8 and 32 USB ports beside 32 built-in ttyS ports on a umockdev testbed.
 // Run: umockdev-wrapper bench_port_listing [runs]
-#include "UComPortEnumerate.h"
+#include "UsbSerialPorts.h"
 #include "UsbTestbed.h"
 
 #include <algorithm>
@@ -48,7 +48,7 @@ Figures measure(int usbPorts, int runs)
 
     std::vector<std::string> list;
     for (int i = 0; i < 20; ++i)  // warm the caches
-        EnumerateUsbSerialPorts(list);
+        listUsbSerialPorts(list);
 
     std::vector<double> micros;
     std::vector<double> cpu;
@@ -58,7 +58,7 @@ Figures measure(int usbPorts, int runs)
         std::vector<std::string> fresh;
         const double cpuStart = cpuMicros();
         const auto start = std::chrono::steady_clock::now();
-        EnumerateUsbSerialPorts(fresh);
+        listUsbSerialPorts(fresh);
         const auto end = std::chrono::steady_clock::now();
         cpu.push_back(cpuMicros() - cpuStart);
         micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());

@@ -4,7 +4,7 @@
 // is timed on the same testbed, in turn with the ticks, so that the difference is what the
 // tick adds to it.
 // Run: umockdev-wrapper bench_refresh_tick [ticks]
-#include "UComPortEnumerate.h"
+#include "UsbSerialPorts.h"
 #include "UsbTestbed.h"
 #include "utarvo_k7_power1.h"
 
@@ -80,7 +80,7 @@ Row measure(int usbPorts, int runs)
         const double tickEnd = wallMicros();
         const double cpuEnd = cpuMicros();
         std::vector<std::string> entries;
-        EnumerateUsbSerialPorts(entries);
+        listUsbSerialPorts(entries);
         const double listingEnd = wallMicros();
         if (i >= 0) {
             tick.push_back(tickEnd - tickStart);

@@ -1,13 +1,13 @@
 // Prints the USB serial ports the listing finds, one entry a line: a quick look at the
 // listing on a Windows machine, where the tests cannot run.
-#include "UComPortEnumerate.h"
+#include "UsbSerialPorts.h"
 
 #include <cstdio>
 
 int main()
 {
     std::vector<std::string> ports;
-    EnumerateUsbSerialPorts(ports);
+    listUsbSerialPorts(ports);
     std::printf("%u USB serial port(s)\n", static_cast<unsigned>(ports.size()));
     for (const std::string& entry : ports)
         std::printf("%s\n", entry.c_str());

@@ -1,7 +1,7 @@
 // serial_check COMn [TEXT]: opens the port as the tool does (300 baud, DTR off) and prints
 // what the serial-port component reports, or the message of its failure. With TEXT, sends
 // it and prints the bytes that come back within a second of the last one (two at most).
-#include "CommInt.h"
+#include "SerialPort.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string readReply(TComm& comm)
+std::string readReply(SerialPort& comm)
 {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
@@ -20,8 +20,8 @@ std::string readReply(TComm& comm)
     while (Clock::now() - start < std::chrono::seconds(2) &&
            Clock::now() - lastByte < std::chrono::seconds(1)) {
         char buffer[64];
-        const int pending = comm.InputQueueCount();
-        const int got = pending > 0 ? comm.Read(buffer, std::min<int>(pending, sizeof buffer)) : 0;
+        const int pending = comm.inputQueueCount();
+        const int got = pending > 0 ? comm.read(buffer, std::min<int>(pending, sizeof buffer)) : 0;
         if (got > 0) {
             reply.append(buffer, static_cast<std::size_t>(got));
             lastByte = Clock::now();
@@ -40,24 +40,24 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: serial_check COMn [TEXT]\n");
         return 2;
     }
-    TComm comm(nullptr);  // no events wanted here
+    SerialPort comm(nullptr);  // no events wanted here
     try {
-        comm.setDeviceName(TComm::devicePathFor(argv[1]));
-        comm.setWriteBufSize(8192);
-        comm.WriteTimeout = 2000;
+        comm.setDeviceName(SerialPort::devicePathFor(argv[1]));
+        comm.setWriteBufferSize(8192);
+        comm.writeTimeoutMs = 2000;
         comm.setBaudRate(300);
-        comm.Open();
-        comm.SetDtr(false);
+        comm.open();
+        comm.setDtr(false);
         std::printf("%s open: input queue %d, output queue %d, DSR %s\n", argv[1],
-                    comm.InputQueueCount(), comm.OutputQueueCount(), comm.IsDsrOn() ? "on" : "off");
+                    comm.inputQueueCount(), comm.outputQueueCount(), comm.isDsrOn() ? "on" : "off");
         if (argc == 3) {
             const std::string text = argv[2];
-            const int sent = comm.Write(text.data(), static_cast<int>(text.size()));
+            const int sent = comm.write(text.data(), static_cast<int>(text.size()));
             std::printf("sent %d of %zu bytes, reply \"%s\"\n", sent, text.size(), readReply(comm).c_str());
         }
-        comm.Close();
+        comm.close();
         return 0;
-    } catch (const ECommError& e) {
+    } catch (const SerialError& e) {
         std::printf("%s\n", e.what());
         return 1;
     }

@@ -71,7 +71,7 @@ public:
     }
     ~CoreRig()
     {
-        comm.Close();
+        comm.close();
         port.reset();
     }
 
@@ -91,6 +91,6 @@ public:
     RecordingProgress progress;
     core::BlockingWaiting waiting;
     TimedWaiting timedWaiting{waiting};
-    TComm comm{waiting.dispatcher()};
+    SerialPort comm{waiting.dispatcher()};
     core::CommandChannel channel{comm, timedWaiting, progress};
 };

@@ -53,7 +53,7 @@ void CableProtocolTest::parseDecimal()
     if (valid) {
         QCOMPARE(CableProtocol::parseDecimal(input), value);
     } else {
-        QVERIFY_THROWS_EXCEPTION(EConvertError, CableProtocol::parseDecimal(input));
+        QVERIFY_THROWS_EXCEPTION(NumberFormatError, CableProtocol::parseDecimal(input));
     }
 }
 
@@ -65,7 +65,7 @@ void CableProtocolTest::parseDecimalUnderCommaLocale()
     if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
         QSKIP("no locale with a decimal comma installed");
     QCOMPARE(CableProtocol::parseDecimal("10.4"), 10.4);
-    QVERIFY_THROWS_EXCEPTION(EConvertError, CableProtocol::parseDecimal("10,4"));
+    QVERIFY_THROWS_EXCEPTION(NumberFormatError, CableProtocol::parseDecimal("10,4"));
     std::setlocale(LC_NUMERIC, restore.c_str());
 }
 

@@ -137,7 +137,7 @@ void CoreOperationsTest::activationVerdicts()
     if (detected)
         QCOMPARE(rig.progress.guidanceTexts.last(), expectedMemo);
     QVERIFY(rig.progress.openFailures.isEmpty());
-    QVERIFY(!rig.comm.IsOpen());
+    QVERIFY(!rig.comm.isOpen());
 }
 
 void CoreOperationsTest::statusSwitchesNothing_data()
@@ -180,7 +180,7 @@ void CoreOperationsTest::statusSwitchesNothing()
     QCOMPARE(core::relayHasPower(run.finalVerdict()), relayHasPower);
     QCOMPARE(rig.cable().supplyOn(), supplyBefore);
     QCOMPARE(rig.progress.beeps, 0);
-    QVERIFY(!rig.comm.IsOpen());
+    QVERIFY(!rig.comm.isOpen());
 }
 
 void CoreOperationsTest::supplyCommands_data()
@@ -253,7 +253,7 @@ void CoreOperationsTest::supplyCommands()
     QCOMPARE(QString::fromLatin1(run.voltageText), voltageText);
     QCOMPARE(rig.progress.links.size(), linkReports);
     QCOMPARE(run.dsr, std::optional<bool>(false));
-    QVERIFY(!rig.comm.IsOpen());
+    QVERIFY(!rig.comm.isOpen());
     if (command == "store default" && detected)
         QCOMPARE(rig.cable().storedDefault(), rig.cable().supply());
 }
@@ -381,7 +381,7 @@ void CoreOperationsTest::portThatCannotBeOpened()
     QCOMPARE(run.finalVerdict(), core::Verdict::NotDetected);
     QCOMPARE(rig.progress.links, QList<bool>{false});
     QVERIFY(rig.commands().isEmpty());
-    QVERIFY(!rig.comm.IsOpen());
+    QVERIFY(!rig.comm.isOpen());
 }
 
 void CoreOperationsTest::failureInTheMiddleOfARun_data()
@@ -418,7 +418,7 @@ void CoreOperationsTest::failureInTheMiddleOfARun()
 
     QCOMPARE(run.detected, detected);
     QCOMPARE(run.dsr.has_value(), error.isEmpty());
-    QVERIFY(!rig.comm.IsOpen());
+    QVERIFY(!rig.comm.isOpen());
     if (detected)
         QCOMPARE(QString::fromLatin1(run.identity), QStringLiteral("USBRV60"));
 }

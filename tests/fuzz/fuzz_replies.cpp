@@ -34,7 +34,7 @@ void checkReading(const std::string& text)
     double value = 0.0;
     try {
         value = parseDecimal(text);
-    } catch (const EConvertError&) {
+    } catch (const NumberFormatError&) {
         return;
     }
     if (!std::isfinite(value))

@@ -115,7 +115,7 @@ public:
             if (control->isEnabled())
                 return control->objectName() + QStringLiteral(" is enabled");
         }
-        if (window.Comm1->IsOpen())
+        if (window.Comm1->isOpen())
             return QStringLiteral("the port is open");
         if (!window.IdleEvent->waitFor(0))
             return QStringLiteral("an operation still runs");

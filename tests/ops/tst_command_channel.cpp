@@ -81,12 +81,12 @@ void CommandChannelTest::openUsesThePortNameOfTheSelectedEntry()
     rig.form->ListBoxCOM->setItemIndex(1);
 
     QVERIFY(rig.form->OpenPort(300));
-    QCOMPARE(QString::fromStdString(rig.form->Comm1->DeviceName()), device);
-    QVERIFY(rig.form->Comm1->IsOpen());
-    QCOMPARE(rig.form->Comm1->BaudRate(), 300);
-    QCOMPARE(rig.form->Comm1->WriteBufSize(), 8192);
+    QCOMPARE(QString::fromStdString(rig.form->Comm1->deviceName()), device);
+    QVERIFY(rig.form->Comm1->isOpen());
+    QCOMPARE(rig.form->Comm1->baudRate(), 300);
+    QCOMPARE(rig.form->Comm1->writeBufferSize(), 8192);
     rig.form->ClosePort();
-    QVERIFY(!rig.form->Comm1->IsOpen());
+    QVERIFY(!rig.form->Comm1->isOpen());
     QVERIFY(rig.prompter.messages.isEmpty());
 }
 
@@ -106,7 +106,7 @@ void CommandChannelTest::writeTimeoutFollowsTheRate()
     CableRig rig;
     rig.showWindow();
     rig.form->OpenPort(rate);
-    QCOMPARE(rig.form->Comm1->WriteTimeout, writeTimeout);
+    QCOMPARE(rig.form->Comm1->writeTimeoutMs, writeTimeout);
     rig.form->ClosePort();
 }
 
@@ -130,7 +130,7 @@ void CommandChannelTest::stalledWriteGivesUpAfterTheWriteTimeout()
 
     QElapsedTimer held;
     held.start();
-    QCOMPARE(rig.form->Comm1->Write(flood.data(), int(flood.size())), -1);
+    QCOMPARE(rig.form->Comm1->write(flood.data(), int(flood.size())), -1);
     const qint64 heldMs = held.elapsed();
     rig.form->ClosePort();
 
@@ -184,7 +184,7 @@ void CommandChannelTest::openFailureMessages()
     QCOMPARE(rig.prompter.messageTexts(), QStringList{message});
     QCOMPARE(rig.prompter.messages.at(0).caption, QStringLiteral("Tarvo_K7_Power"));
     rig.form->ClosePort();
-    QVERIFY(!rig.form->Comm1->IsOpen());
+    QVERIFY(!rig.form->Comm1->isOpen());
     if (holder >= 0)
         ::close(holder);
 }
@@ -218,7 +218,7 @@ void CommandChannelTest::permissionDeniedNamesTheFix()
         QSKIP("cannot give the node that group here (not root)");
     QCOMPARE(chmod(node.c_str(), mode), 0);
 
-    const ECommError denied(commErrorMessage("Error accessing specified device", EACCES), EACCES);
+    const SerialError denied(serialErrorMessage("Error accessing specified device", EACCES), EACCES);
     const QString header = QStringLiteral("Serial port ttyUSB0 not available (permission denied)...\n");
     const QString expected =
         joiningHelps ? header + QStringLiteral("Add your user to the group %1, which owns /dev/ttyUSB0, then log in "
@@ -234,9 +234,9 @@ void CommandChannelTest::refusedRateLeavesThePortOpenUntilClosed()
     CableRig rig;
     rig.showWindow();
     QVERIFY(!rig.form->OpenPort(999));
-    QVERIFY(rig.form->Comm1->IsOpen());
+    QVERIFY(rig.form->Comm1->isOpen());
     rig.form->ClosePort();
-    QVERIFY(!rig.form->Comm1->IsOpen());
+    QVERIFY(!rig.form->Comm1->isOpen());
     QTRY_COMPARE(rig.testbed.modemLines("ttyUSB0")->openCount(), 0);
 }
 
@@ -282,7 +282,7 @@ void CommandChannelTest::waitForInputReturnsAtOnceWhenBytesAreQueued()
     QVERIFY(rig.form->OpenPort(300));
     rig.form->SendCommand("mI", 2);
     QVERIFY(rig.port->waitForCommands(1, std::chrono::seconds(2)));
-    QTRY_COMPARE(rig.form->Comm1->InputQueueCount(), 8);
+    QTRY_COMPARE(rig.form->Comm1->inputQueueCount(), 8);
 
     SliceCounter counter;
     rig.form->WaitForInput(500, 8);
@@ -310,9 +310,9 @@ void CommandChannelTest::sendOnAClosedPortFails()
     try {
         rig.form->SendCommand("mA", 2);
         QFAIL("the send did not fail");
-    } catch (const ECommError& failure) {
+    } catch (const SerialError& failure) {
         QCOMPARE(QString::fromLatin1(failure.what()), QStringLiteral(" Error while sending byte on serial port"));
-        QCOMPARE(failure.ErrorCode, 0);
+        QCOMPARE(failure.errorCode, 0);
     }
     QCOMPARE(rig.form->CableDetected, 0);
     QCOMPARE(rig.form->UpdatingSupplyChoice, 0);  // the state rules ran
@@ -403,7 +403,7 @@ void CommandChannelTest::readSupplyStatus()
     rig.form->UpdatingSupplyChoice = 0;
 
     QVERIFY(rig.form->OpenPort(300));
-    rig.form->Comm1->SetDtr(false);
+    rig.form->Comm1->setDtr(false);
     std::string PowerState = "stale", VoltageText = "stale";
     QString result;
     try {

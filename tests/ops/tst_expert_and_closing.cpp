@@ -230,7 +230,7 @@ void ExpertAndClosingTest::closeRequest()
         QCOMPARE(duringThePowerOff,
                  (QStringList{"visible=1", "focus=ButtonExit", QStringLiteral("cursor=%1").arg(int(Qt::WaitCursor))}));
         QCOMPARE(form.ButtonExit->cursor().shape(), Qt::ArrowCursor);
-        QVERIFY(!form.Comm1->IsOpen());
+        QVERIFY(!form.Comm1->isOpen());
         QVERIFY(form.IdleEvent->waitFor(0));
     }
 }
@@ -264,7 +264,7 @@ void ExpertAndClosingTest::closeWhileAnOperationRunsLeavesTheSupplyOn()
     QCOMPARE(rig.cable().supply(), sim::Supply::V8);
     QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" Power  ON"));
     QCOMPARE(rig.panel(VoltagePanel), QStringLiteral("  8.0V"));
-    QVERIFY(!form.Comm1->IsOpen());
+    QVERIFY(!form.Comm1->isOpen());
     QVERIFY(form.IdleEvent->waitFor(0));
     QVERIFY(!option8V->testAttribute(Qt::WA_SetCursor));
     QVERIFY(!form.ButtonExit->testAttribute(Qt::WA_SetCursor));
@@ -295,7 +295,7 @@ void ExpertAndClosingTest::failureDuringTheClosingPowerOff()
     QCOMPARE(form.CableDetected, 0);
     QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" ---"));
     QVERIFY(!form.ButtonPowerOFF->isEnabled());
-    QVERIFY(!form.Comm1->IsOpen());
+    QVERIFY(!form.Comm1->isOpen());
     QVERIFY(form.IdleEvent->waitFor(0));
 
     rig.cable().clearRecord();

@@ -57,7 +57,7 @@ void IdentificationTest::verdicts()
     QCOMPARE(rig.prompter.beeps, beeps);
     QVERIFY(rig.prompter.messages.isEmpty());
     QVERIFY(rig.prompter.errors.isEmpty());
-    QVERIFY(!rig.form->Comm1->IsOpen());
+    QVERIFY(!rig.form->Comm1->isOpen());
     QVERIFY(rig.form->IdleEvent->waitFor(0));
     QVERIFY(rig.form->Timer1->isActive());
     // Power OFF is offered exactly while the cable's supply is on, as far as a status read
@@ -152,7 +152,7 @@ void IdentificationTest::failureInTheMiddleOfARun()
     QVERIFY(!rig.form->RadioGroup1->isEnabled());
     QVERIFY(!rig.form->ButtonReset->isEnabled());
     QVERIFY(rig.form->ButtonActivate->isEnabled());
-    QVERIFY(!rig.form->Comm1->IsOpen());
+    QVERIFY(!rig.form->Comm1->isOpen());
     QVERIFY(rig.form->IdleEvent->waitFor(0));
     QVERIFY(rig.form->Timer1->isActive());
     QCOMPARE(rig.form->ButtonActivate->cursor().shape(), Qt::ArrowCursor);

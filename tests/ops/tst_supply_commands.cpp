@@ -175,7 +175,7 @@ void SupplyCommandsTest::operationSendsItsCommandThenReadsTheStatus()
     QCOMPARE(rig.form->ButtonDefault->isEnabled(), selection >= 0);
     QVERIFY(rig.form->RadioGroup1->isEnabled());
     QVERIFY(rig.form->ButtonReset->isEnabled());
-    QVERIFY(!rig.form->Comm1->IsOpen());
+    QVERIFY(!rig.form->Comm1->isOpen());
     QVERIFY(rig.form->IdleEvent->waitFor(0));
     QVERIFY(rig.form->Timer1->isActive());
     QVERIFY(rig.prompter.messages.isEmpty());
@@ -418,7 +418,7 @@ void SupplyCommandsTest::clickDuringAnotherOperationChangesNothing()
     QVERIFY(rig.prompter.errors.isEmpty());
     QVERIFY(!runningControl->testAttribute(Qt::WA_SetCursor));
     QVERIFY(form.IdleEvent->waitFor(0));
-    QVERIFY(!form.Comm1->IsOpen());
+    QVERIFY(!form.Comm1->isOpen());
 }
 
 void SupplyCommandsTest::failureInTheMiddleOfARun_data()
@@ -456,7 +456,7 @@ void SupplyCommandsTest::failureInTheMiddleOfARun()
     RecordingPrompter& errors = rig.prompter;
     QStringList atTheErrorBox;
     errors.onError = [&] {
-        atTheErrorBox << QStringLiteral("open=%1").arg(form.Comm1->IsOpen())
+        atTheErrorBox << QStringLiteral("open=%1").arg(form.Comm1->isOpen())
                       << QStringLiteral("idle=%1").arg(form.IdleEvent->waitFor(0))
                       << QStringLiteral("hourglass=%1").arg(control->testAttribute(Qt::WA_SetCursor))
                       << QStringLiteral("detected=%1").arg(form.CableDetected);
@@ -480,7 +480,7 @@ void SupplyCommandsTest::failureInTheMiddleOfARun()
     QCOMPARE(errors.errorTexts(), QStringList{error});
     QCOMPARE(errors.errors.at(0).caption, QStringLiteral("Tarvo_K7_Power"));
     QCOMPARE(atTheErrorBox, (QStringList{"open=0", "idle=1", "hourglass=0", "detected=0"}));
-    QVERIFY(!form.Comm1->IsOpen());
+    QVERIFY(!form.Comm1->isOpen());
     QVERIFY(form.IdleEvent->waitFor(0));
     QCOMPARE(form.CableDetected, 0);
     QCOMPARE(rig.panel(IdentityPanel), QStringLiteral(" NOT detected."));

@@ -1,7 +1,7 @@
 // The USB serial port listing, run on umockdev sysfs trees (never the host's ports).
 #include "MoreTtyKinds.h"
 #include "PortEntry.h"
-#include "UComPortEnumerate.h"
+#include "UsbSerialPorts.h"
 #include "UsbTestbed.h"
 
 #include <QtTest>
@@ -29,7 +29,7 @@ QStringList toQStringList(std::vector<std::string> entries)
 QStringList listPorts()
 {
     std::vector<std::string> list{kStaleEntry};
-    EnumerateUsbSerialPorts(list);
+    listUsbSerialPorts(list);
     return toQStringList(list);
 }
 
@@ -155,7 +155,7 @@ private slots:
         QFETCH(QString, instanceId);
         QFETCH(QString, enumerator);
         QFETCH(bool, onUsbBus);
-        const std::string found = EnumeratorOf(instanceId.toStdString());
+        const std::string found = enumeratorOf(instanceId.toStdString());
         QCOMPARE(QString::fromStdString(found), enumerator);
         QCOMPARE(isUsbEnumerator(found), onUsbBus);
     }

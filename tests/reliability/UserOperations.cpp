@@ -172,7 +172,7 @@ bool anyControlKeepsACursor(TForm1& form)
 QString leftBehind(TForm1& form)
 {
     QStringList found;
-    if (form.Comm1->IsOpen())
+    if (form.Comm1->isOpen())
         found << QStringLiteral("the port is open");
     if (!form.IdleEvent->waitFor(0))
         found << QStringLiteral("the busy gate is taken");

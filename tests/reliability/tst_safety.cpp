@@ -193,7 +193,7 @@ void SafetyTest::portHeldExclusivelyAndNotInheritedDuringAnOperation()
     std::vector<long> flags;
     QTimer::singleShot(0, rig.form.get(), [&] {
         looked = true;
-        portOpen = rig.form->Comm1->IsOpen();
+        portOpen = rig.form->Comm1->isOpen();
         // umockdev's thread borrows a copy of the descriptor for each ioctl of the
         // component's watcher; look again until only the tool's own is there.
         for (int look = 0; look < 100; ++look) {

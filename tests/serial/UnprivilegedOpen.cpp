@@ -1,6 +1,6 @@
 #include "UnprivilegedOpen.h"
 
-#include "CommInt.h"
+#include "SerialPort.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -38,14 +38,14 @@ int runChildOpen(int argc, char** argv)
     }
     if (std::strcmp(argv[1], kChildArgument) != 0)
         return -1;
-    TComm comm(nullptr);
+    SerialPort comm(nullptr);
     comm.setDeviceName(argv[2]);
     try {
-        comm.Open();
-        comm.Close();
+        comm.open();
+        comm.close();
         std::printf("opened\n");
-    } catch (const ECommError& e) {
-        std::printf("%d\n%s", e.ErrorCode, e.what());
+    } catch (const SerialError& e) {
+        std::printf("%d\n%s", e.errorCode, e.what());
     }
     return 0;
 }

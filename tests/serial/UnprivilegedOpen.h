@@ -9,12 +9,12 @@
 
 struct ChildOpenResult {
     bool opened = false;  // the open worked: the child closed the port again
-    int errorCode = 0;    // ECommError::ErrorCode, or errno of a plain open()
-    std::string message;  // the ECommError's message, or what went wrong with the child
+    int errorCode = 0;    // SerialError::errorCode, or errno of a plain open()
+    std::string message;  // the SerialError's message, or what went wrong with the child
 };
 
 enum class ChildOpener {
-    Component,  // TComm::Open
+    Component,  // SerialPort::open
     PlainOpen,  // open() alone, as a program that takes no lock
 };
 

@@ -1,6 +1,6 @@
 // The serial-port component against a USB serial adapter on umockdev: opening and its
 // failures, line settings, reads and writes, queue counts and line events.
-#include "CommInt.h"
+#include "SerialPort.h"
 #include "PortHolder.h"
 #include "SerialTestbed.h"
 #include "UiThreadQueue.h"
@@ -62,8 +62,8 @@ QString failureOf(const std::function<void()>& call)
 {
     try {
         call();
-    } catch (const ECommError& e) {
-        return failure(e.what(), e.ErrorCode);
+    } catch (const SerialError& e) {
+        return failure(e.what(), e.errorCode);
     }
     return QString();
 }
@@ -96,7 +96,7 @@ class TestComm : public QObject {
 
     std::unique_ptr<SerialTestbed> m_testbed;
     std::unique_ptr<UiThreadQueue> m_ui;
-    std::unique_ptr<TComm> m_comm;
+    std::unique_ptr<SerialPort> m_comm;
     std::vector<int> m_rxCounts;
     int m_txEmpty = 0;
     int m_cts = 0;
@@ -104,16 +104,16 @@ class TestComm : public QObject {
     int m_testFds = 0;
     int m_umockdevFds = 0;  // descriptors umockdev itself may keep during a test
 
-    TComm& comm() { return *m_comm; }
+    SerialPort& comm() { return *m_comm; }
 
-    std::unique_ptr<TComm> makeComm()
+    std::unique_ptr<SerialPort> makeComm()
     {
-        auto comm = std::make_unique<TComm>(m_ui->dispatch());
+        auto comm = std::make_unique<SerialPort>(m_ui->dispatch());
         comm->setDeviceName(SerialTestbed::devicePath());
-        comm->OnRxChar = [this](TComm*, int count) { m_rxCounts.push_back(count); };
-        comm->OnTxEmpty = [this](TComm*) { ++m_txEmpty; };
-        comm->OnCts = [this](TComm*) { ++m_cts; };
-        comm->OnDsr = [this](TComm*) { ++m_dsr; };
+        comm->onBytesReceived = [this](SerialPort*, int count) { m_rxCounts.push_back(count); };
+        comm->onOutputEmpty = [this](SerialPort*) { ++m_txEmpty; };
+        comm->onCtsChanged = [this](SerialPort*) { ++m_cts; };
+        comm->onDsrChanged = [this](SerialPort*) { ++m_dsr; };
         return comm;
     }
 
@@ -158,8 +158,8 @@ private slots:
         QFETCH(int, baudRate);
         QFETCH(unsigned, speed);
         comm().setBaudRate(baudRate);
-        comm().Open();
-        QVERIFY(comm().IsOpen());
+        comm().open();
+        QVERIFY(comm().isOpen());
 
         // The cable end of a pseudo-terminal reports the settings of the port's end.
         termios tio{};
@@ -175,15 +175,15 @@ private slots:
         QCOMPARE(int(tio.c_cc[VMIN]), 0);
         QCOMPARE(int(tio.c_cc[VTIME]), 0);
 
-        comm().Close();
-        QVERIFY(!comm().IsOpen());
-        comm().Close();  // closing a closed port does nothing
-        QVERIFY(!comm().IsOpen());
+        comm().close();
+        QVERIFY(!comm().isOpen());
+        comm().close();  // closing a closed port does nothing
+        QVERIFY(!comm().isOpen());
     }
 
     void baudRateChangesWhileOpen()
     {
-        comm().Open();
+        comm().open();
         comm().setBaudRate(9600);
         termios tio{};
         QCOMPARE(tcgetattr(m_testbed->masterFd(), &tio), 0);
@@ -191,7 +191,7 @@ private slots:
 
         QCOMPARE(failureOf([&] { comm().setBaudRate(12345); }),
                  failure("Error updating DataControlBlock (Error: 87) ", 87));
-        QVERIFY(comm().IsOpen());
+        QVERIFY(comm().isOpen());
         QCOMPARE(tcgetattr(m_testbed->masterFd(), &tio), 0);
         QCOMPARE(cfgetospeed(&tio), speed_t(B9600));
     }
@@ -222,8 +222,8 @@ private slots:
         QFETCH(int, code);
         m_testbed->addPlainFile("tarvo_plain_file");
         comm().setDeviceName(deviceName);
-        QCOMPARE(failureOf([&] { comm().Open(); }), failure(message, code));
-        QVERIFY(!comm().IsOpen());
+        QCOMPARE(failureOf([&] { comm().open(); }), failure(message, code));
+        QVERIFY(!comm().isOpen());
     }
 
     void openByAnotherUser_data()
@@ -257,9 +257,9 @@ private slots:
         QFETCH(std::string, message);
         m_testbed->allowOtherUsers(mode);
         if (holder > 0)
-            comm().Open();
+            comm().open();
         if (holder > 1)
-            comm().Close();
+            comm().close();
 
         const ChildOpenResult result = openAsUnprivilegedUser(
             SerialTestbed::devicePath(), plainOpen ? ChildOpener::PlainOpen : ChildOpener::Component);
@@ -271,14 +271,14 @@ private slots:
     void secondOpenInSameProcessIsBusy()
     {
         // The same user (root too) is kept out by the lock, not by permissions.
-        comm().Open();
+        comm().open();
         auto other = makeComm();
-        QCOMPARE(failureOf([&] { other->Open(); }),
+        QCOMPARE(failureOf([&] { other->open(); }),
                  failure("Error accessing specified device (Error: 5) ", 5));
-        QVERIFY(!other->IsOpen());
-        comm().Close();
-        other->Open();
-        QVERIFY(other->IsOpen());
+        QVERIFY(!other->isOpen());
+        comm().close();
+        other->open();
+        QVERIFY(other->isOpen());
     }
 
     void portHeldWithoutLockIsBusy_data()
@@ -306,8 +306,8 @@ private slots:
         }
         QVERIFY(m_testbed->lines().dtr() && m_testbed->lines().rts());  // raised by the holder's open
 
-        QCOMPARE(failureOf([&] { comm().Open(); }), failure("Error accessing specified device (Error: 5) ", 5));
-        QVERIFY(!comm().IsOpen());
+        QCOMPARE(failureOf([&] { comm().open(); }), failure("Error accessing specified device (Error: 5) ", 5));
+        QVERIFY(!comm().isOpen());
         // The holder's port is left as it was: its lines, and no exclusive mark.
         QVERIFY(m_testbed->lines().dtr() && m_testbed->lines().rts());
         PlainDescriptor probe{::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)};
@@ -319,8 +319,8 @@ private slots:
         sameProcess = {};
         child.reset();
         QTRY_COMPARE(m_testbed->lines().openCount(), 0);
-        comm().Open();
-        QVERIFY(comm().IsOpen());
+        comm().open();
+        QVERIFY(comm().isOpen());
     }
 
     void settingChangesOnlyWhileClosed_data()
@@ -337,41 +337,41 @@ private slots:
         QFETCH(QString, setting);
         // Gives the setting its current value (same) or another one, and reads it back.
         auto apply = [&](bool same) -> std::string {
-            TComm& c = comm();
+            SerialPort& c = comm();
             if (setting == "DeviceName") {
-                c.setDeviceName(same ? c.DeviceName() : std::string("/dev/ttyUSB1"));
-                return c.DeviceName();
+                c.setDeviceName(same ? c.deviceName() : std::string("/dev/ttyUSB1"));
+                return c.deviceName();
             }
             if (setting == "ReadBufSize") {
-                c.setReadBufSize(same ? c.ReadBufSize() : 1000);
-                return std::to_string(c.ReadBufSize());
+                c.setReadBufferSize(same ? c.readBufferSize() : 1000);
+                return std::to_string(c.readBufferSize());
             }
             if (setting == "WriteBufSize") {
-                c.setWriteBufSize(same ? c.WriteBufSize() : 8192);
-                return std::to_string(c.WriteBufSize());
+                c.setWriteBufferSize(same ? c.writeBufferSize() : 8192);
+                return std::to_string(c.writeBufferSize());
             }
-            c.setMonitorEvents(same ? c.MonitorEvents() : unsigned(evRxChar));
-            return std::to_string(c.MonitorEvents());
+            c.setMonitoredEvents(same ? c.monitoredEvents() : unsigned(bytesReceivedEvent));
+            return std::to_string(c.monitoredEvents());
         };
 
-        comm().Open();
+        comm().open();
         const std::string before = apply(true);
         QCOMPARE(failureOf([&] { apply(false); }),
                  failure("Port already assigned (open) (Error: -1) ", -1));
         QCOMPARE(apply(true), before);
-        QVERIFY(comm().IsOpen());
+        QVERIFY(comm().isOpen());
 
-        comm().Close();
+        comm().close();
         QVERIFY(apply(false) != before);
     }
 
     void openWhileOpenRaises()
     {
-        comm().Open();
-        QCOMPARE(failureOf([&] { comm().Open(); }),
+        comm().open();
+        QCOMPARE(failureOf([&] { comm().open(); }),
                  failure("Port already assigned (open) (Error: -1) ", -1));
-        QVERIFY(comm().IsOpen());
-        QCOMPARE(comm().Write("mI", 2), 2);
+        QVERIFY(comm().isOpen());
+        QCOMPARE(comm().write("mI", 2), 2);
         QCOMPARE(m_testbed->readFromCable(2), std::string("mI"));
     }
 
@@ -396,18 +396,18 @@ private slots:
         QFETCH(int, writeBufSize);
         QFETCH(std::string, message);
         comm().setBaudRate(baudRate);
-        comm().setReadBufSize(readBufSize);
-        comm().setWriteBufSize(writeBufSize);
-        QCOMPARE(failureOf([&] { comm().Open(); }), failure(message, 87));
-        QVERIFY(comm().IsOpen());
-        QCOMPARE(comm().Write("mA", 2), 2);  // the device is open and usable
+        comm().setReadBufferSize(readBufSize);
+        comm().setWriteBufferSize(writeBufSize);
+        QCOMPARE(failureOf([&] { comm().open(); }), failure(message, 87));
+        QVERIFY(comm().isOpen());
+        QCOMPARE(comm().write("mA", 2), 2);  // the device is open and usable
         QCOMPARE(m_testbed->readFromCable(2), std::string("mA"));
 
-        comm().Close();
-        QVERIFY(!comm().IsOpen());
+        comm().close();
+        QVERIFY(!comm().isOpen());
         auto next = makeComm();  // and Close let it go
-        next->Open();
-        QVERIFY(next->IsOpen());
+        next->open();
+        QVERIFY(next->isOpen());
     }
 
     void readTakesOnlyWhatArrived_data()
@@ -426,16 +426,16 @@ private slots:
         QFETCH(std::string, arrived);
         QFETCH(int, asked);
         QFETCH(std::string, copied);
-        comm().Open();
-        QCOMPARE(comm().InputQueueCount(), 0);
+        comm().open();
+        QCOMPARE(comm().inputQueueCount(), 0);
         QVERIFY(cableSends(m_testbed->masterFd(), arrived));
-        QTRY_COMPARE(comm().InputQueueCount(), int(arrived.size()));
+        QTRY_COMPARE(comm().inputQueueCount(), int(arrived.size()));
 
         std::string buffer(16, '#');
-        QCOMPARE(comm().Read(buffer.data(), asked), int(copied.size()));
+        QCOMPARE(comm().read(buffer.data(), asked), int(copied.size()));
         QCOMPARE(buffer.substr(0, copied.size()), copied);
         QCOMPARE(buffer.substr(copied.size()), std::string(16 - copied.size(), '#'));
-        QCOMPARE(comm().InputQueueCount(), int(arrived.size() - copied.size()));
+        QCOMPARE(comm().inputQueueCount(), int(arrived.size() - copied.size()));
     }
 
     // A reply longer than its reader asked for, or bytes the cable sent while nobody had
@@ -453,58 +453,58 @@ private slots:
         QFETCH(bool, sentWhileOpen);
         const std::string stale = "OFF\r05.2V\r";
         if (sentWhileOpen) {
-            comm().Open();
+            comm().open();
             QVERIFY(cableSends(m_testbed->masterFd(), stale));
-            QTRY_COMPARE(comm().InputQueueCount(), int(stale.size()));
-            comm().Close();
+            QTRY_COMPARE(comm().inputQueueCount(), int(stale.size()));
+            comm().close();
         } else {
             QVERIFY(cableSends(m_testbed->masterFd(), stale));
         }
 
-        comm().Open();
-        QCOMPARE(comm().InputQueueCount(), 0);
+        comm().open();
+        QCOMPARE(comm().inputQueueCount(), 0);
         std::string buffer(8, '#');
-        QCOMPARE(comm().Read(buffer.data(), 8), 0);
+        QCOMPARE(comm().read(buffer.data(), 8), 0);
 
         // The next reply is read as the cable sent it.
         QVERIFY(cableSends(m_testbed->masterFd(), "USBRV60\r"));
-        QTRY_COMPARE(comm().InputQueueCount(), 8);
-        QCOMPARE(comm().Read(buffer.data(), 8), 8);
+        QTRY_COMPARE(comm().inputQueueCount(), 8);
+        QCOMPARE(comm().read(buffer.data(), 8), 8);
         QCOMPARE(buffer, std::string("USBRV60\r"));
     }
 
     void writeReachesCable()
     {
-        comm().Open();
-        QCOMPARE(comm().Write("m9", 2), 2);
+        comm().open();
+        QCOMPARE(comm().write("m9", 2), 2);
         QCOMPARE(m_testbed->readFromCable(2), std::string("m9"));
-        QTRY_COMPARE(comm().OutputQueueCount(), 0);
-        QCOMPARE(comm().Write("mX", 0), 0);
+        QTRY_COMPARE(comm().outputQueueCount(), 0);
+        QCOMPARE(comm().write("mX", 0), 0);
     }
 
     void writeTimesOutWhenDriverTakesNoMore()
     {
-        comm().WriteTimeout = 50;
-        comm().Open();
+        comm().writeTimeoutMs = 50;
+        comm().open();
         // The cable end reads nothing, so the pseudo-terminal fills up long before this.
         const std::string flood(1 << 20, 'x');
-        QCOMPARE(comm().Write(flood.data(), int(flood.size())), -1);
+        QCOMPARE(comm().write(flood.data(), int(flood.size())), -1);
     }
 
     void closeDropsUnsentOutput()
     {
         // The cable end takes nothing: the port's output fills up until a write times out,
         // as when an adapter stalls. Closing must not wait for that output to drain.
-        comm().WriteTimeout = 50;
-        comm().Open();
+        comm().writeTimeoutMs = 50;
+        comm().open();
         const std::string flood(1 << 20, 'x');
-        QCOMPARE(comm().Write(flood.data(), int(flood.size())), -1);
+        QCOMPARE(comm().write(flood.data(), int(flood.size())), -1);
         int delivered = 0;  // bytes the cable end had already taken in
         QCOMPARE(ioctl(m_testbed->masterFd(), FIONREAD, &delivered), 0);
 
         QElapsedTimer closing;
         closing.start();
-        comm().Close();
+        comm().close();
         QVERIFY2(closing.elapsed() < 5000, "Close waited for the output to drain");
 
         // What was still on its way never reaches the cable.
@@ -525,11 +525,11 @@ private slots:
         char buffer[4] = {'#', '#', '#', '#'};
         const QString raised = failureOf([&] {
             if (operation == "Write")
-                comm().Write("mI", 2);
+                comm().write("mI", 2);
             else if (operation == "Read")
-                comm().Read(buffer, 4);
+                comm().read(buffer, 4);
             else
-                comm().SetDtr(false);
+                comm().setDtr(false);
         });
         QCOMPARE(raised, failure("Port not open, unable to complete operation (Error: -1) ", -1));
         QCOMPARE(std::string(buffer, 4), std::string("####"));
@@ -537,25 +537,25 @@ private slots:
 
     void closedPortReportsNothing()
     {
-        QCOMPARE(comm().InputQueueCount(), -1);
-        QCOMPARE(comm().OutputQueueCount(), -1);
-        QVERIFY(!comm().IsDsrOn());
-        comm().Open();
-        comm().Close();
-        QCOMPARE(comm().InputQueueCount(), -1);
-        QCOMPARE(comm().OutputQueueCount(), -1);
-        QVERIFY(!comm().IsDsrOn());
+        QCOMPARE(comm().inputQueueCount(), -1);
+        QCOMPARE(comm().outputQueueCount(), -1);
+        QVERIFY(!comm().isDsrOn());
+        comm().open();
+        comm().close();
+        QCOMPARE(comm().inputQueueCount(), -1);
+        QCOMPARE(comm().outputQueueCount(), -1);
+        QVERIFY(!comm().isDsrOn());
     }
 
     void outputLinesHeldOff()
     {
         // Opening a serial port raises DTR and RTS; the component drops both at once.
-        comm().Open();
+        comm().open();
         QVERIFY(!m_testbed->lines().dtr());
         QVERIFY(!m_testbed->lines().rts());
-        comm().SetDtr(true);
+        comm().setDtr(true);
         QVERIFY(m_testbed->lines().dtr());
-        comm().SetDtr(false);
+        comm().setDtr(false);
         QVERIFY(!m_testbed->lines().dtr());
         QVERIFY(!m_testbed->lines().rts());
     }
@@ -566,10 +566,10 @@ private slots:
         // open() itself); the component drops both before Open returns, so a command sent
         // at once reaches the cable with both off, and nothing raises them again.
         auto cable = m_testbed->plugInCable();
-        comm().Open();
-        QCOMPARE(comm().Write("mI", 2), 2);
+        comm().open();
+        QCOMPARE(comm().write("mI", 2), 2);
         QVERIFY(cable->waitForCommands(1, std::chrono::seconds(5)));
-        comm().Close();
+        comm().close();
 
         const std::vector<sim::ReceivedCommand> received = cable->received();
         QCOMPARE(received.size(), size_t(1));
@@ -584,37 +584,37 @@ private slots:
 
     void dsrFollowsDevice()
     {
-        comm().Open();
-        QVERIFY(!comm().IsDsrOn());
+        comm().open();
+        QVERIFY(!comm().isDsrOn());
         m_testbed->lines().setDeviceLines(true, false);
-        QVERIFY(comm().IsDsrOn());
+        QVERIFY(comm().isDsrOn());
         m_testbed->lines().setDeviceLines(false, true);
-        QVERIFY(!comm().IsDsrOn());
+        QVERIFY(!comm().isDsrOn());
     }
 
     void unpluggedPort()
     {
-        comm().Open();
+        comm().open();
         m_testbed->unplug();
-        QVERIFY(!comm().IsDsrOn());
-        QCOMPARE(failureOf([&] { comm().SetDtr(false); }),
+        QVERIFY(!comm().isDsrOn());
+        QCOMPARE(failureOf([&] { comm().setDtr(false); }),
                  failure("EscapeCommFunction failure (Error: 5) ", EIO));
-        QCOMPARE(failureOf([&] { comm().Write("mI", 2); }),
+        QCOMPARE(failureOf([&] { comm().write("mI", 2); }),
                  failure("Write error (Error: 5) ", EIO));
         char buffer[4] = {'#', '#', '#', '#'};
-        QCOMPARE(comm().Read(buffer, 4), 0);
+        QCOMPARE(comm().read(buffer, 4), 0);
         QCOMPARE(std::string(buffer, 4), std::string("####"));
         m_ui->runFor(50);  // the watcher copes with the hang-up
-        QVERIFY(comm().IsOpen());
-        comm().Close();
-        QVERIFY(!comm().IsOpen());
+        QVERIFY(comm().isOpen());
+        comm().close();
+        QVERIFY(!comm().isOpen());
         // umockdev's preload may keep its own copy of a descriptor whose device was removed.
         m_umockdevFds = 1;
     }
 
     void rxCharReportsNewBytesOnce()
     {
-        comm().Open();
+        comm().open();
         const int master = m_testbed->masterFd();
         QVERIFY(cableSends(master, "mI\r"));
         QVERIFY(m_ui->runUntil([&] { return !m_rxCounts.empty() && m_rxCounts.back() == 3; }, 2000));
@@ -628,7 +628,7 @@ private slots:
 
         // Bytes read and the same number arriving again are new bytes all the same.
         char buffer[8];
-        QCOMPARE(comm().Read(buffer, 8), 5);
+        QCOMPARE(comm().read(buffer, 8), 5);
         m_rxCounts.clear();
         QVERIFY(cableSends(master, "cdefg"));
         QVERIFY(m_ui->runUntil([&] { return !m_rxCounts.empty() && m_rxCounts.back() == 5; }, 2000));
@@ -638,10 +638,10 @@ private slots:
 
     void txEmptyAfterWrite()
     {
-        comm().Open();
+        comm().open();
         m_ui->runFor(50);
         QCOMPARE(m_txEmpty, 0);
-        QCOMPARE(comm().Write("mU", 2), 2);
+        QCOMPARE(comm().write("mU", 2), 2);
         QVERIFY(m_ui->runUntil([&] { return m_txEmpty == 1; }, 2000));
         m_ui->runFor(50);
         QCOMPARE(m_txEmpty, 1);
@@ -649,7 +649,7 @@ private slots:
 
     void lineChangesRaiseEvents()
     {
-        comm().Open();
+        comm().open();
         m_ui->runFor(50);
         QCOMPARE(m_dsr + m_cts, 0);
         m_testbed->lines().setDeviceLines(true, false);
@@ -665,12 +665,12 @@ private slots:
 
     void onlyMonitoredEventsRaised()
     {
-        comm().setMonitorEvents(evTxEmpty | evCts);
-        comm().Open();
+        comm().setMonitoredEvents(outputEmptyEvent | ctsChangedEvent);
+        comm().open();
         QVERIFY(cableSends(m_testbed->masterFd(), "mA\r"));
-        QTRY_COMPARE(comm().InputQueueCount(), 3);
+        QTRY_COMPARE(comm().inputQueueCount(), 3);
         m_testbed->lines().setDeviceLines(true, false);  // DSR only
-        QCOMPARE(comm().Write("mU", 2), 2);
+        QCOMPARE(comm().write("mU", 2), 2);
         QVERIFY(m_ui->runUntil([&] { return m_txEmpty == 1; }, 2000));
         m_testbed->lines().setDeviceLines(true, true);  // then CTS
         QVERIFY(m_ui->runUntil([&] { return m_cts == 1; }, 2000));
@@ -689,13 +689,13 @@ private slots:
     void eventsOfClosedPortDropped()
     {
         QFETCH(bool, reopen);
-        comm().Open();
+        comm().open();
         QVERIFY(cableSends(m_testbed->masterFd(), "mI\r"));
         QTRY_VERIFY(m_ui->pending() > 0);  // the watcher has handed the event over
-        comm().Close();
+        comm().close();
         if (reopen) {
-            comm().setMonitorEvents(evTxEmpty);  // the new session raises no RxChar itself
-            comm().Open();
+            comm().setMonitoredEvents(outputEmptyEvent);  // the new session raises no RxChar itself
+            comm().open();
         }
         m_ui->runFor(50);
         QVERIFY(m_rxCounts.empty());
@@ -703,14 +703,14 @@ private slots:
 
     void closeFromEventHandler()
     {
-        comm().OnRxChar = [this](TComm* sender, int count) {
+        comm().onBytesReceived = [this](SerialPort* sender, int count) {
             m_rxCounts.push_back(count);
-            sender->Close();
+            sender->close();
         };
-        comm().Open();
+        comm().open();
         QVERIFY(cableSends(m_testbed->masterFd(), "x"));
         QVERIFY(m_ui->runUntil([&] { return !m_rxCounts.empty(); }, 2000));
-        QVERIFY(!comm().IsOpen());
+        QVERIFY(!comm().isOpen());
         QVERIFY(cableSends(m_testbed->masterFd(), "y"));
         m_ui->runFor(50);
         QCOMPARE(m_rxCounts.size(), size_t(1));
@@ -720,11 +720,11 @@ private slots:
     {
         const int master = m_testbed->masterFd();
         for (int i = 0; i < 20; ++i) {
-            comm().Open();
+            comm().open();
             QVERIFY(cableSends(master, "mA\r"));
-            QCOMPARE(comm().Write("mU", 2), 2);
-            comm().Close();
-            QVERIFY(!comm().IsOpen());
+            QCOMPARE(comm().write("mU", 2), 2);
+            comm().close();
+            QVERIFY(!comm().isOpen());
         }
         m_ui->runFor(20);
         QVERIFY(m_rxCounts.empty());
@@ -737,21 +737,21 @@ private slots:
         // them would pile up.
         m_testbed->addPlainFile("tarvo_plain_file");
         auto other = makeComm();
-        comm().Open();
-        comm().Close();
+        comm().open();
+        comm().close();
         const int before = openFdCount();
-        auto openFails = [](TComm& c) { return !failureOf([&] { c.Open(); }).isEmpty(); };
+        auto openFails = [](SerialPort& c) { return !failureOf([&] { c.open(); }).isEmpty(); };
         for (int i = 0; i < 30; ++i) {
-            comm().Open();
+            comm().open();
             QVERIFY(cableSends(m_testbed->masterFd(), "x"));
-            QCOMPARE(comm().Write("mU", 2), 2);
+            QCOMPARE(comm().write("mU", 2), 2);
             QVERIFY(openFails(*other));  // busy
-            comm().Close();
+            comm().close();
 
-            comm().setReadBufSize(0);  // the device is opened, a setting fails
+            comm().setReadBufferSize(0);  // the device is opened, a setting fails
             QVERIFY(openFails(comm()));
-            comm().Close();
-            comm().setReadBufSize(4096);
+            comm().close();
+            comm().setReadBufferSize(4096);
 
             // (A missing node is left out: umockdev's preload leaks on every failed open.)
             for (const char* name : {"/dev/tarvo_plain_file", "/dev/.."}) {
@@ -767,11 +767,11 @@ private slots:
     {
         {
             auto held = makeComm();
-            held->Open();
-            QVERIFY(held->IsOpen());
+            held->open();
+            QVERIFY(held->isOpen());
         }
-        comm().Open();
-        QVERIFY(comm().IsOpen());
+        comm().open();
+        QVERIFY(comm().isOpen());
     }
 };
 

@@ -1,6 +1,6 @@
 // Linux: the ttys in sysfs whose hardware device hangs off the USB bus.
 // Only sysfs is read; no port is opened to find out what it is.
-#include "UComPortEnumerate.h"
+#include "UsbSerialPorts.h"
 
 #include "PortEntry.h"
 
@@ -73,7 +73,7 @@ std::string describeUsbPort(int dirFd, const std::string& devicePath, const std:
 
 }  // namespace
 
-void EnumerateUsbSerialPorts(std::vector<std::string>& list)
+void listUsbSerialPorts(std::vector<std::string>& list)
 {
     DIR* dir = ::opendir(kTtyClass);
     if (!dir)

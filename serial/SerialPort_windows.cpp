@@ -1,7 +1,7 @@
 // The serial-port component on the Win32 communications API, with overlapped I/O so that
-// reads and writes are bounded by ReadTimeout and WriteTimeout, and a watcher thread that
-// waits for the comm events of MonitorEvents.
-#include "CommInt.h"
+// reads and writes are bounded by readTimeoutMs and writeTimeoutMs, and a watcher thread that
+// waits for the comm events it monitors.
+#include "SerialPort.h"
 
 #ifndef _WIN32_WINNT
 #define _WIN32_WINNT 0x0601  // CancelIoEx
@@ -16,14 +16,14 @@
 
 namespace {
 
-[[noreturn]] void raiseCommError(const char* text, int code)
+[[noreturn]] void raiseSerialError(const char* text, int code)
 {
-    throw ECommError(commErrorMessage(text, code), code);
+    throw SerialError(serialErrorMessage(text, code), code);
 }
 
 [[noreturn]] void raiseLastError(const char* text)
 {
-    raiseCommError(text, static_cast<int>(GetLastError()));
+    raiseSerialError(text, static_cast<int>(GetLastError()));
 }
 
 DWORD commMask(unsigned events)
@@ -32,9 +32,9 @@ DWORD commMask(unsigned events)
         unsigned event;
         DWORD mask;
     } table[] = {
-        {evBreak, EV_BREAK}, {evCts, EV_CTS},       {evDsr, EV_DSR},
-        {evError, EV_ERR},   {evRing, EV_RING},     {evRlsd, EV_RLSD},
-        {evRxChar, EV_RXCHAR}, {evRxFlag, EV_RXFLAG}, {evTxEmpty, EV_TXEMPTY},
+        {breakEvent, EV_BREAK}, {ctsChangedEvent, EV_CTS},       {dsrChangedEvent, EV_DSR},
+        {lineErrorEvent, EV_ERR},   {ringEvent, EV_RING},     {carrierChangedEvent, EV_RLSD},
+        {bytesReceivedEvent, EV_RXCHAR}, {flagCharEvent, EV_RXFLAG}, {outputEmptyEvent, EV_TXEMPTY},
     };
     DWORD mask = 0;
     for (const auto& entry : table) {
@@ -106,7 +106,7 @@ int transfer(HANDLE handle, int limitMs, const char* failureText, Start start)
 
 }  // namespace
 
-struct TComm::Impl {
+struct SerialPort::Impl {
     HANDLE handle = INVALID_HANDLE_VALUE;
     HANDLE stopEvent = nullptr;  // tells the watcher to stop
     std::thread watcher;
@@ -131,12 +131,12 @@ struct TComm::Impl {
     }
 };
 
-void TComm::ImplDeleter::operator()(Impl* impl) const
+void SerialPort::ImplDeleter::operator()(Impl* impl) const
 {
     delete impl;
 }
 
-std::string TComm::devicePathFor(const std::string& portName)
+std::string SerialPort::devicePathFor(const std::string& portName)
 {
     return "\\\\.\\" + portName;
 }
@@ -145,7 +145,7 @@ namespace {
 
 // Body of the watcher thread: waits for comm events until the stop event is set or the
 // device is gone.
-void watchLine(TComm::Impl& port, const std::function<void(unsigned event, int count)>& post)
+void watchLine(SerialPort::Impl& port, const std::function<void(unsigned event, int count)>& post)
 {
     OverlappedEvent wait;
     if (!wait.valid())
@@ -173,22 +173,22 @@ void watchLine(TComm::Impl& port, const std::function<void(unsigned event, int c
         if (WaitForSingleObject(port.stopEvent, 0) == WAIT_OBJECT_0)
             return;
         if (mask & EV_CTS)
-            post(evCts, 0);
+            post(ctsChangedEvent, 0);
         if (mask & EV_DSR)
-            post(evDsr, 0);
+            post(dsrChangedEvent, 0);
         if (mask & EV_RXCHAR) {
             COMSTAT status{};
             if (readCommStatus(port.handle, status) && status.cbInQue > 0)
-                post(evRxChar, static_cast<int>(status.cbInQue));
+                post(bytesReceivedEvent, static_cast<int>(status.cbInQue));
         }
         if (mask & EV_TXEMPTY)
-            post(evTxEmpty, 0);
+            post(outputEmptyEvent, 0);
     }
 }
 
 }  // namespace
 
-void TComm::Open()
+void SerialPort::open()
 {
     requireClosed();
     const HANDLE handle = CreateFileA(m_deviceName.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
@@ -197,7 +197,7 @@ void TComm::Open()
         raiseLastError("Error accessing specified device");
     if (GetFileType(handle) != FILE_TYPE_CHAR) {
         CloseHandle(handle);
-        raiseCommError("Invalid device handle, access denied", -1);
+        raiseSerialError("Invalid device handle, access denied", -1);
     }
 
     std::unique_ptr<Impl, ImplDeleter> impl(new Impl);
@@ -209,7 +209,7 @@ void TComm::Open()
     impl->watcher = startWatcher(impl->session, [&port](const auto& sink) { watchLine(port, sink); });
     m_impl = std::move(impl);
 
-    // From here on the port is open: a refused setting leaves it so, for Close.
+    // From here on the port is open: a refused setting leaves it so, for close().
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = MAXDWORD;  // a read returns at once with what has arrived
     if (!SetCommTimeouts(handle, &timeouts))
@@ -222,7 +222,7 @@ void TComm::Open()
     PurgeComm(handle, PURGE_RXCLEAR);
 }
 
-void TComm::applyLineSettings()
+void SerialPort::applyLineSettings()
 {
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
@@ -257,18 +257,18 @@ void TComm::applyLineSettings()
         raiseLastError("Error updating DataControlBlock");
 }
 
-int TComm::Write(const char* buffer, int count)
+int SerialPort::write(const char* buffer, int count)
 {
     requireOpen();
     if (count <= 0)
         return 0;
     const HANDLE handle = m_impl->handle;
-    return transfer(handle, WriteTimeout, "Write error", [&](OVERLAPPED* io, DWORD* moved) {
+    return transfer(handle, writeTimeoutMs, "Write error", [&](OVERLAPPED* io, DWORD* moved) {
         return WriteFile(handle, buffer, static_cast<DWORD>(count), moved, io) != FALSE;
     });
 }
 
-int TComm::Read(char* buffer, int count)
+int SerialPort::read(char* buffer, int count)
 {
     requireOpen();
     if (count <= 0)
@@ -277,7 +277,7 @@ int TComm::Read(char* buffer, int count)
     // arrived stay as they were.
     std::vector<char> received(static_cast<size_t>(count));
     const HANDLE handle = m_impl->handle;
-    const int n = transfer(handle, ReadTimeout, "Read error", [&](OVERLAPPED* io, DWORD* moved) {
+    const int n = transfer(handle, readTimeoutMs, "Read error", [&](OVERLAPPED* io, DWORD* moved) {
         return ReadFile(handle, received.data(), static_cast<DWORD>(count), moved, io) != FALSE;
     });
     if (n > 0)
@@ -285,31 +285,31 @@ int TComm::Read(char* buffer, int count)
     return n;
 }
 
-int TComm::InputQueueCount() const
+int SerialPort::inputQueueCount() const
 {
     COMSTAT status{};
-    if (!IsOpen() || !readCommStatus(m_impl->handle, status))
+    if (!isOpen() || !readCommStatus(m_impl->handle, status))
         return -1;
     return static_cast<int>(status.cbInQue);
 }
 
-int TComm::OutputQueueCount() const
+int SerialPort::outputQueueCount() const
 {
     COMSTAT status{};
-    if (!IsOpen() || !readCommStatus(m_impl->handle, status))
+    if (!isOpen() || !readCommStatus(m_impl->handle, status))
         return -1;
     return static_cast<int>(status.cbOutQue);
 }
 
-bool TComm::IsDsrOn() const
+bool SerialPort::isDsrOn() const
 {
     DWORD status = 0;
-    if (!IsOpen() || !GetCommModemStatus(m_impl->handle, &status))
+    if (!isOpen() || !GetCommModemStatus(m_impl->handle, &status))
         return false;
     return (status & MS_DSR_ON) != 0;
 }
 
-void TComm::SetDtr(bool on)
+void SerialPort::setDtr(bool on)
 {
     requireOpen();
     if (!EscapeCommFunction(m_impl->handle, on ? SETDTR : CLRDTR))

@@ -7,9 +7,9 @@
 // Line events are found by a watcher thread: it wakes on every arrival of input (epoll,
 // edge-triggered, so bytes left unread do not wake it again and again) and at least every
 // few milliseconds to look at the queue counts and the modem lines. TIOCMIWAIT is not used:
-// it can only be interrupted by a signal, which would leave Close no clean way to stop the
+// it can only be interrupted by a signal, which would leave close() no clean way to stop the
 // thread, and the empty output queue has to be polled anyway.
-#include "CommInt.h"
+#include "SerialPort.h"
 #include "DeviceHolders.h"
 
 #include <atomic>
@@ -35,9 +35,9 @@ constexpr int kCodeNotFound = 2;
 constexpr int kCodeAccessDenied = 5;
 constexpr int kCodeInvalidParameter = 87;
 
-[[noreturn]] void raiseCommError(const char* text, int code)
+[[noreturn]] void raiseSerialError(const char* text, int code)
 {
-    throw ECommError(commErrorMessage(text, code), code);
+    throw SerialError(serialErrorMessage(text, code), code);
 }
 
 int openErrorCode(int err)
@@ -145,14 +145,14 @@ int applyLine(int fd, int baudRate)
 
 }  // namespace
 
-struct TComm::Impl {
+struct SerialPort::Impl {
     int fd = -1;
     int wakeFd = -1;  // eventfd that tells the watcher to stop
     std::thread watcher;
     std::atomic<bool> stopping{false};
-    std::atomic<std::uint64_t> bytesRead{0};  // all bytes Read has taken so far
+    std::atomic<std::uint64_t> bytesRead{0};  // all bytes read() has taken so far
     std::atomic<bool> writePending{false};    // written since the output queue was last empty
-    int linesAtOpen = 0;                      // modem lines as Open found them
+    int linesAtOpen = 0;                      // modem lines as open() found them
     bool linesKnownAtOpen = false;
     // Lives exactly as long as this open port; events hold a weak copy.
     std::shared_ptr<const void> session = std::make_shared<int>(0);
@@ -180,12 +180,12 @@ struct TComm::Impl {
     }
 };
 
-void TComm::ImplDeleter::operator()(Impl* impl) const
+void SerialPort::ImplDeleter::operator()(Impl* impl) const
 {
     delete impl;
 }
 
-std::string TComm::devicePathFor(const std::string& portName)
+std::string SerialPort::devicePathFor(const std::string& portName)
 {
     return "/dev/" + portName;
 }
@@ -194,10 +194,10 @@ namespace {
 
 // Body of the watcher thread: turns changes of the queues and of the modem lines into
 // events. Ends when `stopping` is set and the wake eventfd is written.
-void watchLine(TComm::Impl& port, const std::function<void(unsigned event, int count)>& post)
+void watchLine(SerialPort::Impl& port, const std::function<void(unsigned event, int count)>& post)
 {
-    std::uint64_t reportedTotal = 0;  // bytes received up to the last OnRxChar
-    // Compare with the lines as Open saw them, so a change between Open and the
+    std::uint64_t reportedTotal = 0;  // bytes received up to the last onBytesReceived
+    // Compare with the lines as open() saw them, so a change between open() and the
     // thread's first look is still reported.
     int lastLines = port.linesAtOpen;
     bool haveLines = port.linesKnownAtOpen;
@@ -219,7 +219,7 @@ void watchLine(TComm::Impl& port, const std::function<void(unsigned event, int c
             break;
         if (ready < 0 && errno != EINTR)
             std::this_thread::sleep_for(std::chrono::milliseconds(kWatchIntervalMs));
-        // Arrivals count from the first look on, after Open has emptied the input queue.
+        // Arrivals count from the first look on, after open() has emptied the input queue.
         if (arrivals >= 0 && !portAdded) {
             epoll_event input{EPOLLIN | EPOLLET, {}};
             epoll_ctl(arrivals, EPOLL_CTL_ADD, port.fd, &input);  // refused: the looks remain
@@ -231,9 +231,9 @@ void watchLine(TComm::Impl& port, const std::function<void(unsigned event, int c
             if (haveLines) {
                 const int changed = lines ^ lastLines;
                 if (changed & TIOCM_CTS)
-                    post(evCts, 0);
+                    post(ctsChangedEvent, 0);
                 if (changed & TIOCM_DSR)
-                    post(evDsr, 0);
+                    post(dsrChangedEvent, 0);
             }
             lastLines = lines;
             haveLines = true;
@@ -241,14 +241,14 @@ void watchLine(TComm::Impl& port, const std::function<void(unsigned event, int c
             haveLines = false;
         }
 
-        // Bytes taken by Read are added back, so that new bytes count as new even when the
+        // Bytes taken by read() are added back, so that new bytes count as new even when the
         // queue holds as many as it did at the last look.
         const std::uint64_t taken = port.bytesRead.load();
         int queued = 0;
         if (ioctl(port.fd, FIONREAD, &queued) == 0) {
             const std::uint64_t total = taken + static_cast<std::uint64_t>(queued);
             if (queued > 0 && total > reportedTotal)
-                post(evRxChar, queued);
+                post(bytesReceivedEvent, queued);
             if (total > reportedTotal || queued == 0)
                 reportedTotal = total;
         }
@@ -257,7 +257,7 @@ void watchLine(TComm::Impl& port, const std::function<void(unsigned event, int c
             int outgoing = 0;
             if (ioctl(port.fd, TIOCOUTQ, &outgoing) == 0 && outgoing == 0) {
                 port.writePending = false;
-                post(evTxEmpty, 0);
+                post(outputEmptyEvent, 0);
             }
         }
     }
@@ -275,16 +275,16 @@ void refuseWhenHeldElsewhere(const std::string& path)
     if (stat(path.c_str(), &node) != 0 || !S_ISCHR(node.st_mode))
         return;  // the open that follows tells what is wrong
     if (deviceHeldOpen(node))
-        raiseCommError("Error accessing specified device", kCodeAccessDenied);
+        raiseSerialError("Error accessing specified device", kCodeAccessDenied);
 }
 
 }  // namespace
 
-void TComm::Open()
+void SerialPort::open()
 {
     requireClosed();
     if (!isPlainDevicePath(m_deviceName))
-        raiseCommError("Error accessing specified device", kCodeNotFound);
+        raiseSerialError("Error accessing specified device", kCodeNotFound);
 
     refuseWhenHeldElsewhere(m_deviceName);
 
@@ -292,7 +292,7 @@ void TComm::Open()
     // sees them raised, so nothing slow goes in between.
     const int fd = ::open(m_deviceName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        raiseCommError("Error accessing specified device", openErrorCode(errno));
+        raiseSerialError("Error accessing specified device", openErrorCode(errno));
 
     // Until the port is ours, a failure leaves the device as it was found.
     bool markedExclusive = false;
@@ -300,7 +300,7 @@ void TComm::Open()
         if (markedExclusive)
             ioctl(fd, TIOCNXCL);  // the mark would outlive this descriptor while others hold the port
         ::close(fd);
-        raiseCommError(text, code);
+        raiseSerialError(text, code);
     };
 
     struct stat st {};
@@ -328,37 +328,37 @@ void TComm::Open()
     impl->fd = fd;
     impl->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (impl->wakeFd < 0)
-        raiseCommError("Error accessing specified device", errno);  // impl closes fd
+        raiseSerialError("Error accessing specified device", errno);  // impl closes fd
     impl->linesKnownAtOpen = ioctl(fd, TIOCMGET, &impl->linesAtOpen) == 0;
     Impl& port = *impl;
     impl->watcher = startWatcher(impl->session, [&port](const auto& sink) { watchLine(port, sink); });
     m_impl = std::move(impl);
 
-    // From here on the port is open: a refused setting leaves it so, for Close.
+    // From here on the port is open: a refused setting leaves it so, for close().
     if (const int err = applyTimeouts(fd))
-        raiseCommError("Error updating CommTimeouts", settingErrorCode(err));
+        raiseSerialError("Error updating CommTimeouts", settingErrorCode(err));
     applyLineSettings();
     // The kernel's tty queues have fixed sizes; only nonsense sizes are refused.
     if (m_readBufSize <= 0 || m_writeBufSize <= 0)
-        raiseCommError("Error initializing Read/Write Buffers", kCodeInvalidParameter);
+        raiseSerialError("Error initializing Read/Write Buffers", kCodeInvalidParameter);
     // Bytes left over from before this open (an earlier reply longer than expected) would
     // be read as the start of the first reply: every open starts with an empty input queue.
     tcflush(fd, TCIFLUSH);
 }
 
-void TComm::applyLineSettings()
+void SerialPort::applyLineSettings()
 {
     if (const int err = applyLine(m_impl->fd, m_baudRate))
-        raiseCommError("Error updating DataControlBlock", settingErrorCode(err));
+        raiseSerialError("Error updating DataControlBlock", settingErrorCode(err));
 }
 
-int TComm::Write(const char* buffer, int count)
+int SerialPort::write(const char* buffer, int count)
 {
     requireOpen();
     if (count <= 0)
         return 0;
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(WriteTimeout);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(writeTimeoutMs);
     int written = 0;
     while (written < count) {
         const ssize_t n = ::write(m_impl->fd, buffer + written, count - written);
@@ -370,7 +370,7 @@ int TComm::Write(const char* buffer, int count)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno != EAGAIN)
-            raiseCommError("Write error", errno);
+            raiseSerialError("Write error", errno);
         // The driver takes no more for now: wait for room until the time is spent.
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
@@ -382,7 +382,7 @@ int TComm::Write(const char* buffer, int count)
     return written;
 }
 
-int TComm::Read(char* buffer, int count)
+int SerialPort::read(char* buffer, int count)
 {
     requireOpen();
     if (count <= 0)
@@ -397,38 +397,38 @@ int TComm::Read(char* buffer, int count)
             continue;
         if (errno == EAGAIN)
             return 0;
-        raiseCommError("Read error", errno);
+        raiseSerialError("Read error", errno);
     }
 }
 
-int TComm::InputQueueCount() const
+int SerialPort::inputQueueCount() const
 {
     int count = 0;
-    if (!IsOpen() || ioctl(m_impl->fd, FIONREAD, &count) != 0)
+    if (!isOpen() || ioctl(m_impl->fd, FIONREAD, &count) != 0)
         return -1;
     return count;
 }
 
-int TComm::OutputQueueCount() const
+int SerialPort::outputQueueCount() const
 {
     int count = 0;
-    if (!IsOpen() || ioctl(m_impl->fd, TIOCOUTQ, &count) != 0)
+    if (!isOpen() || ioctl(m_impl->fd, TIOCOUTQ, &count) != 0)
         return -1;
     return count;
 }
 
-bool TComm::IsDsrOn() const
+bool SerialPort::isDsrOn() const
 {
     int lines = 0;
-    if (!IsOpen() || ioctl(m_impl->fd, TIOCMGET, &lines) != 0)
+    if (!isOpen() || ioctl(m_impl->fd, TIOCMGET, &lines) != 0)
         return false;
     return (lines & TIOCM_DSR) != 0;
 }
 
-void TComm::SetDtr(bool on)
+void SerialPort::setDtr(bool on)
 {
     requireOpen();
     const int dtr = TIOCM_DTR;
     if (ioctl(m_impl->fd, on ? TIOCMBIS : TIOCMBIC, &dtr) != 0)
-        raiseCommError("EscapeCommFunction failure", errno);
+        raiseSerialError("EscapeCommFunction failure", errno);
 }

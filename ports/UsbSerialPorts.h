@@ -7,4 +7,4 @@
 // Replaces the list's contents with one entry per present USB serial port:
 // port name, " ", device description, " on bus ", "USB". Unsorted.
 // When the device listing itself cannot be obtained the list is left unchanged.
-void EnumerateUsbSerialPorts(std::vector<std::string>& list);
+void listUsbSerialPorts(std::vector<std::string>& list);

@@ -1,6 +1,6 @@
 // Windows: the present COM-port device interfaces whose parent device node was
 // enumerated by the USB bus driver (instance ID "USB\VID_...&PID_...\...").
-#include "UComPortEnumerate.h"
+#include "UsbSerialPorts.h"
 
 #include "PortEntry.h"
 
@@ -101,7 +101,7 @@ std::string parentEnumerator(DEVINST node)
     DEVINST parent = 0;
     if (CM_Get_Parent(&parent, node, 0) != CR_SUCCESS)
         return {};
-    return EnumeratorOf(GetDeviceInstanceId(parent));
+    return enumeratorOf(GetDeviceInstanceId(parent));
 }
 
 // The entry for one COM-port interface, or nothing when its parent is not on the USB bus
@@ -137,7 +137,7 @@ bool usbPortEntry(HDEVINFO set, SP_DEVICE_INTERFACE_DATA* interfaceData, std::st
 
 }  // namespace
 
-void EnumerateUsbSerialPorts(std::vector<std::string>& list)
+void listUsbSerialPorts(std::vector<std::string>& list)
 {
     const DeviceSet set(SetupDiGetClassDevsA(&kComPortInterfaceClass, nullptr, nullptr,
                                              kPresentInterfaces));

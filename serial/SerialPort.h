@@ -1,0 +1,117 @@
+// The serial-port component: opens one COM port with fixed line settings, moves bytes,
+// reports queue counts and the DSR line, and watches the line on a thread of its own.
+// Free of Qt: events reach the user-interface thread through the dispatch function
+// that the application hands to the constructor.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+// Failure of the component and of the command channel above it. errorCode holds the
+// operating system's code (mapped to 2, 5 and 87 where the open failed because the
+// device is missing, busy or forbidden, or refused a setting), or -1 when the
+// component found the fault itself. On POSIX a device the user may not open keeps
+// EACCES: there, forbidden is not busy.
+class SerialError : public std::runtime_error {
+public:
+    SerialError(const std::string& message, int code)
+        : std::runtime_error(message), errorCode(code) {}
+    int errorCode;
+};
+
+// Builds the component's usual message: its own text followed by " (Error: %d) ".
+std::string serialErrorMessage(const std::string& text, int errorCode);
+
+enum SerialEvent : unsigned {
+    breakEvent = 1u << 0,
+    ctsChangedEvent = 1u << 1,
+    dsrChangedEvent = 1u << 2,
+    lineErrorEvent = 1u << 3,
+    ringEvent = 1u << 4,
+    carrierChangedEvent = 1u << 5,
+    bytesReceivedEvent = 1u << 6,
+    flagCharEvent = 1u << 7,
+    outputEmptyEvent = 1u << 8,
+};
+constexpr unsigned allSerialEvents = 0x1FF;
+
+class SerialPort {
+public:
+    // Runs a call later on the user-interface thread. Must return without waiting for it.
+    using Dispatch = std::function<void(std::function<void()>)>;
+
+    explicit SerialPort(Dispatch dispatch);
+    ~SerialPort();  // closes the port
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+
+    // Settings. The device name, buffer sizes and monitored events change only while
+    // the port is closed: a new value while open raises "Port already assigned (open)", -1;
+    // the value it already has does nothing. The baud rate applies at once when open.
+    const std::string& deviceName() const { return m_deviceName; }
+    void setDeviceName(const std::string& name);
+    int baudRate() const { return m_baudRate; }
+    void setBaudRate(int rate);
+    int readBufferSize() const { return m_readBufSize; }
+    void setReadBufferSize(int size);
+    int writeBufferSize() const { return m_writeBufSize; }
+    void setWriteBufferSize(int size);
+    unsigned monitoredEvents() const { return m_monitorEvents; }
+    void setMonitoredEvents(unsigned events);
+    int readTimeoutMs = 500;   // how long read() may wait for the driver
+    int writeTimeoutMs = 100;  // how long write() may wait for the driver
+
+    // The system path of a port as the port list names it ("\\.\COM5", "/dev/ttyUSB0").
+    static std::string devicePathFor(const std::string& portName);
+
+    void open();
+    void close();
+    bool isOpen() const;
+    // write, read and setDtr on a closed port raise "Port not open, unable to complete
+    // operation", -1.
+    int write(const char* buffer, int count);  // bytes written, -1 on time-out
+    int read(char* buffer, int count);         // bytes copied without waiting, -1 on time-out
+    int inputQueueCount() const;               // -1 when closed or unreadable
+    int outputQueueCount() const;              // -1 when closed or unreadable
+    bool isDsrOn() const;
+    void setDtr(bool on);
+
+    // Events, run on the user-interface thread through the dispatch function. Events of a
+    // port that was closed (or reopened) in the meantime are dropped. Only the events in
+    // monitored events are raised.
+    std::function<void(SerialPort* sender, int count)> onBytesReceived;
+    std::function<void(SerialPort* sender)> onOutputEmpty;
+    std::function<void(SerialPort* sender)> onCtsChanged;
+    std::function<void(SerialPort* sender)> onDsrChanged;
+
+    struct Impl;  // platform state of an open port
+    struct ImplDeleter {
+        void operator()(Impl* impl) const;  // defined beside Impl, in the platform file
+    };
+
+private:
+    // Takes one event (bytesReceivedEvent with its count, outputEmptyEvent, ctsChangedEvent, dsrChangedEvent) on the watcher thread.
+    using EventSink = std::function<void(unsigned event, int count)>;
+
+    void requireClosed() const;  // raises "Port already assigned (open)" while open
+    void requireOpen() const;    // raises "Port not open, unable to complete operation"
+    void applyLineSettings();    // platform: sends the baud rate and 8N1 to the open port
+    // Runs `watch` on a thread of its own with a sink that hands each event to the
+    // user-interface thread, where it is dropped once `session` (the open port's) has
+    // expired. Raises "Error accessing specified device" when no thread can be had.
+    std::thread startWatcher(const std::weak_ptr<const void>& session,
+                             std::function<void(const EventSink&)> watch);
+    void postEvent(const std::weak_ptr<const void>& session, unsigned event, int count);
+
+    Dispatch m_dispatch;
+    std::string m_deviceName = "Com1";
+    int m_baudRate = 300;
+    int m_readBufSize = 4096;
+    int m_writeBufSize = 2048;
+    unsigned m_monitorEvents = allSerialEvents;
+    std::unique_ptr<Impl, ImplDeleter> m_impl;  // set from open() to close()
+};

@@ -3,26 +3,26 @@
 #include "Activation.h"
 #include "ScopeExit.h"
 #include "Verdict.h"
-#include "utarvo_k7_power1.h"
+#include "MainWindow.h"
 
-void TForm1::ButtonActivateClick(QObject*)
+void MainWindow::onActivateClicked(QObject*)
 {
     if (!takeBusyGate())
         return;
     showBusyCursor();
-    Timer1->stop();  // no port list refresh during the run
+    portRefreshTimer->stop();  // no port list refresh during the run
     ScopeExit cleanUp([this] {
         restoreCursor();
-        if (!Timer1->isActive())
-            Timer1->start();
-        if (CableDetected)
-            ButtonActivate->setEnabled(!panelText(PowerPanel).contains(QLatin1String("ON")));
+        if (!portRefreshTimer->isActive())
+            portRefreshTimer->start();
+        if (cableDetected)
+            activateButton->setEnabled(!panelText(PowerPanel).contains(QLatin1String("ON")));
         releaseBusyGate();
     });
-    IdentifyCable();
+    identifyCable();
 }
 
-void TForm1::IdentifyCable()
+void MainWindow::identifyCable()
 {
     core::CableRun run;
     const QString runPort = selectedPortName();
@@ -30,23 +30,23 @@ void TForm1::IdentifyCable()
     ScopeExit cleanUp([&, unwinding = UnwindWatch()] {
         if (!isSelectedPort(runPort)) {
             // The user picked another port meanwhile: what was read belongs to the old one.
-            CableDetected = 0;
+            cableDetected = 0;
             setPanelText(IdentityPanel, QString());
-            ListBoxCOMChange(nullptr);
+            onPortChosen(nullptr);
             return;
         }
         // A run cut short by a failure has identified nothing, whatever it read before.
-        CableDetected = run.detected && !unwinding.failing();
-        if (CableDetected) {
+        cableDetected = run.detected && !unwinding.failing();
+        if (cableDetected) {
             setPanelText(IdentityPanel, identityPanelText(run.identity, run.version));
             showSupplyStatus(run.powerState, run.voltageText);
         } else {
             setPanelText(IdentityPanel, QStringLiteral(" NOT detected."));
             // Another port would not help when this user may not use ports: the box that
             // came before says how to get the permission.
-            MemoInfo->setText(QString::fromLatin1(lastOpenDenied ? core::noPermissionText : core::notDetectedText));
+            guidanceText->setText(QString::fromLatin1(lastOpenDenied ? core::noPermissionText : core::notDetectedText));
         }
-        MiseAJourForm(nullptr);
+        applyStateRules(nullptr);
     });
     lastOpenDenied = false;
     core::activate(*m_channel, runPort.toLatin1().toStdString(), run);

@@ -1,7 +1,7 @@
 // The port list: refreshed when the window is shown and once a second, keeping the
 // user's choice, picking a lone cable by itself and telling the user what to do next.
 #include "PortList.h"
-#include "utarvo_k7_power1.h"
+#include "MainWindow.h"
 
 namespace {
 const QString placeholder = QStringLiteral("Select COM Port...");
@@ -25,51 +25,51 @@ QStringList presentPortLines()
 }
 }  // namespace
 
-void TForm1::Timer1Timer(QObject*)
+void MainWindow::refreshPortList(QObject*)
 {
     const QStringList lines = presentPortLines();
-    if (lines == ListBoxCOM->lines())
+    if (lines == portList->lines())
         return;  // steady ports: no flicker, no change of state
 
     const QString noted = selectedPortEntry();
-    ListBoxCOM->replaceLines(lines);
-    const int found = noted.isEmpty() ? -1 : ListBoxCOM->indexOfIgnoringCase(noted);
+    portList->replaceLines(lines);
+    const int found = noted.isEmpty() ? -1 : portList->indexOfIgnoringCase(noted);
 
     int selection = found;
     if (found <= 0) {
         // The choice is lost: start over from the ports that are present.
         selection = 0;
-        CableDetected = 0;
+        cableDetected = 0;
         setPanelText(IdentityPanel, QString());
         if (lines.size() == 2) {
             selection = 1;
-            MemoInfo->setText(connectRelayText);
+            guidanceText->setText(connectRelayText);
         } else if (lines.size() > 2) {
-            MemoInfo->setText(selectRightPortText);
+            guidanceText->setText(selectRightPortText);
         } else {
-            MemoInfo->setText(connectCableText);
+            guidanceText->setText(connectCableText);
         }
     }
-    ListBoxCOM->setItemIndex(selection);
-    ButtonActivate->setEnabled(selection != 0);
-    MiseAJourForm(nullptr);
-    if (!Timer1->isActive())
-        Timer1->start();
+    portList->setSelectedIndex(selection);
+    activateButton->setEnabled(selection != 0);
+    applyStateRules(nullptr);
+    if (!portRefreshTimer->isActive())
+        portRefreshTimer->start();
 }
 
-void TForm1::ListBoxCOMChange(QObject*)
+void MainWindow::onPortChosen(QObject*)
 {
     const QString selected = selectedPortEntry();
-    if (selected != LastPortItem) {
-        CableDetected = 0;
+    if (selected != lastPortEntry) {
+        cableDetected = 0;
         setPanelText(IdentityPanel, QString());
     }
-    LastPortItem = selected;
+    lastPortEntry = selected;
 
-    const int index = ListBoxCOM->ItemIndex();
+    const int index = portList->selectedIndex();
     if (index == 0)
-        MemoInfo->setText(ListBoxCOM->count() == 2 ? selectCableText : selectRightPortText);
+        guidanceText->setText(portList->count() == 2 ? selectCableText : selectRightPortText);
     else if (index > 0)
-        MemoInfo->setText(connectRelayText);
-    MiseAJourForm(nullptr);
+        guidanceText->setText(connectRelayText);
+    applyStateRules(nullptr);
 }

@@ -1,6 +1,6 @@
 #include "SessionEnd.h"
 
-#include "utarvo_k7_power1.h"
+#include "MainWindow.h"
 
 #include <QGuiApplication>
 #include <QTimer>
@@ -42,9 +42,9 @@ void onTerminationSignal(int signal)
 }  // namespace
 #endif
 
-SessionEnd::SessionEnd(TForm1& form) : QObject(&form), m_form(form) {}
+SessionEnd::SessionEnd(MainWindow& form) : QObject(&form), m_form(form) {}
 
-void SessionEnd::watch(TForm1& form)
+void SessionEnd::watch(MainWindow& form)
 {
     auto* sessionEnd = new SessionEnd(form);  // owned by the window
     sessionEnd->watchSession();

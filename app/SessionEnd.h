@@ -6,25 +6,25 @@
 
 #include <QObject>
 
-class TForm1;
+class MainWindow;
 
 class SessionEnd : public QObject {
     Q_OBJECT
 public:
     // Watches for both from now on, for the life of `form`.
-    static void watch(TForm1& form);
+    static void watch(MainWindow& form);
 
     // Runs the close check as soon as no operation holds the cable, then ends the event
     // loop with `exitCode`. Later requests are ignored: one end is enough.
     void endProgram(int exitCode);
 
 private:
-    explicit SessionEnd(TForm1& form);
+    explicit SessionEnd(MainWindow& form);
     void watchSession();
     void watchSignals();
     void endWhenIdle();
 
-    TForm1& m_form;
+    MainWindow& m_form;
     int m_exitCode = 0;
     bool m_ending = false;
 };

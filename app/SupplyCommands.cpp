@@ -3,35 +3,35 @@
 // runs them in one frame with its busy gate, cursor and state rules.
 #include "ScopeExit.h"
 #include "SupplyOperation.h"
-#include "utarvo_k7_power1.h"
+#include "MainWindow.h"
 
-void TForm1::RadioGroup1Click(QObject* Sender)
+void MainWindow::onSupplyChoiceClicked(QObject* Sender)
 {
-    if (UpdatingSupplyChoice)
+    if (updatingSupplyChoice)
         return;  // the program moved the selection; not the user's choice
-    const int item = RadioGroup1->ItemIndex();
+    const int item = supplyChoices->selectedIndex();
     if (item < 0 || item >= core::supplyChoiceCount)
         return;
     runSupplyOperation(core::supplyChoice(item), false, Sender);
 }
 
-void TForm1::ButtonResetClick(QObject* Sender)
+void MainWindow::onResetClicked(QObject* Sender)
 {
     runSupplyOperation(core::resetSupply, false, Sender);
 }
 
-void TForm1::ButtonDefaultClick(QObject* Sender)
+void MainWindow::onStoreDefaultClicked(QObject* Sender)
 {
     runSupplyOperation(core::storeDefault, false, Sender);
 }
 
-void TForm1::ButtonPowerOFFClick(QObject* Sender)
+void MainWindow::onPowerOffClicked(QObject* Sender)
 {
     runSupplyOperation(core::powerOff, true, Sender);
 }
 
 // Power off ends by treating the chosen port as picked again.
-void TForm1::runSupplyOperation(const core::SupplyCommand& command, bool isPowerOff, QObject* Sender)
+void MainWindow::runSupplyOperation(const core::SupplyCommand& command, bool isPowerOff, QObject* Sender)
 {
     if (!takeBusyGate())
         return;
@@ -43,22 +43,22 @@ void TForm1::runSupplyOperation(const core::SupplyCommand& command, bool isPower
         // The result belongs to the port the run talked to; another port picked meanwhile
         // (by the user, or by the refresh after an unplug) has not been identified.
         const bool samePort = isSelectedPort(runPort);
-        CableDetected = run.detected && samePort && !unwinding.failing();
+        cableDetected = run.detected && samePort && !unwinding.failing();
         if (!samePort) {
             setPanelText(IdentityPanel, QString());
-        } else if (CableDetected) {
+        } else if (cableDetected) {
             showSupplyStatus(run.powerState, run.voltageText);
         } else {
             setPanelText(IdentityPanel, QStringLiteral("not detected."));
         }
         if (isPowerOff) {
-            ButtonActivate->setEnabled(true);  // so the cable can be activated again
+            activateButton->setEnabled(true);  // so the cable can be activated again
             restoreCursor();
             releaseBusyGate();
-            ListBoxCOMChange(Sender);
+            onPortChosen(Sender);
         } else {
             restoreCursor();
-            MiseAJourForm(nullptr);
+            applyStateRules(nullptr);
             releaseBusyGate();
         }
     });

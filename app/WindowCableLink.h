@@ -6,11 +6,11 @@
 #include "Progress.h"
 #include "Waiting.h"
 
-class TForm1;
+class MainWindow;
 
 class WindowCableLink : public core::Waiting, public core::Progress {
 public:
-    explicit WindowCableLink(TForm1& form) : m_form(form) {}
+    explicit WindowCableLink(MainWindow& form) : m_form(form) {}
 
     void forInput(int timeMs, int count) override;
     bool forTxEmpty(int timeMs) override;
@@ -25,5 +25,5 @@ public:
     void beep() override;
 
 private:
-    TForm1& m_form;
+    MainWindow& m_form;
 };

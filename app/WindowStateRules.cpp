@@ -1,36 +1,36 @@
-// MiseAJourForm: re-derives the enabled controls and status panels from the window's state.
-#include "utarvo_k7_power1.h"
+// applyStateRules: re-derives the enabled controls and status panels from the window's state.
+#include "MainWindow.h"
 
-void TForm1::MiseAJourForm(QObject*)
+void MainWindow::applyStateRules(QObject*)
 {
-    const int selected = ListBoxCOM->ItemIndex();
+    const int selected = portList->selectedIndex();
     if (selected == 0) {
         // Placeholder: no port chosen.
         setPanelText(IdentityPanel, QString());
-        RadioGroup1->setEnabled(false);
-        RadioGroup1->setItemIndex(-1);
-        ButtonDefault->setEnabled(false);
-        ButtonReset->setEnabled(false);
-        ButtonActivate->setEnabled(false);
-        if (!Timer1->isActive())
-            Timer1->start();
-        CableDetected = 0;
-    } else if (CableDetected) {
-        RadioGroup1->setEnabled(true);
-        ButtonDefault->setEnabled(RadioGroup1->ItemIndex() >= 0
+        supplyChoices->setEnabled(false);
+        supplyChoices->setSelectedIndex(-1);
+        storeDefaultButton->setEnabled(false);
+        resetButton->setEnabled(false);
+        activateButton->setEnabled(false);
+        if (!portRefreshTimer->isActive())
+            portRefreshTimer->start();
+        cableDetected = 0;
+    } else if (cableDetected) {
+        supplyChoices->setEnabled(true);
+        storeDefaultButton->setEnabled(supplyChoices->selectedIndex() >= 0
                                   && !panelText(IdentityPanel).contains(QLatin1String("proto")));
-        ButtonReset->setEnabled(true);
+        resetButton->setEnabled(true);
     } else {
-        RadioGroup1->setEnabled(false);
-        RadioGroup1->setItemIndex(-1);
-        ButtonDefault->setEnabled(false);
-        ButtonReset->setEnabled(false);
-        ButtonActivate->setEnabled(true);
+        supplyChoices->setEnabled(false);
+        supplyChoices->setSelectedIndex(-1);
+        storeDefaultButton->setEnabled(false);
+        resetButton->setEnabled(false);
+        activateButton->setEnabled(true);
         if (!panelText(IdentityPanel).isEmpty())
             setPanelText(IdentityPanel, QStringLiteral(" NOT detected."));
     }
 
-    if (!CableDetected) {
+    if (!cableDetected) {
         setPanelText(PortPanel, QStringLiteral(" ---"));
         setPanelText(LinkPanel, QStringLiteral(" ---"));
         setPanelText(PowerPanel, QStringLiteral(" ---"));
@@ -40,6 +40,6 @@ void TForm1::MiseAJourForm(QObject*)
         setPanelText(PortPanel, QLatin1Char(' ') + entry.section(QLatin1Char(' '), 0, 0));
     }
 
-    ButtonPowerOFF->setEnabled(panelText(PowerPanel).contains(QLatin1String("ON")));
-    UpdatingSupplyChoice = 0;
+    powerOffButton->setEnabled(panelText(PowerPanel).contains(QLatin1String("ON")));
+    updatingSupplyChoice = 0;
 }

@@ -3,8 +3,8 @@
 #include "CommandLine.h"
 #include "DisplayStart.h"
 #include "SessionEnd.h"
-#include "toolkit/AppObject.h"
-#include "utarvo_k7_power1.h"
+#include "toolkit/ApplicationServices.h"
+#include "MainWindow.h"
 
 int main(int argc, char* argv[])
 {
@@ -12,11 +12,11 @@ int main(int argc, char* argv[])
         return *answered;
     const std::unique_ptr<QApplication> application = startOnDisplay(argc, argv);
     Application().setTitle(QStringLiteral("Tarvo_K7_Power"));
-    QApplication::setApplicationName(Application().Title());
+    QApplication::setApplicationName(Application().title());
     QGuiApplication::setDesktopFileName(QStringLiteral("com.tarvo.k7power"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tarvo_k7_power")));
 
-    TForm1 Form1;
+    MainWindow Form1;
     SessionEnd::watch(Form1);
     Form1.show();
     return QApplication::exec();

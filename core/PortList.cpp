@@ -18,8 +18,7 @@ bool beforeIgnoringCase(const std::string& a, const std::string& b)
 
 std::vector<std::string> presentUsbSerialPorts()
 {
-    std::vector<std::string> entries;
-    listUsbSerialPorts(entries);
+    std::vector<std::string> entries = listUsbSerialPorts();
     std::stable_sort(entries.begin(), entries.end(), beforeIgnoringCase);
     return entries;
 }

@@ -73,11 +73,11 @@ std::string describeUsbPort(int dirFd, const std::string& devicePath, const std:
 
 }  // namespace
 
-void listUsbSerialPorts(std::vector<std::string>& list)
+std::vector<std::string> listUsbSerialPorts()
 {
     DIR* dir = ::opendir(kTtyClass);
     if (!dir)
-        return;
+        return {};
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(dir)) {
         if (entry->d_name[0] != '.')
@@ -100,5 +100,5 @@ void listUsbSerialPorts(std::vector<std::string>& list)
                                         kUsbEnumerator));
     }
     ::closedir(dir);
-    list = std::move(entries);
+    return entries;
 }

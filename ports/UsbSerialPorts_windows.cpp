@@ -137,13 +137,13 @@ bool usbPortEntry(HDEVINFO set, SP_DEVICE_INTERFACE_DATA* interfaceData, std::st
 
 }  // namespace
 
-void listUsbSerialPorts(std::vector<std::string>& list)
+std::vector<std::string> listUsbSerialPorts()
 {
+    std::vector<std::string> list;
     const DeviceSet set(SetupDiGetClassDevsA(&kComPortInterfaceClass, nullptr, nullptr,
                                              kPresentInterfaces));
     if (!set.valid())
-        return;
-    list.clear();
+        return list;
 
     for (DWORD index = 0;; ++index) {
         SP_DEVICE_INTERFACE_DATA interfaceData{};
@@ -155,4 +155,5 @@ void listUsbSerialPorts(std::vector<std::string>& list)
         if (usbPortEntry(set.handle(), &interfaceData, entry))
             list.push_back(std::move(entry));
     }
+    return list;
 }

@@ -11,7 +11,7 @@ ChoiceListBox::ChoiceListBox(QWidget* parent) : QListWidget(parent)
     });
 }
 
-void ChoiceListBox::setItemIndex(int index)
+void ChoiceListBox::setSelectedIndex(int index)
 {
     m_programChange = true;
     setCurrentRow(index);

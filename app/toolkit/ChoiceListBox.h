@@ -10,8 +10,8 @@ class ChoiceListBox : public QListWidget {
 public:
     explicit ChoiceListBox(QWidget* parent = nullptr);
 
-    int ItemIndex() const { return currentRow(); }  // -1 when nothing is selected
-    void setItemIndex(int index);
+    int selectedIndex() const { return currentRow(); }  // -1 when nothing is selected
+    void setSelectedIndex(int index);
     QStringList lines() const;
     void replaceLines(const QStringList& lines);  // one update, drawing suspended
     // Index of the first line equal to text, letter case ignored; -1 when none.

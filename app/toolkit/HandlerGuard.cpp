@@ -1,6 +1,6 @@
 #include "HandlerGuard.h"
 
-#include "AppObject.h"
+#include "ApplicationServices.h"
 
 #include <exception>
 
@@ -10,9 +10,9 @@ bool runGuarded(const std::function<void()>& handler)
         handler();
         return true;
     } catch (const std::exception& failure) {
-        Application().ShowException(QString::fromLocal8Bit(failure.what()));
+        Application().showErrorBox(QString::fromLocal8Bit(failure.what()));
     } catch (...) {
-        Application().ShowException(QStringLiteral("Unexpected failure"));
+        Application().showErrorBox(QStringLiteral("Unexpected failure"));
     }
     return false;
 }

@@ -22,14 +22,14 @@ void ItemRadioGroup::setItems(const QStringList& captions)
     layoutButtons();
 }
 
-int ItemRadioGroup::ItemIndex() const
+int ItemRadioGroup::selectedIndex() const
 {
     return m_group.checkedId();
 }
 
-void ItemRadioGroup::setItemIndex(int index)
+void ItemRadioGroup::setSelectedIndex(int index)
 {
-    if (index == ItemIndex())
+    if (index == selectedIndex())
         return;
     if (index < 0 || index >= m_buttons.size()) {
         // An exclusive group keeps one button checked; lift that for the clearing.

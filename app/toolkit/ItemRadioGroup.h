@@ -19,8 +19,8 @@ public:
     int itemCount() const { return m_buttons.size(); }
     QRadioButton* button(int index) const { return m_buttons.at(index); }
 
-    int ItemIndex() const;         // -1 when no item is selected
-    void setItemIndex(int index);  // -1 clears the selection
+    int selectedIndex() const;         // -1 when no item is selected
+    void setSelectedIndex(int index);  // -1 clears the selection
 
 signals:
     void itemSelected();

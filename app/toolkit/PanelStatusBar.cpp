@@ -5,25 +5,25 @@
 #include <QMouseEvent>
 
 namespace {
-ShiftState shiftStateOf(const QMouseEvent* event, bool secondPressOfDoubleClick)
+MouseModifiers shiftStateOf(const QMouseEvent* event, bool secondPressOfDoubleClick)
 {
-    ShiftState shift;
+    MouseModifiers shift;
     const Qt::KeyboardModifiers keys = event->modifiers();
     if (keys & Qt::ShiftModifier)
-        shift |= ShiftMark::Shift;
+        shift |= MouseModifier::Shift;
     if (keys & Qt::AltModifier)
-        shift |= ShiftMark::Alt;
+        shift |= MouseModifier::Alt;
     if (keys & Qt::ControlModifier)
-        shift |= ShiftMark::Ctrl;
+        shift |= MouseModifier::Ctrl;
     const Qt::MouseButtons buttons = event->buttons();
     if (buttons & Qt::LeftButton)
-        shift |= ShiftMark::Left;
+        shift |= MouseModifier::Left;
     if (buttons & Qt::RightButton)
-        shift |= ShiftMark::Right;
+        shift |= MouseModifier::Right;
     if (buttons & Qt::MiddleButton)
-        shift |= ShiftMark::Middle;
+        shift |= MouseModifier::Middle;
     if (secondPressOfDoubleClick)
-        shift |= ShiftMark::Double;
+        shift |= MouseModifier::Double;
     return shift;
 }
 }  // namespace

@@ -5,7 +5,7 @@
 // modifier keys, the double-click mark and the position.
 #pragma once
 
-#include "ShiftState.h"
+#include "MouseModifiers.h"
 
 #include <QLabel>
 #include <QVector>
@@ -27,7 +27,7 @@ public:
     QLabel* panel(int index) const { return m_panels.at(index); }
 
 signals:
-    void mouseDown(Qt::MouseButton button, ShiftState shift, int x, int y);
+    void mouseDown(Qt::MouseButton button, MouseModifiers shift, int x, int y);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

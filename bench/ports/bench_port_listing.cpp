@@ -48,17 +48,16 @@ Figures measure(int usbPorts, int runs)
 
     std::vector<std::string> list;
     for (int i = 0; i < 20; ++i)  // warm the caches
-        listUsbSerialPorts(list);
+        list = listUsbSerialPorts();
 
     std::vector<double> micros;
     std::vector<double> cpu;
     micros.reserve(static_cast<std::size_t>(runs));
     cpu.reserve(static_cast<std::size_t>(runs));
     for (int i = 0; i < runs; ++i) {
-        std::vector<std::string> fresh;
         const double cpuStart = cpuMicros();
         const auto start = std::chrono::steady_clock::now();
-        listUsbSerialPorts(fresh);
+        std::vector<std::string> fresh = listUsbSerialPorts();
         const auto end = std::chrono::steady_clock::now();
         cpu.push_back(cpuMicros() - cpuStart);
         micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());

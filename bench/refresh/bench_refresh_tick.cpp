@@ -6,7 +6,7 @@
 // Run: umockdev-wrapper bench_refresh_tick [ticks]
 #include "UsbSerialPorts.h"
 #include "UsbTestbed.h"
-#include "utarvo_k7_power1.h"
+#include "MainWindow.h"
 
 #include <QApplication>
 
@@ -61,10 +61,10 @@ Row measure(int usbPorts, int runs)
     for (int i = 0; i < usbPorts; ++i)
         testbed.addUsbSerialAdapter("ttyUSB" + std::to_string(i), "TARVO K7");
 
-    auto form = std::make_unique<TForm1>();
+    auto form = std::make_unique<MainWindow>();
     form->show();          // the first refresh builds the list
-    form->Timer1->stop();  // only the measured calls refresh from here on
-    const QStringList shown = form->ListBoxCOM->lines();
+    form->portRefreshTimer->stop();  // only the measured calls refresh from here on
+    const QStringList shown = form->portList->lines();
     if (shown.size() != usbPorts + 1)
         throw std::runtime_error("the window lists " + std::to_string(shown.size() - 1) + " ports, not " +
                                  std::to_string(usbPorts));
@@ -76,11 +76,10 @@ Row measure(int usbPorts, int runs)
     for (int i = -kWarmUpRuns; i < runs; ++i) {
         const double cpuStart = cpuMicros();
         const double tickStart = wallMicros();
-        form->Timer1Timer(form->Timer1);
+        form->refreshPortList(form->portRefreshTimer);
         const double tickEnd = wallMicros();
         const double cpuEnd = cpuMicros();
-        std::vector<std::string> entries;
-        listUsbSerialPorts(entries);
+        const std::vector<std::string> entries = listUsbSerialPorts();
         const double listingEnd = wallMicros();
         if (i >= 0) {
             tick.push_back(tickEnd - tickStart);
@@ -88,7 +87,7 @@ Row measure(int usbPorts, int runs)
             listing.push_back(listingEnd - tickEnd);
         }
     }
-    if (form->ListBoxCOM->lines() != shown)
+    if (form->portList->lines() != shown)
         throw std::runtime_error("a tick changed the list while no port came or went");
     form.reset();
     return {int(shown.size()), quantile(tick, 0.5), quantile(tick, 0.95), quantile(tickCpu, 0.5),

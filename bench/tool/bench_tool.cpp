@@ -8,8 +8,8 @@
 #include "CableOnPort.h"
 #include "UsbTestbed.h"
 #include "WireFloor.h"
-#include "toolkit/AppObject.h"
-#include "utarvo_k7_power1.h"
+#include "toolkit/ApplicationServices.h"
+#include "MainWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -64,7 +64,7 @@ ActivateRun runActivate(bool supplyAlreadyOn)
 
     ActivateRun run;
     {
-        TForm1 form;
+        MainWindow form;
         form.show();
         QCoreApplication::processEvents();
 
@@ -87,7 +87,7 @@ ActivateRun runActivate(bool supplyAlreadyOn)
 
         QElapsedTimer clock;
         clock.start();
-        form.ButtonActivateClick(form.ButtonActivate);
+        form.onActivateClicked(form.activateButton);
         run.wallMs = clock.nsecsElapsed() / 1e6;
         probe.stop();
     }
@@ -130,7 +130,7 @@ int startupChild()
     char* argv[] = {name, nullptr};
     QApplication application(argc, argv);
     Application().setTitle(QStringLiteral("Tarvo_K7_Power"));
-    TForm1 form;
+    MainWindow form;
 
     struct FirstPaint : QObject {
         bool eventFilter(QObject*, QEvent* event) override
@@ -185,7 +185,7 @@ int benchIdle(int seconds)
     for (int i = 0; i < 32; ++i)
         testbed.addPnpSerialPort("ttyS" + std::to_string(i));
 
-    TForm1 form;
+    MainWindow form;
     form.show();
     QCoreApplication::processEvents();
     const double cpuBefore = cpuSeconds();

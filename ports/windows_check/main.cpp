@@ -6,8 +6,7 @@
 
 int main()
 {
-    std::vector<std::string> ports;
-    listUsbSerialPorts(ports);
+    const std::vector<std::string> ports = listUsbSerialPorts();
     std::printf("%u USB serial port(s)\n", static_cast<unsigned>(ports.size()));
     for (const std::string& entry : ports)
         std::printf("%s\n", entry.c_str());

@@ -144,32 +144,32 @@ private:
 };
 
 // Everything visible in the window, with the texts it shows now and the ones it can show.
-QStringList layoutProblems(TForm1& form)
+QStringList layoutProblems(MainWindow& form)
 {
     LayoutCheck check;
     check.apart(&form);
-    check.apart(form.RadioGroup1);
-    check.apart(form.StatusBar1);
-    check.labelText(form.LabelBox, form.LabelBox->text());
-    const QString guidance = form.MemoInfo->Text();
+    check.apart(form.supplyChoices);
+    check.apart(form.statusBar);
+    check.labelText(form.portListLabel, form.portListLabel->text());
+    const QString guidance = form.guidanceText->Text();
     for (const QString& text : guidanceTexts)
-        check.labelText(form.MemoInfo, text);
-    form.MemoInfo->setText(guidance);
+        check.labelText(form.guidanceText, text);
+    form.guidanceText->setText(guidance);
     for (int panel = PortPanel; panel <= IdentityPanel; ++panel) {
         for (const QString& text : panelTexts.at(panel) + QStringList{form.panelText(StatusPanel(panel))})
-            check.labelText(form.StatusBar1->panel(panel), text);
+            check.labelText(form.statusBar->panel(panel), text);
     }
     for (const QPushButton* button : form.findChildren<QPushButton*>()) {
         if (button->isVisible())
             check.caption(button, button->text());
     }
-    if (form.RadioGroup1->isVisible()) {
-        check.caption(form.RadioGroup1, form.RadioGroup1->title());
-        for (int i = 0; i < form.RadioGroup1->itemCount(); ++i)
-            check.caption(form.RadioGroup1->button(i), form.RadioGroup1->button(i)->text());
+    if (form.supplyChoices->isVisible()) {
+        check.caption(form.supplyChoices, form.supplyChoices->title());
+        for (int i = 0; i < form.supplyChoices->itemCount(); ++i)
+            check.caption(form.supplyChoices->button(i), form.supplyChoices->button(i)->text());
     }
-    for (const QString& entry : form.ListBoxCOM->lines())
-        check.caption(form.ListBoxCOM, entry);
+    for (const QString& entry : form.portList->lines())
+        check.caption(form.portList, entry);
     return check.problems;
 }
 
@@ -245,7 +245,7 @@ void bringUpEverything(CableRig& rig)
     rig.cable().setRelay(sim::Relay::Phase2Unpowered);
     rig.showWindow();
     rig.activate();
-    QVERIFY(rig.form->CableDetected);
+    QVERIFY(rig.form->cableDetected);
 }
 }  // namespace
 
@@ -318,14 +318,14 @@ void WindowDisplayTest::readableInEveryPalette()
     CableRig rig;
     bringUpEverything(rig);
     rig.revealExpertControls();
-    TForm1& form = *rig.form;
+    MainWindow& form = *rig.form;
 
-    QCOMPARE(readabilityOf(form.MemoInfo).background, palette.color(QPalette::Window).rgb() & RGB_MASK);
-    QList<QWidget*> texts = {form.MemoInfo, form.LabelBox, form.ListBoxCOM, form.RadioGroup1};
+    QCOMPARE(readabilityOf(form.guidanceText).background, palette.color(QPalette::Window).rgb() & RGB_MASK);
+    QList<QWidget*> texts = {form.guidanceText, form.portListLabel, form.portList, form.supplyChoices};
     for (int panel = PortPanel; panel <= IdentityPanel; ++panel)
-        texts << form.StatusBar1->panel(panel);
-    for (int i = 0; i < form.RadioGroup1->itemCount(); ++i)
-        texts << form.RadioGroup1->button(i);
+        texts << form.statusBar->panel(panel);
+    for (int i = 0; i < form.supplyChoices->itemCount(); ++i)
+        texts << form.supplyChoices->button(i);
     for (QPushButton* button : form.findChildren<QPushButton*>()) {
         if (button->isEnabled())  // a disabled control may be dimmed
             texts << button;
@@ -342,10 +342,10 @@ void WindowDisplayTest::focusedControlIsAlwaysMarked()
     CableRig rig;
     bringUpEverything(rig);
     rig.revealExpertControls();
-    TForm1& form = *rig.form;
+    MainWindow& form = *rig.form;
     QApplication::setActiveWindow(&form);
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    form.ButtonExit->setFocus(Qt::OtherFocusReason);
+    form.exitButton->setFocus(Qt::OtherFocusReason);
 
     QSet<QWidget*> visited;
     while (!visited.contains(QApplication::focusWidget())) {
@@ -359,10 +359,10 @@ void WindowDisplayTest::focusedControlIsAlwaysMarked()
     }
     // The whole tab sequence was seen: the guidance text and every button but the
     // disabled Activate; the supply group counts once, by its selected option.
-    QVERIFY(visited.contains(form.MemoInfo));
-    QVERIFY(visited.contains(form.ListBoxCOM));
-    QVERIFY(visited.contains(form.ButtonDefault) && visited.contains(form.ButtonReset));
-    QVERIFY(visited.contains(form.ButtonPowerOFF));
+    QVERIFY(visited.contains(form.guidanceText));
+    QVERIFY(visited.contains(form.portList));
+    QVERIFY(visited.contains(form.storeDefaultButton) && visited.contains(form.resetButton));
+    QVERIFY(visited.contains(form.powerOffButton));
 }
 
 QTEST_MAIN(WindowDisplayTest)

@@ -28,22 +28,22 @@ void ToolkitTest::radioGroupRaisesClickOnlyWhenSelectionMovesToAnItem()
     group.show();
     QSignalSpy clicks(&group, &ItemRadioGroup::itemSelected);
 
-    group.setItemIndex(2);  // by the program
+    group.setSelectedIndex(2);  // by the program
     QCOMPARE(clicks.count(), 1);
-    QCOMPARE(group.ItemIndex(), 2);
+    QCOMPARE(group.selectedIndex(), 2);
 
-    group.setItemIndex(2);  // already selected
+    group.setSelectedIndex(2);  // already selected
     QCOMPARE(clicks.count(), 1);
 
-    group.setItemIndex(-1);  // clearing
+    group.setSelectedIndex(-1);  // clearing
     QCOMPARE(clicks.count(), 1);
-    QCOMPARE(group.ItemIndex(), -1);
+    QCOMPARE(group.selectedIndex(), -1);
     for (int i = 0; i < group.itemCount(); ++i)
         QVERIFY(!group.button(i)->isChecked());
 
     QTest::mouseClick(group.button(1), Qt::LeftButton);  // by the user
     QCOMPARE(clicks.count(), 2);
-    QCOMPARE(group.ItemIndex(), 1);
+    QCOMPARE(group.selectedIndex(), 1);
     QTest::mouseClick(group.button(1), Qt::LeftButton);  // the item already selected
     QCOMPARE(clicks.count(), 2);
 }
@@ -55,11 +55,11 @@ void ToolkitTest::statusBarReportsCtrlDoubleClickWithPosition_data()
     QTest::addColumn<int>("x");
     QTest::addColumn<int>("expectedMarks");
 
-    const int ctrlDouble = int(ShiftMark::Ctrl) | int(ShiftMark::Double);
+    const int ctrlDouble = int(MouseModifier::Ctrl) | int(MouseModifier::Double);
     QTest::newRow("ctrl, left") << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ControlModifier) << 210 << ctrlDouble;
     QTest::newRow("ctrl+shift, left") << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)
-                                      << 247 << (ctrlDouble | int(ShiftMark::Shift));
-    QTest::newRow("no keys, right") << Qt::RightButton << Qt::KeyboardModifiers() << 100 << int(ShiftMark::Double);
+                                      << 247 << (ctrlDouble | int(MouseModifier::Shift));
+    QTest::newRow("no keys, right") << Qt::RightButton << Qt::KeyboardModifiers() << 100 << int(MouseModifier::Double);
 }
 
 void ToolkitTest::statusBarReportsCtrlDoubleClickWithPosition()
@@ -77,19 +77,19 @@ void ToolkitTest::statusBarReportsCtrlDoubleClickWithPosition()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    QList<std::tuple<Qt::MouseButton, ShiftState, int, int>> presses;
+    QList<std::tuple<Qt::MouseButton, MouseModifiers, int, int>> presses;
     connect(&bar, &PanelStatusBar::mouseDown, &bar,
-            [&](Qt::MouseButton b, ShiftState s, int px, int py) { presses.append({b, s, px, py}); });
+            [&](Qt::MouseButton b, MouseModifiers s, int px, int py) { presses.append({b, s, px, py}); });
 
     // A realistic double click through the window: press, release, double click, release.
     QTest::mouseDClick(window.windowHandle(), button, keys, QPoint(x, 41 + 5));
     QCOMPARE(presses.size(), 2);
     const auto [firstButton, firstShift, firstX, firstY] = presses.at(0);
     QCOMPARE(firstButton, button);
-    QVERIFY(!firstShift.testFlag(ShiftMark::Double));
+    QVERIFY(!firstShift.testFlag(MouseModifier::Double));
     const auto [secondButton, secondShift, secondX, secondY] = presses.at(1);
     QCOMPARE(secondButton, button);
-    QCOMPARE(int(secondShift & ~ShiftState(ShiftMark::Left | ShiftMark::Right | ShiftMark::Middle)), expectedMarks);
+    QCOMPARE(int(secondShift & ~MouseModifiers(MouseModifier::Left | MouseModifier::Right | MouseModifier::Middle)), expectedMarks);
     QCOMPARE(secondX, x);
     QCOMPARE(secondY, 5);
 }

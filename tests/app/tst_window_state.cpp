@@ -1,6 +1,6 @@
 // The main window at start-up and the window state rules.
 #include "RecordingPrompter.h"
-#include "utarvo_k7_power1.h"
+#include "MainWindow.h"
 
 #include <QtTest>
 
@@ -9,17 +9,17 @@ const QString placeholder = QStringLiteral("Select COM Port...");
 const QString cableEntry = QStringLiteral("ttyUSB0 TARVO K7 on bus USB");
 
 // Everything the state rules may change, in one comparable text.
-QString describe(TForm1& form)
+QString describe(MainWindow& form)
 {
     QStringList parts;
-    parts << QString("radio=%1/%2").arg(int(form.RadioGroup1->isEnabled())).arg(form.RadioGroup1->ItemIndex())
-          << QString("default=%1").arg(int(form.ButtonDefault->isEnabled()))
-          << QString("reset=%1").arg(int(form.ButtonReset->isEnabled()))
-          << QString("activate=%1").arg(int(form.ButtonActivate->isEnabled()))
-          << QString("timer=%1").arg(int(form.Timer1->isActive()))
-          << QString("detected=%1").arg(int(form.CableDetected))
-          << QString("updating=%1").arg(int(form.UpdatingSupplyChoice))
-          << QString("poweroff=%1").arg(int(form.ButtonPowerOFF->isEnabled()));
+    parts << QString("radio=%1/%2").arg(int(form.supplyChoices->isEnabled())).arg(form.supplyChoices->selectedIndex())
+          << QString("default=%1").arg(int(form.storeDefaultButton->isEnabled()))
+          << QString("reset=%1").arg(int(form.resetButton->isEnabled()))
+          << QString("activate=%1").arg(int(form.activateButton->isEnabled()))
+          << QString("timer=%1").arg(int(form.portRefreshTimer->isActive()))
+          << QString("detected=%1").arg(int(form.cableDetected))
+          << QString("updating=%1").arg(int(form.updatingSupplyChoice))
+          << QString("poweroff=%1").arg(int(form.powerOffButton->isEnabled()));
     for (int panel = PortPanel; panel <= IdentityPanel; ++panel)
         parts << QString("panel%1='%2'").arg(panel).arg(form.panelText(StatusPanel(panel)));
     return parts.join(' ');
@@ -39,33 +39,33 @@ private slots:
 void WindowStateTest::startUpState()
 {
     RecordingPrompter prompter;
-    TForm1 form;
-    QVERIFY(form.ButtonActivate->isEnabled());
-    QVERIFY(!form.ButtonPowerOFF->isEnabled());
+    MainWindow form;
+    QVERIFY(form.activateButton->isEnabled());
+    QVERIFY(!form.powerOffButton->isEnabled());
     for (StatusPanel panel : {PortPanel, LinkPanel, PowerPanel, VoltagePanel})
         QCOMPARE(form.panelText(panel), QStringLiteral(" ---"));
     QCOMPARE(form.panelText(IdentityPanel), QString());
-    for (QWidget* expert : {static_cast<QWidget*>(form.RadioGroup1), static_cast<QWidget*>(form.ButtonReset),
-                            static_cast<QWidget*>(form.ButtonDefault)}) {
+    for (QWidget* expert : {static_cast<QWidget*>(form.supplyChoices), static_cast<QWidget*>(form.resetButton),
+                            static_cast<QWidget*>(form.storeDefaultButton)}) {
         QVERIFY(expert->isHidden());
         QVERIFY(!expert->isEnabled());
     }
-    QCOMPARE(form.RadioGroup1->ItemIndex(), -1);
-    QCOMPARE(form.CableDetected, 0);
-    QCOMPARE(form.UpdatingSupplyChoice, 0);
-    QVERIFY(form.LastPortItem.isEmpty());
-    QVERIFY(form.IdleEvent->waitFor(0));
-    QVERIFY(!form.RxEvent->waitFor(0));
-    QVERIFY(!form.TxEmptyEvent->waitFor(0));
-    QVERIFY(!form.Timer1->isActive());
-    QCOMPARE(form.Timer1->interval(), 1000);
-    QCOMPARE(form.MemoInfo->Text(), QStringLiteral("Please select the TARVO K7 USB cable..."));
+    QCOMPARE(form.supplyChoices->selectedIndex(), -1);
+    QCOMPARE(form.cableDetected, 0);
+    QCOMPARE(form.updatingSupplyChoice, 0);
+    QVERIFY(form.lastPortEntry.isEmpty());
+    QVERIFY(form.idleEvent->waitFor(0));
+    QVERIFY(!form.bytesReceivedEvent->waitFor(0));
+    QVERIFY(!form.outputEmptyEvent->waitFor(0));
+    QVERIFY(!form.portRefreshTimer->isActive());
+    QCOMPARE(form.portRefreshTimer->interval(), 1000);
+    QCOMPARE(form.guidanceText->Text(), QStringLiteral("Please select the TARVO K7 USB cable..."));
     QVERIFY(prompter.messages.isEmpty() && prompter.errors.isEmpty());
 }
 
 void WindowStateTest::windowLayoutAndTexts()
 {
-    TForm1 form;
+    MainWindow form;
     QCOMPARE(form.windowTitle(), QStringLiteral("USB <> Tarvo Rv60, rev 1.01"));
     QCOMPARE(form.size(), QSize(380, 265));
     QCOMPARE(form.minimumSize(), form.maximumSize());
@@ -77,29 +77,29 @@ void WindowStateTest::windowLayoutAndTexts()
         QString hint;
     };
     const QList<Expected> controls = {
-        {form.LabelBox, {56, 8, 97, 13}, "Available COM port :", ""},
-        {form.ListBoxCOM, {48, 26, 265, 73}, "", ""},
-        {form.MemoInfo, {40, 104, 281, 49}, "", ""},
-        {form.ButtonActivate, {140, 160, 73, 25}, "&Activate", "Refresh the screen"},
-        {form.ButtonReset, {38, 200, 75, 25}, "&Reset", "Perform a small shortcircuit on power supply to reset"},
-        {form.ButtonPowerOFF, {140, 200, 73, 25}, "&Power OFF", ""},
-        {form.ButtonExit, {234, 200, 73, 25}, "&Exit", ""},
-        {form.ButtonDefault, {329, 200, 75, 25}, "&Store Default",
+        {form.portListLabel, {56, 8, 97, 13}, "Available COM port :", ""},
+        {form.portList, {48, 26, 265, 73}, "", ""},
+        {form.guidanceText, {40, 104, 281, 49}, "", ""},
+        {form.activateButton, {140, 160, 73, 25}, "&Activate", "Refresh the screen"},
+        {form.resetButton, {38, 200, 75, 25}, "&Reset", "Perform a small shortcircuit on power supply to reset"},
+        {form.powerOffButton, {140, 200, 73, 25}, "&Power OFF", ""},
+        {form.exitButton, {234, 200, 73, 25}, "&Exit", ""},
+        {form.storeDefaultButton, {329, 200, 75, 25}, "&Store Default",
          "Store current power supply setting in EEPROM as default at power up"},
-        {form.RadioGroup1, {330, 5, 71, 175}, "", "Activate power supply"},
-        {form.StatusBar1, {0, 246, 380, 19}, "", ""},
+        {form.supplyChoices, {330, 5, 71, 175}, "", "Activate power supply"},
+        {form.statusBar, {0, 246, 380, 19}, "", ""},
     };
     for (const Expected& expected : controls) {
-        if (expected.control == form.LabelBox || expected.control == form.ButtonDefault) {
+        if (expected.control == form.portListLabel || expected.control == form.storeDefaultButton) {
             // Only as wide as its text needs, at least the design width.
             QCOMPARE(expected.control->pos(), expected.geometry.topLeft());
             QVERIFY(expected.control->width() >= expected.geometry.width());
-        } else if (expected.control == form.MemoInfo) {
+        } else if (expected.control == form.guidanceText) {
             // Taller than designed, for four lines of the stand-in font, but clear of Activate.
             QCOMPARE(expected.control->pos(), expected.geometry.topLeft());
             QCOMPARE(expected.control->width(), expected.geometry.width());
             QVERIFY(expected.control->height() >= expected.geometry.height());
-            QVERIFY(expected.control->geometry().bottom() < form.ButtonActivate->y());
+            QVERIFY(expected.control->geometry().bottom() < form.activateButton->y());
         } else {
             QCOMPARE(expected.control->geometry(), expected.geometry);
         }
@@ -107,46 +107,46 @@ void WindowStateTest::windowLayoutAndTexts()
         if (auto* button = qobject_cast<QPushButton*>(expected.control))
             QCOMPARE(button->text(), expected.text);
     }
-    QCOMPARE(form.LabelBox->text(), QStringLiteral("Available COM port :"));
-    QCOMPARE(form.RadioGroup1->title(), QStringLiteral("PS on pin 9"));
+    QCOMPARE(form.portListLabel->text(), QStringLiteral("Available COM port :"));
+    QCOMPARE(form.supplyChoices->title(), QStringLiteral("PS on pin 9"));
     const QStringList captions = {"Stop", "4.5V", "5.2V", "5.5V", "8V", "10.4V"};
-    QCOMPARE(form.RadioGroup1->itemCount(), captions.size());
+    QCOMPARE(form.supplyChoices->itemCount(), captions.size());
     for (int i = 0; i < captions.size(); ++i) {
-        QCOMPARE(form.RadioGroup1->button(i)->text(), captions.at(i));
+        QCOMPARE(form.supplyChoices->button(i)->text(), captions.at(i));
         // Indented by ten pixels at creation, right edge kept inside the group.
-        QCOMPARE(form.RadioGroup1->button(i)->x(), 14);
-        QCOMPARE(form.RadioGroup1->button(i)->geometry().right(), 71 - 2 - 1);
+        QCOMPARE(form.supplyChoices->button(i)->x(), 14);
+        QCOMPARE(form.supplyChoices->button(i)->geometry().right(), 71 - 2 - 1);
     }
 
     const QList<int> widths = {50, 90, 65, 42};
     int left = 0;
     for (int panel = PortPanel; panel <= VoltagePanel; ++panel) {
-        QCOMPARE(form.StatusBar1->panel(panel)->x(), left);
-        QCOMPARE(form.StatusBar1->panel(panel)->width(), widths.at(panel));
+        QCOMPARE(form.statusBar->panel(panel)->x(), left);
+        QCOMPARE(form.statusBar->panel(panel)->width(), widths.at(panel));
         left += widths.at(panel);
     }
-    QCOMPARE(form.StatusBar1->panel(IdentityPanel)->x(), 247);
-    QCOMPARE(form.StatusBar1->panel(IdentityPanel)->width(), 380 - 247);
-    QCOMPARE(form.StatusBar1->panel(VoltagePanel)->objectName(), QStringLiteral("VoltagePanel"));
+    QCOMPARE(form.statusBar->panel(IdentityPanel)->x(), 247);
+    QCOMPARE(form.statusBar->panel(IdentityPanel)->width(), 380 - 247);
+    QCOMPARE(form.statusBar->panel(VoltagePanel)->objectName(), QStringLiteral("VoltagePanel"));
 }
 
 void WindowStateTest::tabSequence()
 {
-    TForm1 form;
-    form.RadioGroup1->show();
-    form.ButtonReset->show();
-    form.ButtonDefault->show();
-    const QList<QWidget*> expected = {form.ButtonDefault, form.ButtonActivate, form.ButtonReset, form.ButtonExit,
-                                      form.RadioGroup1,   form.ListBoxCOM,     form.ButtonPowerOFF, form.MemoInfo};
+    MainWindow form;
+    form.supplyChoices->show();
+    form.resetButton->show();
+    form.storeDefaultButton->show();
+    const QList<QWidget*> expected = {form.storeDefaultButton, form.activateButton, form.resetButton, form.exitButton,
+                                      form.supplyChoices,   form.portList,     form.powerOffButton, form.guidanceText};
     // Walk the focus chain once round; the group's options stand for the group.
     QList<QWidget*> sequence;
-    QWidget* current = form.ButtonDefault;
+    QWidget* current = form.storeDefaultButton;
     do {
-        QWidget* stop = current->parentWidget() == form.RadioGroup1 ? form.RadioGroup1 : current;
+        QWidget* stop = current->parentWidget() == form.supplyChoices ? form.supplyChoices : current;
         if ((current->focusPolicy() & Qt::TabFocus) && (sequence.isEmpty() || sequence.last() != stop))
             sequence.append(stop);
         current = current->nextInFocusChain();
-    } while (current != form.ButtonDefault);
+    } while (current != form.storeDefaultButton);
     QCOMPARE(sequence, expected);
 }
 
@@ -215,25 +215,25 @@ void WindowStateTest::stateRules()
     QFETCH(bool, activateBefore);
     QFETCH(QString, expected);
 
-    TForm1 form;
-    form.ListBoxCOM->replaceLines({placeholder, entry});
-    form.ListBoxCOM->setItemIndex(selected);
-    form.UpdatingSupplyChoice = 1;  // a selection set here is not the user's choice
-    form.RadioGroup1->setItemIndex(supplyChoice);
-    form.CableDetected = std::uint8_t(detected);
-    form.ButtonActivate->setEnabled(activateBefore);
+    MainWindow form;
+    form.portList->replaceLines({placeholder, entry});
+    form.portList->setSelectedIndex(selected);
+    form.updatingSupplyChoice = 1;  // a selection set here is not the user's choice
+    form.supplyChoices->setSelectedIndex(supplyChoice);
+    form.cableDetected = std::uint8_t(detected);
+    form.activateButton->setEnabled(activateBefore);
     form.setPanelText(LinkPanel, "  Connected");
     form.setPanelText(PowerPanel, power);
     form.setPanelText(VoltagePanel, " 10.4V");
     form.setPanelText(IdentityPanel, identity);
-    form.Timer1->stop();
+    form.portRefreshTimer->stop();
 
-    form.MiseAJourForm(nullptr);
+    form.applyStateRules(nullptr);
     QCOMPARE(describe(form), expected);
 
     // Running the rules again changes nothing.
-    form.UpdatingSupplyChoice = 0;
-    form.MiseAJourForm(nullptr);
+    form.updatingSupplyChoice = 0;
+    form.applyStateRules(nullptr);
     QCOMPARE(describe(form), expected);
 }
 

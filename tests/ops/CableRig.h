@@ -7,7 +7,7 @@
 #include "CableRecord.h"
 #include "RecordingPrompter.h"
 #include "UsbTestbed.h"
-#include "utarvo_k7_power1.h"
+#include "MainWindow.h"
 
 #include <QStringList>
 #include <QtTest>
@@ -22,7 +22,7 @@ public:
         Application().setTitle(QStringLiteral("Tarvo_K7_Power"));
         testbed.addUsbSerialAdapter(ttyName, "TARVO K7");
         port = std::make_unique<sim::CableOnPort>(testbed, ttyName);
-        form = std::make_unique<TForm1>();
+        form = std::make_unique<MainWindow>();
     }
     ~CableRig()
     {
@@ -43,7 +43,7 @@ public:
     void showWindow()
     {
         form->show();
-        QTEST_ASSERT(form->ListBoxCOM->ItemIndex() == 1);
+        QTEST_ASSERT(form->portList->selectedIndex() == 1);
     }
 
     sim::SimulatedCable& cable() { return port->cable(); }
@@ -53,35 +53,35 @@ public:
     {
         switch (operation) {
         case CableOperation::Activate:
-            return form->ButtonActivate;
+            return form->activateButton;
         case CableOperation::Choice:
-            return form->RadioGroup1->button(item);
+            return form->supplyChoices->button(item);
         case CableOperation::Reset:
-            return form->ButtonReset;
+            return form->resetButton;
         case CableOperation::StoreDefault:
-            return form->ButtonDefault;
+            return form->storeDefaultButton;
         case CableOperation::PowerOff:
-            return form->ButtonPowerOFF;
+            return form->powerOffButton;
         }
         return nullptr;
     }
 
     // Clicks Activate; the identification runs to its end inside the click.
-    void activate() { QTest::mouseClick(form->ButtonActivate, Qt::LeftButton); }
+    void activate() { QTest::mouseClick(form->activateButton, Qt::LeftButton); }
 
     // The expert gesture as the status bar reports it: the second press of a Ctrl double
     // click on the voltage panel.
     void revealExpertControls()
     {
-        form->StatusBar1MouseDown(form->StatusBar1, Qt::LeftButton,
-                                  ShiftMark::Ctrl | ShiftMark::Left | ShiftMark::Double, 210, 9);
+        form->onStatusBarMouseDown(form->statusBar, Qt::LeftButton,
+                                  MouseModifier::Ctrl | MouseModifier::Left | MouseModifier::Double, 210, 9);
     }
 
     // The user clicks a port entry (also the one already selected), which makes it the
     // remembered choice.
     void clickPortEntry(int index)
     {
-        ChoiceListBox* list = form->ListBoxCOM;
+        ChoiceListBox* list = form->portList;
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(index)).center());
     }
 
@@ -95,29 +95,29 @@ public:
         cable().clearRecord();
     }
 
-    QString memo() const { return form->MemoInfo->Text(); }
+    QString memo() const { return form->guidanceText->Text(); }
 
     // What keeps the window from the not-detected state after a run; empty when it is in
     // it: no cable detected, blank status panels, no supply control enabled, the port
     // closed and no operation running.
     QString notDetectedStateDeviation() const
     {
-        const TForm1& window = *form;
-        if (window.CableDetected)
+        const MainWindow& window = *form;
+        if (window.cableDetected)
             return QStringLiteral("the cable is detected");
         for (StatusPanel which : {PortPanel, LinkPanel, PowerPanel, VoltagePanel}) {
             if (panel(which) != QLatin1String(" ---"))
                 return QStringLiteral("panel %1 reads '%2'").arg(int(which)).arg(panel(which));
         }
-        const QList<const QWidget*> supplyControls = {window.RadioGroup1, window.ButtonReset, window.ButtonDefault,
-                                                      window.ButtonPowerOFF};
+        const QList<const QWidget*> supplyControls = {window.supplyChoices, window.resetButton, window.storeDefaultButton,
+                                                      window.powerOffButton};
         for (const QWidget* control : supplyControls) {
             if (control->isEnabled())
                 return control->objectName() + QStringLiteral(" is enabled");
         }
-        if (window.Comm1->isOpen())
+        if (window.serialPort->isOpen())
             return QStringLiteral("the port is open");
-        if (!window.IdleEvent->waitFor(0))
+        if (!window.idleEvent->waitFor(0))
             return QStringLiteral("an operation still runs");
         return {};
     }
@@ -127,7 +127,7 @@ public:
     sim::UsbTestbed testbed;
     std::unique_ptr<sim::CableOnPort> port;
     std::unique_ptr<sim::CableOnPort> otherPort;  // see plugOtherCable
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 };
 
 // Runs `step` once from inside a running operation, as soon as the cable has received

@@ -77,16 +77,16 @@ void CommandChannelTest::openUsesThePortNameOfTheSelectedEntry()
     QFETCH(QString, entry);
     QFETCH(QString, device);
     CableRig rig;
-    rig.form->ListBoxCOM->replaceLines({"Select COM Port...", entry});
-    rig.form->ListBoxCOM->setItemIndex(1);
+    rig.form->portList->replaceLines({"Select COM Port...", entry});
+    rig.form->portList->setSelectedIndex(1);
 
-    QVERIFY(rig.form->OpenPort(300));
-    QCOMPARE(QString::fromStdString(rig.form->Comm1->deviceName()), device);
-    QVERIFY(rig.form->Comm1->isOpen());
-    QCOMPARE(rig.form->Comm1->baudRate(), 300);
-    QCOMPARE(rig.form->Comm1->writeBufferSize(), 8192);
-    rig.form->ClosePort();
-    QVERIFY(!rig.form->Comm1->isOpen());
+    QVERIFY(rig.form->openPort(300));
+    QCOMPARE(QString::fromStdString(rig.form->serialPort->deviceName()), device);
+    QVERIFY(rig.form->serialPort->isOpen());
+    QCOMPARE(rig.form->serialPort->baudRate(), 300);
+    QCOMPARE(rig.form->serialPort->writeBufferSize(), 8192);
+    rig.form->closePort();
+    QVERIFY(!rig.form->serialPort->isOpen());
     QVERIFY(rig.prompter.messages.isEmpty());
 }
 
@@ -105,9 +105,9 @@ void CommandChannelTest::writeTimeoutFollowsTheRate()
     QFETCH(int, writeTimeout);
     CableRig rig;
     rig.showWindow();
-    rig.form->OpenPort(rate);
-    QCOMPARE(rig.form->Comm1->writeTimeoutMs, writeTimeout);
-    rig.form->ClosePort();
+    rig.form->openPort(rate);
+    QCOMPARE(rig.form->serialPort->writeTimeoutMs, writeTimeout);
+    rig.form->closePort();
 }
 
 // What the write time-out means on the line: a cable that stops taking bytes holds a
@@ -125,14 +125,14 @@ void CommandChannelTest::stalledWriteGivesUpAfterTheWriteTimeout()
     CableRig rig;
     rig.showWindow();
     rig.port.reset();  // nothing reads the cable's end any more: the driver's queue fills up
-    rig.form->OpenPort(rate);
+    rig.form->openPort(rate);
     const std::string flood(1 << 20, 'x');
 
     QElapsedTimer held;
     held.start();
-    QCOMPARE(rig.form->Comm1->write(flood.data(), int(flood.size())), -1);
+    QCOMPARE(rig.form->serialPort->write(flood.data(), int(flood.size())), -1);
     const qint64 heldMs = held.elapsed();
-    rig.form->ClosePort();
+    rig.form->closePort();
 
     // The component counts whole milliseconds: a little below the time-out is the time-out.
     // Above it, a loaded machine may add a little to the poll's wake-up; a quarter of a
@@ -172,19 +172,19 @@ void CommandChannelTest::openFailureMessages()
     } else if (situation == "file") {
         // A plain file where a device node should be.
         std::ofstream(rig.testbed.rootDir() + "/dev/ttyFILE") << "not a tty";
-        rig.form->ListBoxCOM->replaceLines({"Select COM Port...", "ttyFILE on bus USB"});
-        rig.form->ListBoxCOM->setItemIndex(1);
+        rig.form->portList->replaceLines({"Select COM Port...", "ttyFILE on bus USB"});
+        rig.form->portList->setSelectedIndex(1);
     } else if (situation == "path") {
-        rig.form->ListBoxCOM->replaceLines({"Select COM Port...", "../ttyUSB0 on bus USB"});
-        rig.form->ListBoxCOM->setItemIndex(1);
+        rig.form->portList->replaceLines({"Select COM Port...", "../ttyUSB0 on bus USB"});
+        rig.form->portList->setSelectedIndex(1);
     }
 
-    const bool opened = rig.form->OpenPort(rate);
+    const bool opened = rig.form->openPort(rate);
     QVERIFY(!opened);
     QCOMPARE(rig.prompter.messageTexts(), QStringList{message});
     QCOMPARE(rig.prompter.messages.at(0).caption, QStringLiteral("Tarvo_K7_Power"));
-    rig.form->ClosePort();
-    QVERIFY(!rig.form->Comm1->isOpen());
+    rig.form->closePort();
+    QVERIFY(!rig.form->serialPort->isOpen());
     if (holder >= 0)
         ::close(holder);
 }
@@ -233,10 +233,10 @@ void CommandChannelTest::refusedRateLeavesThePortOpenUntilClosed()
 {
     CableRig rig;
     rig.showWindow();
-    QVERIFY(!rig.form->OpenPort(999));
-    QVERIFY(rig.form->Comm1->isOpen());
-    rig.form->ClosePort();
-    QVERIFY(!rig.form->Comm1->isOpen());
+    QVERIFY(!rig.form->openPort(999));
+    QVERIFY(rig.form->serialPort->isOpen());
+    rig.form->closePort();
+    QVERIFY(!rig.form->serialPort->isOpen());
     QTRY_COMPARE(rig.testbed.modemLines("ttyUSB0")->openCount(), 0);
 }
 
@@ -244,10 +244,10 @@ void CommandChannelTest::dtrIsOffAfterOpen()
 {
     CableRig rig;
     rig.showWindow();
-    QVERIFY(rig.form->OpenPort(300));
+    QVERIFY(rig.form->openPort(300));
     QVERIFY(!rig.port->dtr());
     QVERIFY(!rig.port->rts());
-    rig.form->ClosePort();
+    rig.form->closePort();
 }
 
 void CommandChannelTest::waitForInputSlices_data()
@@ -267,55 +267,55 @@ void CommandChannelTest::waitForInputSlices()
     QFETCH(int, slices);
     CableRig rig;
     rig.showWindow();
-    rig.form->Timer1->stop();
-    QVERIFY(rig.form->OpenPort(300));
+    rig.form->portRefreshTimer->stop();
+    QVERIFY(rig.form->openPort(300));
     SliceCounter counter;
-    rig.form->WaitForInput(budget, 1);
+    rig.form->waitForInput(budget, 1);
     QCOMPARE(counter.count, slices);
-    rig.form->ClosePort();
+    rig.form->closePort();
 }
 
 void CommandChannelTest::waitForInputReturnsAtOnceWhenBytesAreQueued()
 {
     CableRig rig;
     rig.showWindow();
-    QVERIFY(rig.form->OpenPort(300));
-    rig.form->SendCommand("mI", 2);
+    QVERIFY(rig.form->openPort(300));
+    rig.form->sendCommand("mI", 2);
     QVERIFY(rig.port->waitForCommands(1, std::chrono::seconds(2)));
-    QTRY_COMPARE(rig.form->Comm1->inputQueueCount(), 8);
+    QTRY_COMPARE(rig.form->serialPort->inputQueueCount(), 8);
 
     SliceCounter counter;
-    rig.form->WaitForInput(500, 8);
+    rig.form->waitForInput(500, 8);
     QCOMPARE(counter.count, 0);
-    rig.form->ClosePort();
+    rig.form->closePort();
 }
 
 void CommandChannelTest::waitForTxEmpty()
 {
     CableRig rig;
     rig.showWindow();
-    QVERIFY(!rig.form->WaitForTxEmpty(40));  // closed: the budget is spent, never empty
-    QVERIFY(rig.form->OpenPort(300));
-    QVERIFY(rig.form->WaitForTxEmpty(0));
-    rig.form->ClosePort();
+    QVERIFY(!rig.form->waitForOutputEmpty(40));  // closed: the budget is spent, never empty
+    QVERIFY(rig.form->openPort(300));
+    QVERIFY(rig.form->waitForOutputEmpty(0));
+    rig.form->closePort();
 }
 
 void CommandChannelTest::sendOnAClosedPortFails()
 {
     CableRig rig;
     rig.showWindow();
-    rig.form->CableDetected = 1;
-    rig.form->UpdatingSupplyChoice = 1;
+    rig.form->cableDetected = 1;
+    rig.form->updatingSupplyChoice = 1;
     rig.form->setPanelText(PowerPanel, " Power  ON");
     try {
-        rig.form->SendCommand("mA", 2);
+        rig.form->sendCommand("mA", 2);
         QFAIL("the send did not fail");
     } catch (const SerialError& failure) {
         QCOMPARE(QString::fromLatin1(failure.what()), QStringLiteral(" Error while sending byte on serial port"));
         QCOMPARE(failure.errorCode, 0);
     }
-    QCOMPARE(rig.form->CableDetected, 0);
-    QCOMPARE(rig.form->UpdatingSupplyChoice, 0);  // the state rules ran
+    QCOMPARE(rig.form->cableDetected, 0);
+    QCOMPARE(rig.form->updatingSupplyChoice, 0);  // the state rules ran
     QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" ---"));
     QVERIFY(rig.commands().isEmpty());
 }
@@ -324,14 +324,14 @@ void CommandChannelTest::lineChangeRunsTheStateRules()
 {
     CableRig rig;
     rig.showWindow();
-    QVERIFY(rig.form->OpenPort(300));
-    rig.form->UpdatingSupplyChoice = 1;
+    QVERIFY(rig.form->openPort(300));
+    rig.form->updatingSupplyChoice = 1;
     rig.port->setDsr(true);
-    QTRY_COMPARE(rig.form->UpdatingSupplyChoice, 0);
-    rig.form->UpdatingSupplyChoice = 1;
+    QTRY_COMPARE(rig.form->updatingSupplyChoice, 0);
+    rig.form->updatingSupplyChoice = 1;
     rig.port->setCts(true);
-    QTRY_COMPARE(rig.form->UpdatingSupplyChoice, 0);
-    rig.form->ClosePort();
+    QTRY_COMPARE(rig.form->updatingSupplyChoice, 0);
+    rig.form->closePort();
 }
 
 void CommandChannelTest::readSupplyStatus_data()
@@ -398,26 +398,26 @@ void CommandChannelTest::readSupplyStatus()
     if (faultLetter != 'x')
         rig.cable().injectFault(faultLetter, fault);
     rig.showWindow();
-    rig.form->UpdatingSupplyChoice = 1;  // the selection set here is not a user's click
-    rig.form->RadioGroup1->setItemIndex(selectedBefore);
-    rig.form->UpdatingSupplyChoice = 0;
+    rig.form->updatingSupplyChoice = 1;  // the selection set here is not a user's click
+    rig.form->supplyChoices->setSelectedIndex(selectedBefore);
+    rig.form->updatingSupplyChoice = 0;
 
-    QVERIFY(rig.form->OpenPort(300));
-    rig.form->Comm1->setDtr(false);
+    QVERIFY(rig.form->openPort(300));
+    rig.form->serialPort->setDtr(false);
     std::string PowerState = "stale", VoltageText = "stale";
     QString result;
     try {
         result = rig.form->ReadSupplyStatus(PowerState, VoltageText) ? "true" : "false";
     } catch (const std::exception& failure) {
         result = QString::fromLatin1(failure.what());
-        QCOMPARE(rig.form->UpdatingSupplyChoice, 0);  // left before the choice was touched
+        QCOMPARE(rig.form->updatingSupplyChoice, 0);  // left before the choice was touched
     }
-    rig.form->ClosePort();
+    rig.form->closePort();
 
     QCOMPARE(result, outcome);
     QCOMPARE(QString::fromLatin1(PowerState), powerState);
     QCOMPARE(QString::fromLatin1(VoltageText), voltageText);
-    QCOMPARE(rig.form->RadioGroup1->ItemIndex(), selectedAfter);
+    QCOMPARE(rig.form->supplyChoices->selectedIndex(), selectedAfter);
     QCOMPARE(rig.commands().join(' '), commands);
     QVERIFY(rig.prompter.errors.isEmpty());  // the program's own selection started no operation
 }

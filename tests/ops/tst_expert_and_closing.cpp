@@ -14,14 +14,14 @@ constexpr int statusBarTop = 246;
 constexpr int statusBarHeight = 19;
 constexpr int revealedOuterWidth = 330 + 71 + 30;
 
-QList<QWidget*> expertControls(TForm1& form)
+QList<QWidget*> expertControls(MainWindow& form)
 {
-    return {form.RadioGroup1, form.ButtonReset, form.ButtonDefault};
+    return {form.supplyChoices, form.resetButton, form.storeDefaultButton};
 }
 
 // The mouse on the window itself: press, release and, for a double click, the second
 // press that Qt reports as a double click, then its release.
-void clickStatusBar(TForm1& form, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, bool twice)
+void clickStatusBar(MainWindow& form, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, bool twice)
 {
     const QPoint at(x, statusBarTop + statusBarHeight / 2);
     if (twice)
@@ -30,7 +30,7 @@ void clickStatusBar(TForm1& form, Qt::MouseButton button, Qt::KeyboardModifiers 
         QTest::mouseClick(form.windowHandle(), button, modifiers, at);
 }
 
-void ctrlDoubleClickOnVoltagePanel(TForm1& form)
+void ctrlDoubleClickOnVoltagePanel(MainWindow& form)
 {
     clickStatusBar(form, Qt::LeftButton, Qt::ControlModifier, 226, true);
 }
@@ -50,7 +50,7 @@ void prepare(CableRig& rig, SupplyState supply)
 
 enum class CloseWay { CloseCall, WindowSystem, ExitButton };
 
-bool requestClose(TForm1& form, CloseWay way)
+bool requestClose(MainWindow& form, CloseWay way)
 {
     switch (way) {
     case CloseWay::CloseCall:
@@ -58,7 +58,7 @@ bool requestClose(TForm1& form, CloseWay way)
     case CloseWay::WindowSystem:
         return form.windowHandle()->close();
     case CloseWay::ExitButton:
-        QTest::mouseClick(form.ButtonExit, Qt::LeftButton);
+        QTest::mouseClick(form.exitButton, Qt::LeftButton);
         return !form.isVisible();
     }
     return false;
@@ -115,8 +115,8 @@ void ExpertAndClosingTest::reveal()
     CableRig rig;
     rig.showWindow();
     QVERIFY(QTest::qWaitForWindowExposed(rig.form.get()));
-    TForm1& form = *rig.form;
-    QCOMPARE(form.StatusBar1->geometry(), QRect(0, statusBarTop, 380, statusBarHeight));
+    MainWindow& form = *rig.form;
+    QCOMPARE(form.statusBar->geometry(), QRect(0, statusBarTop, 380, statusBarHeight));
     const int designOuterWidth = form.frameGeometry().width();
     QVERIFY(designOuterWidth < revealedOuterWidth);
     const int height = form.frameGeometry().height();
@@ -132,10 +132,10 @@ void ExpertAndClosingTest::reveal()
     QCOMPARE(form.frameGeometry().height(), height);
     if (revealed) {
         // The bar stretches with the window; the identity panel takes the extra width.
-        QCOMPARE(form.StatusBar1->width(), form.width());
-        QCOMPARE(form.StatusBar1->panel(IdentityPanel)->geometry().right(), form.width() - 1);
-        QVERIFY(form.rect().contains(form.RadioGroup1->geometry()));
-        QVERIFY(form.rect().contains(form.ButtonDefault->geometry()));
+        QCOMPARE(form.statusBar->width(), form.width());
+        QCOMPARE(form.statusBar->panel(IdentityPanel)->geometry().right(), form.width() - 1);
+        QVERIFY(form.rect().contains(form.supplyChoices->geometry()));
+        QVERIFY(form.rect().contains(form.storeDefaultButton->geometry()));
     }
 }
 
@@ -153,7 +153,7 @@ void ExpertAndClosingTest::laterRevealKeepsTheWidthButEnablesAgain()
     CableRig rig;
     rig.showWindow();
     QVERIFY(QTest::qWaitForWindowExposed(rig.form.get()));
-    TForm1& form = *rig.form;
+    MainWindow& form = *rig.form;
     if (widerBy > 0)
         form.setFixedWidth(revealedOuterWidth + widerBy - (form.frameGeometry().width() - form.width()));
     const int expectedWidth = revealedOuterWidth + widerBy;
@@ -200,11 +200,11 @@ void ExpertAndClosingTest::closeRequest()
 
     CableRig rig;
     prepare(rig, supply);
-    TForm1& form = *rig.form;
+    MainWindow& form = *rig.form;
     const QString powerBefore = rig.panel(PowerPanel);
     QCOMPARE(powerBefore.contains("ON"), supply == SupplyState::On);
-    QCOMPARE(form.ButtonPowerOFF->isEnabled(), supply == SupplyState::On);
-    form.ListBoxCOM->setFocus();
+    QCOMPARE(form.powerOffButton->isEnabled(), supply == SupplyState::On);
+    form.portList->setFocus();
 
     // While the power-off runs, the window is still there and Exit holds the focus
     // (and so the hourglass).
@@ -212,14 +212,14 @@ void ExpertAndClosingTest::closeRequest()
     OnceCommandArrived meanwhile(rig, "m0", [&] {
         duringThePowerOff << QStringLiteral("visible=%1").arg(form.isVisible())
                           << QStringLiteral("focus=%1").arg(form.focusWidget()->objectName())
-                          << QStringLiteral("cursor=%1").arg(int(form.ButtonExit->cursor().shape()));
+                          << QStringLiteral("cursor=%1").arg(int(form.exitButton->cursor().shape()));
     });
 
     QVERIFY(requestClose(form, way));
 
     QVERIFY(!form.isVisible());
     QCOMPARE(rig.commands().join(' '), commands);
-    QCOMPARE(form.focusWidget(), form.ButtonExit);
+    QCOMPARE(form.focusWidget(), form.exitButton);
     QVERIFY(!rig.cable().supplyOn());
     QVERIFY(rig.prompter.errors.isEmpty());
     QVERIFY(rig.prompter.messages.isEmpty());
@@ -228,10 +228,10 @@ void ExpertAndClosingTest::closeRequest()
         QCOMPARE(rig.panel(PowerPanel), powerBefore);
     } else {
         QCOMPARE(duringThePowerOff,
-                 (QStringList{"visible=1", "focus=ButtonExit", QStringLiteral("cursor=%1").arg(int(Qt::WaitCursor))}));
-        QCOMPARE(form.ButtonExit->cursor().shape(), Qt::ArrowCursor);
-        QVERIFY(!form.Comm1->isOpen());
-        QVERIFY(form.IdleEvent->waitFor(0));
+                 (QStringList{"visible=1", "focus=exitButton", QStringLiteral("cursor=%1").arg(int(Qt::WaitCursor))}));
+        QCOMPARE(form.exitButton->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(!form.serialPort->isOpen());
+        QVERIFY(form.idleEvent->waitFor(0));
     }
 }
 
@@ -239,17 +239,17 @@ void ExpertAndClosingTest::closeWhileAnOperationRunsLeavesTheSupplyOn()
 {
     CableRig rig;
     prepare(rig, SupplyState::On);
-    TForm1& form = *rig.form;
-    QPointer<TForm1> window(&form);
+    MainWindow& form = *rig.form;
+    QPointer<MainWindow> window(&form);
     rig.revealExpertControls();
     rig.cable().injectFault('U', Fault::late(std::chrono::milliseconds(300)));
-    QRadioButton* option8V = form.RadioGroup1->button(4);
+    QRadioButton* option8V = form.supplyChoices->button(4);
     option8V->setFocus();
 
     bool closed = false;
     bool powerOffEnabledAtTheClose = false;
     OnceCommandArrived meanwhile(rig, "mU", [&] {
-        powerOffEnabledAtTheClose = form.ButtonPowerOFF->isEnabled();
+        powerOffEnabledAtTheClose = form.powerOffButton->isEnabled();
         closed = form.close();
     });
     QTest::mouseClick(option8V, Qt::LeftButton);
@@ -264,10 +264,10 @@ void ExpertAndClosingTest::closeWhileAnOperationRunsLeavesTheSupplyOn()
     QCOMPARE(rig.cable().supply(), sim::Supply::V8);
     QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" Power  ON"));
     QCOMPARE(rig.panel(VoltagePanel), QStringLiteral("  8.0V"));
-    QVERIFY(!form.Comm1->isOpen());
-    QVERIFY(form.IdleEvent->waitFor(0));
+    QVERIFY(!form.serialPort->isOpen());
+    QVERIFY(form.idleEvent->waitFor(0));
     QVERIFY(!option8V->testAttribute(Qt::WA_SetCursor));
-    QVERIFY(!form.ButtonExit->testAttribute(Qt::WA_SetCursor));
+    QVERIFY(!form.exitButton->testAttribute(Qt::WA_SetCursor));
     QVERIFY(rig.prompter.errors.isEmpty());
 }
 
@@ -284,7 +284,7 @@ void ExpertAndClosingTest::failureDuringTheClosingPowerOff()
 
     CableRig rig;
     prepare(rig, SupplyState::On);
-    TForm1& form = *rig.form;
+    MainWindow& form = *rig.form;
     rig.cable().injectFault('U', Fault::replace("1x.4V\r"));
 
     QVERIFY(!requestClose(form, way));
@@ -292,11 +292,11 @@ void ExpertAndClosingTest::failureDuringTheClosingPowerOff()
     QVERIFY(form.isVisible());
     QCOMPARE(rig.prompter.errorTexts(), QStringList{"The cable's voltage reading '1x.4' is not a number. Check its connection, then try again."});
     QCOMPARE(rig.commands().join(' '), QStringLiteral("m0 mA mU"));
-    QCOMPARE(form.CableDetected, 0);
+    QCOMPARE(form.cableDetected, 0);
     QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" ---"));
-    QVERIFY(!form.ButtonPowerOFF->isEnabled());
-    QVERIFY(!form.Comm1->isOpen());
-    QVERIFY(form.IdleEvent->waitFor(0));
+    QVERIFY(!form.powerOffButton->isEnabled());
+    QVERIFY(!form.serialPort->isOpen());
+    QVERIFY(form.idleEvent->waitFor(0));
 
     rig.cable().clearRecord();
     QVERIFY(requestClose(form, way));

@@ -23,10 +23,10 @@ void prepareFirstCableDetected(CableRig& rig, Relay relay)
     rig.cable().setRelay(relay);
     rig.plugOtherCable().cable().setRelay(Relay::Phase2Unpowered);
     rig.form->show();
-    QCOMPARE(rig.form->ListBoxCOM->count(), 3);
+    QCOMPARE(rig.form->portList->count(), 3);
     rig.clickPortEntry(firstCable);
     rig.activate();
-    QVERIFY(rig.form->CableDetected);
+    QVERIFY(rig.form->cableDetected);
     rig.revealExpertControls();
     rig.cable().clearRecord();
 }
@@ -34,12 +34,12 @@ void prepareFirstCableDetected(CableRig& rig, Relay relay)
 // The window as the user sees it after picking a port that has not been activated yet.
 void verifyNotDetectedOnTheOtherPort(CableRig& rig)
 {
-    TForm1& form = *rig.form;
-    QCOMPARE(form.ListBoxCOM->ItemIndex(), otherCable);
+    MainWindow& form = *rig.form;
+    QCOMPARE(form.portList->selectedIndex(), otherCable);
     QCOMPARE(rig.notDetectedStateDeviation(), QString());
     QCOMPARE(rig.panel(IdentityPanel), QString());
     QCOMPARE(rig.memo(), connectRelay);
-    QVERIFY(form.ButtonActivate->isEnabled());
+    QVERIFY(form.activateButton->isEnabled());
     QVERIFY(rig.prompter.messages.isEmpty());
     QVERIFY(rig.prompter.errors.isEmpty());
 }
@@ -58,7 +58,7 @@ void verifyTheOtherPortActivates(CableRig& rig)
 {
     rig.activate();
     QCOMPARE(rig.otherPort->commands().front(), std::string("mI"));
-    QVERIFY(rig.form->CableDetected);
+    QVERIFY(rig.form->cableDetected);
     QCOMPARE(rig.panel(PortPanel), QStringLiteral(" ttyUSB1"));
     QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" Power  ON"));
 }
@@ -104,8 +104,8 @@ void PortChangeDuringRunTest::activateResultStaysWithItsPort()
     prepareFirstCableDetected(rig, Relay::Phase2OwnSupply);
     rig.cable().setRelay(relay);
     rig.cable().injectFault(lateReply, Fault::late(std::chrono::milliseconds(200)));
-    QVERIFY(rig.form->ButtonActivate->isEnabled());
-    QVERIFY(rig.form->ButtonReset->isEnabled());
+    QVERIFY(rig.form->activateButton->isEnabled());
+    QVERIFY(rig.form->resetButton->isEnabled());
 
     OnceCommandArrived meanwhile(rig, commandBeforeTheClick, [&] { rig.clickPortEntry(otherCable); });
     rig.activate();

@@ -7,7 +7,7 @@
 
 #include "RecordingPrompter.h"
 #include "UsbTestbed.h"
-#include "utarvo_k7_power1.h"
+#include "MainWindow.h"
 
 #include <QtTest>
 
@@ -43,7 +43,7 @@ QStringList listOf(const QStringList& ttys)
 // One window on a testbed of its own: the testbed exists before the window and outlives it.
 class RefreshRig {
 public:
-    RefreshRig() : form(std::make_unique<TForm1>()) {}
+    RefreshRig() : form(std::make_unique<MainWindow>()) {}
     ~RefreshRig() { form.reset(); }
 
     void plug(const QString& tty, const QString& product = defaultProduct)
@@ -74,36 +74,36 @@ public:
     }
 
     void show() { form->show(); }  // the show event runs the first refresh
-    void tick() { form->Timer1Timer(form->Timer1); }
+    void tick() { form->refreshPortList(form->portRefreshTimer); }
 
     void click(int row)
     {
-        ChoiceListBox* list = form->ListBoxCOM;
+        ChoiceListBox* list = form->portList;
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
     }
     // What a successful identification of the cable on the selected port leaves behind.
     void cableIdentified()
     {
-        form->CableDetected = 1;
+        form->cableDetected = 1;
         form->setPanelText(IdentityPanel, identified);
     }
 
-    QStringList lines() const { return form->ListBoxCOM->lines(); }
-    int selectedRow() const { return form->ListBoxCOM->ItemIndex(); }
+    QStringList lines() const { return form->portList->lines(); }
+    int selectedRow() const { return form->portList->selectedIndex(); }
     QString selectedText() const { return lines().value(selectedRow()); }
-    QString memo() const { return form->MemoInfo->Text(); }
+    QString memo() const { return form->guidanceText->Text(); }
     QString identity() const { return form->panelText(IdentityPanel); }
 
     // Marks every line, so that a rebuilt list (fresh lines, no mark) shows.
     void markLines()
     {
-        for (int i = 0; i < form->ListBoxCOM->count(); ++i)
-            form->ListBoxCOM->item(i)->setData(Qt::UserRole, true);
+        for (int i = 0; i < form->portList->count(); ++i)
+            form->portList->item(i)->setData(Qt::UserRole, true);
     }
     bool linesStillMarked() const
     {
-        for (int i = 0; i < form->ListBoxCOM->count(); ++i) {
-            if (!form->ListBoxCOM->item(i)->data(Qt::UserRole).toBool())
+        for (int i = 0; i < form->portList->count(); ++i) {
+            if (!form->portList->item(i)->data(Qt::UserRole).toBool())
                 return false;
         }
         return true;
@@ -111,7 +111,7 @@ public:
 
     RecordingPrompter prompter;
     sim::UsbTestbed testbed;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 };
 
 class PortListRefreshTest : public QObject {
@@ -181,20 +181,20 @@ void PortListRefreshTest::firstRefreshFollowsThePresentPorts()
     rig->addBuiltInPorts(builtInPorts);
     rig->plugAll(usbPorts);
     QCOMPARE(rig->lines(), (QStringList{"1", "2", "3", "4", "5", "6", "7"}));  // the window's design
-    QVERIFY(!rig->form->Timer1->isActive());
+    QVERIFY(!rig->form->portRefreshTimer->isActive());
 
     rig->show();
 
     QCOMPARE(rig->lines(), listOf(usbPorts));
     QCOMPARE(rig->selectedRow(), selectedRow);
-    QCOMPARE(rig->form->ButtonActivate->isEnabled(), selectedRow != 0);
+    QCOMPARE(rig->form->activateButton->isEnabled(), selectedRow != 0);
     QCOMPARE(rig->memo(), guidance);
-    QCOMPARE(rig->form->CableDetected, 0);
+    QCOMPARE(rig->form->cableDetected, 0);
     QCOMPARE(rig->identity(), QString());
     QCOMPARE(rig->form->panelText(PortPanel), QStringLiteral(" ---"));
-    QVERIFY(rig->form->LastPortItem.isEmpty());  // the refresh's own choice is no click
-    QVERIFY(rig->form->Timer1->isActive());
-    QCOMPARE(rig->form->Timer1->interval(), 1000);
+    QVERIFY(rig->form->lastPortEntry.isEmpty());  // the refresh's own choice is no click
+    QVERIFY(rig->form->portRefreshTimer->isActive());
+    QCOMPARE(rig->form->portRefreshTimer->interval(), 1000);
 }
 
 void PortListRefreshTest::sortingIgnoresLetterCaseCharacterByCharacter_data()
@@ -252,14 +252,14 @@ void PortListRefreshTest::steadyTickChangesNothing()
         rig->click(clickedRow);
     const QStringList linesBefore = rig->lines();
     const int rowBefore = rig->selectedRow();
-    const bool activateBefore = rig->form->ButtonActivate->isEnabled();
-    const QString lastPortItemBefore = rig->form->LastPortItem;
+    const bool activateBefore = rig->form->activateButton->isEnabled();
+    const QString lastPortItemBefore = rig->form->lastPortEntry;
     rig->markLines();
     // Values the refresh and the state rules would overwrite if they ran.
-    rig->form->UpdatingSupplyChoice = 1;
+    rig->form->updatingSupplyChoice = 1;
     rig->cableIdentified();
     rig->form->setPanelText(PortPanel, QStringLiteral(" before"));
-    rig->form->MemoInfo->setText(untouchedGuidance);
+    rig->form->guidanceText->setText(untouchedGuidance);
 
     rig->tick();
     rig->tick();
@@ -267,14 +267,14 @@ void PortListRefreshTest::steadyTickChangesNothing()
     QCOMPARE(rig->lines(), linesBefore);
     QVERIFY(rig->linesStillMarked());
     QCOMPARE(rig->selectedRow(), rowBefore);
-    QCOMPARE(rig->form->ButtonActivate->isEnabled(), activateBefore);
-    QCOMPARE(rig->form->UpdatingSupplyChoice, 1);
-    QCOMPARE(rig->form->CableDetected, 1);
+    QCOMPARE(rig->form->activateButton->isEnabled(), activateBefore);
+    QCOMPARE(rig->form->updatingSupplyChoice, 1);
+    QCOMPARE(rig->form->cableDetected, 1);
     QCOMPARE(rig->identity(), identified);
     QCOMPARE(rig->form->panelText(PortPanel), QStringLiteral(" before"));
     QCOMPARE(rig->memo(), untouchedGuidance);
-    QCOMPARE(rig->form->LastPortItem, lastPortItemBefore);
-    QVERIFY(rig->form->Timer1->isActive());
+    QCOMPARE(rig->form->lastPortEntry, lastPortItemBefore);
+    QVERIFY(rig->form->portRefreshTimer->isActive());
 }
 
 void PortListRefreshTest::chosenPortAcrossHotplug_data()
@@ -341,8 +341,8 @@ void PortListRefreshTest::chosenPortAcrossHotplug()
         rig->click(clickedRow);
     rig->cableIdentified();
     const QString chosen = rig->selectedText();
-    const QString lastPortItem = rig->form->LastPortItem;
-    rig->form->MemoInfo->setText(untouchedGuidance);
+    const QString lastPortItem = rig->form->lastPortEntry;
+    rig->form->guidanceText->setText(untouchedGuidance);
 
     rig->plugAll(pluggedIn);
     for (const QString& tty : unplugged)
@@ -352,11 +352,11 @@ void PortListRefreshTest::chosenPortAcrossHotplug()
     QCOMPARE(rig->lines(), listOf(expectedPorts));
     QCOMPARE(rig->selectedRow(), expectedRow);
     QCOMPARE(rig->memo(), guidance);
-    QCOMPARE(rig->form->CableDetected, choiceKept ? 1 : 0);
+    QCOMPARE(rig->form->cableDetected, choiceKept ? 1 : 0);
     QCOMPARE(rig->identity(), choiceKept ? identified : QString());
-    QCOMPARE(rig->form->ButtonActivate->isEnabled(), expectedRow != 0);
-    QCOMPARE(rig->form->LastPortItem, lastPortItem);  // the refresh records no click
-    QVERIFY(rig->form->Timer1->isActive());
+    QCOMPARE(rig->form->activateButton->isEnabled(), expectedRow != 0);
+    QCOMPARE(rig->form->lastPortEntry, lastPortItem);  // the refresh records no click
+    QVERIFY(rig->form->portRefreshTimer->isActive());
     if (choiceKept) {
         QCOMPARE(rig->selectedText(), chosen);
         // The state rules ran on the moved selection: the port panel names the chosen port.
@@ -391,7 +391,7 @@ void PortListRefreshTest::placeholderGivesWayToALoneCableOnTheTimer()
     rig->plugAll(usbPorts);
     rig->show();
     QCOMPARE(rig->selectedRow(), 0);
-    QVERIFY(!rig->form->ButtonActivate->isEnabled());
+    QVERIFY(!rig->form->activateButton->isEnabled());
 
     rig->plugAll(pluggedIn);
     for (const QString& tty : unplugged)
@@ -400,8 +400,8 @@ void PortListRefreshTest::placeholderGivesWayToALoneCableOnTheTimer()
     QTRY_COMPARE_WITH_TIMEOUT(rig->selectedRow(), 1, 5000);
     QCOMPARE(rig->lines(), listOf({loneTty}));
     QCOMPARE(rig->memo(), connectRelay);
-    QVERIFY(rig->form->ButtonActivate->isEnabled());
-    QVERIFY(rig->form->LastPortItem.isEmpty());
+    QVERIFY(rig->form->activateButton->isEnabled());
+    QVERIFY(rig->form->lastPortEntry.isEmpty());
 }
 
 void PortListRefreshTest::caseOnlyChangeRebuildsAndKeepsTheChoice_data()
@@ -422,7 +422,7 @@ void PortListRefreshTest::caseOnlyChangeRebuildsAndKeepsTheChoice()
     rig->show();
     rig->click(1);
     rig->cableIdentified();
-    QCOMPARE(rig->form->LastPortItem, entry("ttyUSB0"));
+    QCOMPARE(rig->form->lastPortEntry, entry("ttyUSB0"));
     rig->markLines();
 
     if (renamePort) {
@@ -436,15 +436,15 @@ void PortListRefreshTest::caseOnlyChangeRebuildsAndKeepsTheChoice()
     QCOMPARE(rig->lines(), (QStringList{placeholder, changedEntry, entry("ttyUSB1")}));
     QVERIFY(!rig->linesStillMarked());
     QCOMPARE(rig->selectedRow(), 1);
-    QCOMPARE(rig->form->CableDetected, 1);
+    QCOMPARE(rig->form->cableDetected, 1);
     QCOMPARE(rig->identity(), identified);
     QCOMPARE(rig->memo(), connectRelay);
 
     // The remembered click still holds the old spelling, so clicking the entry now
     // counts as a new choice.
     rig->click(1);
-    QCOMPARE(rig->form->LastPortItem, changedEntry);
-    QCOMPARE(rig->form->CableDetected, 0);
+    QCOMPARE(rig->form->lastPortEntry, changedEntry);
+    QCOMPARE(rig->form->cableDetected, 0);
     QCOMPARE(rig->identity(), QString());
 }
 
@@ -488,16 +488,16 @@ void PortListRefreshTest::clickSetsGuidanceAndKeepsOrDropsTheCable()
         QCOMPARE(rig->selectedRow(), identifiedRow);
         rig->cableIdentified();
     }
-    rig->form->MemoInfo->setText(untouchedGuidance);
+    rig->form->guidanceText->setText(untouchedGuidance);
 
     rig->click(clickedRow);
 
     QCOMPARE(rig->selectedRow(), clickedRow);
-    QCOMPARE(rig->form->LastPortItem, rig->lines().at(clickedRow));
+    QCOMPARE(rig->form->lastPortEntry, rig->lines().at(clickedRow));
     QCOMPARE(rig->memo(), guidance);
-    QCOMPARE(rig->form->CableDetected, cableKept ? 1 : 0);
+    QCOMPARE(rig->form->cableDetected, cableKept ? 1 : 0);
     QCOMPARE(rig->identity(), cableKept ? identified : QString());
-    QCOMPARE(rig->form->ButtonActivate->isEnabled(), clickedRow != 0);
+    QCOMPARE(rig->form->activateButton->isEnabled(), clickedRow != 0);
     QCOMPARE(rig->lines(), listOf(usbPorts));  // a click never rebuilds the list
 }
 
@@ -507,23 +507,23 @@ void PortListRefreshTest::keyboardSelectionIsAChoiceToo()
     rig->show();
     QCOMPARE(rig->selectedRow(), 0);
 
-    QTest::keyClick(rig->form->ListBoxCOM, Qt::Key_Down);
+    QTest::keyClick(rig->form->portList, Qt::Key_Down);
     QCOMPARE(rig->selectedRow(), 1);
-    QCOMPARE(rig->form->LastPortItem, entry("ttyUSB0"));
+    QCOMPARE(rig->form->lastPortEntry, entry("ttyUSB0"));
     QCOMPARE(rig->memo(), connectRelay);
-    QVERIFY(rig->form->ButtonActivate->isEnabled());
+    QVERIFY(rig->form->activateButton->isEnabled());
 
     rig->cableIdentified();
-    QTest::keyClick(rig->form->ListBoxCOM, Qt::Key_Down);
+    QTest::keyClick(rig->form->portList, Qt::Key_Down);
     QCOMPARE(rig->selectedRow(), 2);
-    QCOMPARE(rig->form->LastPortItem, entry("ttyUSB1"));
-    QCOMPARE(rig->form->CableDetected, 0);
+    QCOMPARE(rig->form->lastPortEntry, entry("ttyUSB1"));
+    QCOMPARE(rig->form->cableDetected, 0);
     QCOMPARE(rig->identity(), QString());
 
-    QTest::keyClick(rig->form->ListBoxCOM, Qt::Key_Home);
+    QTest::keyClick(rig->form->portList, Qt::Key_Home);
     QCOMPARE(rig->selectedRow(), 0);
     QCOMPARE(rig->memo(), selectRightPort);
-    QVERIFY(!rig->form->ButtonActivate->isEnabled());
+    QVERIFY(!rig->form->activateButton->isEnabled());
 }
 
 // Ctrl with a click or the space bar toggles a line in a Qt list view; here the chosen line
@@ -533,7 +533,7 @@ void PortListRefreshTest::userCannotLeaveTheListWithoutSelection()
     rig->plugAll({"ttyUSB0", "ttyUSB1"});
     rig->show();
     rig->click(2);
-    ChoiceListBox* list = rig->form->ListBoxCOM;
+    ChoiceListBox* list = rig->form->portList;
 
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, list->visualItemRect(list->item(2)).center());
     QCOMPARE(rig->selectedRow(), 2);

@@ -28,9 +28,9 @@ void prepareDetectedCable(CableRig& rig, Relay relay, bool pickedByUser = true)
     if (pickedByUser)
         rig.clickPortEntry(1);
     rig.activate();
-    QVERIFY(rig.form->CableDetected);
+    QVERIFY(rig.form->cableDetected);
     rig.revealExpertControls();
-    QVERIFY(rig.form->RadioGroup1->isVisible());
+    QVERIFY(rig.form->supplyChoices->isVisible());
     rig.cable().clearRecord();
 }
 
@@ -46,14 +46,14 @@ void clickOperation(CableRig& rig, Operation operation, int item)
 // Everything a turned-away operation must leave alone.
 QStringList windowState(const CableRig& rig)
 {
-    const TForm1& form = *rig.form;
+    const MainWindow& form = *rig.form;
     QStringList state;
     for (int panel = PortPanel; panel <= IdentityPanel; ++panel)
         state << form.panelText(StatusPanel(panel));
-    state << rig.memo() << QString::number(form.CableDetected) << QString::number(form.UpdatingSupplyChoice)
-          << form.LastPortItem << QString::number(form.Timer1->isActive());
-    const QList<const QWidget*> controls = {form.ButtonActivate, form.ButtonReset, form.ButtonDefault,
-                                            form.ButtonPowerOFF,  form.ButtonExit,  form.RadioGroup1};
+    state << rig.memo() << QString::number(form.cableDetected) << QString::number(form.updatingSupplyChoice)
+          << form.lastPortEntry << QString::number(form.portRefreshTimer->isActive());
+    const QList<const QWidget*> controls = {form.activateButton, form.resetButton, form.storeDefaultButton,
+                                            form.powerOffButton,  form.exitButton,  form.supplyChoices};
     for (const QWidget* control : controls) {
         state << QStringLiteral("%1 enabled=%2 cursor=%3")
                      .arg(control->objectName())
@@ -66,10 +66,10 @@ QStringList windowState(const CableRig& rig)
 // Runs `step` once from inside a run, at the first wait in which the busy gate is taken.
 class OnceWaiting {
 public:
-    OnceWaiting(TForm1& form, std::function<void()> step)
+    OnceWaiting(MainWindow& form, std::function<void()> step)
     {
         QObject::connect(&m_poll, &QTimer::timeout, [this, &form, step = std::move(step)] {
-            if (form.IdleEvent->waitFor(0))
+            if (form.idleEvent->waitFor(0))
                 return;
             m_poll.stop();
             step();
@@ -156,7 +156,7 @@ void SupplyCommandsTest::operationSendsItsCommandThenReadsTheStatus()
     rig.cable().setStoredDefault(storedDefault);
     prepareDetectedCable(rig, Relay::Phase2Unpowered);
     QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" Power  ON"));
-    QCOMPARE(rig.form->RadioGroup1->ItemIndex(), -1);
+    QCOMPARE(rig.form->supplyChoices->selectedIndex(), -1);
     const QString identity = rig.panel(IdentityPanel);
     rig.form->setPanelText(LinkPanel, linkMarker);
 
@@ -169,15 +169,15 @@ void SupplyCommandsTest::operationSendsItsCommandThenReadsTheStatus()
     QCOMPARE(rig.panel(LinkPanel), link);
     QCOMPARE(rig.panel(IdentityPanel), identity);
     QCOMPARE(rig.panel(PortPanel), QStringLiteral(" ttyUSB0"));
-    QCOMPARE(rig.form->RadioGroup1->ItemIndex(), selection);
-    QVERIFY(rig.form->CableDetected);
-    QCOMPARE(rig.form->ButtonPowerOFF->isEnabled(), power.contains("ON"));
-    QCOMPARE(rig.form->ButtonDefault->isEnabled(), selection >= 0);
-    QVERIFY(rig.form->RadioGroup1->isEnabled());
-    QVERIFY(rig.form->ButtonReset->isEnabled());
-    QVERIFY(!rig.form->Comm1->isOpen());
-    QVERIFY(rig.form->IdleEvent->waitFor(0));
-    QVERIFY(rig.form->Timer1->isActive());
+    QCOMPARE(rig.form->supplyChoices->selectedIndex(), selection);
+    QVERIFY(rig.form->cableDetected);
+    QCOMPARE(rig.form->powerOffButton->isEnabled(), power.contains("ON"));
+    QCOMPARE(rig.form->storeDefaultButton->isEnabled(), selection >= 0);
+    QVERIFY(rig.form->supplyChoices->isEnabled());
+    QVERIFY(rig.form->resetButton->isEnabled());
+    QVERIFY(!rig.form->serialPort->isOpen());
+    QVERIFY(rig.form->idleEvent->waitFor(0));
+    QVERIFY(rig.form->portRefreshTimer->isActive());
     QVERIFY(rig.prompter.messages.isEmpty());
     QVERIFY(rig.prompter.errors.isEmpty());
     QVERIFY(!rig.control(operation, item)->testAttribute(Qt::WA_SetCursor));  // hourglass gone
@@ -217,20 +217,20 @@ void SupplyCommandsTest::statusReadMovesTheChoiceWithoutASecondCommand()
 
     CableRig rig;
     prepareDetectedCable(rig, relay);
-    QCOMPARE(rig.form->RadioGroup1->ItemIndex(), -1);
+    QCOMPARE(rig.form->supplyChoices->selectedIndex(), -1);
     if (!stateReply.isEmpty())
         rig.cable().injectFault('A', Fault::replace(stateReply.toStdString()));
-    QSignalSpy selectionMoves(rig.form->RadioGroup1, &ItemRadioGroup::itemSelected);
+    QSignalSpy selectionMoves(rig.form->supplyChoices, &ItemRadioGroup::itemSelected);
 
     clickOperation(rig, operation, item);
 
     QCOMPARE(rig.commands().join(' '), commands);
-    QCOMPARE(rig.form->RadioGroup1->ItemIndex(), selection);
+    QCOMPARE(rig.form->supplyChoices->selectedIndex(), selection);
     // A selection moved by the program raises the group's event too; it is not a choice.
     QCOMPARE(selectionMoves.count(), selectionEvents);
-    QCOMPARE(rig.form->UpdatingSupplyChoice, 0);
-    QVERIFY(rig.form->CableDetected);
-    QCOMPARE(rig.form->ButtonDefault->isEnabled(), selection >= 0);
+    QCOMPARE(rig.form->updatingSupplyChoice, 0);
+    QVERIFY(rig.form->cableDetected);
+    QCOMPARE(rig.form->storeDefaultButton->isEnabled(), selection >= 0);
 }
 
 void SupplyCommandsTest::clickOnTheSelectedItemSendsNothing()
@@ -246,7 +246,7 @@ void SupplyCommandsTest::clickOnTheSelectedItemSendsNothing()
     QTest::qWait(100);  // a run would have sent its command by now
 
     QVERIFY(rig.commands().isEmpty());
-    QCOMPARE(rig.form->RadioGroup1->ItemIndex(), 4);
+    QCOMPARE(rig.form->supplyChoices->selectedIndex(), 4);
     QCOMPARE(windowState(rig), before);
 }
 
@@ -254,19 +254,19 @@ void SupplyCommandsTest::choiceIgnoredWhileTheProgramMovesTheSelection()
 {
     CableRig rig;
     prepareDetectedCable(rig, Relay::Phase2Unpowered);
-    rig.form->UpdatingSupplyChoice = 1;
-    QVERIFY(rig.form->IdleEvent->waitFor(0));
+    rig.form->updatingSupplyChoice = 1;
+    QVERIFY(rig.form->idleEvent->waitFor(0));
 
     clickOperation(rig, Operation::Choice, 2);
     QTest::qWait(100);
 
     QVERIFY(rig.commands().isEmpty());
-    QCOMPARE(rig.form->RadioGroup1->ItemIndex(), 2);
-    QCOMPARE(rig.form->UpdatingSupplyChoice, 1);
-    QVERIFY(rig.form->IdleEvent->waitFor(0));
+    QCOMPARE(rig.form->supplyChoices->selectedIndex(), 2);
+    QCOMPARE(rig.form->updatingSupplyChoice, 1);
+    QVERIFY(rig.form->idleEvent->waitFor(0));
 
     // Once the state rules have cleared the flag, the next choice goes out.
-    rig.form->MiseAJourForm(nullptr);
+    rig.form->applyStateRules(nullptr);
     clickOperation(rig, Operation::Choice, 3);
     QCOMPARE(rig.commands().join(' '), QStringLiteral("m6 mA mU"));
 }
@@ -292,22 +292,22 @@ void SupplyCommandsTest::powerOffTreatsTheChosenPortAsPickedAgain()
 
     CableRig rig;
     prepareDetectedCable(rig, Relay::Phase2Unpowered, pickedByUser);
-    QVERIFY(!rig.form->ButtonActivate->isEnabled());  // the supply is on
+    QVERIFY(!rig.form->activateButton->isEnabled());  // the supply is on
 
     clickOperation(rig, Operation::PowerOff, -1);
 
     QCOMPARE(rig.commands().join(' '), QStringLiteral("m0 mA mU"));
     QVERIFY(!rig.cable().supplyOn());
-    QCOMPARE(bool(rig.form->CableDetected), detected);
+    QCOMPARE(bool(rig.form->cableDetected), detected);
     QCOMPARE(rig.panel(IdentityPanel), identity);
     QCOMPARE(rig.panel(PowerPanel), power);
     QCOMPARE(rig.memo(), connectRelay);
-    QCOMPARE(rig.form->LastPortItem, rig.form->ListBoxCOM->item(1)->text());
-    QVERIFY(rig.form->ButtonActivate->isEnabled());
-    QVERIFY(!rig.form->ButtonPowerOFF->isEnabled());
-    QCOMPARE(rig.form->RadioGroup1->isEnabled(), detected);
-    QVERIFY(rig.form->IdleEvent->waitFor(0));
-    QVERIFY(!rig.form->ButtonPowerOFF->testAttribute(Qt::WA_SetCursor));
+    QCOMPARE(rig.form->lastPortEntry, rig.form->portList->item(1)->text());
+    QVERIFY(rig.form->activateButton->isEnabled());
+    QVERIFY(!rig.form->powerOffButton->isEnabled());
+    QCOMPARE(rig.form->supplyChoices->isEnabled(), detected);
+    QVERIFY(rig.form->idleEvent->waitFor(0));
+    QVERIFY(!rig.form->powerOffButton->testAttribute(Qt::WA_SetCursor));
 }
 
 void SupplyCommandsTest::failedStatusReadLeavesTheCableUndetected_data()
@@ -343,8 +343,8 @@ void SupplyCommandsTest::failedStatusReadLeavesTheCableUndetected()
     QCOMPARE(rig.commands().join(' '), commands);
     QCOMPARE(rig.notDetectedStateDeviation(), QString());
     QCOMPARE(rig.panel(IdentityPanel), QStringLiteral(" NOT detected."));
-    QCOMPARE(rig.form->RadioGroup1->ItemIndex(), -1);
-    QVERIFY(rig.form->ButtonActivate->isEnabled());
+    QCOMPARE(rig.form->supplyChoices->selectedIndex(), -1);
+    QVERIFY(rig.form->activateButton->isEnabled());
     QVERIFY(rig.prompter.errors.isEmpty());
 }
 
@@ -360,11 +360,11 @@ void SupplyCommandsTest::powerOffWhenThePortCannotBeOpened()
     QCOMPARE(rig.prompter.messages.at(0).caption, QStringLiteral("Tarvo_K7_Power"));
     QVERIFY(rig.prompter.errors.isEmpty());
     QVERIFY(rig.commands().isEmpty());
-    QCOMPARE(rig.form->CableDetected, 0);
-    QVERIFY(rig.form->ButtonActivate->isEnabled());
+    QCOMPARE(rig.form->cableDetected, 0);
+    QVERIFY(rig.form->activateButton->isEnabled());
     QCOMPARE(rig.memo(), connectRelay);
     QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" ---"));
-    QVERIFY(rig.form->IdleEvent->waitFor(0));
+    QVERIFY(rig.form->idleEvent->waitFor(0));
 }
 
 void SupplyCommandsTest::clickDuringAnotherOperationChangesNothing_data()
@@ -390,21 +390,21 @@ void SupplyCommandsTest::clickDuringAnotherOperationChangesNothing()
     CableRig rig;
     prepareDetectedCable(rig, Relay::Phase2Unpowered);
     rig.cable().injectFault('U', Fault::late(std::chrono::milliseconds(300)));
-    TForm1& form = *rig.form;
+    MainWindow& form = *rig.form;
     QAbstractButton* runningControl = rig.control(running, item);
 
     QStringList before, after;
     int selectionMeanwhile = -2;
     OnceCommandArrived meanwhile(rig, "mU", [&] {
-        QVERIFY(!form.IdleEvent->waitFor(0));
+        QVERIFY(!form.idleEvent->waitFor(0));
         QCOMPARE(runningControl->cursor().shape(), Qt::WaitCursor);
         before = windowState(rig);
-        form.ButtonActivateClick(form.ButtonActivate);
-        form.ButtonResetClick(form.ButtonReset);
-        form.ButtonDefaultClick(form.ButtonDefault);
-        form.ButtonPowerOFFClick(form.ButtonPowerOFF);
-        QTest::mouseClick(form.RadioGroup1->button(optionClickedMeanwhile), Qt::LeftButton);
-        selectionMeanwhile = form.RadioGroup1->ItemIndex();
+        form.onActivateClicked(form.activateButton);
+        form.onResetClicked(form.resetButton);
+        form.onStoreDefaultClicked(form.storeDefaultButton);
+        form.onPowerOffClicked(form.powerOffButton);
+        QTest::mouseClick(form.supplyChoices->button(optionClickedMeanwhile), Qt::LeftButton);
+        selectionMeanwhile = form.supplyChoices->selectedIndex();
         after = windowState(rig);
     });
     clickOperation(rig, running, item);
@@ -417,8 +417,8 @@ void SupplyCommandsTest::clickDuringAnotherOperationChangesNothing()
     QVERIFY(rig.prompter.messages.isEmpty());
     QVERIFY(rig.prompter.errors.isEmpty());
     QVERIFY(!runningControl->testAttribute(Qt::WA_SetCursor));
-    QVERIFY(form.IdleEvent->waitFor(0));
-    QVERIFY(!form.Comm1->isOpen());
+    QVERIFY(form.idleEvent->waitFor(0));
+    QVERIFY(!form.serialPort->isOpen());
 }
 
 void SupplyCommandsTest::failureInTheMiddleOfARun_data()
@@ -451,15 +451,15 @@ void SupplyCommandsTest::failureInTheMiddleOfARun()
 
     CableRig rig;
     prepareDetectedCable(rig, Relay::Phase2Unpowered);
-    TForm1& form = *rig.form;
+    MainWindow& form = *rig.form;
     QAbstractButton* control = rig.control(operation, item);
     RecordingPrompter& errors = rig.prompter;
     QStringList atTheErrorBox;
     errors.onError = [&] {
-        atTheErrorBox << QStringLiteral("open=%1").arg(form.Comm1->isOpen())
-                      << QStringLiteral("idle=%1").arg(form.IdleEvent->waitFor(0))
+        atTheErrorBox << QStringLiteral("open=%1").arg(form.serialPort->isOpen())
+                      << QStringLiteral("idle=%1").arg(form.idleEvent->waitFor(0))
                       << QStringLiteral("hourglass=%1").arg(control->testAttribute(Qt::WA_SetCursor))
-                      << QStringLiteral("detected=%1").arg(form.CableDetected);
+                      << QStringLiteral("detected=%1").arg(form.cableDetected);
     };
     std::optional<OnceWaiting> pullOut;
     switch (failure) {
@@ -480,9 +480,9 @@ void SupplyCommandsTest::failureInTheMiddleOfARun()
     QCOMPARE(errors.errorTexts(), QStringList{error});
     QCOMPARE(errors.errors.at(0).caption, QStringLiteral("Tarvo_K7_Power"));
     QCOMPARE(atTheErrorBox, (QStringList{"open=0", "idle=1", "hourglass=0", "detected=0"}));
-    QVERIFY(!form.Comm1->isOpen());
-    QVERIFY(form.IdleEvent->waitFor(0));
-    QCOMPARE(form.CableDetected, 0);
+    QVERIFY(!form.serialPort->isOpen());
+    QVERIFY(form.idleEvent->waitFor(0));
+    QCOMPARE(form.cableDetected, 0);
     QCOMPARE(rig.panel(IdentityPanel), QStringLiteral(" NOT detected."));
 
     // The next click starts normally: the revealed controls are enabled again by the gesture.
@@ -492,7 +492,7 @@ void SupplyCommandsTest::failureInTheMiddleOfARun()
     clickOperation(rig, Operation::Reset, -1);
     if (rig.port->pluggedIn()) {
         QCOMPARE(rig.commands().join(' '), QStringLiteral("mR mA mU"));
-        QVERIFY(form.CableDetected);
+        QVERIFY(form.cableDetected);
         QCOMPARE(errors.errors.size(), 1);
     } else {
         // The cable is gone: the run starts and reports the port it cannot open (whichever
@@ -500,7 +500,7 @@ void SupplyCommandsTest::failureInTheMiddleOfARun()
         QCOMPARE(errors.messages.size(), 1);
         QVERIFY(errors.messages.at(0).text.endsWith(" not available (maybe removed)..."));
     }
-    QVERIFY(form.IdleEvent->waitFor(0));
+    QVERIFY(form.idleEvent->waitFor(0));
 }
 
 void SupplyCommandsTest::cablePulledOutWhileTheExpertControlsAreShown_data()
@@ -530,7 +530,7 @@ void SupplyCommandsTest::cablePulledOutWhileTheExpertControlsAreShown()
 
     CableRig rig;
     prepareDetectedCable(rig, Relay::Phase2Unpowered);
-    TForm1& form = *rig.form;
+    MainWindow& form = *rig.form;
     std::optional<OnceWaiting> pullOut;
     if (duringTheRun)
         pullOut.emplace(form, [&] { rig.port->unplug(); });
@@ -550,13 +550,13 @@ void SupplyCommandsTest::cablePulledOutWhileTheExpertControlsAreShown()
     QVERIFY(!rig.panel(IdentityPanel).contains(" detected.") || rig.panel(IdentityPanel) == " NOT detected.");
 
     // The refresh notices the missing port (run here rather than waiting for its timer).
-    form.Timer1Timer(&form);
-    QCOMPARE(form.ListBoxCOM->count(), 1);
-    QCOMPARE(form.ListBoxCOM->ItemIndex(), 0);
+    form.refreshPortList(&form);
+    QCOMPARE(form.portList->count(), 1);
+    QCOMPARE(form.portList->selectedIndex(), 0);
     QCOMPARE(rig.memo(), QStringLiteral("Please connect a TARVO K7 USB cable to an USB port..."));
     QCOMPARE(rig.panel(IdentityPanel), QString());
-    QVERIFY(!form.ButtonActivate->isEnabled());
-    QVERIFY(!form.ButtonReset->isEnabled());
+    QVERIFY(!form.activateButton->isEnabled());
+    QVERIFY(!form.resetButton->isEnabled());
     QCOMPARE(rig.prompter.messages.size() + rig.prompter.errors.size(), 1);
 }
 

@@ -14,7 +14,6 @@ Q_DECLARE_METATYPE(TestbedSetup)
 
 namespace {
 
-const std::string kStaleEntry = "ttyUSB9 Left from before on bus USB";
 
 QStringList toQStringList(std::vector<std::string> entries)
 {
@@ -28,9 +27,7 @@ QStringList toQStringList(std::vector<std::string> entries)
 
 QStringList listPorts()
 {
-    std::vector<std::string> list{kStaleEntry};
-    listUsbSerialPorts(list);
-    return toQStringList(list);
+    return toQStringList(listUsbSerialPorts());
 }
 
 void addBuiltInAndVirtualTtys(sim::UsbTestbed& testbed)
@@ -110,10 +107,10 @@ private slots:
         QCOMPARE(listPorts(), expected);
     }
 
-    void leavesTheListAloneWithoutTtyClass()
+    void listsNothingWithoutTtyClass()
     {
         addUsbMouse(*m_testbed);
-        QCOMPARE(listPorts(), QStringList{QString::fromStdString(kStaleEntry)});
+        QCOMPARE(listPorts(), QStringList{});
     }
 
     void followsPlugAndUnplug()

@@ -13,11 +13,11 @@ struct BoxWatch : RecordingPrompter {
         bool busyCursor = false;
     };
 
-    explicit BoxWatch(TForm1& form) : m_form(form) {}
+    explicit BoxWatch(MainWindow& form) : m_form(form) {}
 
     void errorBox(const QString& caption, const QString& text) override
     {
-        atErrors.append({m_form.Comm1->isOpen(), m_form.IdleEvent->waitFor(0), anyControlKeepsACursor(m_form)});
+        atErrors.append({m_form.serialPort->isOpen(), m_form.idleEvent->waitFor(0), anyControlKeepsACursor(m_form)});
         RecordingPrompter::errorBox(caption, text);
     }
 
@@ -53,5 +53,5 @@ struct BoxWatch : RecordingPrompter {
     QList<Moment> atErrors;
 
 private:
-    TForm1& m_form;
+    MainWindow& m_form;
 };

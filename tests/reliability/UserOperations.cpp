@@ -15,7 +15,7 @@ void click(QWidget* control)
 
 void choose(CableRig& rig, int item)
 {
-    click(rig.form->RadioGroup1->button(item));
+    click(rig.form->supplyChoices->button(item));
 }
 
 }  // namespace
@@ -39,21 +39,21 @@ QString UserOperation::name() const
     return {};
 }
 
-QWidget* UserOperation::control(TForm1& form) const
+QWidget* UserOperation::control(MainWindow& form) const
 {
     switch (kind) {
     case Activate:
-        return form.ButtonActivate;
+        return form.activateButton;
     case SupplyChoice:
-        return form.RadioGroup1->button(item);
+        return form.supplyChoices->button(item);
     case Reset:
-        return form.ButtonReset;
+        return form.resetButton;
     case StoreDefault:
-        return form.ButtonDefault;
+        return form.storeDefaultButton;
     case PowerOff:
-        return form.ButtonPowerOFF;
+        return form.powerOffButton;
     case CloseWithSupplyOn:
-        return form.ButtonExit;  // the close check moves the focus there
+        return form.exitButton;  // the close check moves the focus there
     }
     return nullptr;
 }
@@ -90,32 +90,32 @@ QList<UserOperation> allUserOperations()
 
 bool makeReady(CableRig& rig, const UserOperation& operation)
 {
-    TForm1& form = *rig.form;
+    MainWindow& form = *rig.form;
     if (!form.isVisible())
         form.show();
     // The user's own pick of the port, so that Power OFF keeps the verdict it reads.
-    if (form.ListBoxCOM->ItemIndex() > 0 && form.LastPortItem != form.ListBoxCOM->currentItem()->text())
-        rig.clickPortEntry(form.ListBoxCOM->ItemIndex());
+    if (form.portList->selectedIndex() > 0 && form.lastPortEntry != form.portList->currentItem()->text())
+        rig.clickPortEntry(form.portList->selectedIndex());
 
     if (operation.kind == UserOperation::Activate) {
-        if (!form.ButtonActivate->isEnabled() && form.ButtonPowerOFF->isEnabled())
-            click(form.ButtonPowerOFF);  // a supply that is on keeps Activate disabled
-        return form.ButtonActivate->isEnabled();
+        if (!form.activateButton->isEnabled() && form.powerOffButton->isEnabled())
+            click(form.powerOffButton);  // a supply that is on keeps Activate disabled
+        return form.activateButton->isEnabled();
     }
 
-    if (!form.CableDetected)
-        click(form.ButtonActivate);
+    if (!form.cableDetected)
+        click(form.activateButton);
     rig.revealExpertControls();
     const bool needsSupplyOn = operation.kind == UserOperation::PowerOff
                                || operation.kind == UserOperation::CloseWithSupplyOn;
-    if (needsSupplyOn && !form.ButtonPowerOFF->isEnabled())
-        choose(rig, form.RadioGroup1->ItemIndex() == highestChoice ? highestChoice - 1 : highestChoice);
-    if (operation.kind == UserOperation::SupplyChoice && form.RadioGroup1->ItemIndex() == operation.item)
+    if (needsSupplyOn && !form.powerOffButton->isEnabled())
+        choose(rig, form.supplyChoices->selectedIndex() == highestChoice ? highestChoice - 1 : highestChoice);
+    if (operation.kind == UserOperation::SupplyChoice && form.supplyChoices->selectedIndex() == operation.item)
         choose(rig, operation.item == highestChoice ? highestChoice - 1 : highestChoice);
 
-    const bool controlsUsable = form.CableDetected && operation.control(form)->isEnabled()
+    const bool controlsUsable = form.cableDetected && operation.control(form)->isEnabled()
                                 && operation.control(form)->isVisible();
-    return controlsUsable && (!needsSupplyOn || form.ButtonPowerOFF->isEnabled());
+    return controlsUsable && (!needsSupplyOn || form.powerOffButton->isEnabled());
 }
 
 void start(CableRig& rig, const UserOperation& operation)
@@ -133,10 +133,10 @@ CableBefore lookAtCable(CableRig& rig)
 
 QString effectMissing(CableRig& rig, const UserOperation& operation, const CableBefore& before)
 {
-    TForm1& form = *rig.form;
+    MainWindow& form = *rig.form;
     sim::SimulatedCable& cable = rig.cable();
     if (operation.kind != UserOperation::PowerOff && operation.kind != UserOperation::CloseWithSupplyOn
-        && !form.CableDetected)
+        && !form.cableDetected)
         return QStringLiteral("the cable is not detected");
     switch (operation.kind) {
     case UserOperation::Activate:
@@ -158,7 +158,7 @@ QString effectMissing(CableRig& rig, const UserOperation& operation, const Cable
     return QStringLiteral("unknown operation");
 }
 
-bool anyControlKeepsACursor(TForm1& form)
+bool anyControlKeepsACursor(MainWindow& form)
 {
     if (form.testAttribute(Qt::WA_SetCursor))
         return true;
@@ -169,16 +169,16 @@ bool anyControlKeepsACursor(TForm1& form)
     return false;
 }
 
-QString leftBehind(TForm1& form)
+QString leftBehind(MainWindow& form)
 {
     QStringList found;
-    if (form.Comm1->isOpen())
+    if (form.serialPort->isOpen())
         found << QStringLiteral("the port is open");
-    if (!form.IdleEvent->waitFor(0))
+    if (!form.idleEvent->waitFor(0))
         found << QStringLiteral("the busy gate is taken");
     if (anyControlKeepsACursor(form))
         found << QStringLiteral("a control keeps the hourglass");
-    if (!form.Timer1->isActive())
+    if (!form.portRefreshTimer->isActive())
         found << QStringLiteral("the port list refresh is stopped");
     return found.join(QStringLiteral(", "));
 }

@@ -125,7 +125,7 @@ void plugInAgain(CableRig& rig)
     rig.testbed.addUsbSerialAdapter("ttyUSB1", "TARVO K7");
     rig.port = std::make_unique<sim::CableOnPort>(rig.testbed, "ttyUSB1");
     rig.cable().setRelay(operationsRelay);
-    rig.form->Timer1Timer(rig.form.get());
+    rig.form->refreshPortList(rig.form.get());
 }
 
 // The lines of a test run's output that tell what failed.
@@ -233,7 +233,7 @@ void FaultMatrixTest::faultDuringOperation()
     rig.cable().setRelay(operationsRelay);
     RootAtTheEnd rootAtTheEnd;
     BoxWatch boxes(*rig.form);
-    TForm1& form = *rig.form;
+    MainWindow& form = *rig.form;
     QVERIFY(makeReady(rig, operation));
     boxes.clear();
     const int descriptorsBefore = probes::nonSocketDescriptorCountAtRest();
@@ -275,7 +275,7 @@ void FaultMatrixTest::faultDuringOperation()
     QCOMPARE(boxes.errorTexts(), error.isEmpty() ? QStringList() : QStringList{error});
     QVERIFY(boxes.everyCaptionIs(title));
     QVERIFY2(boxes.errorsReportedAfterCleanUp(), "an error box came before the operation had tidied up");
-    QCOMPARE(bool(form.CableDetected), detected);
+    QCOMPARE(bool(form.cableDetected), detected);
     if (trouble == Trouble::NoPermission && operation.kind == UserOperation::Activate)
         QCOMPARE(rig.memo(), noPermissionMemo);  // not sent to another port: that would not help
     QCOMPARE(leftBehind(form), QString());

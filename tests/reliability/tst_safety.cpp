@@ -102,11 +102,11 @@ private:
 };
 
 // Puts one entry of the user's own making in the port list and selects it.
-void selectEntry(TForm1& form, const QString& entry)
+void selectEntry(MainWindow& form, const QString& entry)
 {
-    form.ListBoxCOM->replaceLines({QStringLiteral("Select COM Port..."), entry});
-    form.ListBoxCOM->setItemIndex(1);
-    form.ButtonActivate->setEnabled(true);
+    form.portList->replaceLines({QStringLiteral("Select COM Port..."), entry});
+    form.portList->setSelectedIndex(1);
+    form.activateButton->setEnabled(true);
 }
 
 }  // namespace
@@ -161,14 +161,14 @@ void SafetyTest::entryThatIsNoDeviceNameIsNeverOpened()
 
     if (genuinePort) {
         QVERIFY(opens.opensSoFar() > 0);
-        QVERIFY(rig.form->CableDetected);
+        QVERIFY(rig.form->cableDetected);
         return;
     }
     QCOMPARE(boxes.messageTexts(),
              QStringList{QStringLiteral("Serial port %1 not available (maybe removed)...").arg(portName)});
     QCOMPARE(opens.opensSoFar(), 0);
     QCOMPARE(rig.commands(), QStringList());
-    QVERIFY(!rig.form->CableDetected);
+    QVERIFY(!rig.form->cableDetected);
     QCOMPARE(leftBehind(*rig.form), QString());
     QCOMPARE(probes::nonSocketDescriptorCountAtRest(descriptorsBefore), descriptorsBefore);
 }
@@ -193,7 +193,7 @@ void SafetyTest::portHeldExclusivelyAndNotInheritedDuringAnOperation()
     std::vector<long> flags;
     QTimer::singleShot(0, rig.form.get(), [&] {
         looked = true;
-        portOpen = rig.form->Comm1->isOpen();
+        portOpen = rig.form->serialPort->isOpen();
         // umockdev's thread borrows a copy of the descriptor for each ioctl of the
         // component's watcher; look again until only the tool's own is there.
         for (int look = 0; look < 100; ++look) {
@@ -217,7 +217,7 @@ void SafetyTest::portHeldExclusivelyAndNotInheritedDuringAnOperation()
     QCOMPARE(int(toolDescriptors.size()), 1);
     QVERIFY2(flags.front() & O_CLOEXEC, qPrintable(QStringLiteral("flags 0%1").arg(flags.front(), 0, 8)));
     // The run itself went on undisturbed.
-    QVERIFY(rig.form->CableDetected);
+    QVERIFY(rig.form->cableDetected);
     QCOMPARE(boxes.messageTexts(), QStringList());
     QVERIFY(probes::descriptorsOn(terminal.toStdString()).empty());
 }

@@ -161,18 +161,18 @@ private:
 };
 
 // The operations the user can start right now.
-QList<UserOperation> startableOperations(TForm1& form)
+QList<UserOperation> startableOperations(MainWindow& form)
 {
     QList<UserOperation> startable;
     for (const UserOperation& operation : allUserOperations()) {
         if (operation.kind == UserOperation::CloseWithSupplyOn) {
-            if (form.ButtonPowerOFF->isEnabled())
+            if (form.powerOffButton->isEnabled())
                 startable.append(operation);
             continue;
         }
         QWidget* control = operation.control(form);
         const bool alreadyChosen = operation.kind == UserOperation::SupplyChoice
-                                   && form.RadioGroup1->ItemIndex() == operation.item;
+                                   && form.supplyChoices->selectedIndex() == operation.item;
         if (control->isVisible() && control->isEnabled() && !alreadyChosen)
             startable.append(operation);
     }
@@ -222,7 +222,7 @@ void SoakTest::thousandOperationsUnderRandomFaults()
     CableRig rig;
     rig.cable().setRelay(operationsRelay);
     BoxWatch boxes(*rig.form);
-    TForm1& form = *rig.form;
+    MainWindow& form = *rig.form;
     rig.showWindow();
     rig.clickPortEntry(1);
     rig.revealExpertControls();
@@ -233,7 +233,7 @@ void SoakTest::thousandOperationsUnderRandomFaults()
     QMap<QString, int> runs;  // what the run went through, for the log
 
     for (int step = 1; step <= operationCount; ++step) {
-        if (!form.RadioGroup1->isEnabled() && std::uniform_int_distribution<int>(0, 2)(random) == 0)
+        if (!form.supplyChoices->isEnabled() && std::uniform_int_distribution<int>(0, 2)(random) == 0)
             rig.revealExpertControls();
         const QList<UserOperation> startable = startableOperations(form);
         QVERIFY2(!startable.isEmpty(), qPrintable(where(step, QStringLiteral("nothing can be started"))));
@@ -269,7 +269,7 @@ void SoakTest::thousandOperationsUnderRandomFaults()
         ++runs[operation.name()];
         runs[QStringLiteral("error boxes")] += int(boxes.errors.size());
         runs[QStringLiteral("message boxes")] += int(boxes.messages.size());
-        runs[QStringLiteral("ended with the cable detected")] += form.CableDetected ? 1 : 0;
+        runs[QStringLiteral("ended with the cable detected")] += form.cableDetected ? 1 : 0;
         const QString left = leftBehind(form);
         QVERIFY2(left.isEmpty(), qPrintable(where(step, run + QStringLiteral(": ") + left)));
         const QStringList unexpected = unexpectedBoxes(boxes);

@@ -1,6 +1,6 @@
 #include "AccessibilityProbe.h"
 
-#include "utarvo_k7_power1.h"
+#include "MainWindow.h"
 
 #include <QAccessibleActionInterface>
 #include <QTest>
@@ -60,42 +60,42 @@ public:
     QStringList list;
 };
 
-void checkWindow(Mismatches& m, const TForm1& form)
+void checkWindow(Mismatches& m, const MainWindow& form)
 {
     m.expectControl(QStringLiteral("window"), &form, QAccessible::Window);
     m.expect(QStringLiteral("window name"), interfaceOf(&form)->text(QAccessible::Name), form.windowTitle());
 }
 
-void checkGuidance(Mismatches& m, const TForm1& form)
+void checkGuidance(Mismatches& m, const MainWindow& form)
 {
-    m.expectControl(QStringLiteral("guidance text"), form.MemoInfo, QAccessible::StaticText);
-    m.expect(QStringLiteral("guidance text name"), interfaceOf(form.MemoInfo)->text(QAccessible::Name),
-             shown(form.MemoInfo->Text()));
+    m.expectControl(QStringLiteral("guidance text"), form.guidanceText, QAccessible::StaticText);
+    m.expect(QStringLiteral("guidance text name"), interfaceOf(form.guidanceText)->text(QAccessible::Name),
+             shown(form.guidanceText->Text()));
 }
 
-void checkStatusBar(Mismatches& m, const TForm1& form)
+void checkStatusBar(Mismatches& m, const MainWindow& form)
 {
-    m.expectControl(QStringLiteral("status bar"), form.StatusBar1, QAccessible::StatusBar);
-    QAccessibleInterface* bar = interfaceOf(form.StatusBar1);
+    m.expectControl(QStringLiteral("status bar"), form.statusBar, QAccessible::StatusBar);
+    QAccessibleInterface* bar = interfaceOf(form.statusBar);
     const QStringList meanings = panelMeanings();
-    m.expect(QStringLiteral("status bar panel count"), bar->childCount(), form.StatusBar1->panelCount());
-    for (int i = 0; i < form.StatusBar1->panelCount(); ++i) {
+    m.expect(QStringLiteral("status bar panel count"), bar->childCount(), form.statusBar->panelCount());
+    for (int i = 0; i < form.statusBar->panelCount(); ++i) {
         const QString what = QStringLiteral("panel %1").arg(i);
         QAccessibleInterface* panel = bar->child(i);
-        if (!panel || panel->object() != form.StatusBar1->panel(i)) {
+        if (!panel || panel->object() != form.statusBar->panel(i)) {
             m.list << what + QStringLiteral(": not the status bar's child %1").arg(i);
             continue;
         }
-        m.expectControl(what, form.StatusBar1->panel(i), QAccessible::StaticText);
-        m.expect(what + QStringLiteral(" name"), panel->text(QAccessible::Name), form.StatusBar1->panelText(i));
+        m.expectControl(what, form.statusBar->panel(i), QAccessible::StaticText);
+        m.expect(what + QStringLiteral(" name"), panel->text(QAccessible::Name), form.statusBar->panelText(i));
         m.expect(what + QStringLiteral(" description"), panel->text(QAccessible::Description), meanings.value(i));
     }
 }
 
-void checkButtons(Mismatches& m, const TForm1& form)
+void checkButtons(Mismatches& m, const MainWindow& form)
 {
     for (const QPushButton* button :
-         {form.ButtonActivate, form.ButtonPowerOFF, form.ButtonExit, form.ButtonReset, form.ButtonDefault}) {
+         {form.activateButton, form.powerOffButton, form.exitButton, form.resetButton, form.storeDefaultButton}) {
         const QString what = withoutAccelerator(button->text());
         m.expectControl(what, button, QAccessible::Button);
         QAccessibleInterface* iface = interfaceOf(button);
@@ -108,9 +108,9 @@ void checkButtons(Mismatches& m, const TForm1& form)
     }
 }
 
-void checkSupplyGroup(Mismatches& m, const TForm1& form)
+void checkSupplyGroup(Mismatches& m, const MainWindow& form)
 {
-    const ItemRadioGroup* group = form.RadioGroup1;
+    const ItemRadioGroup* group = form.supplyChoices;
     m.expectControl(QStringLiteral("supply group"), group, QAccessible::Grouping);
     m.expect(QStringLiteral("supply group name"), interfaceOf(group)->text(QAccessible::Name), group->title());
     for (int i = 0; i < group->itemCount(); ++i) {
@@ -123,12 +123,12 @@ void checkSupplyGroup(Mismatches& m, const TForm1& form)
     }
 }
 
-void checkPortList(Mismatches& m, const TForm1& form)
+void checkPortList(Mismatches& m, const MainWindow& form)
 {
-    const ChoiceListBox* list = form.ListBoxCOM;
+    const ChoiceListBox* list = form.portList;
     m.expectControl(QStringLiteral("port list"), list, QAccessible::List);
     QAccessibleInterface* iface = interfaceOf(list);
-    m.expect(QStringLiteral("port list name"), iface->text(QAccessible::Name), form.LabelBox->text());
+    m.expect(QStringLiteral("port list name"), iface->text(QAccessible::Name), form.portListLabel->text());
     m.expect(QStringLiteral("port list entries"), iface->childCount(), list->count());
     for (int i = 0; i < qMin(iface->childCount(), list->count()); ++i) {
         QAccessibleInterface* entry = iface->child(i);
@@ -175,11 +175,11 @@ QStringList AccessibilityEvents::announcedNames(const QObject* object) const
     return names;
 }
 
-ShownTexts ShownTexts::of(const TForm1& form)
+ShownTexts ShownTexts::of(const MainWindow& form)
 {
-    ShownTexts texts{shown(form.MemoInfo->Text()), {}};
-    for (int i = 0; i < form.StatusBar1->panelCount(); ++i)
-        texts.panels << form.StatusBar1->panelText(i);
+    ShownTexts texts{shown(form.guidanceText->Text()), {}};
+    for (int i = 0; i < form.statusBar->panelCount(); ++i)
+        texts.panels << form.statusBar->panelText(i);
     return texts;
 }
 
@@ -188,7 +188,7 @@ QStringList panelMeanings()
     return {"Serial port", "Link to the relay", "Cable supply", "Voltage on pin 9", "Cable identity"};
 }
 
-QStringList accessibilityMismatches(const TForm1& form)
+QStringList accessibilityMismatches(const MainWindow& form)
 {
     Mismatches m;
     checkWindow(m, form);
@@ -200,18 +200,18 @@ QStringList accessibilityMismatches(const TForm1& form)
     return m.list;
 }
 
-QStringList unannouncedChanges(const TForm1& form, const ShownTexts& before, const AccessibilityEvents& events)
+QStringList unannouncedChanges(const MainWindow& form, const ShownTexts& before, const AccessibilityEvents& events)
 {
     const ShownTexts now = ShownTexts::of(form);
     QStringList problems;
-    checkAnnounced(problems, QStringLiteral("guidance text"), form.MemoInfo, before.guidance, now.guidance, events);
+    checkAnnounced(problems, QStringLiteral("guidance text"), form.guidanceText, before.guidance, now.guidance, events);
     for (int i = 0; i < now.panels.size(); ++i)
-        checkAnnounced(problems, QStringLiteral("panel %1").arg(i), form.StatusBar1->panel(i),
+        checkAnnounced(problems, QStringLiteral("panel %1").arg(i), form.statusBar->panel(i),
                        before.panels.value(i), now.panels.at(i), events);
     return problems;
 }
 
-QStringList screenReaderProblems(const TForm1& form, const ShownTexts& before, const AccessibilityEvents& events)
+QStringList screenReaderProblems(const MainWindow& form, const ShownTexts& before, const AccessibilityEvents& events)
 {
     return accessibilityMismatches(form) + unannouncedChanges(form, before, events);
 }

@@ -12,7 +12,7 @@
 #include <QPointer>
 #include <QStringList>
 
-class TForm1;
+class MainWindow;
 
 // Records the accessibility events of the process while it lives (one recorder at a time).
 class AccessibilityEvents {
@@ -37,7 +37,7 @@ public:
 struct ShownTexts {
     QString guidance;
     QStringList panels;
-    static ShownTexts of(const TForm1& form);
+    static ShownTexts of(const MainWindow& form);
 };
 
 // The status panels' meanings, left to right, as their accessible descriptions give them.
@@ -46,10 +46,10 @@ QStringList panelMeanings();
 // Where the accessible interfaces disagree with what the window shows: the window, the guidance text,
 // the status bar and its panels, the buttons, the supply group and its options, the port
 // list: roles, names, descriptions, and the disabled, invisible, checked and selected states.
-QStringList accessibilityMismatches(const TForm1& form);
+QStringList accessibilityMismatches(const MainWindow& form);
 
 // Texts that differ from `before` and whose last name-change notice did not carry the new text.
-QStringList unannouncedChanges(const TForm1& form, const ShownTexts& before, const AccessibilityEvents& events);
+QStringList unannouncedChanges(const MainWindow& form, const ShownTexts& before, const AccessibilityEvents& events);
 
 // Both of the above.
-QStringList screenReaderProblems(const TForm1& form, const ShownTexts& before, const AccessibilityEvents& events);
+QStringList screenReaderProblems(const MainWindow& form, const ShownTexts& before, const AccessibilityEvents& events);

@@ -2,7 +2,7 @@
 // ever blocks a test. Install it for the lifetime of a test fixture.
 #pragma once
 
-#include "toolkit/AppObject.h"
+#include "toolkit/ApplicationServices.h"
 
 #include <QStringList>
 

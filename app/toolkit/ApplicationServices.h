@@ -22,15 +22,15 @@ public:
     void beep() override;
 };
 
-class AppObject {
+class ApplicationServices {
 public:
-    const QString& Title() const { return m_title; }
+    const QString& title() const { return m_title; }
     void setTitle(const QString& title) { m_title = title; }
 
-    void MessageBox(const QString& text);     // plain box: text and OK
-    void ShowException(const QString& text);  // default error box: error icon and OK
-    void Beep();
-    void ProcessMessages();  // runs the window messages that are pending, then returns
+    void messageBox(const QString& text);     // plain box: text and OK
+    void showErrorBox(const QString& text);  // default error box: error icon and OK
+    void beep();
+    void processMessages();  // runs the window messages that are pending, then returns
 
     // Tests install a recorder; nullptr restores the desktop prompter.
     void setPrompter(Prompter* prompter);
@@ -41,4 +41,4 @@ private:
     Prompter* m_prompter = &m_desktop;
 };
 
-AppObject& Application();
+ApplicationServices& Application();

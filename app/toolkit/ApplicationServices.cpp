@@ -1,4 +1,4 @@
-#include "AppObject.h"
+#include "ApplicationServices.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -20,33 +20,33 @@ void DesktopPrompter::beep()
     QApplication::beep();
 }
 
-void AppObject::MessageBox(const QString& text)
+void ApplicationServices::messageBox(const QString& text)
 {
     m_prompter->messageBox(m_title, text);
 }
 
-void AppObject::ShowException(const QString& text)
+void ApplicationServices::showErrorBox(const QString& text)
 {
     m_prompter->errorBox(m_title, text);
 }
 
-void AppObject::Beep()
+void ApplicationServices::beep()
 {
     m_prompter->beep();
 }
 
-void AppObject::ProcessMessages()
+void ApplicationServices::processMessages()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-void AppObject::setPrompter(Prompter* prompter)
+void ApplicationServices::setPrompter(Prompter* prompter)
 {
     m_prompter = prompter ? prompter : &m_desktop;
 }
 
-AppObject& Application()
+ApplicationServices& Application()
 {
-    static AppObject application;
+    static ApplicationServices application;
     return application;
 }

@@ -3,7 +3,7 @@
 
 #include <QFlags>
 
-enum class ShiftMark : unsigned {
+enum class MouseModifier : unsigned {
     Shift = 1u << 0,
     Alt = 1u << 1,
     Ctrl = 1u << 2,
@@ -12,5 +12,5 @@ enum class ShiftMark : unsigned {
     Middle = 1u << 5,
     Double = 1u << 6,
 };
-Q_DECLARE_FLAGS(ShiftState, ShiftMark)
-Q_DECLARE_OPERATORS_FOR_FLAGS(ShiftState)
+Q_DECLARE_FLAGS(MouseModifiers, MouseModifier)
+Q_DECLARE_OPERATORS_FOR_FLAGS(MouseModifiers)

@@ -17,6 +17,7 @@ Commands:
                    10.4 V unless the relay already has power (the window's
                    Activate button)
   supply SETTING   set the supply on pin 9: stop, 4.5, 5.2, 5.5, 8 or 10.4
+                   (also written 8.0, 8V or 10.40; off is stop)
   reset            reset the supply by a short circuit of a moment
   store-default    store the current supply setting as the cable's power-up
                    default

@@ -1,23 +1,11 @@
 #include "Invocation.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 
 namespace ctl {
 
 namespace {
 const std::array<const char*, 6> supplySettings = {"stop", "4.5", "5.2", "5.5", "8", "10.4"};
-}
-
-int supplyItemOf(std::string setting)
-{
-    std::transform(setting.begin(), setting.end(), setting.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    if (setting.size() > 1 && setting.back() == 'v')
-        setting.pop_back();
-    const auto found = std::find(supplySettings.begin(), supplySettings.end(), setting);
-    return found == supplySettings.end() ? -1 : int(found - supplySettings.begin());
 }
 
 std::string commandText(const Invocation& invocation)

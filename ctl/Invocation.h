@@ -14,10 +14,6 @@ struct Invocation {
     bool json = false;
 };
 
-// The place of "stop", "4.5", "5.2", "5.5", "8" or "10.4" in the supply choice, also as
-// the window writes them ("Stop", "10.4V"); -1 for anything else.
-int supplyItemOf(std::string setting);
-
 // The command as a user types it: "status", "supply 10.4".
 std::string commandText(const Invocation& invocation);
 

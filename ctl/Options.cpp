@@ -2,6 +2,7 @@
 
 #include "HelpText.h"
 #include "Outcome.h"
+#include "SupplySetting.h"
 
 #include <CLI/CLI.hpp>
 
@@ -46,14 +47,8 @@ std::optional<Invocation> parseCommandLine(int argc, const char* const* argv, in
     }};
     for (const auto& [name, command] : commands) {
         CLI::App* sub = app.add_subcommand(name);
-        if (command == Command::Supply) {
-            sub->add_option("setting", setting)->required()->check(CLI::Validator(
-                [](std::string& value) {
-                    return supplyItemOf(value) < 0 ? "SETTING must be stop, 4.5, 5.2, 5.5, 8 or 10.4, not " + value
-                                                   : std::string();
-                },
-                "SETTING"));
-        }
+        if (command == Command::Supply)
+            sub->add_option("setting", setting)->required();
     }
 
     try {
@@ -75,7 +70,14 @@ std::optional<Invocation> parseCommandLine(int argc, const char* const* argv, in
         exitCode = usageError("a command is needed: list, status, activate, supply, reset, store-default or off");
         return std::nullopt;
     }
-    invocation.supplyItem = supplyItemOf(setting);
+    if (invocation.command == Command::Supply) {
+        const SupplySettingRead read = readSupplySetting(setting);
+        if (read.item < 0) {
+            exitCode = usageError(read.problem);
+            return std::nullopt;
+        }
+        invocation.supplyItem = read.item;
+    }
     return invocation;
 }
 

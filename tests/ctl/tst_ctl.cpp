@@ -106,18 +106,26 @@ void CtlTest::helpAndVersion()
 void CtlTest::usageErrors_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("no command") << QStringList{};
-    QTest::newRow("unknown command") << QStringList{"start"};
-    QTest::newRow("unknown option") << QStringList{"status", "--frob"};
-    QTest::newRow("supply without a setting") << QStringList{"supply"};
-    QTest::newRow("supply at 9 V") << QStringList{"supply", "9"};
-    QTest::newRow("two commands") << QStringList{"status", "activate"};
+    QTest::addColumn<QString>("errContains");
+    QTest::newRow("no command") << QStringList{} << "a command is needed";
+    QTest::newRow("unknown command") << QStringList{"start"} << "start";
+    QTest::newRow("unknown option") << QStringList{"status", "--frob"} << "--frob";
+    QTest::newRow("supply without a setting") << QStringList{"supply"} << "setting";
+    QTest::newRow("supply at 9 V, quoted") << QStringList{"supply", "9"}
+                                           << "the supply setting is stop, 4.5, 5.2, 5.5, 8 or 10.4, not '9'";
+    QTest::newRow("supply at 10.45 V") << QStringList{"supply", "10.45"} << "not '10.45'";
+    QTest::newRow("supply with a decimal comma") << QStringList{"supply", "10,4"}
+                                                 << "'10,4' has a decimal comma: use 10.4";
+    QTest::newRow("supply with a decimal comma and a unit") << QStringList{"supply", "5,20V"}
+                                                            << "'5,20V' has a decimal comma: use 5.2";
+    QTest::newRow("two commands") << QStringList{"status", "activate"} << "activate";
 }
 
 // One line on standard error, exit status 2, nothing sent.
 void CtlTest::usageErrors()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QString, errContains);
     CtlRig rig;
     rig.plugCable();
     const CtlResult result = rig.run(arguments);
@@ -125,6 +133,7 @@ void CtlTest::usageErrors()
     QVERIFY(result.out.isEmpty());
     QCOMPARE(result.err.count('\n'), 1);
     QVERIFY(result.err.startsWith("tarvo_k7_ctl: "));
+    QVERIFY2(result.err.contains(errContains), qPrintable(result.err));
     QVERIFY(rig.commands().isEmpty());
 }
 
@@ -164,6 +173,17 @@ void CtlTest::commands_data()
     QTest::newRow("supply 4.5V, as the window writes it")
         << QStringList{"supply", "4.5V"} << Scenario::NothingConnected << "" << "mI mV m4 mA mU"
         << "Power ON, 4.5V on pin 9\n" << 0;
+    // The same value however it is written.
+    QTest::newRow("supply 8.0") << QStringList{"supply", "8.0"} << Scenario::NothingConnected << ""
+                                << "mI mV m8 mA mU" << "Power ON, 8.0V on pin 9\n" << 0;
+    QTest::newRow("supply 8V") << QStringList{"supply", "8V"} << Scenario::NothingConnected << ""
+                               << "mI mV m8 mA mU" << "Power ON, 8.0V on pin 9\n" << 0;
+    QTest::newRow("supply 10.40") << QStringList{"supply", "10.40"} << Scenario::NothingConnected << ""
+                                  << "mI mV m9 mA mU" << "Power ON, 10.4V on pin 9\n" << 0;
+    QTest::newRow("supply 5.50v") << QStringList{"supply", "5.50v"} << Scenario::NothingConnected << ""
+                                  << "mI mV m6 mA mU" << "Power ON, 5.5V on pin 9\n" << 0;
+    QTest::newRow("supply off, as stop") << QStringList{"supply", "off"} << Scenario::NothingConnected << "m9"
+                                         << "mI mV m0 mA mU" << "Power OFF, 0.0V on pin 9\n" << 0;
     QTest::newRow("supply stop") << QStringList{"supply", "stop"} << Scenario::NothingConnected << "m9"
                                  << "mI mV m0 mA mU" << "Power OFF, 0.0V on pin 9\n" << 0;
     QTest::newRow("reset") << QStringList{"reset"} << Scenario::NothingConnected << "m9" << "mI mV mR mA mU"
@@ -392,38 +412,53 @@ void CtlTest::interruptedDuringActivate_data()
     QTest::addColumn<Scenario>("scenario");
     QTest::addColumn<QString>("expectedCommands");
     QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("notice");  // at once, before the cable gets its next command
     QTest::addColumn<QString>("message");
 
     QTest::newRow("Ctrl+C after m9, the fallback runs to its end")
         << "SIGINT" << Scenario::NothingConnected << "mI mV mA mU m9 mA mU m0 mR mA mU" << 130
+        << "finishing the current command; press Ctrl+C again to stop at once\n"
         << "Interrupted by Ctrl+C: the command ran to its end and the port is closed; the supply is left OFF.\n";
     QTest::newRow("SIGTERM after m9, the relay powered")
         << "SIGTERM" << Scenario::Phase2Unpowered << "mI mV mA mU m9 mA mU" << 143
+        << "SIGTERM: finishing the current command; a second signal stops it at once\n"
         << "Interrupted by SIGTERM: the command ran to its end and the port is closed; the supply is left ON, "
            "10.4V on pin 9.\n";
 }
 
-// The signal comes while the program waits for the supply to come up after "m9".
+// The signal comes while the program waits for the supply to come up after "m9". It is
+// answered at once: the notice is there while the cable still waits for the command that
+// follows the pause.
 void CtlTest::interruptedDuringActivate()
 {
     QFETCH(QString, signalName);
     QFETCH(Scenario, scenario);
     QFETCH(QString, expectedCommands);
     QFETCH(int, exitCode);
+    QFETCH(QString, notice);
     QFETCH(QString, message);
 
     CtlRig rig;
     sim::CableOnPort& port = rig.plugCable();
     scenarios::setUp(rig.cable(), scenario);
 
+    QString errBeforeNotice;
+    std::size_t commandsAtNotice = 0;
     const CtlResult result = rig.run({"activate"}, [&](QProcess& program) {
         QVERIFY(port.waitForCommands(5, std::chrono::seconds(10)));
         QCOMPARE(port.commands().back(), std::string("m9"));
         ::kill(pid_t(program.processId()), signalNumber(signalName));
+        while (!errBeforeNotice.contains(notice) && program.state() == QProcess::Running) {
+            program.waitForReadyRead(50);
+            errBeforeNotice += QString::fromUtf8(program.readAllStandardError());
+        }
+        commandsAtNotice = port.commands().size();
     });
 
     QCOMPARE(result.exitStatus, QProcess::NormalExit);
     QCOMPARE(result.exitCode, exitCode);
+    QVERIFY2(errBeforeNotice.contains(notice), qPrintable(errBeforeNotice));
+    QCOMPARE(commandsAtNotice, std::size_t(5));
     QCOMPARE(rig.commands().join(' '), expectedCommands);
     QVERIFY2(result.err.endsWith(message), qPrintable(result.err));
     QTRY_COMPARE(rig.testbed.modemLines("ttyUSB0")->openCount(), 0);  // told the testbed after the exit
@@ -444,6 +479,10 @@ void CtlTest::secondInterruptionEndsAtOnce()
 
     QCOMPARE(result.exitStatus, QProcess::CrashExit);  // ended by the signal itself
     QVERIFY(rig.commands().size() < 11);
+    QVERIFY2(result.err.endsWith("finishing the current command; press Ctrl+C again to stop at once\n"
+                                 "stopped at once: the supply's state is unknown; run 'tarvo_k7_ctl status' to "
+                                 "read it\n"),
+             qPrintable(result.err));
 }
 
 QTEST_GUILESS_MAIN(CtlTest)

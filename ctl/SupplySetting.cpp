@@ -1,0 +1,81 @@
+#include "SupplySetting.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <optional>
+
+namespace ctl {
+
+namespace {
+
+// The voltages of the supply choice in tenths of a volt, from item 1 on ("stop" is 0).
+constexpr std::array<int, 5> settingTenths = {45, 52, 55, 80, 104};
+
+std::string lowered(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+std::string trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool allDigits(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+// "10.40" as 104: digits, then optionally `point` and digits of which only the first may
+// be other than 0. Nothing for any other text.
+std::optional<int> tenthsOf(const std::string& number, char point)
+{
+    const auto at = number.find(point);
+    const std::string whole = number.substr(0, at);
+    const std::string fraction = at == std::string::npos ? "" : number.substr(at + 1);
+    if (whole.empty() || whole.size() > 3 || !allDigits(whole) || !allDigits(fraction))
+        return std::nullopt;
+    if (at != std::string::npos && fraction.empty())
+        return std::nullopt;
+    if (fraction.size() > 1 && fraction.find_first_not_of('0', 1) != std::string::npos)
+        return std::nullopt;
+    return std::stoi(whole) * 10 + (fraction.empty() ? 0 : fraction[0] - '0');
+}
+
+int itemOfTenths(int tenths)
+{
+    const auto found = std::find(settingTenths.begin(), settingTenths.end(), tenths);
+    return found == settingTenths.end() ? -1 : int(found - settingTenths.begin()) + 1;
+}
+
+std::string asWritten(int item)
+{
+    const int tenths = settingTenths.at(std::size_t(item - 1));
+    return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
+}
+
+}  // namespace
+
+SupplySettingRead readSupplySetting(const std::string& written)
+{
+    std::string value = lowered(trimmed(written));
+    if (value == "stop" || value == "off")
+        return {0, {}};
+    if (value.size() > 1 && value.back() == 'v')
+        value = trimmed(value.substr(0, value.size() - 1));
+
+    if (const auto tenths = tenthsOf(value, '.'); tenths && itemOfTenths(*tenths) > 0)
+        return {itemOfTenths(*tenths), {}};
+    if (const auto tenths = tenthsOf(value, ','); tenths && value.find(',') != std::string::npos) {
+        if (const int item = itemOfTenths(*tenths); item > 0)
+            return {-1, "'" + written + "' has a decimal comma: use " + asWritten(item)};
+    }
+    return {-1, "the supply setting is stop, 4.5, 5.2, 5.5, 8 or 10.4, not '" + written + "'"};
+}
+
+}  // namespace ctl

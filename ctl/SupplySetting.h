@@ -1,0 +1,16 @@
+// A supply setting as people write it on a command line: "8", "8.0", "8V", "10.40" are
+// one value, "off" is "stop". A decimal comma is answered with the way to write it.
+#pragma once
+
+#include <string>
+
+namespace ctl {
+
+struct SupplySettingRead {
+    int item = -1;        // place in the supply choice ("stop" = 0), -1 when not a setting
+    std::string problem;  // why not, for the user, with the value quoted
+};
+
+SupplySettingRead readSupplySetting(const std::string& written);
+
+}  // namespace ctl

@@ -1,12 +1,20 @@
 // Ctrl+C, SIGTERM or a hang-up while a command runs. The command is not cut short: it
 // runs to its end (every operation is over within seconds) and closes the port, then the
 // program says what state it left the supply in and ends with 128 + the signal's number.
-// A second interruption ends the program at once. One file per platform.
+// The user is told at once that the command is being finished. A second interruption ends
+// the program at once, saying that the supply's state is then unknown. One file per
+// platform.
 #pragma once
 
 #include <string>
 
 namespace ctl {
+
+// Written the moment the first Ctrl+C comes, and when a second one ends the program.
+inline constexpr const char* firstInterruptionNotice =
+    "finishing the current command; press Ctrl+C again to stop at once\n";
+inline constexpr const char* stoppedAtOnceNotice =
+    "stopped at once: the supply's state is unknown; run 'tarvo_k7_ctl status' to read it\n";
 
 void catchInterruptions();
 // 0 while none came; else the exit status it asks for (130 Ctrl+C, 143 SIGTERM, 129 hang-up).

@@ -1,5 +1,7 @@
 #include "Interruption.h"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstring>
 
@@ -9,21 +11,34 @@ namespace {
 volatile std::sig_atomic_t caught = 0;
 constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-void restoreDefaults()
+// Only write() may be called here: the handler interrupts the program anywhere.
+void tell(const char* text)
 {
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text, std::strlen(text));
+}
+
+// The first signal is noted and answered at once; the command goes on to its end. A
+// second one ends the program as that signal does by default, so that the shell sees how
+// it ended.
+void onSignal(int signal)
+{
+    if (caught == 0) {
+        caught = signal;
+        if (signal == SIGINT)
+            tell(firstInterruptionNotice);
+        else if (signal == SIGTERM)
+            tell("SIGTERM: finishing the current command; a second signal stops it at once\n");
+        // After a hang-up nobody reads the terminal.
+        return;
+    }
+    if (signal != SIGHUP)
+        tell(stoppedAtOnceNotice);
     struct sigaction plain {};
     plain.sa_handler = SIG_DFL;
     sigemptyset(&plain.sa_mask);
-    for (const int signal : handledSignals)
-        sigaction(signal, &plain, nullptr);
-}
-
-// Notes the first signal; from then on the default action applies, so a second one ends
-// the program at once.
-void onSignal(int signal)
-{
-    caught = signal;
-    restoreDefaults();
+    sigaction(signal, &plain, nullptr);
+    // Blocked while this handler runs: delivered as it returns.
+    raise(signal);
 }
 }  // namespace
 
@@ -32,6 +47,8 @@ void catchInterruptions()
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
+    for (const int signal : handledSignals)
+        sigaddset(&action.sa_mask, signal);  // one handler at a time
     action.sa_flags = SA_RESTART;
     for (const int signal : handledSignals)
         sigaction(signal, &action, nullptr);

@@ -6,7 +6,7 @@
 
 namespace harness {
 
-EventLog::EventLog(const std::string& path) : m_out(&std::cout)
+EventLog::EventLog(const std::string& path, std::ostream& otherwise) : m_out(&otherwise)
 {
     if (path.empty())
         return;

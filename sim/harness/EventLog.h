@@ -9,7 +9,7 @@
 
 #include <chrono>
 #include <fstream>
-#include <iosfwd>
+#include <iostream>
 #include <mutex>
 #include <string>
 
@@ -23,9 +23,9 @@ struct CableState {
 
 class EventLog {
 public:
-    // Writes the log to `path`, or to standard output when it is empty.
-    // Throws std::runtime_error when the file cannot be written.
-    explicit EventLog(const std::string& path);
+    // Writes the log to `path`, or to `otherwise` (standard output) when it is
+    // empty. Throws std::runtime_error when the file cannot be written.
+    explicit EventLog(const std::string& path, std::ostream& otherwise = std::cout);
 
     std::chrono::steady_clock::time_point start() const { return m_start; }
 

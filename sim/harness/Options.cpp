@@ -147,12 +147,17 @@ Options parseOptions(int argc, char** argv)
             options.logFile = nextValue(argc, argv, i);
         } else if (arg == "--no-console") {
             options.console = false;
+        } else if (arg == "--ctl") {
+            options.ctlArguments = std::vector<std::string>(argv + i + 1, argv + argc);
+            break;
         } else {
             throw UsageError("unknown option '" + std::string(arg) + "'");
         }
     }
     if (options.exitAfterScreenshot && options.screenshot.empty())
         throw UsageError("--exit-after-screenshot needs --screenshot FILE");
+    if (options.ctlArguments && (options.activate || options.expert || !options.screenshot.empty()))
+        throw UsageError("--activate, --expert and --screenshot work the window, not --ctl");
     return options;
 }
 
@@ -162,7 +167,8 @@ std::string usage()
            "Starts tarvo_k7_power against a simulated TARVO K7 cable on /dev/ttyUSB0\n"
            "(beside a built-in ttyS0), with no hardware and no real port involved.\n"
            "\n"
-           "  --app PATH              the tool to start (default: found next to this program)\n"
+           "  --app PATH              the tool to start, or with --ctl the command-line program\n"
+           "                          (default: found next to this program)\n"
            "  --relay KIND            what hangs on the cable: " + relayWords() + "\n"
            "                          (default phase2-unpowered)\n"
            "  --prototype             prototype firmware: no reply to mV\n"
@@ -175,6 +181,10 @@ std::string usage()
            "  --exit-after-screenshot end once the screenshot is saved\n"
            "  --log FILE              write the cable's log there instead of to standard output\n"
            "  --no-console            ignore standard input (for runs in the background)\n"
+           "  --ctl ARGUMENTS...      run tarvo_k7_ctl with the arguments that follow instead\n"
+           "                          of the window (e.g. --ctl status); the cable's log goes\n"
+           "                          to standard error unless --log names a file, and the\n"
+           "                          harness ends with tarvo_k7_ctl's exit status\n"
            "\n"
            "While it runs, type help for the console commands. It ends when the tool's\n"
            "window closes, on quit, or at the end of standard input (with\n"

@@ -35,6 +35,8 @@ struct Options {
     std::string logFile;  // empty: standard output
     bool console = true;
     bool help = false;
+    // --ctl: run tarvo_k7_ctl with these arguments instead of the window, then end.
+    std::optional<std::vector<std::string>> ctlArguments;
 };
 
 // A command line or console word that makes no sense; what() says why.

@@ -3,7 +3,8 @@
 // cable's product name beside a built-in serial port) and starts the tool
 // with the umockdev preload, so the tool's own port listing and serial code
 // find the simulated cable as they would find a real one. The harness stays
-// until the tool ends: the tool's line requests are served from here.
+// until the tool ends: the tool's line requests are served from here. With
+// --ctl it runs tarvo_k7_ctl the same way instead of the window.
 
 #include "Bench.h"
 #include "Console.h"
@@ -31,6 +32,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kPreload = "libumockdev-preload.so.0";
 constexpr const char* kToolName = "tarvo_k7_power";
+constexpr const char* kCtlName = "tarvo_k7_ctl";
 
 // Signals and the window driver's "done" reach the main loop through this pipe.
 int g_wakeFds[2] = {-1, -1};
@@ -53,10 +55,10 @@ void installSignals()
     ::signal(SIGPIPE, SIG_IGN);
 }
 
-// The tool: given with --app, else beside the harness (an install), else
-// where the build tree keeps it (found relative to the harness first, so a
-// moved build tree still works).
-fs::path locateTool(const std::string& given)
+// A program of the project: given with --app, else beside the harness (an
+// install), else where the build tree keeps it (found relative to the harness
+// first, so a moved build tree still works).
+fs::path locateProgram(const std::string& given, const char* name, const char* buildFolder, const char* buildPath)
 {
     if (!given.empty()) {
         if (::access(given.c_str(), X_OK) != 0)
@@ -64,15 +66,14 @@ fs::path locateTool(const std::string& given)
         return fs::absolute(given);
     }
     const fs::path self = fs::read_symlink("/proc/self/exe").parent_path();
-    const std::vector<fs::path> candidates{self / kToolName, self / ".." / ".." / "app" / kToolName,
-                                           TARVO_TOOL_BUILD_PATH};
+    const std::vector<fs::path> candidates{self / name, self / ".." / ".." / buildFolder / name, buildPath};
     for (const fs::path& candidate : candidates)
         if (::access(candidate.c_str(), X_OK) == 0)
             return fs::weakly_canonical(candidate);
     std::string looked;
     for (const fs::path& candidate : candidates)
         looked += "\n  " + candidate.string();
-    throw std::runtime_error(std::string("cannot find ") + kToolName + "; looked at:" + looked +
+    throw std::runtime_error(std::string("cannot find ") + name + "; looked at:" + looked +
                              "\ngive its path with --app PATH");
 }
 
@@ -108,10 +109,37 @@ void checkPreload(const std::vector<std::string>& environment)
         throw std::runtime_error(std::string(kPreload) + " does not load (is umockdev installed?)");
 }
 
+// tarvo_k7_ctl against the simulated cable: the harness serves the cable until the
+// program ends, and ends with its exit status. Ctrl+C at the terminal reaches the
+// program by itself (same process group); other signals are passed on to it.
+int runCommandLine(const Options& options)
+{
+    installSignals();
+    const fs::path program = locateProgram(options.appPath, kCtlName, "ctl", TARVO_CTL_BUILD_PATH);
+    EventLog log(options.logFile, std::cerr);
+    Bench bench(options, log);
+    const std::vector<std::string> environment = toolEnvironment(options);
+    checkPreload(environment);
+
+    std::vector<std::string> argv{program.string()};
+    argv.insert(argv.end(), options.ctlArguments->begin(), options.ctlArguments->end());
+    ChildProcess ctl(argv, environment);
+    for (;;) {
+        pollfd waiter{g_wakeFds[0], POLLIN, 0};
+        ::poll(&waiter, 1, 50);
+        bench.checkPulledOut();
+        if (ctl.finished())
+            return ctl.exitCode();
+        char signal = 0;
+        if ((waiter.revents & POLLIN) && ::read(g_wakeFds[0], &signal, 1) == 1 && signal != SIGINT && signal != 0)
+            ::kill(ctl.pid(), signal);
+    }
+}
+
 int runHarness(const Options& options)
 {
     installSignals();
-    const fs::path tool = locateTool(options.appPath);
+    const fs::path tool = locateProgram(options.appPath, kToolName, "app", TARVO_TOOL_BUILD_PATH);
     EventLog log(options.logFile);
     Bench bench(options, log);
     const std::vector<std::string> environment = toolEnvironment(options);
@@ -194,7 +222,7 @@ int main(int argc, char* argv[])
             std::cout << usage();
             return 0;
         }
-        return runHarness(options);
+        return options.ctlArguments ? runCommandLine(options) : runHarness(options);
     } catch (const UsageError& error) {
         std::cerr << "tarvo_k7_sim: " << error.what() << "\n(--help lists the options)\n";
         return 2;

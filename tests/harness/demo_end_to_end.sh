@@ -114,6 +114,26 @@ grep -q '^supply 10.4V' "$work/console.out" && pass "console: status shows the s
 grep -q -- '-- the tool was stopped' "$work/console.log" && pass "console: quit stopped the tool" ||
   fail "console: quit did not stop the tool"
 
+# --- tarvo_k7_ctl through the harness (--ctl), as scripts/run offers it --------
+"$harness" --no-pacing --relay phase2-unpowered --log "$work/ctl.log" --ctl --json activate \
+  </dev/null >"$work/ctl.out" 2>"$work/ctl.err"
+code=$?
+((code == 0)) && pass "ctl: activate ended with tarvo_k7_ctl's status 0" ||
+  fail "ctl: activate ended with $code: $(tail -n 5 "$work/ctl.err")"
+outcome=$(python3 -c 'import json, sys; print(json.load(sys.stdin)["outcome"])' <"$work/ctl.out" 2>&1)
+[[ $outcome == ready ]] && pass "ctl: standard output holds only the JSON object, outcome ready" ||
+  fail "ctl: standard output is not one JSON object with outcome ready: $outcome"
+expect_commands ctl "mI mV mA mU m9 mA mU"
+# Without --log the cable's log goes to standard error, beside the program's progress.
+"$harness" --no-pacing --relay none --ctl status </dev/null >"$work/ctl-status.out" 2>"$work/ctl-status.err"
+code=$?
+[[ $code == 1 && $(<"$work/ctl-status.out") == "Cable not connected or unpowered device connected" ]] &&
+  pass "ctl: status of a cable with nothing on it, exit status 1" ||
+  fail "ctl: status ended with $code, printed '$(<"$work/ctl-status.out")'"
+[[ $(commands "$work/ctl-status.err") == "mI mV mA mU" ]] && grep -q '^Try to identify' "$work/ctl-status.err" &&
+  pass "ctl: the cable's log and the progress on standard error" ||
+  fail "ctl: standard error was $(cat "$work/ctl-status.err")"
+
 # --- the tool never outlives the harness --------------------------------------
 for signal in TERM KILL; do
   "$harness" --app "$tool" --no-pacing --no-console --log "$work/$signal.log" >/dev/null 2>&1 &

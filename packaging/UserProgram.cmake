@@ -21,7 +21,7 @@ function(tarvo_user_program target)
   endif()
   if(NOT HELP2MAN OR NOT GZIP)
     message(WARNING "help2man or gzip not found: ${target} is installed without its man page "
-                    "(scripts/deps installs them)")
+                    "(scripts/deps package installs them)")
     return()
   endif()
   set(extra ${PROJECT_SOURCE_DIR}/packaging/man/${target}.h2m)

@@ -48,7 +48,7 @@ WineRig::WineRig(const QString& preloadPath, const QList<PortMapping>& ports,
     : m_dir(QDir::tempPath() + "/tarvo-wine-XXXXXX")
 {
     if (!QFileInfo(loader()).isExecutable() || !QFileInfo(wineserver()).isExecutable())
-        fail("Wine is not installed (" + loader() + " is missing): scripts/deps installs wine64");
+        fail("Wine is not installed (" + loader() + " is missing): scripts/deps test installs wine64");
     if (!QFileInfo(preloadPath).isReadable())
         fail("the Wine rig's preload is missing: " + preloadPath);
     if (!m_dir.isValid())

@@ -10,11 +10,12 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, GLib  # noqa: E402
+from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
 APP_NAME = "Tarvo_K7_Power"
 READY = "Connect TARVO K7 cable to TARVO Rv60 protection relay, then click 'Activate' button."
@@ -22,6 +23,8 @@ VERDICT = "TARVO K7 Cable powers Tarvo Rv60 Phase 2 Relay\nSerial software can b
 PANELS = [" ttyUSB0", "  Connected", " Power  ON", " 10.4V", " USBRV60 V1.02 detected."]
 MEANINGS = ["Serial port", "Link to the relay", "Cable supply", "Voltage on pin 9", "Cable identity"]
 DEADLINE_S = int(os.environ.get("ATSPI_DEADLINE", "90"))
+NAME_EVENT = "object:property-change:accessible-name"
+NAME_EVENT_IN_REGISTRY = "Object:PropertyChange:AccessibleName"
 
 failures = []
 announced = []  # (role name, new name) of every name change seen on the bus
@@ -63,6 +66,46 @@ def dump(app):
         print(f"  {node.get_role_name()}: {node.get_name()!r} ({node.get_description()!r})")
 
 
+def registered_events():
+    """The events that the AT-SPI registry knows listeners for: what the tool asks it, once,
+    when it joins the bus. Asking also starts a registry daemon when none runs."""
+    session = Gio.bus_get_sync(Gio.BusType.SESSION)
+    address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                                GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+    flags = Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION
+    bus = Gio.DBusConnection.new_for_address_sync(address, flags, None, None)
+    try:
+        reply = bus.call_sync("org.a11y.atspi.Registry", "/org/a11y/atspi/registry", "org.a11y.atspi.Registry",
+                              "GetRegisteredEvents", None, None, Gio.DBusCallFlags.NONE, 10000, None)
+        return [event for _, event in reply.unpack()[0]]
+    except GLib.Error:
+        return []
+    finally:
+        bus.close_sync(None)
+
+
+def listen_for_names(listener):
+    """Registers the listener and waits until the registry lists it. Under load the registry
+    daemon has been seen to die as it starts ("Cannot open default display"), taking the
+    registration with it: the next call starts another daemon, which knows no listener, and a
+    tool started then is never told to announce anything. So the listener is registered again
+    until the registry lists it, and only then may the tool start."""
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        listener.deregister(NAME_EVENT)
+        listener.register(NAME_EVENT)
+        retry = time.monotonic() + 2
+        while time.monotonic() < retry:
+            if NAME_EVENT_IN_REGISTRY in registered_events():
+                return True
+            pause_end = time.monotonic() + 0.2
+            while time.monotonic() < pause_end:
+                if not context.iteration(False):
+                    time.sleep(0.02)
+    return False
+
+
 def on_name_change(event):
     announced.append((event.source.get_role_name(), event.source.get_name()))
     if event.source.get_name() == VERDICT:
@@ -72,7 +115,10 @@ def on_name_change(event):
 def main():
     harness, tool = sys.argv[1], sys.argv[2]
     listener = Atspi.EventListener.new(on_name_change)
-    listener.register("object:property-change:accessible-name")
+    listening = listen_for_names(listener)
+    check(listening, "the registry lists the reader's listener before the tool starts")
+    if not listening:
+        return
 
     log = tempfile.NamedTemporaryFile(prefix="atspi-cable-", suffix=".log", delete=False)
     log.close()

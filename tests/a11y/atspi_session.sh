@@ -9,11 +9,22 @@ set -uo pipefail
 if [[ ${1:-} == --inside ]]; then
   shift
   # The bus launcher is started on demand: ask it for the bus address once.
-  if ! timeout 15 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
-    >/dev/null; then
+  if ! address=$(timeout 15 dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \
+    org.a11y.Bus.GetAddress); then
     echo "atspi_session: the AT-SPI bus did not come up" >&2
     exit 1
   fi
+  # So is the registry daemon, which has been seen to die as it starts under load ("Cannot
+  # open default display"): ask until one answers, so the command finds a registry that stays.
+  for ((try = 1; ; try++)); do
+    timeout 15 dbus-send --bus="${address// /}" --print-reply --dest=org.a11y.atspi.Registry \
+      /org/a11y/atspi/registry org.a11y.atspi.Registry.GetRegisteredEvents >/dev/null && break
+    if ((try == 10)); then
+      echo "atspi_session: the AT-SPI registry did not come up" >&2
+      exit 1
+    fi
+    sleep 0.5
+  done
   exec "$@"
 fi
 

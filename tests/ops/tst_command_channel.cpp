@@ -52,7 +52,7 @@ private slots:
     void openFailureMessages();
     void permissionDeniedNamesTheFix_data();
     void permissionDeniedNamesTheFix();
-    void refusedRateLeavesThePortOpenUntilClosed();
+    void refusedRateClosesThePort();
     void dtrIsOffAfterOpen();
     void waitForInputSlices_data();
     void waitForInputSlices();
@@ -218,7 +218,8 @@ void CommandChannelTest::permissionDeniedNamesTheFix()
         QSKIP("cannot give the node that group here (not root)");
     QCOMPARE(chmod(node.c_str(), mode), 0);
 
-    const SerialError denied(serialErrorMessage("Error accessing specified device", EACCES), EACCES);
+    const SerialError denied(SerialFault::PermissionDenied, serialErrorMessage("Error accessing specified device", EACCES),
+                             EACCES);
     const QString header = QStringLiteral("Serial port ttyUSB0 not available (permission denied)...\n");
     const QString expected =
         joiningHelps ? header + QStringLiteral("Add your user to the group %1, which owns /dev/ttyUSB0, then log in "
@@ -229,13 +230,11 @@ void CommandChannelTest::permissionDeniedNamesTheFix()
     QCOMPARE(QString::fromStdString(core::openFailureMessage(denied, "ttyUSB0", "/dev/ttyUSB0", 300)), expected);
 }
 
-void CommandChannelTest::refusedRateLeavesThePortOpenUntilClosed()
+void CommandChannelTest::refusedRateClosesThePort()
 {
     CableRig rig;
     rig.showWindow();
     QVERIFY(!rig.form->openPort(999));
-    QVERIFY(rig.form->serialPort->isOpen());
-    rig.form->closePort();
     QVERIFY(!rig.form->serialPort->isOpen());
     QTRY_COMPARE(rig.testbed.modemLines("ttyUSB0")->openCount(), 0);
 }

@@ -115,7 +115,11 @@ void CommandChannelTest::writeTimeoutFollowsTheRate()
 // waits that long for the error and no longer.
 void CommandChannelTest::stalledWriteGivesUpAfterTheWriteTimeout_data()
 {
-    writeTimeoutFollowsTheRate_data();
+    // Rates the port takes: one it refuses (999, 1000) leaves it closed.
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("writeTimeout");
+    QTest::newRow("300") << 300 << 2000;
+    QTest::newRow("1200") << 1200 << 50;
 }
 
 void CommandChannelTest::stalledWriteGivesUpAfterTheWriteTimeout()
@@ -125,7 +129,7 @@ void CommandChannelTest::stalledWriteGivesUpAfterTheWriteTimeout()
     CableRig rig;
     rig.showWindow();
     rig.port.reset();  // nothing reads the cable's end any more: the driver's queue fills up
-    rig.form->openPort(rate);
+    QVERIFY(rig.form->openPort(rate));
     const std::string flood(1 << 20, 'x');
 
     QElapsedTimer held;

@@ -31,11 +31,19 @@ SerialFault openFault(DWORD code)
     }
 }
 
-// A value called invalid (the rate) is refused; any other failure means the device takes
-// no comm settings at all.
+// A value called invalid (the rate) is refused; a device gone or taken keeps its own
+// cause; any other failure means the device takes no comm settings at all.
 SerialFault settingFault(DWORD code)
 {
-    return code == ERROR_INVALID_PARAMETER ? SerialFault::RateRefused : SerialFault::SettingsRefused;
+    switch (code) {
+    case ERROR_INVALID_PARAMETER:
+        return SerialFault::RateRefused;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_ACCESS_DENIED:
+        return openFault(code);
+    default:
+        return SerialFault::SettingsRefused;
+    }
 }
 
 // Raises `text` with the thread's last error, as `classify` reads it.

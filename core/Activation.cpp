@@ -94,11 +94,14 @@ void switchSupplyOn(CommandChannel& channel, CableRun& run)
     }
 }
 
-// The DSR line as the run ends, while the port is still open.
+// The DSR line as the run ends, while the port is still open; a port that did not open
+// shows it off, but the run holds no reading.
 void readLink(CommandChannel& channel, CableRun& run)
 {
-    run.dsr = channel.dsr();
-    channel.progress().linkFound(*run.dsr);
+    const bool dsrOn = channel.dsr();
+    if (run.opened)
+        run.dsr = dsrOn;
+    channel.progress().linkFound(dsrOn);
 }
 
 }  // namespace

@@ -11,16 +11,20 @@ namespace core {
 
 struct CableRun {
     std::string port;          // the port the run opened (or tried to)
-    bool opened = false;       // the device opened, even if a setting was then refused
+    bool opened = false;       // the port opened with its settings
     bool detected = false;     // the run's outcome: the cable answered and its status was read
     bool identified = false;   // a TARVO K7 answered with its identity and a firmware version
     std::string identity;      // "USBRV60" once the cable answered
     std::string version;       // "V1.02", or "proto" for firmware that gives no version
     std::string powerState;    // " ON" or "OFF", from the last status read
     std::string voltageText;   // "10.4V", " 5.2V": the measured value and "V"
-    std::optional<bool> dsr;   // the DSR line as the run ended; absent when a step raised
+    std::optional<bool> dsr;   // the DSR line as the run ended; absent when it was not read
+                               // (the port did not open, or a step raised)
     Verdict verdict = Verdict::NotDetected;  // the last verdict the run gave
     bool notOffered = false;   // the cable does not offer the command (no command was sent)
+    // A supply command went out to the cable in full. With `detected` false its read-back
+    // failed: the command may have been carried out, so the supply may be on.
+    bool supplyCommandSent = false;
 
     // What the user is told at the end: a run that lost the cable did not detect it.
     Verdict finalVerdict() const { return detected ? verdict : Verdict::NotDetected; }

@@ -1,7 +1,6 @@
 #include "CommandChannel.h"
 
 #include "OpenFailure.h"
-#include "PortAccess.h"
 
 #include <algorithm>
 
@@ -55,7 +54,7 @@ void CommandChannel::send(const std::string& text, int count)
     if (m_waiting.forTxEmpty(500) && m_comm.write(text.data(), length) == count)
         return;
     m_progress.sendFailed();
-    throw SerialError(" Error while sending byte on serial port", 0);
+    throw SerialError(SerialFault::TimedOut, " Error while sending byte on serial port", 0);
 }
 
 void CommandChannel::pause(int budgetMs)

@@ -16,8 +16,8 @@ public:
     CommandChannel(SerialPort& comm, Waiting& waiting, Progress& progress);
 
     // Opens `portName` with the fixed settings at `baudRate`. When the open fails the
-    // progress hears why and the result is false; the port may still be open (a setting
-    // was refused after the device opened), so callers decide by isOpen().
+    // progress hears why, the result is false and the port is closed (also when the device
+    // opened but refused a setting). Callers decide by isOpen().
     bool open(const std::string& portName, int baudRate);
     void close();  // when open
     bool isOpen() const;

@@ -19,18 +19,25 @@ std::string permissionDeniedMessage(const std::string& portName, const std::stri
 std::string openFailureMessage(const SerialError& failure, const std::string& portName, const std::string& devicePath,
                                int baudRate)
 {
-    if (isPermissionDenied(failure))
+    switch (failure.cause) {
+    case SerialFault::PermissionDenied:
         return permissionDeniedMessage(portName, devicePath);
-    switch (failure.errorCode) {
-    case 2:
+    case SerialFault::NotFound:
         return "Serial port " + portName + " not available (maybe removed)...";
-    case 5:
+    case SerialFault::InUse:
         return "Serial port " + portName + " not available (maybe in used)...";
-    case 87:
+    case SerialFault::RateRefused:
         return "Serial port " + portName + " is not able to communicate at " + std::to_string(baudRate) + " bauds...";
+    case SerialFault::SettingsRefused:
+        return "Serial port " + portName + " refused its settings (maybe no serial port)...";
     default:
         return failure.what();
     }
+}
+
+bool isPermissionDenied(const SerialError& failure)
+{
+    return failure.cause == SerialFault::PermissionDenied;
 }
 
 }  // namespace core

@@ -1,15 +1,9 @@
-// Whether this user may use a port, as far as the platform tells. One file per platform.
+// Who may use a port, as far as the platform tells. One file per platform.
 #pragma once
-
-#include "SerialPort.h"
 
 #include <string>
 
 namespace core {
-
-// The open failed because this user may not use the port (on POSIX, EACCES; Windows
-// cannot tell a forbidden port from a busy one).
-bool isPermissionDenied(const SerialError& failure);
 
 // The group that owns the device node when joining it lets the user read and write the
 // port: never root's group, and only when the node's mode gives the group both. Empty

@@ -1,17 +1,11 @@
 #include "PortAccess.h"
 
-#include <cerrno>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace core {
-
-bool isPermissionDenied(const SerialError& failure)
-{
-    return failure.errorCode == EACCES;
-}
 
 std::string groupThatMayUse(const std::string& devicePath)
 {

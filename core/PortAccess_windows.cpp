@@ -2,11 +2,6 @@
 
 namespace core {
 
-bool isPermissionDenied(const SerialError&)
-{
-    return false;
-}
-
 std::string groupThatMayUse(const std::string&)
 {
     return {};

@@ -1,5 +1,6 @@
 #include "PortList.h"
 
+#include "PortName.h"
 #include "UsbSerialPorts.h"
 
 #include <algorithm>
@@ -26,6 +27,11 @@ std::vector<std::string> presentUsbSerialPorts()
 std::string portNameOf(const std::string& entry)
 {
     return entry.substr(0, entry.find(' '));
+}
+
+std::string portNameProblem(const std::string& name)
+{
+    return serialPortNameProblem(name);
 }
 
 }  // namespace core

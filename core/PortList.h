@@ -13,4 +13,7 @@ std::vector<std::string> presentUsbSerialPorts();
 // Everything before an entry's first blank; the whole entry when it has none.
 std::string portNameOf(const std::string& entry);
 
+// Empty when `name` may name a serial port on this platform; otherwise why it cannot.
+std::string portNameProblem(const std::string& name);
+
 }  // namespace core

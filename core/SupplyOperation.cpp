@@ -34,13 +34,16 @@ void runSupplyCommand(CommandChannel& channel, const std::string& portName, cons
         }
         if (go) {
             channel.send(command.command);
+            run.supplyCommandSent = true;
             channel.pause(command.pauseMs);
             run.detected = readSupplyStatus(channel, run.powerState, run.voltageText);
         }
     }
-    run.dsr = channel.dsr();
+    const bool dsrOn = channel.dsr();
+    if (run.opened)
+        run.dsr = dsrOn;
     if (command.reportsLink)
-        channel.progress().linkFound(*run.dsr);
+        channel.progress().linkFound(dsrOn);
 }
 
 }  // namespace core

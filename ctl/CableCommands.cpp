@@ -17,6 +17,10 @@ namespace {
 
 const std::string notOfferedText =
     "This TARVO K7 cable gives no firmware version (prototype): storing the power-up default is not offered.";
+// Not "not detected": the cable got the command, and another port is not the answer.
+const std::string unconfirmedText =
+    "The supply command reached the TARVO K7 cable, but its state could not be read back:\n"
+    "the supply on pin 9 may be on. Check the cable, then run tarvo_k7_ctl status.";
 
 // What the user reads when no port could be chosen.
 void reportNoChoice(Report& report, const PortChoice& choice)
@@ -59,6 +63,11 @@ void judgeDetected(Report& report, const Invocation& invocation)
 void judge(Report& report, const Invocation& invocation, std::optional<Outcome> failure, bool openDenied)
 {
     const core::CableRun& run = *report.run;
+    if (run.supplyCommandSent && !run.detected) {
+        report.outcome = Outcome::Unconfirmed;
+        report.verdict = unconfirmedText;
+        return;
+    }
     if (!run.opened)
         report.outcome = Outcome::PortError;
     else if (failure)
@@ -109,6 +118,10 @@ std::optional<Outcome> runOperation(const Invocation& invocation, core::CommandC
     } catch (const CableProtocol::NumberFormatError& failure) {
         error = failure.what();
         return Outcome::NotDetected;
+    } catch (const std::exception& failure) {
+        // Not foreseen; still one report with what went wrong, and the port is closed.
+        error = failure.what();
+        return Outcome::PortError;
     }
     return std::nullopt;
 }
@@ -136,9 +149,17 @@ Report runCommand(const Invocation& invocation, std::ostream& progressOut)
     SerialPort comm(waiting.dispatcher());
     waiting.watch(comm);
     core::CommandChannel channel(comm, waiting, progress);
+    return runOnChannel(invocation, choice.port, channel, progress);
+}
 
+Report runOnChannel(const Invocation& invocation, const std::string& port, core::CommandChannel& channel,
+                    ConsoleProgress& progress)
+{
+    Report report;
+    report.command = commandText(invocation);
+    report.port = port;
     core::CableRun run;
-    run.port = report.port;
+    run.port = port;
     const std::optional<Outcome> failure = runOperation(invocation, channel, run, report.error);
     if (report.error.empty())
         report.error = progress.openFailure();

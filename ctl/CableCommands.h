@@ -1,6 +1,8 @@
 // Runs one command of the command line through the core and reports what it found.
 #pragma once
 
+#include "CommandChannel.h"
+#include "ConsoleProgress.h"
 #include "Invocation.h"
 #include "Report.h"
 
@@ -10,5 +12,10 @@ namespace ctl {
 
 // Progress goes to `progressOut` as the command runs.
 Report runCommand(const Invocation& invocation, std::ostream& progressOut);
+
+// The cable operation of `invocation` on `port` through `channel`, judged as the program
+// reports it. Raises nothing: a failure that stops the operation is in the report.
+Report runOnChannel(const Invocation& invocation, const std::string& port, core::CommandChannel& channel,
+                    ConsoleProgress& progress);
 
 }  // namespace ctl

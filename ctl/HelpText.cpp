@@ -25,12 +25,15 @@ Commands:
 
 Options:
   -p, --port NAME  the cable's port (ttyUSB0, /dev/ttyUSB0, COM5); default:
-                   the only USB serial port present
+                   the only USB serial port present. An empty NAME, or one
+                   that names no serial port on this system, is a usage error
   -j, --json       write the result as one JSON object on standard output
   -h, --help       show this help and exit
   -V, --version    show the version and exit
 
 The verdict goes to standard output, progress and errors to standard error.
+Text that comes from a device is printed with its control characters escaped.
+With --json, every failure (exit status 2 and above) fills the "error" field.
 The port is open only while a command runs. Before a supply command
 (supply, reset, store-default, off) the program checks that a TARVO K7 answers
 on the port, and sends nothing more when none does.
@@ -41,11 +44,15 @@ Exit status:
   1    the cable answered, but the relay has no power: nothing connected, an
        unknown device or a short circuit; or the cable does not offer the
        command (store-default on prototype firmware)
-  2    usage: an unknown command or option, or a bad value
+  2    usage: an unknown command or option, or a bad value (also a --port
+       that names no serial port)
   3    cable not detected: no USB serial port, no TARVO K7 answering, or its
        supply status could not be read
   4    port error: several USB serial ports and no --port, a port that cannot
-       be opened, or a command that could not be sent
+       be opened or refuses its settings, or a command that could not be sent
+  5    the supply command (supply, reset, store-default, off) reached the
+       cable, but the supply could not be read back: it may be on
+  6    the result could not be written to standard output
   130  interrupted by Ctrl+C (143 by SIGTERM, 129 by a hang-up): the command
        ran to its end first, the port is closed, and the program says in what
        state it left the supply

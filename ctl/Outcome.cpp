@@ -15,6 +15,10 @@ std::string outcomeName(Outcome outcome)
         return "not-detected";
     case Outcome::PortError:
         return "port-error";
+    case Outcome::Unconfirmed:
+        return "unconfirmed";
+    case Outcome::OutputFailed:
+        return "output-failed";
     }
     return {};
 }

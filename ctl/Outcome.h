@@ -11,6 +11,8 @@ enum class Outcome {
     Usage = 2,        // unknown command or option, or a bad value
     NotDetected = 3,  // no port, no TARVO K7 answering, or its status unreadable
     PortError = 4,    // several ports and none chosen, the port will not open, a send or read failed
+    Unconfirmed = 5,  // a supply command reached the cable but its read-back failed: the supply may be on
+    OutputFailed = 6, // the result could not be written to standard output
 };
 
 inline int exitStatus(Outcome outcome)
@@ -18,7 +20,7 @@ inline int exitStatus(Outcome outcome)
     return static_cast<int>(outcome);
 }
 
-// "ready", "not-ready", "usage", "not-detected", "port-error".
+// "ready", "not-ready", "usage", "not-detected", "port-error", "unconfirmed", "output-failed".
 std::string outcomeName(Outcome outcome);
 
 }  // namespace ctl

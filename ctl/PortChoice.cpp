@@ -22,8 +22,14 @@ PortChoice choosePort(const std::string& requested)
     return choice;
 }
 
-PortChoice chooseAmong(const std::vector<std::string>& present)
+PortChoice chooseAmong(const std::vector<std::string>& listed)
 {
+    // An entry without a port name cannot be opened by name: it is no choice.
+    std::vector<std::string> present;
+    for (const std::string& entry : listed) {
+        if (!core::portNameOf(entry).empty())
+            present.push_back(entry);
+    }
     PortChoice choice;
     if (present.size() == 1) {
         choice.port = core::portNameOf(present.front());

@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include "CableProtocol.h"
 #include "Interruption.h"
 #include "PortList.h"
 #include "SupplyStatus.h"
@@ -11,19 +12,46 @@ namespace ctl {
 
 namespace {
 
+// The run's last status read stands: it was read in full and nothing failed after it.
+bool statusReadStands(const Report& report)
+{
+    const bool failed = report.outcome && exitStatus(*report.outcome) > exitStatus(Outcome::NotReady);
+    return report.run && report.run->detected && !failed;
+}
+
 // The supply as the last good status read found it: "ON" or "OFF".
 std::optional<std::string> supplyState(const Report& report)
 {
-    if (!report.run || !report.run->detected)
+    if (!statusReadStands(report))
         return std::nullopt;
     return withoutLeadingBlanks(report.run->powerState);
 }
 
+// The reading as a number; none when the run holds no good reading, or one that is no
+// number (a failure the run has reported already: the report itself never fails).
 std::optional<double> measuredVolts(const Report& report)
 {
-    if (!report.run || !report.run->detected)
+    if (!statusReadStands(report))
         return std::nullopt;
-    return core::measuredVolts(report.run->voltageText);
+    try {
+        return core::measuredVolts(report.run->voltageText);
+    } catch (const CableProtocol::NumberFormatError&) {
+        return std::nullopt;
+    }
+}
+
+// Why a command failed (exit status 2 and above): what went wrong, else what the user
+// was told. Empty for an outcome that is no failure.
+std::string failureReason(const Report& report)
+{
+    const Outcome outcome = report.outcome.value_or(Outcome::Ready);
+    if (outcome == Outcome::Ready || outcome == Outcome::NotReady)
+        return report.error;
+    for (const std::string* reason : {&report.error, &report.detail, &report.verdict}) {
+        if (!reason->empty())
+            return *reason;
+    }
+    return outcomeName(outcome);
 }
 
 // "ttyUSB0: USBRV60 V1.02, Power ON, 10.4V, link Connected", as the status bar has it.
@@ -46,26 +74,36 @@ nlohmann::ordered_json orNull(const std::optional<T>& value)
 
 }  // namespace
 
+Report usageReport(const std::string& usageError)
+{
+    Report report;
+    report.outcome = Outcome::Usage;
+    report.error = usageError;
+    return report;
+}
+
 int exitStatusOf(const Report& report)
 {
     if (const int interrupted = interruptionStatus())
         return interrupted;
-    return exitStatus(report.outcome.value_or(Outcome::Ready));
+    // Only an interruption before anything ran leaves no outcome: never end with 0 then.
+    return exitStatus(report.outcome.value_or(Outcome::PortError));
 }
 
+// Device texts (port descriptions, the cable's replies) reach the terminal only as text.
 void writeText(const Report& report, std::ostream& out, std::ostream& err)
 {
     for (const std::string& entry : report.ports)
-        out << entry << '\n';
+        out << terminalSafe(entry) << '\n';
     if (!report.verdict.empty())
-        out << plainLines(report.verdict) << '\n';
+        out << terminalSafe(plainLines(report.verdict)) << '\n';
     out.flush();
     if (!report.detail.empty())
-        err << report.detail << '\n';
+        err << terminalSafe(report.detail) << '\n';
     if (!report.error.empty())
-        err << report.error << '\n';
+        err << terminalSafe(report.error) << '\n';
     if (report.run && report.run->identified)
-        err << statusLine(report) << '\n';
+        err << terminalSafe(statusLine(report)) << '\n';
     err.flush();
 }
 
@@ -73,7 +111,7 @@ void writeJson(const Report& report, std::ostream& out)
 {
     const bool identified = report.run && report.run->identified;
     nlohmann::ordered_json object;
-    object["command"] = report.command;
+    object["command"] = report.command.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(report.command);
     object["port"] = report.port.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(report.port);
     if (report.command == "list") {
         object["ports"] = nlohmann::ordered_json::array();
@@ -88,7 +126,8 @@ void writeJson(const Report& report, std::ostream& out)
     object["verdict"] = report.verdict;
     object["outcome"] = report.outcome ? nlohmann::ordered_json(outcomeName(*report.outcome)) : nullptr;
     object["exit_status"] = exitStatusOf(report);
-    object["error"] = report.error.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(report.error);
+    const std::string reason = failureReason(report);
+    object["error"] = reason.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(reason);
     object["interrupted"] =
         interruptionStatus() ? nlohmann::ordered_json(interruptionName()) : nlohmann::ordered_json(nullptr);
     // Port descriptions come from the system and need not be UTF-8.

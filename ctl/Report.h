@@ -24,6 +24,9 @@ struct Report {
     std::string detail;                 // more for the user: the ports to choose from, ...
 };
 
+// The report of a command line that could not be run: exit status 2, `error` saying why.
+Report usageReport(const std::string& usageError);
+
 // The program's exit status: the outcome's, or the interruption's when one came.
 int exitStatusOf(const Report& report);
 

@@ -56,7 +56,12 @@ int itemOfTenths(int tenths)
 std::string asWritten(int item)
 {
     const int tenths = settingTenths.at(std::size_t(item - 1));
-    return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "");
+    std::string text = std::to_string(tenths / 10);
+    // append(), not a literal + a temporary: MinGW's GCC 12 at -O3 takes the latter for an
+    // overlapping copy (-Wrestrict) and the Windows build treats warnings as errors.
+    if (tenths % 10)
+        text.append(".").append(std::to_string(tenths % 10));
+    return text;
 }
 
 }  // namespace

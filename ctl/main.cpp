@@ -2,25 +2,51 @@
 #include "CableCommands.h"
 #include "Interruption.h"
 #include "Options.h"
+#include "Text.h"
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
+
+namespace {
+
+// A result that did not reach standard output (a full disk, a closed pipe) is a failure:
+// a script must not take the exit status of a command whose answer it never got.
+int checkedOutput(int status)
+{
+    std::cout.flush();
+    if (std::cout)
+        return status;
+    const int failure = errno;
+    std::cerr << "tarvo_k7_ctl: the result could not be written to standard output ("
+              << std::strerror(failure) << ")" << std::endl;
+    return ctl::exitStatus(ctl::Outcome::OutputFailed);
+}
+
+}  // namespace
 
 int main(int argc, char* argv[])
 {
-    int status = 0;
-    const std::optional<ctl::Invocation> invocation = ctl::parseCommandLine(argc, argv, status);
-    if (!invocation)
-        return status;
+    const ctl::CommandLine line = ctl::parseCommandLine(argc, argv);
+    if (!line.usageError.empty()) {
+        std::cerr << ctl::usageLine(line.usageError) << std::endl;
+        if (line.json)
+            ctl::writeJson(ctl::usageReport(line.usageError), std::cout);
+        return checkedOutput(line.exitCode);
+    }
+    if (!line.invocation)
+        return checkedOutput(line.exitCode);  // --help, --version
+    const ctl::Invocation& invocation = *line.invocation;
 
     ctl::catchInterruptions();
-    const ctl::Report report = ctl::runCommand(*invocation, std::cerr);
-    if (invocation->json)
+    const ctl::Report report = ctl::runCommand(invocation, std::cerr);
+    if (invocation.json)
         ctl::writeJson(report, std::cout);
     else
         ctl::writeText(report, std::cout, std::cerr);
     if (ctl::interruptionStatus())
-        std::cerr << ctl::interruptionMessage(report) << std::endl;
-    status = ctl::exitStatusOf(report);
+        std::cerr << ctl::terminalSafe(ctl::interruptionMessage(report)) << std::endl;
+    const int status = checkedOutput(ctl::exitStatusOf(report));
     ctl::interruptionHandled();
     return status;
 }

@@ -8,6 +8,14 @@ std::string makePortEntry(const std::string& portName, const std::string& descri
     return portName + " " + description + " on bus " + enumerator;
 }
 
+std::optional<std::string> usbPortEntry(const std::string& portName, const std::string& description,
+                                        const std::string& enumerator)
+{
+    if (portName.empty() || !isUsbEnumerator(enumerator))
+        return std::nullopt;
+    return makePortEntry(portName, description, enumerator);
+}
+
 bool isUsbEnumerator(const std::string& enumerator)
 {
     return enumerator == kUsbEnumerator;

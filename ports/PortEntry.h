@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 // The only enumerator (bus) whose ports are listed.
@@ -13,6 +14,11 @@ bool isUsbEnumerator(const std::string& enumerator);
 // "COM5 USB Serial Port on bus USB": everything before the first blank is the port name.
 std::string makePortEntry(const std::string& portName, const std::string& description,
                           const std::string& enumerator);
+
+// The entry of a serial port whose device node's parent was enumerated by `enumerator`;
+// nothing when that is not the USB bus or the port has no name to be opened by.
+std::optional<std::string> usbPortEntry(const std::string& portName, const std::string& description,
+                                        const std::string& enumerator);
 
 // The part of a device instance ID before its first backslash ("USB" for
 // "USB\VID_0403&PID_6001\A12345"); empty when there is no backslash or the ID starts with one.

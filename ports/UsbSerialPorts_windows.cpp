@@ -8,6 +8,7 @@
 #include <setupapi.h>
 #include <cfgmgr32.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -104,19 +105,19 @@ std::string parentEnumerator(DEVINST node)
     return enumeratorOf(GetDeviceInstanceId(parent));
 }
 
-// The entry for one COM-port interface, or nothing when its parent is not on the USB bus
-// or its device cannot be identified.
-bool usbPortEntry(HDEVINFO set, SP_DEVICE_INTERFACE_DATA* interfaceData, std::string& entry)
+// The entry for one COM-port interface, or nothing when its parent is not on the USB bus,
+// it has no "PortName" or its device cannot be identified.
+std::optional<std::string> entryFor(HDEVINFO set, SP_DEVICE_INTERFACE_DATA* interfaceData)
 {
     SP_DEVINFO_DATA device{};
     device.cbSize = sizeof device;
     DWORD required = 0;
     SetupDiGetDeviceInterfaceDetailA(set, interfaceData, nullptr, 0, &required, &device);
     if (required == 0 || GetLastError() != ERROR_INSUFFICIENT_BUFFER)
-        return false;
+        return std::nullopt;
     // Too small to hold even its own size field: not a record to write into.
     if (required < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A))
-        return false;
+        return std::nullopt;
 
     std::vector<BYTE> detailBuffer(required, 0);
     auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(detailBuffer.data());
@@ -124,15 +125,10 @@ bool usbPortEntry(HDEVINFO set, SP_DEVICE_INTERFACE_DATA* interfaceData, std::st
     // The device path itself is not needed; this call fills the device record.
     if (!SetupDiGetDeviceInterfaceDetailA(set, interfaceData, detail, required, &required,
                                           &device))
-        return false;
+        return std::nullopt;
 
-    const std::string description = GetDeviceProperty(set, &device, SPDRP_DEVICEDESC);
-    const std::string portName = readPortName(set, &device);
-    const std::string enumerator = parentEnumerator(device.DevInst);
-    if (!isUsbEnumerator(enumerator))
-        return false;
-    entry = makePortEntry(portName, description, enumerator);
-    return true;
+    return usbPortEntry(readPortName(set, &device), GetDeviceProperty(set, &device, SPDRP_DEVICEDESC),
+                        parentEnumerator(device.DevInst));
 }
 
 }  // namespace
@@ -151,9 +147,8 @@ std::vector<std::string> listUsbSerialPorts()
         if (!SetupDiEnumDeviceInterfaces(set.handle(), nullptr, &kComPortInterfaceClass, index,
                                          &interfaceData))
             break;
-        std::string entry;
-        if (usbPortEntry(set.handle(), &interfaceData, entry))
-            list.push_back(std::move(entry));
+        if (std::optional<std::string> entry = entryFor(set.handle(), &interfaceData))
+            list.push_back(std::move(*entry));
     }
     return list;
 }

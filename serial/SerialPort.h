@@ -11,20 +11,39 @@
 #include <string>
 #include <thread>
 
+// Why the component (or the command channel above it) failed, as its callers tell the
+// user. The operating system's own code stays in SerialError::errorCode for the message.
+enum class SerialFault {
+    NotFound,          // no such device, or it went away
+    InUse,             // another program holds the port (Windows: or this user may not open it)
+    PermissionDenied,  // this user may not open the device (POSIX only: Windows cannot tell)
+    NotADevice,        // the name leads to something that is no character device
+    RateRefused,       // a setting's value was refused as invalid: the baud rate, a queue size
+    SettingsRefused,   // the device would not take the line settings at all (no serial port,
+                       // an I/O error): the open failed and the port is closed again
+    AlreadyOpen,       // a setting the open port depends on was changed while open
+    NotOpen,           // a transfer or line request on a closed port
+    IoError,           // a read, write or line request failed on the open port
+    TimedOut,          // a command did not go out in full in its time
+    NoResources,       // the component could not start what it needs (its watcher thread)
+};
+
 // Failure of the component and of the command channel above it. errorCode holds the
-// operating system's code (mapped to 2, 5 and 87 where the open failed because the
-// device is missing, busy or forbidden, or refused a setting), or -1 when the
-// component found the fault itself. On POSIX a device the user may not open keeps
-// EACCES: there, forbidden is not busy.
+// code the message shows: the operating system's (POSIX open failures show the Windows
+// codes 2, 5 and 87 the message has always carried), -1 when the component found the
+// fault itself, 0 for a command that did not go out.
 class SerialError : public std::runtime_error {
 public:
-    SerialError(const std::string& message, int code)
-        : std::runtime_error(message), errorCode(code) {}
+    SerialError(SerialFault cause, const std::string& message, int code)
+        : std::runtime_error(message), cause(cause), errorCode(code) {}
+    SerialFault cause;
     int errorCode;
 };
 
 // Builds the component's usual message: its own text followed by " (Error: %d) ".
 std::string serialErrorMessage(const std::string& text, int errorCode);
+// Raises SerialError with that message.
+[[noreturn]] void raiseSerialError(SerialFault cause, const char* text, int errorCode);
 
 enum SerialEvent : unsigned {
     breakEvent = 1u << 0,
@@ -68,6 +87,8 @@ public:
     // The system path of a port as the port list names it ("\\.\COM5", "/dev/ttyUSB0").
     static std::string devicePathFor(const std::string& portName);
 
+    // Opens the device and applies the settings. Any failure leaves the port closed: a
+    // device that refuses its settings is no port to send on.
     void open();
     void close();
     bool isOpen() const;

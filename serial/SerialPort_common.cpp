@@ -10,6 +10,11 @@ std::string serialErrorMessage(const std::string& text, int errorCode)
     return text + " (Error: " + std::to_string(errorCode) + ") ";
 }
 
+void raiseSerialError(SerialFault cause, const char* text, int errorCode)
+{
+    throw SerialError(cause, serialErrorMessage(text, errorCode), errorCode);
+}
+
 SerialPort::SerialPort(Dispatch dispatch) : m_dispatch(std::move(dispatch)) {}
 
 SerialPort::~SerialPort()
@@ -26,7 +31,7 @@ namespace {
 
 [[noreturn]] void raiseAlreadyOpen()
 {
-    throw SerialError(serialErrorMessage("Port already assigned (open)", -1), -1);
+    raiseSerialError(SerialFault::AlreadyOpen, "Port already assigned (open)", -1);
 }
 
 // A setting that the open port depends on: a new value only while the port is closed.
@@ -51,7 +56,7 @@ void SerialPort::requireClosed() const
 void SerialPort::requireOpen() const
 {
     if (!isOpen())
-        throw SerialError(serialErrorMessage("Port not open, unable to complete operation", -1), -1);
+        raiseSerialError(SerialFault::NotOpen, "Port not open, unable to complete operation", -1);
 }
 
 void SerialPort::close()
@@ -97,7 +102,7 @@ std::thread SerialPort::startWatcher(const std::weak_ptr<const void>& session,
         });
     } catch (const std::system_error& e) {
         const int code = e.code().value();
-        throw SerialError(serialErrorMessage("Error accessing specified device", code), code);
+        raiseSerialError(SerialFault::NoResources, "Error accessing specified device", code);
     }
 }
 

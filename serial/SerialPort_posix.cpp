@@ -1,8 +1,8 @@
 // The serial-port component on POSIX termios (Linux).
 //
-// Error codes follow the Windows codes the callers know where the open fails: 2 when the
-// device is missing or gone, 5 when it is busy, 87 when a setting is refused; everything
-// else carries its errno, EACCES (the user may not open the device) included.
+// Failures carry a SerialFault; the messages of open failures show the Windows codes the
+// component has always shown there (2 missing or gone, 5 busy, 87 an invalid setting),
+// everything else its errno.
 //
 // Line events are found by a watcher thread: it wakes on every arrival of input (epoll,
 // edge-triggered, so bytes left unread do not wake it again and again) and at least every
@@ -31,35 +31,48 @@ namespace {
 
 constexpr int kWatchIntervalMs = 10;
 
+// The codes an open failure's message shows, as the Windows component shows them.
 constexpr int kCodeNotFound = 2;
 constexpr int kCodeAccessDenied = 5;
 constexpr int kCodeInvalidParameter = 87;
 
-[[noreturn]] void raiseSerialError(const char* text, int code)
+struct Failure {
+    SerialFault cause;
+    int code;  // for the message
+};
+
+[[noreturn]] void raise(const char* text, Failure failure)
 {
-    throw SerialError(serialErrorMessage(text, code), code);
+    raiseSerialError(failure.cause, text, failure.code);
 }
 
-int openErrorCode(int err)
+// Forbidden (EACCES) is not busy: the user can be told the fix.
+Failure openFailure(int err)
 {
     switch (err) {
     case ENOENT:
     case ENODEV:
     case ENXIO:
     case EIO:  // the device went away while it was being opened
-        return kCodeNotFound;
+        return {SerialFault::NotFound, kCodeNotFound};
     case EBUSY:
     case EPERM:
     case EWOULDBLOCK:
-        return kCodeAccessDenied;
+        return {SerialFault::InUse, kCodeAccessDenied};
+    case EACCES:
+        return {SerialFault::PermissionDenied, err};
     default:
-        return err;
+        return {SerialFault::IoError, err};
     }
 }
 
-int settingErrorCode(int err)
+// A value the driver calls invalid (the rate) is refused; any other failure means the
+// device takes no line settings at all (no tty, or it fails).
+Failure settingFailure(int err)
 {
-    return err == EINVAL ? kCodeInvalidParameter : err;
+    if (err == EINVAL)
+        return {SerialFault::RateRefused, kCodeInvalidParameter};
+    return {SerialFault::SettingsRefused, err};
 }
 
 // Only "/dev/<kernel name>" reaches open(): no other directory, no "..", no empty name.
@@ -275,7 +288,7 @@ void refuseWhenHeldElsewhere(const std::string& path)
     if (stat(path.c_str(), &node) != 0 || !S_ISCHR(node.st_mode))
         return;  // the open that follows tells what is wrong
     if (deviceHeldOpen(node))
-        raiseSerialError("Error accessing specified device", kCodeAccessDenied);
+        raise("Error accessing specified device", {SerialFault::InUse, kCodeAccessDenied});
 }
 
 }  // namespace
@@ -284,7 +297,7 @@ void SerialPort::open()
 {
     requireClosed();
     if (!isPlainDevicePath(m_deviceName))
-        raiseSerialError("Error accessing specified device", kCodeNotFound);
+        raise("Error accessing specified device", {SerialFault::NotFound, kCodeNotFound});
 
     refuseWhenHeldElsewhere(m_deviceName);
 
@@ -292,55 +305,61 @@ void SerialPort::open()
     // sees them raised, so nothing slow goes in between.
     const int fd = ::open(m_deviceName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        raiseSerialError("Error accessing specified device", openErrorCode(errno));
+        raise("Error accessing specified device", openFailure(errno));
 
     // Until the port is ours, a failure leaves the device as it was found.
     bool markedExclusive = false;
-    auto failOpen = [fd, &markedExclusive](const char* text, int code) {
+    auto failOpen = [fd, &markedExclusive](const char* text, Failure failure) {
         if (markedExclusive)
             ioctl(fd, TIOCNXCL);  // the mark would outlive this descriptor while others hold the port
         ::close(fd);
-        raiseSerialError(text, code);
+        raise(text, failure);
     };
 
     struct stat st {};
     if (fstat(fd, &st) != 0)
-        failOpen("Error accessing specified device", openErrorCode(errno));
+        failOpen("Error accessing specified device", openFailure(errno));
     if (!S_ISCHR(st.st_mode))
-        failOpen("Invalid device handle, access denied", -1);
+        failOpen("Invalid device handle, access denied", {SerialFault::NotADevice, -1});
 
     // Shared with nobody: flock keeps out every program that locks too (root included),
     // TIOCEXCL keeps out other unprivileged opens. Lock first so that a busy port's
     // owner is left as it was.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0)
-        failOpen("Error accessing specified device", openErrorCode(errno));
+        failOpen("Error accessing specified device", openFailure(errno));
     if (ioctl(fd, TIOCEXCL) == 0)
         markedExclusive = true;
     else if (errno != ENOTTY)
-        failOpen("Error accessing specified device", openErrorCode(errno));
+        failOpen("Error accessing specified device", openFailure(errno));
     // The cable wants DTR and RTS held off. A tty without modem lines (a pseudo-terminal)
     // answers ENOTTY: it has nothing to clear.
     const int outputLines = TIOCM_DTR | TIOCM_RTS;
     if (ioctl(fd, TIOCMBIC, &outputLines) != 0 && errno != ENOTTY)
-        failOpen("Error accessing specified device", openErrorCode(errno));
+        failOpen("Error accessing specified device", openFailure(errno));
 
     std::unique_ptr<Impl, ImplDeleter> impl(new Impl);
     impl->fd = fd;
     impl->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (impl->wakeFd < 0)
-        raiseSerialError("Error accessing specified device", errno);  // impl closes fd
+        raise("Error accessing specified device", {SerialFault::NoResources, errno});  // impl closes fd
     impl->linesKnownAtOpen = ioctl(fd, TIOCMGET, &impl->linesAtOpen) == 0;
     Impl& port = *impl;
     impl->watcher = startWatcher(impl->session, [&port](const auto& sink) { watchLine(port, sink); });
     m_impl = std::move(impl);
 
-    // From here on the port is open: a refused setting leaves it so, for close().
-    if (const int err = applyTimeouts(fd))
-        raiseSerialError("Error updating CommTimeouts", settingErrorCode(err));
-    applyLineSettings();
-    // The kernel's tty queues have fixed sizes; only nonsense sizes are refused.
-    if (m_readBufSize <= 0 || m_writeBufSize <= 0)
-        raiseSerialError("Error initializing Read/Write Buffers", kCodeInvalidParameter);
+    // A device that refuses its settings is no port to send on: the open fails and the
+    // port is closed again.
+    try {
+        if (const int err = applyTimeouts(fd))
+            raise("Error updating CommTimeouts", settingFailure(err));
+        applyLineSettings();
+        // The kernel's tty queues have fixed sizes; only nonsense sizes are refused.
+        if (m_readBufSize <= 0 || m_writeBufSize <= 0)
+            raise("Error initializing Read/Write Buffers", {SerialFault::RateRefused, kCodeInvalidParameter});
+    } catch (const SerialError&) {
+        close();
+        throw;
+    }
     // Bytes left over from before this open (an earlier reply longer than expected) would
     // be read as the start of the first reply: every open starts with an empty input queue.
     tcflush(fd, TCIFLUSH);
@@ -349,7 +368,7 @@ void SerialPort::open()
 void SerialPort::applyLineSettings()
 {
     if (const int err = applyLine(m_impl->fd, m_baudRate))
-        raiseSerialError("Error updating DataControlBlock", settingErrorCode(err));
+        raise("Error updating DataControlBlock", settingFailure(err));
 }
 
 int SerialPort::write(const char* buffer, int count)
@@ -370,7 +389,7 @@ int SerialPort::write(const char* buffer, int count)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno != EAGAIN)
-            raiseSerialError("Write error", errno);
+            raise("Write error", {SerialFault::IoError, errno});
         // The driver takes no more for now: wait for room until the time is spent.
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
@@ -397,7 +416,7 @@ int SerialPort::read(char* buffer, int count)
             continue;
         if (errno == EAGAIN)
             return 0;
-        raiseSerialError("Read error", errno);
+        raise("Read error", {SerialFault::IoError, errno});
     }
 }
 
@@ -430,5 +449,5 @@ void SerialPort::setDtr(bool on)
     requireOpen();
     const int dtr = TIOCM_DTR;
     if (ioctl(m_impl->fd, on ? TIOCMBIS : TIOCMBIC, &dtr) != 0)
-        raiseSerialError("EscapeCommFunction failure", errno);
+        raise("EscapeCommFunction failure", {SerialFault::IoError, errno});
 }

@@ -16,14 +16,46 @@
 
 namespace {
 
-[[noreturn]] void raiseSerialError(const char* text, int code)
+// Why the device could not be opened, by the system's code.
+SerialFault openFault(DWORD code)
 {
-    throw SerialError(serialErrorMessage(text, code), code);
+    switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return SerialFault::NotFound;
+    case ERROR_ACCESS_DENIED:  // Windows does not tell a forbidden port from a busy one
+    case ERROR_SHARING_VIOLATION:
+        return SerialFault::InUse;
+    default:
+        return SerialFault::IoError;
+    }
 }
 
-[[noreturn]] void raiseLastError(const char* text)
+// A value called invalid (the rate) is refused; a device gone or taken keeps its own
+// cause; any other failure means the device takes no comm settings at all.
+SerialFault settingFault(DWORD code)
 {
-    raiseSerialError(text, static_cast<int>(GetLastError()));
+    switch (code) {
+    case ERROR_INVALID_PARAMETER:
+        return SerialFault::RateRefused;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_ACCESS_DENIED:
+        return openFault(code);
+    default:
+        return SerialFault::SettingsRefused;
+    }
+}
+
+// Raises `text` with the thread's last error, as `classify` reads it.
+[[noreturn]] void raiseLastError(const char* text, SerialFault (*classify)(DWORD))
+{
+    const DWORD code = GetLastError();
+    raiseSerialError(classify(code), text, static_cast<int>(code));
+}
+
+SerialFault ioFault(DWORD)
+{
+    return SerialFault::IoError;
 }
 
 DWORD commMask(unsigned events)
@@ -87,12 +119,12 @@ int transfer(HANDLE handle, int limitMs, const char* failureText, Start start)
 {
     OverlappedEvent io;
     if (!io.valid())
-        raiseLastError(failureText);
+        raiseLastError(failureText, ioFault);
     DWORD moved = 0;
     if (start(io.get(), &moved))
         return static_cast<int>(moved);
     if (GetLastError() != ERROR_IO_PENDING)
-        raiseLastError(failureText);
+        raiseLastError(failureText, ioFault);
     if (WaitForSingleObject(io.event(), waitLimit(limitMs)) != WAIT_OBJECT_0) {
         // The buffer and the OVERLAPPED must outlive the transfer: wait for the cancel.
         CancelIoEx(handle, io.get());
@@ -100,7 +132,7 @@ int transfer(HANDLE handle, int limitMs, const char* failureText, Start start)
         return -1;
     }
     if (!GetOverlappedResult(handle, io.get(), &moved, FALSE))
-        raiseLastError(failureText);
+        raiseLastError(failureText, ioFault);
     return static_cast<int>(moved);
 }
 
@@ -194,29 +226,38 @@ void SerialPort::open()
     const HANDLE handle = CreateFileA(m_deviceName.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        raiseLastError("Error accessing specified device");
+        raiseLastError("Error accessing specified device", openFault);
     if (GetFileType(handle) != FILE_TYPE_CHAR) {
         CloseHandle(handle);
-        raiseSerialError("Invalid device handle, access denied", -1);
+        raiseSerialError(SerialFault::NotADevice, "Invalid device handle, access denied", -1);
     }
 
     std::unique_ptr<Impl, ImplDeleter> impl(new Impl);
     impl->handle = handle;
     impl->stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (!impl->stopEvent || !SetCommMask(handle, commMask(m_monitorEvents)))
-        raiseLastError("Error accessing specified device");  // impl closes the handle
+    if (!impl->stopEvent)
+        raiseLastError("Error accessing specified device", ioFault);  // impl closes the handle
+    // A character device without comm events (NUL, a printer) is no serial port.
+    if (!SetCommMask(handle, commMask(m_monitorEvents)))
+        raiseLastError("Error accessing specified device", settingFault);
     Impl& port = *impl;
     impl->watcher = startWatcher(impl->session, [&port](const auto& sink) { watchLine(port, sink); });
     m_impl = std::move(impl);
 
-    // From here on the port is open: a refused setting leaves it so, for close().
-    COMMTIMEOUTS timeouts{};
-    timeouts.ReadIntervalTimeout = MAXDWORD;  // a read returns at once with what has arrived
-    if (!SetCommTimeouts(handle, &timeouts))
-        raiseLastError("Error updating CommTimeouts");
-    applyLineSettings();
-    if (!SetupComm(handle, static_cast<DWORD>(m_readBufSize), static_cast<DWORD>(m_writeBufSize)))
-        raiseLastError("Error initializing Read/Write Buffers");
+    // A device that refuses its settings is no port to send on: the open fails and the
+    // port is closed again.
+    try {
+        COMMTIMEOUTS timeouts{};
+        timeouts.ReadIntervalTimeout = MAXDWORD;  // a read returns at once with what has arrived
+        if (!SetCommTimeouts(handle, &timeouts))
+            raiseLastError("Error updating CommTimeouts", settingFault);
+        applyLineSettings();
+        if (!SetupComm(handle, static_cast<DWORD>(m_readBufSize), static_cast<DWORD>(m_writeBufSize)))
+            raiseLastError("Error initializing Read/Write Buffers", settingFault);
+    } catch (const SerialError&) {
+        close();
+        throw;
+    }
     // Bytes left over from before this open (an earlier reply longer than expected) would
     // be read as the start of the first reply: every open starts with an empty input queue.
     PurgeComm(handle, PURGE_RXCLEAR);
@@ -227,7 +268,7 @@ void SerialPort::applyLineSettings()
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
     if (!GetCommState(m_impl->handle, &dcb))
-        raiseLastError("Error updating DataControlBlock");
+        raiseLastError("Error updating DataControlBlock", settingFault);
     const WORD flowLimit = static_cast<WORD>(std::clamp(m_readBufSize / 4, 0, 0xFFFF));
     dcb.BaudRate = static_cast<DWORD>(m_baudRate);
     dcb.fBinary = TRUE;
@@ -254,7 +295,7 @@ void SerialPort::applyLineSettings()
     dcb.EofChar = 0;
     dcb.EvtChar = 0;
     if (!SetCommState(m_impl->handle, &dcb))
-        raiseLastError("Error updating DataControlBlock");
+        raiseLastError("Error updating DataControlBlock", settingFault);
 }
 
 int SerialPort::write(const char* buffer, int count)
@@ -313,5 +354,5 @@ void SerialPort::setDtr(bool on)
 {
     requireOpen();
     if (!EscapeCommFunction(m_impl->handle, on ? SETDTR : CLRDTR))
-        raiseLastError("EscapeCommFunction failure");
+        raiseLastError("EscapeCommFunction failure", ioFault);
 }

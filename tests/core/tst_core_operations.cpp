@@ -97,7 +97,10 @@ private slots:
     void replyWaitEndsWhenTheReplyIsThere();
     void replyStillComingInIsWaitedOut_data();
     void replyStillComingInIsWaitedOut();
+    void portThatCannotBeOpened_data();
     void portThatCannotBeOpened();
+    void supplyReadBackFails_data();
+    void supplyReadBackFails();
     void failureInTheMiddleOfARun_data();
     void failureInTheMiddleOfARun();
     void sendOnAClosedPortFails();
@@ -253,6 +256,7 @@ void CoreOperationsTest::supplyCommands()
     QCOMPARE(QString::fromLatin1(run.voltageText), voltageText);
     QCOMPARE(rig.progress.links.size(), linkReports);
     QCOMPARE(run.dsr, std::optional<bool>(false));
+    QCOMPARE(run.supplyCommandSent, !notOffered && cableSetup != "another device");
     QVERIFY(!rig.comm.isOpen());
     if (command == "store default" && detected)
         QCOMPARE(rig.cable().storedDefault(), rig.cable().supply());
@@ -368,19 +372,86 @@ void CoreOperationsTest::replyStillComingInIsWaitedOut()
     QVERIFY2(waited >= atLeastMs && waited < underMs, qPrintable(QString("%1 ms").arg(waited)));
 }
 
+void CoreOperationsTest::portThatCannotBeOpened_data()
+{
+    QTest::addColumn<QString>("portName");
+    QTest::addColumn<bool>("activate");  // else a supply command
+    QTest::addColumn<QString>("message");
+
+    const QString removed = "Serial port ttyUSB0 not available (maybe removed)...";
+    QTest::newRow("removed, Activate") << "ttyUSB0" << true << removed;
+    QTest::newRow("removed, supply command") << "ttyUSB0" << false << removed;
+    // A character device that is no tty opens, but takes no line settings: no port to send on.
+    const QString refused = "Serial port full refused its settings (maybe no serial port)...";
+    QTest::newRow("refuses its settings, Activate") << "full" << true << refused;
+    QTest::newRow("refuses its settings, supply command") << "full" << false << refused;
+}
+
+// Nothing is sent, the port is closed, and no line was read: the run holds no DSR value.
 void CoreOperationsTest::portThatCannotBeOpened()
 {
+    QFETCH(QString, portName);
+    QFETCH(bool, activate);
+    QFETCH(QString, message);
+
     CoreRig rig;
     rig.port->unplug();
     core::CableRun run;
-    core::activate(rig.channel, "ttyUSB0", run);
+    if (activate)
+        core::activate(rig.channel, portName.toStdString(), run);
+    else
+        core::runSupplyCommand(rig.channel, portName.toStdString(), core::supplyChoice(5), run,
+                               core::FirstIdentify::Yes);
 
-    QCOMPARE(rig.progress.openFailures, QStringList{"Serial port ttyUSB0 not available (maybe removed)..."});
+    QCOMPARE(rig.progress.openFailures, QStringList{message});
     QVERIFY(!run.opened);
     QVERIFY(!run.detected);
+    QVERIFY(!run.supplyCommandSent);
     QCOMPARE(run.finalVerdict(), core::Verdict::NotDetected);
-    QCOMPARE(rig.progress.links, QList<bool>{false});
-    QVERIFY(rig.commands().isEmpty());
+    QCOMPARE(rig.progress.links, activate ? QList<bool>{false} : QList<bool>{});
+    QCOMPARE(run.dsr, std::optional<bool>());
+    QVERIFY(rig.progress.guidanceTexts.isEmpty());
+    QVERIFY(!rig.comm.isOpen());
+}
+
+void CoreOperationsTest::supplyReadBackFails_data()
+{
+    QTest::addColumn<char>("letter");
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<QString>("expectedCommands");
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("garbled voltage reply") << 'U' << Fault::replace("1x.4V\r") << "mI mV m8 mA mU" << true
+                                           << "The cable's voltage reading '1x.4' is not a number. Check its "
+                                              "connection, then try again.";
+    QTest::newRow("no state reply") << 'A' << Fault::silence() << "mI mV m8 mA" << true << QString();
+    QTest::newRow("another device: nothing sent") << 'I' << Fault::replace("OK\r\n    ") << "mI" << false
+                                                  << QString();
+}
+
+// A supply command whose status read fails after it went out: the run says it was sent,
+// so its caller knows the supply may be on.
+void CoreOperationsTest::supplyReadBackFails()
+{
+    QFETCH(char, letter);
+    QFETCH(Fault, fault);
+    QFETCH(QString, expectedCommands);
+    QFETCH(bool, sent);
+    QFETCH(QString, error);
+
+    CoreRig rig;
+    rig.cable().injectFault(letter, fault);
+    core::CableRun run;
+    QCOMPARE(failureOf([&] {
+                 core::runSupplyCommand(rig.channel, "ttyUSB0", core::supplyChoice(4), run, core::FirstIdentify::Yes);
+             }),
+             error);
+
+    QCOMPARE(rig.commands().join(' '), expectedCommands);
+    QCOMPARE(run.supplyCommandSent, sent);
+    QVERIFY(!run.detected);
+    QCOMPARE(rig.cable().supply() != sim::Supply::Off, sent);  // the cable carried it out
     QVERIFY(!rig.comm.isOpen());
 }
 

@@ -42,6 +42,8 @@ public:
                   const std::function<void()>& asUser = {})
     {
         QProcess program;
+        if (!standardOutputFile.isEmpty())
+            program.setStandardOutputFile(standardOutputFile);
         if (asUser)
             program.setChildProcessModifier(asUser);
         program.start(QStringLiteral(TARVO_K7_CTL), arguments);
@@ -53,6 +55,7 @@ public:
                 QString::fromUtf8(program.readAllStandardError())};
     }
 
+    QString standardOutputFile;  // where the program's standard output goes; empty: read by the rig
     sim::UsbTestbed testbed;
     std::map<std::string, std::unique_ptr<sim::CableOnPort>> ports;  // destroyed before the testbed
 };

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 
 #include <csignal>
+#include <memory>
 
 using scenarios::Scenario;
 
@@ -62,6 +63,26 @@ int signalNumber(const QString& name)
 {
     return name == "SIGINT" ? SIGINT : SIGTERM;
 }
+
+// The ports and cables of a failure row. Returns a lock on the port when another program
+// is to hold it.
+std::unique_ptr<PortLock> setUpFailure(CtlRig& rig, const QString& situation)
+{
+    if (situation == "no port")
+        return nullptr;
+    rig.plugCable();
+    if (situation == "two ports")
+        rig.plugCable("ttyUSB1");
+    else if (situation == "garbled voltage")
+        rig.cable().injectFault('U', sim::Fault::replace("1x.4V\r"));
+    else if (situation == "no state reply")
+        rig.cable().injectFault('A', sim::Fault::silence());
+    else if (situation == "silent cable")
+        scenarios::setUp(rig.cable(), Scenario::SilentCable);
+    else if (situation == "port held")
+        return std::make_unique<PortLock>("/dev/ttyUSB0");
+    return nullptr;
+}
 }  // namespace
 
 class CtlTest : public QObject {
@@ -73,6 +94,11 @@ private slots:
     void commands_data();
     void commands();
     void json();
+    void failuresInBothOutputModes_data();
+    void failuresInBothOutputModes();
+    void deviceTextReachesTheTerminalOnlyAsText();
+    void resultThatCannotBeWritten_data();
+    void resultThatCannotBeWritten();
     void listsThePorts();
     void portChoice_data();
     void portChoice();
@@ -266,6 +292,128 @@ void CtlTest::json()
     QVERIFY(nothing["voltage"].isNull());
     QCOMPARE(nothing["dsr"].toBool(), false);
     QCOMPARE(nothing["outcome"].toString(), QStringLiteral("not-detected"));
+}
+
+void CtlTest::failuresInBothOutputModes_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("expectedCommands");
+    QTest::addColumn<QString>("outcome");
+
+    QTest::newRow("status, garbled voltage reply")
+        << "garbled voltage" << QStringList{"status"} << 3 << "mI mV mA mU" << "not-detected";
+    QTest::newRow("activate, garbled voltage reply")
+        << "garbled voltage" << QStringList{"activate"} << 3 << "mI mV mA mU" << "not-detected";
+    QTest::newRow("status, silent cable") << "silent cable" << QStringList{"status"} << 3 << "mI" << "not-detected";
+    QTest::newRow("activate, port held by another program")
+        << "port held" << QStringList{"activate"} << 4 << "" << "port-error";
+    QTest::newRow("status, no USB serial port") << "no port" << QStringList{"status"} << 3 << "" << "not-detected";
+    QTest::newRow("activate, two ports and no --port") << "two ports" << QStringList{"activate"} << 4 << ""
+                                                       << "port-error";
+    // The command went out, so the supply may be on: not "try another port".
+    QTest::newRow("supply 8, garbled voltage reply after it")
+        << "garbled voltage" << QStringList{"supply", "8"} << 5 << "mI mV m8 mA mU" << "unconfirmed";
+    QTest::newRow("off, no state reply after it")
+        << "no state reply" << QStringList{"off"} << 5 << "mI mV m0 mA" << "unconfirmed";
+    QTest::newRow("unknown option") << "cable" << QStringList{"status", "--frob"} << 2 << "" << "usage";
+    // An unset shell variable is not "any port"; nothing is opened.
+    QTest::newRow("empty --port") << "cable" << QStringList{"status", "--port", ""} << 2 << "" << "usage";
+    QTest::newRow("--port of no tty") << "cable" << QStringList{"activate", "--port", "/dev/null"} << 2 << ""
+                                      << "usage";
+    QTest::newRow("--port outside /dev") << "cable" << QStringList{"activate", "--port", "/tmp/ttyUSB0"} << 2 << ""
+                                         << "usage";
+    QTest::newRow("--port of Windows") << "cable" << QStringList{"off", "--port", "COM5"} << 2 << "" << "usage";
+}
+
+// Every failure ends alike in text and in JSON: the same exit status and commands; JSON
+// gives exactly one object whose "error" says why.
+void CtlTest::failuresInBothOutputModes()
+{
+    QFETCH(QString, situation);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, expectedCommands);
+    QFETCH(QString, outcome);
+
+    for (const bool json : {false, true}) {
+        CtlRig rig;
+        const std::unique_ptr<PortLock> otherProgram = setUpFailure(rig, situation);
+        const CtlResult result = rig.run(json ? arguments + QStringList{"--json"} : arguments);
+        const char* mode = json ? "json" : "text";
+        QVERIFY2(result.exitStatus == QProcess::NormalExit, mode);
+        QVERIFY2(result.exitCode == exitCode, qPrintable(QString("%1: exit %2").arg(mode).arg(result.exitCode)));
+        if (rig.ports.count("ttyUSB0")) {
+            QCOMPARE(rig.commands().join(' '), expectedCommands);
+            if (outcome == "usage")  // not even opened: an open raises DTR
+                QVERIFY(rig.cable().lineChanges().empty());
+        }
+        if (!json) {
+            QVERIFY(!result.err.isEmpty());  // why, on standard error
+            if (outcome == "unconfirmed")
+                QVERIFY2(result.out.contains("the supply on pin 9 may be on."), qPrintable(result.out));
+            continue;
+        }
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(result.out.toUtf8(), &error);
+        QVERIFY2(error.error == QJsonParseError::NoError && document.isObject(), qPrintable(result.out));
+        const QJsonObject object = document.object();
+        QVERIFY2(!object["error"].toString().isEmpty(), qPrintable(result.out));
+        QCOMPARE(object["outcome"].toString(), outcome);
+        QCOMPARE(object["exit_status"].toInt(), exitCode);
+        QVERIFY(object["supply"].isNull());
+        if (expectedCommands.isEmpty())  // no port was read: no line either
+            QVERIFY(object["dsr"].isNull());
+    }
+}
+
+// A product string and a version reply with escape sequences in them: the terminal gets
+// them as visible text; JSON carries them as they came, escaped by JSON itself.
+void CtlTest::deviceTextReachesTheTerminalOnlyAsText()
+{
+    CtlRig rig;
+    rig.testbed.addUsbSerialAdapter("ttyUSB0", "TARVO\x1b]0;owned\x07 K7");
+    rig.ports["ttyUSB0"] = std::make_unique<sim::CableOnPort>(rig.testbed, "ttyUSB0");
+    rig.cable().setRelay(sim::Relay::Phase2OwnSupply);
+    rig.cable().setVersionReply("V1.\x1b[\r");
+
+    const CtlResult list = rig.run({"list"});
+    QCOMPARE(list.exitCode, 0);
+    QCOMPARE(list.out, QStringLiteral("ttyUSB0 TARVO\\x1B]0;owned\\x07 K7 on bus USB\n"));
+
+    const CtlResult status = rig.run({"status"});
+    QCOMPARE(status.exitCode, 0);
+    QVERIFY2(status.err.contains("ttyUSB0: USBRV60 V1.\\x1B[, Power OFF, 9.0V"), qPrintable(status.err));
+    QVERIFY(!status.out.contains(QChar(0x1b)) && !status.err.contains(QChar(0x1b)));
+    QVERIFY(!list.err.contains(QChar(0x1b)));
+
+    const CtlResult json = rig.run({"status", "--json"});
+    QCOMPARE(json.exitCode, 0);
+    QCOMPARE(QJsonDocument::fromJson(json.out.toUtf8()).object()["version"].toString(), QStringLiteral("V1.\x1b["));
+    QVERIFY(!json.out.contains(QChar(0x1b)));
+}
+
+void CtlTest::resultThatCannotBeWritten_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("status") << QStringList{"status"};
+    QTest::newRow("status --json") << QStringList{"status", "--json"};
+    QTest::newRow("list") << QStringList{"list"};
+}
+
+// A full disk or a closed pipe on standard output is a failure, not success.
+void CtlTest::resultThatCannotBeWritten()
+{
+    QFETCH(QStringList, arguments);
+    CtlRig rig;
+    rig.plugCable();
+    rig.cable().setRelay(sim::Relay::Phase2OwnSupply);
+    rig.standardOutputFile = "/dev/full";
+    const CtlResult result = rig.run(arguments);
+    QCOMPARE(result.exitCode, 6);
+    QVERIFY2(result.err.contains("tarvo_k7_ctl: the result could not be written to standard output"),
+             qPrintable(result.err));
 }
 
 void CtlTest::listsThePorts()

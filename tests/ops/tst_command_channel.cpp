@@ -52,7 +52,7 @@ private slots:
     void openFailureMessages();
     void permissionDeniedNamesTheFix_data();
     void permissionDeniedNamesTheFix();
-    void refusedRateLeavesThePortOpenUntilClosed();
+    void refusedRateClosesThePort();
     void dtrIsOffAfterOpen();
     void waitForInputSlices_data();
     void waitForInputSlices();
@@ -115,7 +115,11 @@ void CommandChannelTest::writeTimeoutFollowsTheRate()
 // waits that long for the error and no longer.
 void CommandChannelTest::stalledWriteGivesUpAfterTheWriteTimeout_data()
 {
-    writeTimeoutFollowsTheRate_data();
+    // Rates the port takes: one it refuses (999, 1000) leaves it closed.
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("writeTimeout");
+    QTest::newRow("300") << 300 << 2000;
+    QTest::newRow("1200") << 1200 << 50;
 }
 
 void CommandChannelTest::stalledWriteGivesUpAfterTheWriteTimeout()
@@ -125,7 +129,7 @@ void CommandChannelTest::stalledWriteGivesUpAfterTheWriteTimeout()
     CableRig rig;
     rig.showWindow();
     rig.port.reset();  // nothing reads the cable's end any more: the driver's queue fills up
-    rig.form->openPort(rate);
+    QVERIFY(rig.form->openPort(rate));
     const std::string flood(1 << 20, 'x');
 
     QElapsedTimer held;
@@ -218,7 +222,8 @@ void CommandChannelTest::permissionDeniedNamesTheFix()
         QSKIP("cannot give the node that group here (not root)");
     QCOMPARE(chmod(node.c_str(), mode), 0);
 
-    const SerialError denied(serialErrorMessage("Error accessing specified device", EACCES), EACCES);
+    const SerialError denied(SerialFault::PermissionDenied, serialErrorMessage("Error accessing specified device", EACCES),
+                             EACCES);
     const QString header = QStringLiteral("Serial port ttyUSB0 not available (permission denied)...\n");
     const QString expected =
         joiningHelps ? header + QStringLiteral("Add your user to the group %1, which owns /dev/ttyUSB0, then log in "
@@ -229,13 +234,11 @@ void CommandChannelTest::permissionDeniedNamesTheFix()
     QCOMPARE(QString::fromStdString(core::openFailureMessage(denied, "ttyUSB0", "/dev/ttyUSB0", 300)), expected);
 }
 
-void CommandChannelTest::refusedRateLeavesThePortOpenUntilClosed()
+void CommandChannelTest::refusedRateClosesThePort()
 {
     CableRig rig;
     rig.showWindow();
     QVERIFY(!rig.form->openPort(999));
-    QVERIFY(rig.form->serialPort->isOpen());
-    rig.form->closePort();
     QVERIFY(!rig.form->serialPort->isOpen());
     QTRY_COMPARE(rig.testbed.modemLines("ttyUSB0")->openCount(), 0);
 }

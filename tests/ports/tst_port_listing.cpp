@@ -1,6 +1,7 @@
 // The USB serial port listing, run on umockdev sysfs trees (never the host's ports).
 #include "MoreTtyKinds.h"
 #include "PortEntry.h"
+#include "PortName.h"
 #include "UsbSerialPorts.h"
 #include "UsbTestbed.h"
 
@@ -155,6 +156,62 @@ private slots:
         const std::string found = enumeratorOf(instanceId.toStdString());
         QCOMPARE(QString::fromStdString(found), enumerator);
         QCOMPARE(isUsbEnumerator(found), onUsbBus);
+    }
+
+    // A port is listed only with a name to open it by (the Windows listing reads it from
+    // the device's "PortName", which a device may lack) and on the USB bus.
+    void usbPortEntryNeedsANameOnTheUsbBus_data()
+    {
+        QTest::addColumn<QString>("portName");
+        QTest::addColumn<QString>("enumerator");
+        QTest::addColumn<QString>("entry");  // empty: not listed
+
+        QTest::newRow("named, on USB") << "COM5" << "USB" << "COM5 USB Serial Port on bus USB";
+        QTest::newRow("no port name") << "" << "USB" << "";
+        QTest::newRow("main board") << "COM1" << "ACPI" << "";
+    }
+
+    void usbPortEntryNeedsANameOnTheUsbBus()
+    {
+        QFETCH(QString, portName);
+        QFETCH(QString, enumerator);
+        QFETCH(QString, entry);
+        const std::optional<std::string> found =
+            usbPortEntry(portName.toStdString(), "USB Serial Port", enumerator.toStdString());
+        QCOMPARE(found.has_value(), !entry.isEmpty());
+        if (found)
+            QCOMPARE(QString::fromStdString(*found), entry);
+    }
+
+    // What --port may name on Linux, told from sysfs and /dev without opening anything.
+    void serialPortNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("problem");  // empty: may be a port
+
+        const QString notAPort = "not a serial port; name a port as ttyUSB0 or /dev/ttyUSB0";
+        QTest::newRow("USB adapter") << "ttyUSB0" << "";
+        QTest::newRow("its device path") << "/dev/ttyUSB0" << "";
+        QTest::newRow("built-in port") << "ttyS0" << "";
+        QTest::newRow("not present (unplugged): its open tells") << "ttyUSB7" << "";
+        QTest::newRow("empty") << "" << "no port name given; name a port as ttyUSB0 or /dev/ttyUSB0";
+        QTest::newRow("bare /dev/") << "/dev/" << notAPort;
+        QTest::newRow("not a tty") << "/dev/null" << notAPort;
+        QTest::newRow("bare name of no tty") << "null" << notAPort;
+        QTest::newRow("outside /dev") << "/etc/passwd" << notAPort;
+        QTest::newRow("escapes /dev") << "/dev/../dev/ttyUSB0" << notAPort;
+        QTest::newRow("Windows name") << "COM5" << "a Windows port name; name a port as ttyUSB0 or /dev/ttyUSB0";
+        QTest::newRow("virtual terminal") << "tty3" << "a virtual terminal, not a serial port";
+    }
+
+    void serialPortNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, problem);
+        m_testbed->addUsbSerialAdapter("ttyUSB0", "TARVO K7");
+        m_testbed->addPnpSerialPort("ttyS0");
+        m_testbed->addVirtualTty("tty3");
+        QCOMPARE(QString::fromStdString(serialPortNameProblem(name.toStdString())), problem);
     }
 
     void textUpToNul_data()

@@ -9,17 +9,20 @@
 #include <QCoreApplication>
 #include <QtTest>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(std::string)
+Q_DECLARE_METATYPE(SerialFault)
 
 namespace {
 
@@ -375,37 +378,58 @@ private slots:
         QCOMPARE(m_testbed->readFromCable(2), std::string("mI"));
     }
 
-    void failedSettingLeavesPortOpen_data()
+    void failedSettingClosesThePort_data()
     {
+        QTest::addColumn<std::string>("deviceName");  // empty: the testbed's port
         QTest::addColumn<int>("baudRate");
         QTest::addColumn<int>("readBufSize");
         QTest::addColumn<int>("writeBufSize");
+        QTest::addColumn<SerialFault>("cause");
         QTest::addColumn<std::string>("message");
-        QTest::newRow("unsupported baud rate")
-            << 12345 << 4096 << 8192 << std::string("Error updating DataControlBlock (Error: 87) ");
-        QTest::newRow("no input queue")
-            << 300 << 0 << 8192 << std::string("Error initializing Read/Write Buffers (Error: 87) ");
-        QTest::newRow("no output queue")
-            << 300 << 4096 << -1 << std::string("Error initializing Read/Write Buffers (Error: 87) ");
+        const std::string port;
+        QTest::newRow("unsupported baud rate") << port << 12345 << 4096 << 8192 << SerialFault::RateRefused
+                                               << std::string("Error updating DataControlBlock (Error: 87) ");
+        QTest::newRow("no input queue") << port << 300 << 0 << 8192 << SerialFault::RateRefused
+                                        << std::string("Error initializing Read/Write Buffers (Error: 87) ");
+        QTest::newRow("no output queue") << port << 300 << 4096 << -1 << SerialFault::RateRefused
+                                         << std::string("Error initializing Read/Write Buffers (Error: 87) ");
+        // A character device that is no tty takes no line settings at all: its errno is
+        // no "access denied" (5) nor any other open failure.
+        QTest::newRow("no tty") << std::string("/dev/full") << 300 << 4096 << 8192 << SerialFault::SettingsRefused
+                                << "Error updating CommTimeouts (Error: " + std::to_string(ENOTTY) + ") ";
     }
 
-    void failedSettingLeavesPortOpen()
+    // A refused setting is a failed open: the port is closed again, and free for the next.
+    void failedSettingClosesThePort()
     {
+        QFETCH(std::string, deviceName);
         QFETCH(int, baudRate);
         QFETCH(int, readBufSize);
         QFETCH(int, writeBufSize);
+        QFETCH(SerialFault, cause);
         QFETCH(std::string, message);
+        if (!deviceName.empty())
+            comm().setDeviceName(deviceName);
         comm().setBaudRate(baudRate);
         comm().setReadBufferSize(readBufSize);
         comm().setWriteBufferSize(writeBufSize);
-        QCOMPARE(failureOf([&] { comm().open(); }), failure(message, 87));
-        QVERIFY(comm().isOpen());
-        QCOMPARE(comm().write("mA", 2), 2);  // the device is open and usable
-        QCOMPARE(m_testbed->readFromCable(2), std::string("mA"));
-
-        comm().close();
+        std::optional<SerialFault> raised;
+        try {
+            comm().open();
+        } catch (const SerialError& e) {
+            raised = e.cause;
+            QCOMPARE(failure(e.what(), e.errorCode), failure(message, e.errorCode));
+        }
+        QCOMPARE(raised, std::optional<SerialFault>(cause));
         QVERIFY(!comm().isOpen());
-        auto next = makeComm();  // and Close let it go
+        QCOMPARE(failureOf([&] { comm().write("mA", 2); }),
+                 failure("Port not open, unable to complete operation (Error: -1) ", -1));
+        if (deviceName.empty())
+            QCOMPARE(openFdCount(kPortDescriptor), m_testFds);
+        else
+            QCOMPARE(openFdCount(deviceName.c_str()), 0);
+
+        auto next = makeComm();  // the failed open let the port go
         next->open();
         QVERIFY(next->isOpen());
     }

@@ -87,6 +87,7 @@ private slots:
     void jsonShowsDsrReadThroughTheComponent();
     void listFindsNoPortUnderWine();
     void withoutPortNothingIsOpened();
+    void portNamesThatAreNoPort();
 
 private:
     Outcome runUnderWine(Scenario scenario, const QStringList& arguments)
@@ -167,6 +168,19 @@ void TestWineCtl::withoutPortNothingIsOpened()
     QVERIFY2(run.finished, run.err);
     QCOMPARE(run.exitCode, 3);
     QVERIFY2(run.err.contains("No USB serial port is present."), run.err);
+    QVERIFY(cable.received().empty());
+}
+
+// An empty name, a path or a DOS device is no COM port: a usage error, nothing opened.
+void TestWineCtl::portNamesThatAreNoPort()
+{
+    const sim::CableOnPort& cable = m_wine.plug(cableFor(Scenario::Phase2Unpowered));
+    for (const QString& name : {QString(), QStringLiteral("NUL"), QStringLiteral("/dev/ttyUSB0")}) {
+        const WineRig::Run run = m_wine.run("tarvo_k7_ctl.exe", {"--port", name, "activate"});
+        QVERIFY2(run.finished, run.err);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.startsWith("tarvo_k7_ctl: --port '" + name.toUtf8() + "': "), run.err);
+    }
     QVERIFY(cable.received().empty());
 }
 

@@ -1,0 +1,129 @@
+// Fuzz target over the cable operations and tarvo_k7_ctl's report: the core's Activate,
+// status read and supply commands run through the real command channel against a line
+// whose replies, delays, DSR and failures come from the input (MemoryLine), on a clock of
+// the line's own. Then the report is written as text and as JSON, as the program does.
+// Whatever the cable sends and whenever it sends it:
+//   - nothing escapes as an exception, and the port is closed at the end;
+//   - JSON is one object; a failure (exit status 2 and above) fills "error";
+//   - text mode puts no control character of the device on the terminal;
+//   - "status" sends no supply command, and a supply command that reached the cable is
+//     never reported as "cable not detected".
+#include "CableCommands.h"
+#include "ConsoleProgress.h"
+#include "MemoryLine.h"
+#include "Waiting.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+
+// Waits on the line's clock: until the bytes are there or the time is spent.
+class LineWaiting : public core::Waiting {
+public:
+    explicit LineWaiting(MemoryLine& line) : m_line(line) {}
+
+    void forInput(int timeMs, int count) override
+    {
+        const double deadline = m_line.nowMs + timeMs;
+        if (count > 0 && int(m_line.rx.size()) >= count) {
+            const double complete = m_line.rx[std::size_t(count - 1)].first;
+            if (complete <= deadline) {
+                m_line.nowMs = std::max(m_line.nowMs, complete);
+                return;
+            }
+        }
+        m_line.nowMs = deadline;
+    }
+    bool forTxEmpty(int /*timeMs*/) override
+    {
+        // Now and then the output queue does not drain in time.
+        return m_line.input.ConsumeIntegralInRange<int>(0, 63) != 63;
+    }
+
+private:
+    MemoryLine& m_line;
+};
+
+bool isSupplyCommand(const std::string& command)
+{
+    return command.size() == 2 && command[0] == 'm' && command.find_first_of("IVAU", 1) == std::string::npos;
+}
+
+bool sentSupplyCommand(const std::string& written)
+{
+    for (std::size_t at = 0; at + 1 < written.size(); at += 2) {
+        if (isSupplyCommand(written.substr(at, 2)))
+            return true;
+    }
+    return false;
+}
+
+// Only line ends and printable text reach the terminal.
+void checkTerminalText(const std::string& text)
+{
+    for (unsigned char c : text) {
+        if ((c < 0x20 && c != '\n') || c == 0x7F)
+            std::abort();
+    }
+}
+
+// `opened`: the port opened at least once, so the DSR line may have been read.
+void checkJson(const std::string& text, int exitStatus, bool opened)
+{
+    const nlohmann::json object = nlohmann::json::parse(text, nullptr, false);
+    if (object.is_discarded() || !object.is_object())
+        std::abort();
+    if (object.at("exit_status") != exitStatus)
+        std::abort();
+    if (exitStatus >= 2 && (!object.at("error").is_string() || object.at("error").get<std::string>().empty()))
+        std::abort();
+    if (!opened && !object.at("dsr").is_null())
+        std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    FuzzedDataProvider input(data, size);
+    MemoryLine line(input);
+    setMemoryLine(&line);
+
+    ctl::Invocation invocation;
+    static const ctl::Command commands[] = {ctl::Command::Status, ctl::Command::Activate, ctl::Command::Supply,
+                                            ctl::Command::Reset,  ctl::Command::StoreDefault, ctl::Command::Off};
+    invocation.command = input.PickValueInArray(commands);
+    invocation.supplyItem = input.ConsumeIntegralInRange<int>(0, 5);
+
+    std::ostringstream progressOut;
+    ctl::ConsoleProgress progress(progressOut);
+    LineWaiting waiting(line);
+    ctl::Report report;
+    {
+        SerialPort comm(nullptr);
+        core::CommandChannel channel(comm, waiting, progress);
+        report = ctl::runOnChannel(invocation, "ttyUSB0", channel, progress);
+        if (comm.isOpen() || line.open)
+            std::abort();
+    }
+    const int exitStatus = ctl::exitStatusOf(report);
+
+    if (invocation.command == ctl::Command::Status && sentSupplyCommand(line.written))
+        std::abort();
+    const bool supplyOperation = invocation.command != ctl::Command::Status && invocation.command != ctl::Command::Activate;
+    if (supplyOperation && sentSupplyCommand(line.written) && report.outcome == ctl::Outcome::NotDetected)
+        std::abort();
+
+    std::ostringstream out, err, json;
+    ctl::writeText(report, out, err);
+    checkTerminalText(out.str());
+    checkTerminalText(err.str());
+    checkTerminalText(progressOut.str());
+    ctl::writeJson(report, json);
+    checkJson(json.str(), exitStatus, line.openCount > 0);
+    setMemoryLine(nullptr);
+    return 0;
+}

@@ -50,7 +50,8 @@ public:
         QTEST_ASSERT(program.waitForStarted(5000));
         if (whileRunning)
             whileRunning(program);
-        QTEST_ASSERT(program.waitForFinished(20000));
+        // `whileRunning` may have waited for the end already.
+        QTEST_ASSERT(program.state() == QProcess::NotRunning || program.waitForFinished(20000));
         return {program.exitCode(), program.exitStatus(), QString::fromUtf8(program.readAllStandardOutput()),
                 QString::fromUtf8(program.readAllStandardError())};
     }

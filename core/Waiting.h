@@ -1,6 +1,7 @@
 // How the caller waits for the cable. The operations only say what they wait for and how
-// long at most; the window keeps processing its messages in 20 ms slices while it waits,
-// a program without a window blocks on the serial component's events (BlockingWaiting).
+// long at most; both ways end a wait on the serial component's events: a window keeps
+// processing its messages in short slices meanwhile (SlicedWaiting), a program without a
+// window simply blocks (BlockingWaiting).
 #pragma once
 
 namespace core {

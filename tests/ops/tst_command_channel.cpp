@@ -23,7 +23,8 @@ using sim::Fault;
 Q_DECLARE_METATYPE(sim::Fault)
 
 namespace {
-// Counts the slices of a wait: each one processes the pending window messages once.
+// Counts the looks at the pending window messages (each processing of them wakes the
+// event dispatcher once).
 class SliceCounter {
 public:
     SliceCounter()
@@ -54,8 +55,9 @@ private slots:
     void permissionDeniedNamesTheFix();
     void refusedRateLeavesThePortOpenUntilClosed();
     void dtrIsOffAfterOpen();
-    void waitForInputSlices_data();
-    void waitForInputSlices();
+    void waitsKeepProcessingWindowMessages_data();
+    void waitsKeepProcessingWindowMessages();
+    void openProcessesWindowMessagesWhileItLooksForHolders();
     void waitForInputReturnsAtOnceWhenBytesAreQueued();
     void waitForTxEmpty();
     void sendOnAClosedPortFails();
@@ -250,28 +252,57 @@ void CommandChannelTest::dtrIsOffAfterOpen()
     rig.form->closePort();
 }
 
-void CommandChannelTest::waitForInputSlices_data()
+void CommandChannelTest::waitsKeepProcessingWindowMessages_data()
 {
+    QTest::addColumn<bool>("outputQueue");  // the wait for the output queue, else for input
     QTest::addColumn<int>("budget");
-    QTest::addColumn<int>("slices");
-    QTest::newRow("76 ms") << 76 << 4;
-    QTest::newRow("166 ms") << 166 << 9;
-    QTest::newRow("266 ms") << 266 << 14;
-    QTest::newRow("300 ms") << 300 << 15;
-    QTest::newRow("500 ms") << 500 << 25;
+    QTest::newRow("input, 76 ms") << false << 76;
+    QTest::newRow("input, 166 ms") << false << 166;
+    QTest::newRow("input, 266 ms") << false << 266;
+    QTest::newRow("input, 300 ms") << false << 300;
+    QTest::newRow("input, 500 ms") << false << 500;
+    // A closed port never reports an empty output queue: the wait spends its budget.
+    QTest::newRow("output queue, 100 ms") << true << 100;
+    QTest::newRow("output queue, 500 ms") << true << 500;
 }
 
-void CommandChannelTest::waitForInputSlices()
+// Nothing comes: the window's messages are processed at the start of the wait and then at
+// least every 20 ms, and the wait blocks in between rather than spinning over them.
+void CommandChannelTest::waitsKeepProcessingWindowMessages()
 {
+    QFETCH(bool, outputQueue);
     QFETCH(int, budget);
-    QFETCH(int, slices);
     CableRig rig;
     rig.showWindow();
     rig.form->portRefreshTimer->stop();
-    QVERIFY(rig.form->openPort(300));
+    if (!outputQueue)
+        QVERIFY(rig.form->openPort(300));
     SliceCounter counter;
-    rig.form->waitForInput(budget, 1);
-    QCOMPARE(counter.count, slices);
+    if (outputQueue)
+        QVERIFY(!rig.form->waitForOutputEmpty(budget));
+    else
+        rig.form->waitForInput(budget, 1);
+    const int atLeast = (budget + 19) / 20;
+    const int atMost = budget / 10 + 1;
+    QVERIFY2(counter.count >= atLeast && counter.count <= atMost,
+             qPrintable(QString("%1 looks at the messages, %2 to %3 wanted").arg(counter.count).arg(atLeast).arg(atMost)));
+    rig.form->closePort();
+}
+
+// The look for other programs that hold the device takes tens of milliseconds on a busy
+// machine: it runs aside, and the window's messages go on meanwhile.
+void CommandChannelTest::openProcessesWindowMessagesWhileItLooksForHolders()
+{
+    CableRig rig;
+    rig.showWindow();
+    rig.form->portRefreshTimer->stop();
+    QCoreApplication::processEvents();
+    bool delivered = false;
+    QMetaObject::invokeMethod(qApp, [&delivered] { delivered = true; }, Qt::QueuedConnection);
+    SliceCounter counter;
+    QVERIFY(rig.form->openPort(300));
+    QVERIFY(delivered);
+    QVERIFY(counter.count >= 1);
     rig.form->closePort();
 }
 

@@ -69,7 +69,7 @@ public:
     OnceWaiting(MainWindow& form, std::function<void()> step)
     {
         QObject::connect(&m_poll, &QTimer::timeout, [this, &form, step = std::move(step)] {
-            if (form.idleEvent->waitFor(0))
+            if (form.isIdle())
                 return;
             m_poll.stop();
             step();
@@ -176,7 +176,7 @@ void SupplyCommandsTest::operationSendsItsCommandThenReadsTheStatus()
     QVERIFY(rig.form->supplyChoices->isEnabled());
     QVERIFY(rig.form->resetButton->isEnabled());
     QVERIFY(!rig.form->serialPort->isOpen());
-    QVERIFY(rig.form->idleEvent->waitFor(0));
+    QVERIFY(rig.form->isIdle());
     QVERIFY(rig.form->portRefreshTimer->isActive());
     QVERIFY(rig.prompter.messages.isEmpty());
     QVERIFY(rig.prompter.errors.isEmpty());
@@ -255,7 +255,7 @@ void SupplyCommandsTest::choiceIgnoredWhileTheProgramMovesTheSelection()
     CableRig rig;
     prepareDetectedCable(rig, Relay::Phase2Unpowered);
     rig.form->updatingSupplyChoice = 1;
-    QVERIFY(rig.form->idleEvent->waitFor(0));
+    QVERIFY(rig.form->isIdle());
 
     clickOperation(rig, Operation::Choice, 2);
     QTest::qWait(100);
@@ -263,7 +263,7 @@ void SupplyCommandsTest::choiceIgnoredWhileTheProgramMovesTheSelection()
     QVERIFY(rig.commands().isEmpty());
     QCOMPARE(rig.form->supplyChoices->selectedIndex(), 2);
     QCOMPARE(rig.form->updatingSupplyChoice, 1);
-    QVERIFY(rig.form->idleEvent->waitFor(0));
+    QVERIFY(rig.form->isIdle());
 
     // Once the state rules have cleared the flag, the next choice goes out.
     rig.form->applyStateRules(nullptr);
@@ -306,7 +306,7 @@ void SupplyCommandsTest::powerOffTreatsTheChosenPortAsPickedAgain()
     QVERIFY(rig.form->activateButton->isEnabled());
     QVERIFY(!rig.form->powerOffButton->isEnabled());
     QCOMPARE(rig.form->supplyChoices->isEnabled(), detected);
-    QVERIFY(rig.form->idleEvent->waitFor(0));
+    QVERIFY(rig.form->isIdle());
     QVERIFY(!rig.form->powerOffButton->testAttribute(Qt::WA_SetCursor));
 }
 
@@ -364,7 +364,7 @@ void SupplyCommandsTest::powerOffWhenThePortCannotBeOpened()
     QVERIFY(rig.form->activateButton->isEnabled());
     QCOMPARE(rig.memo(), connectRelay);
     QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" ---"));
-    QVERIFY(rig.form->idleEvent->waitFor(0));
+    QVERIFY(rig.form->isIdle());
 }
 
 void SupplyCommandsTest::clickDuringAnotherOperationChangesNothing_data()
@@ -396,7 +396,7 @@ void SupplyCommandsTest::clickDuringAnotherOperationChangesNothing()
     QStringList before, after;
     int selectionMeanwhile = -2;
     OnceCommandArrived meanwhile(rig, "mU", [&] {
-        QVERIFY(!form.idleEvent->waitFor(0));
+        QVERIFY(!form.isIdle());
         QCOMPARE(runningControl->cursor().shape(), Qt::WaitCursor);
         before = windowState(rig);
         form.onActivateClicked(form.activateButton);
@@ -417,7 +417,7 @@ void SupplyCommandsTest::clickDuringAnotherOperationChangesNothing()
     QVERIFY(rig.prompter.messages.isEmpty());
     QVERIFY(rig.prompter.errors.isEmpty());
     QVERIFY(!runningControl->testAttribute(Qt::WA_SetCursor));
-    QVERIFY(form.idleEvent->waitFor(0));
+    QVERIFY(form.isIdle());
     QVERIFY(!form.serialPort->isOpen());
 }
 
@@ -457,7 +457,7 @@ void SupplyCommandsTest::failureInTheMiddleOfARun()
     QStringList atTheErrorBox;
     errors.onError = [&] {
         atTheErrorBox << QStringLiteral("open=%1").arg(form.serialPort->isOpen())
-                      << QStringLiteral("idle=%1").arg(form.idleEvent->waitFor(0))
+                      << QStringLiteral("idle=%1").arg(form.isIdle())
                       << QStringLiteral("hourglass=%1").arg(control->testAttribute(Qt::WA_SetCursor))
                       << QStringLiteral("detected=%1").arg(form.cableDetected);
     };
@@ -481,7 +481,7 @@ void SupplyCommandsTest::failureInTheMiddleOfARun()
     QCOMPARE(errors.errors.at(0).caption, QStringLiteral("Tarvo_K7_Power"));
     QCOMPARE(atTheErrorBox, (QStringList{"open=0", "idle=1", "hourglass=0", "detected=0"}));
     QVERIFY(!form.serialPort->isOpen());
-    QVERIFY(form.idleEvent->waitFor(0));
+    QVERIFY(form.isIdle());
     QCOMPARE(form.cableDetected, 0);
     QCOMPARE(rig.panel(IdentityPanel), QStringLiteral(" NOT detected."));
 
@@ -500,7 +500,7 @@ void SupplyCommandsTest::failureInTheMiddleOfARun()
         QCOMPARE(errors.messages.size(), 1);
         QVERIFY(errors.messages.at(0).text.endsWith(" not available (maybe removed)..."));
     }
-    QVERIFY(form.idleEvent->waitFor(0));
+    QVERIFY(form.isIdle());
 }
 
 void SupplyCommandsTest::cablePulledOutWhileTheExpertControlsAreShown_data()

@@ -32,14 +32,13 @@ void PortEventWaiting::forInput(int timeMs, int count)
 bool PortEventWaiting::forTxEmpty(int timeMs)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeMs);
-    if (m_comm->outputQueueCount() == 0)
-        return true;
+    int queued = m_comm->outputQueueCount();
+    if (queued <= 0)
+        return queued == 0;  // a port that cannot tell (closed, or gone) drains nothing
     waitBegins();
-    while (m_comm->outputQueueCount() != 0) {
-        if (!awaitWake(deadline))
-            break;
-    }
-    return m_comm->outputQueueCount() == 0;
+    while (queued > 0 && awaitWake(deadline))
+        queued = m_comm->outputQueueCount();
+    return queued == 0;
 }
 
 }  // namespace core

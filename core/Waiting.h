@@ -12,7 +12,8 @@ public:
     // Until `count` received bytes are queued or `timeMs` is spent. Running out of time is
     // no failure: the reader learns what arrived from what it reads.
     virtual void forInput(int timeMs, int count) = 0;
-    // Until the output queue is empty or `timeMs` is spent; whether it is empty.
+    // Until the output queue is empty or `timeMs` is spent; whether it is empty. A port
+    // that cannot tell its queue (closed, or unplugged) is not waited for.
     virtual bool forTxEmpty(int timeMs) = 0;
 };
 

@@ -254,34 +254,25 @@ void CommandChannelTest::dtrIsOffAfterOpen()
 
 void CommandChannelTest::waitsKeepProcessingWindowMessages_data()
 {
-    QTest::addColumn<bool>("outputQueue");  // the wait for the output queue, else for input
     QTest::addColumn<int>("budget");
-    QTest::newRow("input, 76 ms") << false << 76;
-    QTest::newRow("input, 166 ms") << false << 166;
-    QTest::newRow("input, 266 ms") << false << 266;
-    QTest::newRow("input, 300 ms") << false << 300;
-    QTest::newRow("input, 500 ms") << false << 500;
-    // A closed port never reports an empty output queue: the wait spends its budget.
-    QTest::newRow("output queue, 100 ms") << true << 100;
-    QTest::newRow("output queue, 500 ms") << true << 500;
+    QTest::newRow("76 ms") << 76;
+    QTest::newRow("166 ms") << 166;
+    QTest::newRow("266 ms") << 266;
+    QTest::newRow("300 ms") << 300;
+    QTest::newRow("500 ms") << 500;
 }
 
 // Nothing comes: the window's messages are processed at the start of the wait and then at
 // least every 20 ms, and the wait blocks in between rather than spinning over them.
 void CommandChannelTest::waitsKeepProcessingWindowMessages()
 {
-    QFETCH(bool, outputQueue);
     QFETCH(int, budget);
     CableRig rig;
     rig.showWindow();
     rig.form->portRefreshTimer->stop();
-    if (!outputQueue)
-        QVERIFY(rig.form->openPort(300));
+    QVERIFY(rig.form->openPort(300));
     SliceCounter counter;
-    if (outputQueue)
-        QVERIFY(!rig.form->waitForOutputEmpty(budget));
-    else
-        rig.form->waitForInput(budget, 1);
+    rig.form->waitForInput(budget, 1);
     const int atLeast = (budget + 19) / 20;
     const int atMost = budget / 10 + 1;
     QVERIFY2(counter.count >= atLeast && counter.count <= atMost,
@@ -325,7 +316,7 @@ void CommandChannelTest::waitForTxEmpty()
 {
     CableRig rig;
     rig.showWindow();
-    QVERIFY(!rig.form->waitForOutputEmpty(40));  // closed: the budget is spent, never empty
+    QVERIFY(!rig.form->waitForOutputEmpty(40));  // closed: never empty
     QVERIFY(rig.form->openPort(300));
     QVERIFY(rig.form->waitForOutputEmpty(0));
     rig.form->closePort();

@@ -63,13 +63,15 @@ QStringList windowState(const CableRig& rig)
     return state;
 }
 
-// Runs `step` once from inside a run, at the first wait in which the busy gate is taken.
+// Runs `step` once from inside a run, at the first look at the window's messages after the
+// cable has received the run's first command (the record is cleared before the run). The
+// window also looks at them while its open looks for other holders of the port.
 class OnceWaiting {
 public:
-    OnceWaiting(MainWindow& form, std::function<void()> step)
+    OnceWaiting(CableRig& rig, std::function<void()> step)
     {
-        QObject::connect(&m_poll, &QTimer::timeout, [this, &form, step = std::move(step)] {
-            if (form.isIdle())
+        QObject::connect(&m_poll, &QTimer::timeout, [this, &rig, step = std::move(step)] {
+            if (rig.form->isIdle() || rig.port->received().empty())
                 return;
             m_poll.stop();
             step();
@@ -470,8 +472,8 @@ void SupplyCommandsTest::failureInTheMiddleOfARun()
         rig.cable().injectFault('U', Fault::unplugAfter(2));
         break;
     case Failure::PulledOutAfterTheCommand:
-        // The first wait of a run is the pause after its supply command.
-        pullOut.emplace(form, [&] { rig.port->unplug(); });
+        // Pulled out in the pause after the supply command.
+        pullOut.emplace(rig, [&] { rig.port->unplug(); });
         break;
     }
 
@@ -533,7 +535,7 @@ void SupplyCommandsTest::cablePulledOutWhileTheExpertControlsAreShown()
     MainWindow& form = *rig.form;
     std::optional<OnceWaiting> pullOut;
     if (duringTheRun)
-        pullOut.emplace(form, [&] { rig.port->unplug(); });
+        pullOut.emplace(rig, [&] { rig.port->unplug(); });
     else
         rig.port->unplug();
 

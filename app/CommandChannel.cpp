@@ -1,12 +1,7 @@
 // The command channel as the window uses it: the core's channel on the chosen port, and
-// waits in 20 ms slices that keep the window responsive.
+// waits that keep the window responsive and end as soon as the cable has answered.
 #include "SupplyStatus.h"
-#include "toolkit/ApplicationServices.h"
 #include "MainWindow.h"
-
-namespace {
-constexpr int waitSliceMs = 20;
-}  // namespace
 
 bool MainWindow::openPort(int BaudRate)
 {
@@ -19,30 +14,14 @@ void MainWindow::closePort()
     m_channel->close();
 }
 
-// Window messages run at the start of each slice, before the reset, so a receive event
-// handled there is cleared; the wait itself then blocks for the whole slice.
 void MainWindow::waitForInput(int TimeMs, int Count)
 {
-    while (serialPort->inputQueueCount() < Count) {
-        Application().processMessages();
-        bytesReceivedEvent->reset();
-        bytesReceivedEvent->waitFor(waitSliceMs);
-        TimeMs -= waitSliceMs;
-        if (TimeMs <= 0)
-            break;
-    }
+    m_waiting->forInput(TimeMs, Count);
 }
 
 bool MainWindow::waitForOutputEmpty(int TimeMs)
 {
-    while (serialPort->outputQueueCount() != 0) {
-        outputEmptyEvent->reset();
-        outputEmptyEvent->waitFor(waitSliceMs);
-        TimeMs -= waitSliceMs;
-        if (TimeMs <= 0)
-            break;
-    }
-    return serialPort->outputQueueCount() == 0;
+    return m_waiting->forTxEmpty(TimeMs);
 }
 
 void MainWindow::sendCommand(const std::string& Text, int Count)
@@ -53,14 +32,4 @@ void MainWindow::sendCommand(const std::string& Text, int Count)
 bool MainWindow::ReadSupplyStatus(std::string& PowerState, std::string& VoltageText)
 {
     return core::readSupplyStatus(*m_channel, PowerState, VoltageText);
-}
-
-void MainWindow::onBytesReceived(QObject*, int)
-{
-    bytesReceivedEvent->set();
-}
-
-void MainWindow::onOutputEmpty(QObject*)
-{
-    outputEmptyEvent->set();
 }

@@ -57,7 +57,9 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), ui(std::make_unique<U
     powerOffButton = ui->powerOffButton;
     guidanceText = ui->guidanceText;
     portRefreshTimer = new QTimer(this);
-    serialPort = std::make_unique<SerialPort>(dispatchToUserInterface);
+    m_waiting = std::make_unique<core::SlicedWaiting>(dispatchToUserInterface, [] { Application().processMessages(); });
+    serialPort = std::make_unique<SerialPort>(m_waiting->dispatcher());
+    m_waiting->watch(*serialPort);
     m_channel = std::make_unique<core::CommandChannel>(*serialPort, m_cableLink, m_cableLink);
 
     applyDesignSettings();
@@ -65,10 +67,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), ui(std::make_unique<U
     runGuarded([this] { initialize(this); });
 }
 
-MainWindow::~MainWindow()
-{
-    runGuarded([this] { releaseEvents(this); });
-}
+MainWindow::~MainWindow() = default;
 
 void MainWindow::applyDesignSettings()
 {
@@ -144,19 +143,12 @@ void MainWindow::bindEvents()
     auto* expertKeys = new QShortcut(expertRevealKeys, this);
     connect(expertKeys, &QShortcut::activated, this, [this] { runGuarded([this] { revealExpertControlsByKeyboard(); }); });
 
-    serialPort->onBytesReceived = [this](SerialPort*, int count) { runGuarded([&] { onBytesReceived(nullptr, count); }); };
-    serialPort->onOutputEmpty = [this](SerialPort*) { runGuarded([&] { onOutputEmpty(nullptr); }); };
     serialPort->onCtsChanged = [this](SerialPort*) { runGuarded([&] { applyStateRules(nullptr); }); };
     serialPort->onDsrChanged = [this](SerialPort*) { runGuarded([&] { applyStateRules(nullptr); }); };
 }
 
 void MainWindow::initialize(QObject*)
 {
-    bytesReceivedEvent = std::make_unique<ManualResetEvent>(false);
-    outputEmptyEvent = std::make_unique<ManualResetEvent>(false);
-    idleEvent = std::make_unique<ManualResetEvent>(false);
-    idleEvent->set();
-
     // Indent the options so that their right edges stay where the group put them.
     for (int i = 0; i < supplyChoices->itemCount(); ++i) {
         QRadioButton* option = supplyChoices->button(i);
@@ -167,13 +159,6 @@ void MainWindow::initialize(QObject*)
     cableDetected = 0;
     updatingSupplyChoice = 0;
     applyStateRules(nullptr);
-}
-
-void MainWindow::releaseEvents(QObject*)
-{
-    bytesReceivedEvent.reset();
-    outputEmptyEvent.reset();
-    idleEvent.reset();
 }
 
 void MainWindow::onExitClicked(QObject*)
@@ -215,15 +200,15 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 
 bool MainWindow::takeBusyGate()
 {
-    if (!idleEvent || !idleEvent->waitFor(0))
+    if (operationRunning)
         return false;
-    idleEvent->reset();
+    operationRunning = true;
     return true;
 }
 
 void MainWindow::releaseBusyGate()
 {
-    idleEvent->set();
+    operationRunning = false;
 }
 
 void MainWindow::showBusyCursor()

@@ -3,7 +3,7 @@
 //   MainWindow.cpp   creation, destruction, event binding, the busy gate
 //   WindowStateRules.cpp   applyStateRules
 //   PortListRefresh.cpp    refreshPortList, onPortChosen
-//   CommandChannel.cpp     openPort ... sendCommand, ReadSupplyStatus, onBytesReceived, onOutputEmpty
+//   CommandChannel.cpp     openPort ... sendCommand, ReadSupplyStatus
 //   CableIdentification.cpp onActivateClicked, identifyCable
 //   SupplyCommands.cpp     onSupplyChoiceClicked, onResetClicked, onStoreDefaultClicked, onPowerOffClicked
 //   ExpertControls.cpp     onStatusBarMouseDown, the expert keys, closeCheck
@@ -15,11 +15,11 @@
 
 #include "SerialPort.h"
 #include "CommandChannel.h"
+#include "SlicedWaiting.h"
 #include "SupplyOperation.h"
 #include "WindowCableLink.h"
 #include "toolkit/ChoiceListBox.h"
 #include "toolkit/ItemRadioGroup.h"
-#include "toolkit/ManualResetEvent.h"
 #include "toolkit/MemoBox.h"
 #include "toolkit/PanelStatusBar.h"
 #include "toolkit/MouseModifiers.h"
@@ -70,14 +70,10 @@ public:
     std::uint8_t cableDetected = 0;
     std::uint8_t updatingSupplyChoice = 0;
     QString lastPortEntry;
-    std::unique_ptr<ManualResetEvent> bytesReceivedEvent;
-    std::unique_ptr<ManualResetEvent> outputEmptyEvent;
-    std::unique_ptr<ManualResetEvent> idleEvent;  // the busy gate: signalled while no operation runs
 
     // Handlers, bound to their events by name in bindEvents(). Each may raise; the
     // binding runs it through the error guard.
     void initialize(QObject* Sender);
-    void releaseEvents(QObject* Sender);
     void closeCheck(QObject* Sender, bool& CanClose);
     void onActivateClicked(QObject* Sender);
     void onSupplyChoiceClicked(QObject* Sender);
@@ -89,8 +85,6 @@ public:
     void onStatusBarMouseDown(QObject* Sender, Qt::MouseButton Button, MouseModifiers Shift, int X, int Y);
     void refreshPortList(QObject* Sender);
     void applyStateRules(QObject* Sender);
-    void onBytesReceived(QObject* Sender, int Count);
-    void onOutputEmpty(QObject* Sender);
 
     // Command channel and cable protocol.
     bool openPort(int BaudRate);
@@ -105,7 +99,7 @@ public:
     // when it failed (its error box shown) or asked to keep the window.
     bool runCloseCheck();
     // True while no operation holds the cable.
-    bool isIdle() const { return idleEvent && idleEvent->waitFor(0); }
+    bool isIdle() const { return !operationRunning; }
 
     // Panel texts by index.
     QString panelText(StatusPanel panel) const { return statusBar->panelText(panel); }
@@ -122,7 +116,7 @@ private:
     template <class Source, class Signal>
     void bind(Source* source, Signal signal, void (MainWindow::*handler)(QObject*));
 
-    // Busy gate: takes it when no operation runs (a zero wait), or reports busy.
+    // Busy gate: takes it when no operation runs, or reports busy.
     bool takeBusyGate();
     void releaseBusyGate();
 
@@ -153,6 +147,9 @@ private:
     std::unique_ptr<Ui::MainWindow> ui;
     QPointer<QWidget> m_busyCursorControl;
     bool lastOpenDenied = false;  // the last open failed: this user may not use the port
+    bool operationRunning = false;  // the busy gate: an operation holds the cable
+    // The waits of the operations, woken by serialPort's events; made before serialPort.
+    std::unique_ptr<core::SlicedWaiting> m_waiting;
     WindowCableLink m_cableLink{*this};
     std::unique_ptr<core::CommandChannel> m_channel;  // on serialPort, waiting and showing through m_cableLink
 };

@@ -1,6 +1,5 @@
 #include "BlockingWaiting.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace core {
@@ -16,15 +15,7 @@ SerialPort::Dispatch BlockingWaiting::dispatcher()
     };
 }
 
-void BlockingWaiting::watch(SerialPort& comm)
-{
-    m_comm = &comm;
-    // The waits look at the queue counts after every event; the events only wake them.
-    comm.onBytesReceived = [](SerialPort*, int) {};
-    comm.onOutputEmpty = [](SerialPort*) {};
-}
-
-bool BlockingWaiting::runEventsUntil(Clock::time_point deadline)
+bool BlockingWaiting::awaitWake(Clock::time_point deadline)
 {
     std::deque<std::function<void()>> calls;
     {
@@ -36,30 +27,6 @@ bool BlockingWaiting::runEventsUntil(Clock::time_point deadline)
     for (auto& call : calls)
         call();
     return true;
-}
-
-void BlockingWaiting::forInput(int timeMs, int count)
-{
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeMs);
-    int queued = m_comm->inputQueueCount();
-    while (queued < count) {
-        if (!runEventsUntil(deadline))
-            return;
-        const int now = m_comm->inputQueueCount();
-        if (now > queued)
-            deadline = std::max(deadline, Clock::now() + replyGap);
-        queued = now;
-    }
-}
-
-bool BlockingWaiting::forTxEmpty(int timeMs)
-{
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeMs);
-    while (m_comm->outputQueueCount() != 0) {
-        if (!runEventsUntil(deadline))
-            break;
-    }
-    return m_comm->outputQueueCount() == 0;
 }
 
 }  // namespace core

@@ -1,6 +1,7 @@
 // How the caller waits for the cable. The operations only say what they wait for and how
-// long at most; the window keeps processing its messages in 20 ms slices while it waits,
-// a program without a window blocks on the serial component's events (BlockingWaiting).
+// long at most; both ways end a wait on the serial component's events: a window keeps
+// processing its messages in short slices meanwhile (SlicedWaiting), a program without a
+// window simply blocks (BlockingWaiting).
 #pragma once
 
 namespace core {
@@ -11,7 +12,8 @@ public:
     // Until `count` received bytes are queued or `timeMs` is spent. Running out of time is
     // no failure: the reader learns what arrived from what it reads.
     virtual void forInput(int timeMs, int count) = 0;
-    // Until the output queue is empty or `timeMs` is spent; whether it is empty.
+    // Until the output queue is empty or `timeMs` is spent; whether it is empty. A port
+    // that cannot tell its queue (closed, or unplugged) is not waited for.
     virtual bool forTxEmpty(int timeMs) = 0;
 };
 

@@ -9,3 +9,8 @@
 // or another node with its device number. Processes that end during the look, or that
 // the user may not see, count as not holding it.
 bool deviceHeldOpen(const struct stat& node);
+
+// Whether a descriptor whose link reads `target` may refer to a device node: only a path
+// in /dev is followed, so that a file on an unreachable network file system (whose path
+// may well hold "/dev/" further on) cannot hold up the open.
+bool mayBeDeviceNode(const char* target);

@@ -1,5 +1,5 @@
 // Other holders of a device, from the descriptor links in /proc: one pass over the
-// processes, one readlink per descriptor, a stat only for links into a /dev directory.
+// processes, one readlink per descriptor, a stat only for links into /dev.
 #include "DeviceHolders.h"
 
 #include <cstring>
@@ -20,13 +20,6 @@ bool isNumber(const char* name)
             return false;
     }
     return true;
-}
-
-// Device nodes live in a /dev directory. Other links are not followed, so that a file
-// on an unreachable network file system cannot hold up the open.
-bool mayBeDeviceNode(const char* target)
-{
-    return target[0] == '/' && std::strstr(target, "/dev/") != nullptr;
 }
 
 bool sameDevice(const struct stat& a, const struct stat& b)
@@ -70,6 +63,11 @@ bool descriptorRefersTo(int fdDir, const char* fd, const struct stat& node)
 }
 
 }  // namespace
+
+bool mayBeDeviceNode(const char* target)
+{
+    return std::strncmp(target, "/dev/", 5) == 0;
+}
 
 bool deviceHeldOpen(const struct stat& node)
 {

@@ -83,6 +83,11 @@ public:
     void setMonitoredEvents(unsigned events);
     int readTimeoutMs = 500;   // how long read() may wait for the driver
     int writeTimeoutMs = 100;  // how long write() may wait for the driver
+    // How open() runs its one slow step, the look for programs that hold the device already
+    // (a pass over every process's descriptors, tens of milliseconds on a busy machine):
+    // in place when unset. A window gives a runner that keeps its messages going meanwhile.
+    // The step touches nothing of this component.
+    std::function<void(const std::function<void()>& step)> runSlowStep;
 
     // The system path of a port as the port list names it ("\\.\COM5", "/dev/ttyUSB0").
     static std::string devicePathFor(const std::string& portName);

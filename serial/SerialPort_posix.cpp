@@ -282,13 +282,12 @@ void watchLine(SerialPort::Impl& port, const std::function<void(unsigned event, 
 // open already (a terminal program, a modem manager's probe) would share every command and
 // reply. Looked for before the device is opened, so that such a program's port is not
 // touched at all (opening alone raises its DTR and RTS).
-void refuseWhenHeldElsewhere(const std::string& path)
+bool heldElsewhere(const std::string& path)
 {
     struct stat node {};
     if (stat(path.c_str(), &node) != 0 || !S_ISCHR(node.st_mode))
-        return;  // the open that follows tells what is wrong
-    if (deviceHeldOpen(node))
-        raise("Error accessing specified device", {SerialFault::InUse, kCodeAccessDenied});
+        return false;  // the open that follows tells what is wrong
+    return deviceHeldOpen(node);
 }
 
 }  // namespace
@@ -299,7 +298,14 @@ void SerialPort::open()
     if (!isPlainDevicePath(m_deviceName))
         raise("Error accessing specified device", {SerialFault::NotFound, kCodeNotFound});
 
-    refuseWhenHeldElsewhere(m_deviceName);
+    bool held = false;
+    const std::function<void()> look = [path = m_deviceName, &held] { held = heldElsewhere(path); };
+    if (runSlowStep)
+        runSlowStep(look);
+    else
+        look();
+    if (held)
+        raise("Error accessing specified device", {SerialFault::InUse, kCodeAccessDenied});
 
     // Linux raises DTR and RTS inside open() itself; from here to TIOCMBIC below the cable
     // sees them raised, so nothing slow goes in between.

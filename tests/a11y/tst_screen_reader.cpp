@@ -258,7 +258,7 @@ void ScreenReaderTest::keyboardAloneRevealsAndRunsEveryOperation()
     QCOMPARE(rig.commands(), QStringList());
     type(Qt::Key_Space);
     QTRY_COMPARE(rig.commands().join(' '), QStringLiteral("m4 mA mU"));
-    QTRY_VERIFY(form.idleEvent->waitFor(0));
+    QTRY_VERIFY(form.isIdle());
     rig.cable().clearRecord();
     type(Qt::Key_Down);
     QTRY_COMPARE(rig.commands().join(' '), QStringLiteral("m5 mA mU"));
@@ -272,7 +272,7 @@ void ScreenReaderTest::keyboardAloneRevealsAndRunsEveryOperation()
         const ShownTexts before = ShownTexts::of(form);
         type(key, Qt::AltModifier);
         QTRY_COMPARE(rig.commands().join(' '), commands);
-        QTRY_VERIFY(form.idleEvent->waitFor(0));
+        QTRY_VERIFY(form.isIdle());
         const QStringList problems = screenReaderProblems(form, before, events);
         QVERIFY2(problems.isEmpty(), qPrintable(problemsText(problems)));
     }

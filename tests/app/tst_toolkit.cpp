@@ -2,7 +2,6 @@
 #include "RecordingPrompter.h"
 #include "toolkit/HandlerGuard.h"
 #include "toolkit/ItemRadioGroup.h"
-#include "toolkit/ManualResetEvent.h"
 #include "toolkit/PanelStatusBar.h"
 
 #include <QSignalSpy>
@@ -16,7 +15,6 @@ private slots:
     void radioGroupRaisesClickOnlyWhenSelectionMovesToAnItem();
     void statusBarReportsCtrlDoubleClickWithPosition_data();
     void statusBarReportsCtrlDoubleClickWithPosition();
-    void manualResetEventBlocksUntilTimeLimit();
     void guardShowsErrorBoxAndLoopGoesOn();
 };
 
@@ -92,20 +90,6 @@ void ToolkitTest::statusBarReportsCtrlDoubleClickWithPosition()
     QCOMPARE(int(secondShift & ~MouseModifiers(MouseModifier::Left | MouseModifier::Right | MouseModifier::Middle)), expectedMarks);
     QCOMPARE(secondX, x);
     QCOMPARE(secondY, 5);
-}
-
-void ToolkitTest::manualResetEventBlocksUntilTimeLimit()
-{
-    ManualResetEvent event(false);
-    QElapsedTimer clock;
-    clock.start();
-    QVERIFY(!event.waitFor(20));
-    QVERIFY(clock.elapsed() >= 19);  // really blocked, did not spin back at once
-    event.set();
-    QVERIFY(event.waitFor(0));
-    QVERIFY(event.waitFor(20));  // stays signalled: manual reset
-    event.reset();
-    QVERIFY(!event.waitFor(0));
 }
 
 void ToolkitTest::guardShowsErrorBoxAndLoopGoesOn()

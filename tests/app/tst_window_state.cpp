@@ -54,9 +54,7 @@ void WindowStateTest::startUpState()
     QCOMPARE(form.cableDetected, 0);
     QCOMPARE(form.updatingSupplyChoice, 0);
     QVERIFY(form.lastPortEntry.isEmpty());
-    QVERIFY(form.idleEvent->waitFor(0));
-    QVERIFY(!form.bytesReceivedEvent->waitFor(0));
-    QVERIFY(!form.outputEmptyEvent->waitFor(0));
+    QVERIFY(form.isIdle());
     QVERIFY(!form.portRefreshTimer->isActive());
     QCOMPARE(form.portRefreshTimer->interval(), 1000);
     QCOMPARE(form.guidanceText->Text(), QStringLiteral("Please select the TARVO K7 USB cable..."));

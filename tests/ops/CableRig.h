@@ -117,7 +117,7 @@ public:
         }
         if (window.serialPort->isOpen())
             return QStringLiteral("the port is open");
-        if (!window.idleEvent->waitFor(0))
+        if (!window.isIdle())
             return QStringLiteral("an operation still runs");
         return {};
     }

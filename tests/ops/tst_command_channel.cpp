@@ -23,7 +23,8 @@ using sim::Fault;
 Q_DECLARE_METATYPE(sim::Fault)
 
 namespace {
-// Counts the slices of a wait: each one processes the pending window messages once.
+// Counts the looks at the pending window messages (each processing of them wakes the
+// event dispatcher once).
 class SliceCounter {
 public:
     SliceCounter()
@@ -54,8 +55,9 @@ private slots:
     void permissionDeniedNamesTheFix();
     void refusedRateClosesThePort();
     void dtrIsOffAfterOpen();
-    void waitForInputSlices_data();
-    void waitForInputSlices();
+    void waitsKeepProcessingWindowMessages_data();
+    void waitsKeepProcessingWindowMessages();
+    void openProcessesWindowMessagesWhileItLooksForHolders();
     void waitForInputReturnsAtOnceWhenBytesAreQueued();
     void waitForTxEmpty();
     void sendOnAClosedPortFails();
@@ -253,28 +255,48 @@ void CommandChannelTest::dtrIsOffAfterOpen()
     rig.form->closePort();
 }
 
-void CommandChannelTest::waitForInputSlices_data()
+void CommandChannelTest::waitsKeepProcessingWindowMessages_data()
 {
     QTest::addColumn<int>("budget");
-    QTest::addColumn<int>("slices");
-    QTest::newRow("76 ms") << 76 << 4;
-    QTest::newRow("166 ms") << 166 << 9;
-    QTest::newRow("266 ms") << 266 << 14;
-    QTest::newRow("300 ms") << 300 << 15;
-    QTest::newRow("500 ms") << 500 << 25;
+    QTest::newRow("76 ms") << 76;
+    QTest::newRow("166 ms") << 166;
+    QTest::newRow("266 ms") << 266;
+    QTest::newRow("300 ms") << 300;
+    QTest::newRow("500 ms") << 500;
 }
 
-void CommandChannelTest::waitForInputSlices()
+// Nothing comes: the window's messages are processed at the start of the wait and then at
+// least every 20 ms, and the wait blocks in between rather than spinning over them.
+void CommandChannelTest::waitsKeepProcessingWindowMessages()
 {
     QFETCH(int, budget);
-    QFETCH(int, slices);
     CableRig rig;
     rig.showWindow();
     rig.form->portRefreshTimer->stop();
     QVERIFY(rig.form->openPort(300));
     SliceCounter counter;
     rig.form->waitForInput(budget, 1);
-    QCOMPARE(counter.count, slices);
+    const int atLeast = (budget + 19) / 20;
+    const int atMost = budget / 10 + 1;
+    QVERIFY2(counter.count >= atLeast && counter.count <= atMost,
+             qPrintable(QString("%1 looks at the messages, %2 to %3 wanted").arg(counter.count).arg(atLeast).arg(atMost)));
+    rig.form->closePort();
+}
+
+// The look for other programs that hold the device takes tens of milliseconds on a busy
+// machine: it runs aside, and the window's messages go on meanwhile.
+void CommandChannelTest::openProcessesWindowMessagesWhileItLooksForHolders()
+{
+    CableRig rig;
+    rig.showWindow();
+    rig.form->portRefreshTimer->stop();
+    QCoreApplication::processEvents();
+    bool delivered = false;
+    QMetaObject::invokeMethod(qApp, [&delivered] { delivered = true; }, Qt::QueuedConnection);
+    SliceCounter counter;
+    QVERIFY(rig.form->openPort(300));
+    QVERIFY(delivered);
+    QVERIFY(counter.count >= 1);
     rig.form->closePort();
 }
 
@@ -297,7 +319,7 @@ void CommandChannelTest::waitForTxEmpty()
 {
     CableRig rig;
     rig.showWindow();
-    QVERIFY(!rig.form->waitForOutputEmpty(40));  // closed: the budget is spent, never empty
+    QVERIFY(!rig.form->waitForOutputEmpty(40));  // closed: never empty
     QVERIFY(rig.form->openPort(300));
     QVERIFY(rig.form->waitForOutputEmpty(0));
     rig.form->closePort();

@@ -231,7 +231,7 @@ void ExpertAndClosingTest::closeRequest()
                  (QStringList{"visible=1", "focus=exitButton", QStringLiteral("cursor=%1").arg(int(Qt::WaitCursor))}));
         QCOMPARE(form.exitButton->cursor().shape(), Qt::ArrowCursor);
         QVERIFY(!form.serialPort->isOpen());
-        QVERIFY(form.idleEvent->waitFor(0));
+        QVERIFY(form.isIdle());
     }
 }
 
@@ -265,7 +265,7 @@ void ExpertAndClosingTest::closeWhileAnOperationRunsLeavesTheSupplyOn()
     QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" Power  ON"));
     QCOMPARE(rig.panel(VoltagePanel), QStringLiteral("  8.0V"));
     QVERIFY(!form.serialPort->isOpen());
-    QVERIFY(form.idleEvent->waitFor(0));
+    QVERIFY(form.isIdle());
     QVERIFY(!option8V->testAttribute(Qt::WA_SetCursor));
     QVERIFY(!form.exitButton->testAttribute(Qt::WA_SetCursor));
     QVERIFY(rig.prompter.errors.isEmpty());
@@ -296,7 +296,7 @@ void ExpertAndClosingTest::failureDuringTheClosingPowerOff()
     QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" ---"));
     QVERIFY(!form.powerOffButton->isEnabled());
     QVERIFY(!form.serialPort->isOpen());
-    QVERIFY(form.idleEvent->waitFor(0));
+    QVERIFY(form.isIdle());
 
     rig.cable().clearRecord();
     QVERIFY(requestClose(form, way));

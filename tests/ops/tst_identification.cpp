@@ -58,7 +58,7 @@ void IdentificationTest::verdicts()
     QVERIFY(rig.prompter.messages.isEmpty());
     QVERIFY(rig.prompter.errors.isEmpty());
     QVERIFY(!rig.form->serialPort->isOpen());
-    QVERIFY(rig.form->idleEvent->waitFor(0));
+    QVERIFY(rig.form->isIdle());
     QVERIFY(rig.form->portRefreshTimer->isActive());
     // Power OFF is offered exactly while the cable's supply is on, as far as a status read
     // has shown it.
@@ -96,7 +96,7 @@ void IdentificationTest::portThatCannotBeOpened()
     QCOMPARE(rig.panel(IdentityPanel), QStringLiteral(" NOT detected."));
     QCOMPARE(rig.memo(), notDetected);
     QVERIFY(rig.commands().isEmpty());
-    QVERIFY(rig.form->idleEvent->waitFor(0));
+    QVERIFY(rig.form->isIdle());
 }
 
 // However far a run got, one that ended in a failure has detected nothing: the window
@@ -153,7 +153,7 @@ void IdentificationTest::failureInTheMiddleOfARun()
     QVERIFY(!rig.form->resetButton->isEnabled());
     QVERIFY(rig.form->activateButton->isEnabled());
     QVERIFY(!rig.form->serialPort->isOpen());
-    QVERIFY(rig.form->idleEvent->waitFor(0));
+    QVERIFY(rig.form->isIdle());
     QVERIFY(rig.form->portRefreshTimer->isActive());
     QCOMPARE(rig.form->activateButton->cursor().shape(), Qt::ArrowCursor);
 
@@ -178,7 +178,7 @@ void IdentificationTest::clickWhileAnotherOperationRunsChangesNothing()
     QStringList seenDuringTheWait;
     QTimer::singleShot(100, rig.form.get(), [&] {
         seenDuringTheWait << rig.memo() << rig.panel(IdentityPanel);
-        QVERIFY(!rig.form->idleEvent->waitFor(0));
+        QVERIFY(!rig.form->isIdle());
         QCOMPARE(rig.form->activateButton->cursor().shape(), Qt::WaitCursor);
         rig.form->onActivateClicked(rig.form->activateButton);
         rig.form->onResetClicked(rig.form->resetButton);

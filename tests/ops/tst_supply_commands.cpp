@@ -63,13 +63,15 @@ QStringList windowState(const CableRig& rig)
     return state;
 }
 
-// Runs `step` once from inside a run, at the first wait in which the busy gate is taken.
+// Runs `step` once from inside a run, at the first look at the window's messages after the
+// cable has received the run's first command (the record is cleared before the run). The
+// window also looks at them while its open looks for other holders of the port.
 class OnceWaiting {
 public:
-    OnceWaiting(MainWindow& form, std::function<void()> step)
+    OnceWaiting(CableRig& rig, std::function<void()> step)
     {
-        QObject::connect(&m_poll, &QTimer::timeout, [this, &form, step = std::move(step)] {
-            if (form.idleEvent->waitFor(0))
+        QObject::connect(&m_poll, &QTimer::timeout, [this, &rig, step = std::move(step)] {
+            if (rig.form->isIdle() || rig.port->received().empty())
                 return;
             m_poll.stop();
             step();
@@ -176,7 +178,7 @@ void SupplyCommandsTest::operationSendsItsCommandThenReadsTheStatus()
     QVERIFY(rig.form->supplyChoices->isEnabled());
     QVERIFY(rig.form->resetButton->isEnabled());
     QVERIFY(!rig.form->serialPort->isOpen());
-    QVERIFY(rig.form->idleEvent->waitFor(0));
+    QVERIFY(rig.form->isIdle());
     QVERIFY(rig.form->portRefreshTimer->isActive());
     QVERIFY(rig.prompter.messages.isEmpty());
     QVERIFY(rig.prompter.errors.isEmpty());
@@ -255,7 +257,7 @@ void SupplyCommandsTest::choiceIgnoredWhileTheProgramMovesTheSelection()
     CableRig rig;
     prepareDetectedCable(rig, Relay::Phase2Unpowered);
     rig.form->updatingSupplyChoice = 1;
-    QVERIFY(rig.form->idleEvent->waitFor(0));
+    QVERIFY(rig.form->isIdle());
 
     clickOperation(rig, Operation::Choice, 2);
     QTest::qWait(100);
@@ -263,7 +265,7 @@ void SupplyCommandsTest::choiceIgnoredWhileTheProgramMovesTheSelection()
     QVERIFY(rig.commands().isEmpty());
     QCOMPARE(rig.form->supplyChoices->selectedIndex(), 2);
     QCOMPARE(rig.form->updatingSupplyChoice, 1);
-    QVERIFY(rig.form->idleEvent->waitFor(0));
+    QVERIFY(rig.form->isIdle());
 
     // Once the state rules have cleared the flag, the next choice goes out.
     rig.form->applyStateRules(nullptr);
@@ -306,7 +308,7 @@ void SupplyCommandsTest::powerOffTreatsTheChosenPortAsPickedAgain()
     QVERIFY(rig.form->activateButton->isEnabled());
     QVERIFY(!rig.form->powerOffButton->isEnabled());
     QCOMPARE(rig.form->supplyChoices->isEnabled(), detected);
-    QVERIFY(rig.form->idleEvent->waitFor(0));
+    QVERIFY(rig.form->isIdle());
     QVERIFY(!rig.form->powerOffButton->testAttribute(Qt::WA_SetCursor));
 }
 
@@ -364,7 +366,7 @@ void SupplyCommandsTest::powerOffWhenThePortCannotBeOpened()
     QVERIFY(rig.form->activateButton->isEnabled());
     QCOMPARE(rig.memo(), connectRelay);
     QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" ---"));
-    QVERIFY(rig.form->idleEvent->waitFor(0));
+    QVERIFY(rig.form->isIdle());
 }
 
 void SupplyCommandsTest::clickDuringAnotherOperationChangesNothing_data()
@@ -396,7 +398,7 @@ void SupplyCommandsTest::clickDuringAnotherOperationChangesNothing()
     QStringList before, after;
     int selectionMeanwhile = -2;
     OnceCommandArrived meanwhile(rig, "mU", [&] {
-        QVERIFY(!form.idleEvent->waitFor(0));
+        QVERIFY(!form.isIdle());
         QCOMPARE(runningControl->cursor().shape(), Qt::WaitCursor);
         before = windowState(rig);
         form.onActivateClicked(form.activateButton);
@@ -417,7 +419,7 @@ void SupplyCommandsTest::clickDuringAnotherOperationChangesNothing()
     QVERIFY(rig.prompter.messages.isEmpty());
     QVERIFY(rig.prompter.errors.isEmpty());
     QVERIFY(!runningControl->testAttribute(Qt::WA_SetCursor));
-    QVERIFY(form.idleEvent->waitFor(0));
+    QVERIFY(form.isIdle());
     QVERIFY(!form.serialPort->isOpen());
 }
 
@@ -457,7 +459,7 @@ void SupplyCommandsTest::failureInTheMiddleOfARun()
     QStringList atTheErrorBox;
     errors.onError = [&] {
         atTheErrorBox << QStringLiteral("open=%1").arg(form.serialPort->isOpen())
-                      << QStringLiteral("idle=%1").arg(form.idleEvent->waitFor(0))
+                      << QStringLiteral("idle=%1").arg(form.isIdle())
                       << QStringLiteral("hourglass=%1").arg(control->testAttribute(Qt::WA_SetCursor))
                       << QStringLiteral("detected=%1").arg(form.cableDetected);
     };
@@ -470,8 +472,8 @@ void SupplyCommandsTest::failureInTheMiddleOfARun()
         rig.cable().injectFault('U', Fault::unplugAfter(2));
         break;
     case Failure::PulledOutAfterTheCommand:
-        // The first wait of a run is the pause after its supply command.
-        pullOut.emplace(form, [&] { rig.port->unplug(); });
+        // Pulled out in the pause after the supply command.
+        pullOut.emplace(rig, [&] { rig.port->unplug(); });
         break;
     }
 
@@ -481,7 +483,7 @@ void SupplyCommandsTest::failureInTheMiddleOfARun()
     QCOMPARE(errors.errors.at(0).caption, QStringLiteral("Tarvo_K7_Power"));
     QCOMPARE(atTheErrorBox, (QStringList{"open=0", "idle=1", "hourglass=0", "detected=0"}));
     QVERIFY(!form.serialPort->isOpen());
-    QVERIFY(form.idleEvent->waitFor(0));
+    QVERIFY(form.isIdle());
     QCOMPARE(form.cableDetected, 0);
     QCOMPARE(rig.panel(IdentityPanel), QStringLiteral(" NOT detected."));
 
@@ -500,7 +502,7 @@ void SupplyCommandsTest::failureInTheMiddleOfARun()
         QCOMPARE(errors.messages.size(), 1);
         QVERIFY(errors.messages.at(0).text.endsWith(" not available (maybe removed)..."));
     }
-    QVERIFY(form.idleEvent->waitFor(0));
+    QVERIFY(form.isIdle());
 }
 
 void SupplyCommandsTest::cablePulledOutWhileTheExpertControlsAreShown_data()
@@ -533,7 +535,7 @@ void SupplyCommandsTest::cablePulledOutWhileTheExpertControlsAreShown()
     MainWindow& form = *rig.form;
     std::optional<OnceWaiting> pullOut;
     if (duringTheRun)
-        pullOut.emplace(form, [&] { rig.port->unplug(); });
+        pullOut.emplace(rig, [&] { rig.port->unplug(); });
     else
         rig.port->unplug();
 

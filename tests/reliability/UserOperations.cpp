@@ -174,7 +174,7 @@ QString leftBehind(MainWindow& form)
     QStringList found;
     if (form.serialPort->isOpen())
         found << QStringLiteral("the port is open");
-    if (!form.idleEvent->waitFor(0))
+    if (!form.isIdle())
         found << QStringLiteral("the busy gate is taken");
     if (anyControlKeepsACursor(form))
         found << QStringLiteral("a control keeps the hourglass");

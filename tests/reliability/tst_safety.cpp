@@ -191,7 +191,13 @@ void SafetyTest::portHeldExclusivelyAndNotInheritedDuringAnOperation()
     int otherProgramError = 0;
     std::vector<int> toolDescriptors;
     std::vector<long> flags;
-    QTimer::singleShot(0, rig.form.get(), [&] {
+    // The first look at the window's messages once the run has the port open (the window
+    // also looks at them while the open looks for other holders, before the port is open).
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, rig.form.get(), [&] {
+        if (looked || rig.form->isIdle() || !rig.form->serialPort->isOpen())
+            return;
+        poll.stop();
         looked = true;
         portOpen = rig.form->serialPort->isOpen();
         // umockdev's thread borrows a copy of the descriptor for each ioctl of the
@@ -208,6 +214,7 @@ void SafetyTest::portHeldExclusivelyAndNotInheritedDuringAnOperation()
         otherProgramGotIt = otherProgram.held();
         otherProgramError = otherProgram.error();
     });
+    poll.start(0);
     rig.activate();
 
     QVERIFY(looked);

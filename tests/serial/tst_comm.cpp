@@ -1,6 +1,7 @@
 // The serial-port component against a USB serial adapter on umockdev: opening and its
 // failures, line settings, reads and writes, queue counts and line events.
 #include "SerialPort.h"
+#include "DeviceHolders.h"
 #include "PortHolder.h"
 #include "SerialTestbed.h"
 #include "UiThreadQueue.h"
@@ -324,6 +325,28 @@ private slots:
         QTRY_COMPARE(m_testbed->lines().openCount(), 0);
         comm().open();
         QVERIFY(comm().isOpen());
+    }
+
+    void lookForHoldersFollowsOnlyLinksIntoDev_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("a port") << "/dev/ttyUSB0" << true;
+        QTest::newRow("a pseudo-terminal") << "/dev/pts/3" << true;
+        // A network share may hang a stat for a long time: its files are never followed,
+        // whatever their path holds further on.
+        QTest::newRow("a file on a share, dev directory inside") << "/mnt/share/dev/notes.txt" << false;
+        QTest::newRow("a device node outside /dev") << "/srv/chroot/dev/ttyUSB0" << false;
+        QTest::newRow("a directory that starts like it") << "/devices/ttyUSB0" << false;
+        QTest::newRow("a socket") << "socket:[4711]" << false;
+        QTest::newRow("a relative path") << "dev/ttyUSB0" << false;
+    }
+
+    void lookForHoldersFollowsOnlyLinksIntoDev()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, followed);
+        QCOMPARE(mayBeDeviceNode(target.toLatin1().constData()), followed);
     }
 
     void settingChangesOnlyWhileClosed_data()

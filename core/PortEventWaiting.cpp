@@ -1,0 +1,44 @@
+#include "PortEventWaiting.h"
+
+#include <algorithm>
+
+namespace core {
+
+void PortEventWaiting::watch(SerialPort& comm)
+{
+    m_comm = &comm;
+    // The waits look at the queue counts after every event; the events only wake them.
+    comm.onBytesReceived = [](SerialPort*, int) {};
+    comm.onOutputEmpty = [](SerialPort*) {};
+}
+
+void PortEventWaiting::forInput(int timeMs, int count)
+{
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeMs);
+    int queued = m_comm->inputQueueCount();
+    if (queued >= count)
+        return;
+    waitBegins();
+    while (queued < count) {
+        if (!awaitWake(deadline))
+            return;
+        const int now = m_comm->inputQueueCount();
+        if (now > queued)
+            deadline = std::max(deadline, Clock::now() + replyGap);
+        queued = now;
+    }
+}
+
+bool PortEventWaiting::forTxEmpty(int timeMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeMs);
+    int queued = m_comm->outputQueueCount();
+    if (queued <= 0)
+        return queued == 0;  // a port that cannot tell (closed, or gone) drains nothing
+    waitBegins();
+    while (queued > 0 && awaitWake(deadline))
+        queued = m_comm->outputQueueCount();
+    return queued == 0;
+}
+
+}  // namespace core

@@ -2,10 +2,27 @@
 // programs that open a port later; this finds those that have it open already.
 #pragma once
 
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 // True when a descriptor of a process this user may look into (/proc/<pid>/fd, this
 // process included) refers to the character device that `node` describes: the same node,
 // or another node with its device number. Processes that end during the look, or that
 // the user may not see, count as not holding it.
 bool deviceHeldOpen(const struct stat& node);
+
+struct DeviceHolder {
+    int pid = 0;
+    std::string name;  // the process's command name (/proc/<pid>/comm), as ps shows it
+};
+
+// Every process this user may look into that holds the device open, by process id;
+// this process is left out.
+std::vector<DeviceHolder> deviceHolders(const struct stat& node);
+
+// The command name of a process ("brltty"); empty when it has ended or cannot be seen.
+std::string processName(int pid);
+
+// The processes whose command name is `name`, by process id.
+std::vector<DeviceHolder> processesNamed(const std::string& name);

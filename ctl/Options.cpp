@@ -34,8 +34,9 @@ std::optional<Invocation> parseCommandLine(int argc, const char* const* argv, in
     app.add_flag("-V,--version", version);
     app.add_flag("-j,--json", invocation.json);
     app.add_option("-p,--port", invocation.port);
+    app.add_option("--trace", invocation.trace);
 
-    const std::array<std::pair<const char*, Command>, 7> commands = {{
+    const std::array<std::pair<const char*, Command>, 8> commands = {{
         {"list", Command::List},
         {"status", Command::Status},
         {"activate", Command::Activate},
@@ -43,6 +44,7 @@ std::optional<Invocation> parseCommandLine(int argc, const char* const* argv, in
         {"reset", Command::Reset},
         {"store-default", Command::StoreDefault},
         {"off", Command::Off},
+        {"doctor", Command::Doctor},
     }};
     for (const auto& [name, command] : commands) {
         CLI::App* sub = app.add_subcommand(name);
@@ -54,6 +56,8 @@ std::optional<Invocation> parseCommandLine(int argc, const char* const* argv, in
                 },
                 "SETTING"));
         }
+        if (command == Command::Doctor)
+            sub->add_flag("--probe", invocation.probe);
     }
 
     try {
@@ -72,7 +76,7 @@ std::optional<Invocation> parseCommandLine(int argc, const char* const* argv, in
             invocation.command = command;
     }
     if (app.get_subcommands().empty()) {
-        exitCode = usageError("a command is needed: list, status, activate, supply, reset, store-default or off");
+        exitCode = usageError("a command is needed: list, status, activate, supply, reset, store-default, off or doctor");
         return std::nullopt;
     }
     invocation.supplyItem = supplyItemOf(setting);

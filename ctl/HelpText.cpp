@@ -4,7 +4,7 @@ namespace ctl {
 
 std::string helpText()
 {
-    return R"(Usage: tarvo_k7_ctl [--port NAME] [--json] [--trace FILE] COMMAND
+    return R"(Usage: tarvo_k7_ctl [--port NAME] [--json] COMMAND
 Gets a Tarvo Rv60 protection relay ready for serial work through the TARVO K7
 USB cable, without a window: finds the cable, identifies it, reads the supply it
 feeds on pin 9 and switches it on when the relay has no power of its own.

@@ -1,6 +1,7 @@
 #include "Findings.h"
 
 #include "DeviceRule.h"
+#include "SerialChips.h"
 
 #include <algorithm>
 
@@ -30,15 +31,15 @@ bool isBrltty(const Process& process)
 // The Linux driver that serves a chip maker's adapters, for the fix of a missing one.
 std::string driverFor(const UsbSerialDevice& device)
 {
-    if (device.vendorId == "0403")
-        return "ftdi_sio";
-    if (device.vendorId == "1a86")
-        return "ch341";
-    if (device.vendorId == "10c4")
-        return "cp210x";
-    if (device.vendorId == "067b")
-        return "pl2303";
-    return "cdc_acm";
+    const SerialChip* chip = serialChipOf(device.vendorId);
+    return chip ? chip->linuxDriver : "cdc_acm";
+}
+
+// "FTDI" for the fix of a missing Windows driver; the vendor ID for a maker not known here.
+std::string chipMaker(const UsbSerialDevice& device)
+{
+    const SerialChip* chip = serialChipOf(device.vendorId);
+    return chip ? chip->maker : "USB vendor ID " + device.vendorId;
 }
 
 Finding usbfsClaim(const UsbSerialDevice& device)
@@ -61,8 +62,8 @@ Finding noDriver(const UsbSerialDevice& device, const MachineFacts& machine)
 {
     if (!machine.usesUdev)
         return {true, "Windows has no driver for it, so it has no COM port.",
-                "Install the USB serial driver of the cable's chip (for vendor ID " + device.vendorId +
-                    ", its maker's virtual COM port driver), " + kReplug};
+                "Install the virtual COM port driver of the cable's chip maker (" + chipMaker(device) + "), " +
+                    kReplug};
     return {true, "No serial driver is bound to it, so it has no serial port.",
             "Plug it in again; if it stays without a port, load the driver with \"sudo modprobe " +
                 driverFor(device) + "\"."};

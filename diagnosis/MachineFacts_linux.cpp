@@ -5,6 +5,7 @@
 
 #include "DeviceHolders.h"
 #include "DeviceRule.h"
+#include "SerialChips.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -59,13 +60,6 @@ std::vector<std::string> entriesOf(const std::string& directory)
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// Chips of USB serial adapters that show up without a serial interface class of their own.
-bool serialChipVendor(const std::string& vendorId)
-{
-    static const char* const vendors[] = {"0403", "1a86", "10c4", "067b"};  // FTDI, WCH, Silicon Labs, Prolific
-    return std::find(std::begin(vendors), std::end(vendors), vendorId) != std::end(vendors);
 }
 
 struct Interface {
@@ -223,7 +217,7 @@ bool lookAtDevice(const std::string& device, const MachineFacts& machine, UsbSer
     const std::vector<Interface> interfaces = interfacesOf(device);
     const bool cdc = std::any_of(interfaces.begin(), interfaces.end(),
                                  [](const Interface& i) { return i.interfaceClass == "02"; });
-    if (result.port.empty() && !cdc && !serialChipVendor(result.vendorId) &&
+    if (result.port.empty() && !cdc && !serialChipOf(result.vendorId) &&
         !ruleMatches(shippedRuleText(), attributes))
         return false;
     // The serial interface: the first one, or the one with a driver other than usbfs.

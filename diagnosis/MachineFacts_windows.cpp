@@ -11,6 +11,8 @@
 #include "MachineFacts.h"
 
 #include "DeviceRule.h"
+#include "DeviceSetup_windows.h"
+#include "SerialChips.h"
 #include "PortEntry.h"
 #include "SerialPort.h"
 
@@ -21,32 +23,6 @@
 namespace diagnosis {
 
 namespace {
-
-class DeviceSet {
-public:
-    explicit DeviceSet(HDEVINFO handle) : m_handle(handle) {}
-    ~DeviceSet()
-    {
-        if (m_handle != INVALID_HANDLE_VALUE)
-            SetupDiDestroyDeviceInfoList(m_handle);
-    }
-    DeviceSet(const DeviceSet&) = delete;
-    DeviceSet& operator=(const DeviceSet&) = delete;
-    HDEVINFO handle() const { return m_handle; }
-    bool valid() const { return m_handle != INVALID_HANDLE_VALUE; }
-
-private:
-    HDEVINFO m_handle;
-};
-
-std::string property(HDEVINFO set, SP_DEVINFO_DATA* device, DWORD code)
-{
-    char buffer[1024] = {};
-    if (!SetupDiGetDeviceRegistryPropertyA(set, device, code, nullptr, reinterpret_cast<BYTE*>(buffer),
-                                           sizeof buffer, nullptr))
-        return {};
-    return textUpToNul(buffer, sizeof buffer);
-}
 
 // What the device itself reports on the bus (its USB product string): "TARVO K7".
 std::string busReportedDescription(HDEVINFO set, SP_DEVINFO_DATA* device)
@@ -80,18 +56,6 @@ std::string idAfter(const std::string& instance, const std::string& key)
     return id;
 }
 
-std::string portNameOf(HDEVINFO set, SP_DEVINFO_DATA* device)
-{
-    HKEY key = SetupDiOpenDevRegKey(set, device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
-    if (key == INVALID_HANDLE_VALUE)
-        return {};
-    char buffer[256] = {};
-    DWORD size = sizeof buffer - 1;
-    const LONG result = RegQueryValueExA(key, "PortName", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
-    RegCloseKey(key);
-    return result == ERROR_SUCCESS ? textUpToNul(buffer, sizeof buffer) : std::string();
-}
-
 // The present COM ports by the device node that carries them and by that node's parent,
 // so a USB device finds its port whether the port is the device itself (CDC, CH340,
 // CP210x) or a child of it (FTDI's bus driver).
@@ -104,7 +68,7 @@ std::map<DEVINST, std::string> comPortsByNode()
     SP_DEVINFO_DATA device{};
     device.cbSize = sizeof device;
     for (DWORD index = 0; SetupDiEnumDeviceInfo(set.handle(), index, &device); ++index) {
-        const std::string name = portNameOf(set.handle(), &device);
+        const std::string name = readPortName(set.handle(), &device);
         if (name.rfind("COM", 0) != 0)
             continue;
         ports.emplace(device.DevInst, name);
@@ -113,12 +77,6 @@ std::map<DEVINST, std::string> comPortsByNode()
             ports.emplace(parent, name);
     }
     return ports;
-}
-
-bool serialChipVendor(const std::string& vendorId)
-{
-    static const char* const vendors[] = {"0403", "1a86", "10c4", "067b"};  // FTDI, WCH, Silicon Labs, Prolific
-    return std::find(std::begin(vendors), std::end(vendors), vendorId) != std::end(vendors);
 }
 
 // The port opens as the tool opens it (and is closed again at once), or another program has it.
@@ -152,18 +110,18 @@ MachineFacts lookAtMachine()
         found.location = instanceId(set.handle(), &device);
         found.vendorId = idAfter(found.location, "VID_");
         found.productId = idAfter(found.location, "PID_");
-        found.manufacturer = property(set.handle(), &device, SPDRP_MFG);
+        found.manufacturer = GetDeviceProperty(set.handle(), &device, SPDRP_MFG);
         found.product = busReportedDescription(set.handle(), &device);
         if (found.product.empty())
-            found.product = property(set.handle(), &device, SPDRP_DEVICEDESC);
-        found.driver = property(set.handle(), &device, SPDRP_SERVICE);
+            found.product = GetDeviceProperty(set.handle(), &device, SPDRP_DEVICEDESC);
+        found.driver = GetDeviceProperty(set.handle(), &device, SPDRP_SERVICE);
         const auto port = ports.find(device.DevInst);
         if (port != ports.end())
             found.port = port->second;
         found.ruleMatches = ruleMatches(machine.ruleText, {{"product", found.product},
                                                            {"idVendor", found.vendorId},
                                                            {"idProduct", found.productId}});
-        const bool looksSerial = serialChipVendor(found.vendorId) || found.ruleMatches;
+        const bool looksSerial = serialChipOf(found.vendorId) || found.ruleMatches;
         if (found.port.empty() && !looksSerial)
             continue;
         // A composite device's serial function is listed as well; the port shows once.

@@ -87,6 +87,7 @@ private slots:
     void jsonShowsDsrReadThroughTheComponent();
     void listFindsNoPortUnderWine();
     void withoutPortNothingIsOpened();
+    void doctorFindsNoAdapterAndSendsNothing();
 
 private:
     Outcome runUnderWine(Scenario scenario, const QStringList& arguments)
@@ -167,6 +168,17 @@ void TestWineCtl::withoutPortNothingIsOpened()
     QVERIFY2(run.finished, run.err);
     QCOMPARE(run.exitCode, 3);
     QVERIFY2(run.err.contains("No USB serial port is present."), run.err);
+    QVERIFY(cable.received().empty());
+}
+
+// Wine shows no USB device: doctor says so, ends with 1, and the cable on COM1 hears nothing.
+void TestWineCtl::doctorFindsNoAdapterAndSendsNothing()
+{
+    const sim::CableOnPort& cable = m_wine.plug(cableFor(Scenario::Phase2Unpowered));
+    const WineRig::Run run = m_wine.run("tarvo_k7_ctl.exe", {"doctor"});
+    QVERIFY2(run.finished, run.err);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, QByteArray("No USB serial adapter is plugged in: plug the TARVO K7 cable into a USB port.\r\n"));
     QVERIFY(cable.received().empty());
 }
 

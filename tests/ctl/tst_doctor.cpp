@@ -3,6 +3,7 @@
 // a terminal program): each cause is named with its fix, and nothing reaches a port unless
 // --probe asks.
 #include "CtlRig.h"
+#include "DeviceRule.h"
 #include "Findings.h"
 #include "MachineFacts.h"
 #include "UnprivilegedRow.h"
@@ -72,6 +73,14 @@ bool anyContains(const QStringList& lines, const QString& text)
 
 const sim::UsbIds ftdiWithoutDriver{"0403", "6001", "FTDI", ""};
 
+// Two cables, ttyUSB0 and ttyUSB1; `marked` carries ModemManager's ignore mark.
+void plugTwoCables(CtlRig& rig, const std::string& marked)
+{
+    rig.plugCable("ttyUSB0");
+    rig.plugCable("ttyUSB1");
+    rig.testbed.setPortProperty(marked, "ID_MM_DEVICE_IGNORE", "1");
+}
+
 }  // namespace
 
 class DoctorTest : public QObject {
@@ -88,6 +97,9 @@ private slots:
     void nodeThisUserMayNotOpen();
     void probeIdentifiesTheCable();
     void portOption();
+    void windowsFindings();
+    void ruleMatching_data();
+    void ruleMatching();
 };
 
 // A TARVO K7 on its port, free, with nothing in the way: ready, exit 0, and the cable
@@ -207,9 +219,7 @@ void DoctorTest::ruleDoesNotMatchTheAdapter()
 void DoctorTest::modemManagerWithoutIgnoreMark()
 {
     CtlRig rig;
-    rig.plugCable("ttyUSB0");
-    rig.plugCable("ttyUSB1");
-    rig.testbed.setPortProperty("ttyUSB1", "ID_MM_DEVICE_IGNORE", "1");
+    plugTwoCables(rig, "ttyUSB1");
     NamedHolder modemManager(QStringLiteral("/dev/null"), QStringLiteral("ModemManager"));
     QVERIFY(modemManager.waitUntilHeld());
 
@@ -261,9 +271,7 @@ void DoctorTest::nodeThisUserMayNotOpen()
 void DoctorTest::probeIdentifiesTheCable()
 {
     CtlRig rig;
-    rig.plugCable("ttyUSB0");
-    rig.plugCable("ttyUSB1");
-    rig.testbed.setPortProperty("ttyUSB0", "ID_MM_DEVICE_IGNORE", "1");
+    plugTwoCables(rig, "ttyUSB0");
     NamedHolder terminal(QStringLiteral("/dev/ttyUSB1"), QStringLiteral("picocom"));
     QVERIFY(terminal.waitUntilHeld());
 
@@ -291,6 +299,58 @@ void DoctorTest::portOption()
     const CtlResult missing = rig.run({"doctor", "--port", "ttyUSB7"});
     QCOMPARE(missing.exitCode, 1);
     QCOMPARE(missing.out, QStringLiteral("No USB serial port ttyUSB7 is present.\n"));
+}
+
+// Windows: the cable's USB device without a COM port names the missing driver, in the
+// window's line too; a port that would not open is held by another program.
+void DoctorTest::windowsFindings()
+{
+    diagnosis::MachineFacts windows;
+    diagnosis::UsbSerialDevice noPort;
+    noPort.location = "USB\\VID_0403&PID_6001\\K7TEST";
+    noPort.vendorId = "0403";
+    noPort.productId = "6001";
+    noPort.product = "TARVO K7";
+    diagnosis::UsbSerialDevice busy = noPort;
+    busy.port = "COM5";
+    busy.busy = true;
+    windows.devices = {noPort, busy};
+
+    QCOMPARE(QString::fromStdString(diagnosis::noPortCause(windows)),
+             QStringLiteral("A USB serial adapter (0403:6001) is plugged in without a port: Windows has no driver for "
+                            "it, so it has no COM port. Install the virtual COM port driver of the cable's chip maker "
+                            "(FTDI), then plug the cable in again."));
+    const std::vector<diagnosis::Finding> busyFindings = diagnosis::findingsFor(busy, windows);
+    QCOMPARE(busyFindings.size(), std::size_t(1));
+    QVERIFY(busyFindings[0].blocks);
+    QCOMPARE(QString::fromStdString(busyFindings[0].text), QStringLiteral("Another program has COM5 open."));
+    QVERIFY(!diagnosis::portReady(busy, busyFindings));
+    busy.busy = false;
+    QVERIFY(diagnosis::portReady(busy, diagnosis::findingsFor(busy, windows)));
+}
+
+void DoctorTest::ruleMatching_data()
+{
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<bool>("matches");
+    const QString line = QStringLiteral("SUBSYSTEM==\"tty\", %1, TAG+=\"uaccess\"");
+    QTest::newRow("product") << line.arg("ATTRS{product}==\"TARVO K7\"") << true;
+    QTest::newRow("other product") << line.arg("ATTRS{product}==\"TARVO K8\"") << false;
+    QTest::newRow("vendor and product IDs") << line.arg("ATTRS{idVendor}==\"0403\", ATTRS{idProduct}==\"6001\"") << true;
+    QTest::newRow("one ID of two differs") << line.arg("ATTRS{idVendor}==\"0403\", ATTRS{idProduct}==\"6015\"") << false;
+    QTest::newRow("pattern") << line.arg("ATTRS{product}==\"TARVO*\"") << true;
+    QTest::newRow("alternatives") << line.arg("ATTRS{idProduct}==\"6015|60[01]1\"") << true;
+    QTest::newRow("attribute the device lacks") << line.arg("ATTRS{serial}==\"A1\"") << false;
+    QTest::newRow("a comment") << "# " + line.arg("ATTRS{product}==\"TARVO K7\"") << false;
+}
+
+// The rule in force is read as udev reads its ATTRS{} matches.
+void DoctorTest::ruleMatching()
+{
+    QFETCH(QString, rule);
+    QFETCH(bool, matches);
+    const diagnosis::UsbAttributes cable = {{"product", "TARVO K7"}, {"idVendor", "0403"}, {"idProduct", "6001"}};
+    QCOMPARE(diagnosis::ruleMatches(rule.toStdString(), cable), matches);
 }
 
 QTEST_GUILESS_MAIN(DoctorTest)

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "Trace.h"
+
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -18,6 +20,8 @@ constexpr const char* kHelp =
     "\n"
     "  -h, --help        show this help and exit\n"
     "  -V, --version     show the version and exit\n"
+    "      --trace FILE  write every open and close of the port, command, reply and\n"
+    "                    line change with its time (ms) to FILE, for support\n"
     "\n"
     "The Qt toolkit's own options are accepted too, for example -platform NAME,\n"
     "-style NAME or -reverse.\n"
@@ -66,6 +70,15 @@ std::optional<int> answerCommandLine(int argc, char* const argv[])
         if (arg == "-V" || arg == "--version") {
             std::printf("tarvo_k7_power %s\n", TARVO_VERSION);
             return 0;
+        }
+        if (arg == "--trace" || arg.starts_with("--trace=")) {
+            const bool attached = arg.starts_with("--trace=");
+            if (!attached && i + 1 >= argc)
+                return usageError("option '--trace' needs a value");
+            const std::string path(attached ? arg.substr(8) : std::string_view(argv[++i]));
+            if (!core::startTraceFile(path, std::string("tarvo_k7_power ") + TARVO_VERSION))
+                return usageError("cannot write the trace " + path);
+            continue;
         }
         if (arg.size() < 2 || arg[0] != '-')
             return usageError("unexpected argument '" + std::string(arg) + "'");

@@ -7,6 +7,7 @@
 #include "Progress.h"
 #include "Waiting.h"
 
+#include <optional>
 #include <string>
 
 namespace core {
@@ -44,6 +45,7 @@ private:
     SerialPort& m_comm;
     Waiting& m_waiting;
     Progress& m_progress;
+    mutable std::optional<bool> m_lastDsr;  // the DSR level last traced in this open
 };
 
 }  // namespace core

@@ -110,6 +110,7 @@ std::optional<Outcome> runOperation(const Invocation& invocation, core::CommandC
             core::runSupplyCommand(channel, run.port, core::powerOff, run, core::FirstIdentify::Yes);
             break;
         case Command::List:
+        case Command::Doctor:
             break;
         }
     } catch (const SerialError& failure) {

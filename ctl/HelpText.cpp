@@ -22,12 +22,18 @@ Commands:
   store-default    store the current supply setting as the cable's power-up
                    default
   off              switch the supply off
+  doctor [--probe] say what stands between you and the cable on each USB
+                   serial adapter (driver, programs holding it, access, the
+                   device rule) and the fix; sends nothing to any port unless
+                   --probe asks it to identify the cable on the free ports
 
 Options:
   -p, --port NAME  the cable's port (ttyUSB0, /dev/ttyUSB0, COM5); default:
                    the only USB serial port present. An empty NAME, or one
                    that names no serial port on this system, is a usage error
   -j, --json       write the result as one JSON object on standard output
+      --trace FILE write every open and close, command, reply and line change
+                   with its time (ms) to FILE, for support
   -h, --help       show this help and exit
   -V, --version    show the version and exit
 
@@ -40,10 +46,12 @@ on the port, and sends nothing more when none does.
 
 Exit status:
   0    ready: the relay has power (status, activate), the supply command was
-       carried out and the supply read back, or ports were listed
+       carried out and the supply read back, ports were listed, or (doctor) a
+       port is ready to use
   1    the cable answered, but the relay has no power: nothing connected, an
        unknown device or a short circuit; or the cable does not offer the
-       command (store-default on prototype firmware)
+       command (store-default on prototype firmware); doctor: something stands
+       in the way of every port
   2    usage: an unknown command or option, or a bad value (also a --port
        that names no serial port)
   3    cable not detected: no USB serial port, no TARVO K7 answering, or its

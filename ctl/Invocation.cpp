@@ -25,6 +25,8 @@ std::string commandText(const Invocation& invocation)
         return "store-default";
     case Command::Off:
         return "off";
+    case Command::Doctor:
+        return "doctor";
     }
     return {};
 }

@@ -5,13 +5,15 @@
 
 namespace ctl {
 
-enum class Command { List, Status, Activate, Supply, Reset, StoreDefault, Off };
+enum class Command { List, Status, Activate, Supply, Reset, StoreDefault, Off, Doctor };
 
 struct Invocation {
     Command command = Command::Status;
     int supplyItem = 0;  // for Supply: the setting's place in the supply choice, "stop" = 0
     std::string port;    // as given to --port; empty: the lone USB serial port
     bool json = false;
+    bool probe = false;  // doctor: identify the cable on the ports that are free
+    std::string trace;   // --trace: where to record what went over the line; empty: nowhere
 };
 
 // The command as a user types it: "status", "supply 10.4".

@@ -70,8 +70,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
     app.add_flag("-V,--version", version);
     app.add_flag("-j,--json", invocation.json);
     CLI::Option* portOption = app.add_option("-p,--port", invocation.port);
+    app.add_option("--trace", invocation.trace);
 
-    const std::array<std::pair<const char*, Command>, 7> commands = {{
+    const std::array<std::pair<const char*, Command>, 8> commands = {{
         {"list", Command::List},
         {"status", Command::Status},
         {"activate", Command::Activate},
@@ -79,11 +80,14 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
         {"reset", Command::Reset},
         {"store-default", Command::StoreDefault},
         {"off", Command::Off},
+        {"doctor", Command::Doctor},
     }};
     for (const auto& [name, command] : commands) {
         CLI::App* sub = app.add_subcommand(name);
         if (command == Command::Supply)
             sub->add_option("setting", setting)->required();
+        if (command == Command::Doctor)
+            sub->add_flag("--probe", invocation.probe);
     }
 
     try {
@@ -101,11 +105,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
             invocation.command = command;
     }
     if (app.get_subcommands().empty())
-        return usageError(std::move(line), "a command is needed: list, status, activate, supply, reset, store-default or off");
+        return usageError(std::move(line), "a command is needed: list, status, activate, supply, reset, store-default, off or doctor");
     // An empty --port (an unset shell variable) is no "any port": nothing is opened.
     if (portOption->count() > 0) {
         if (const std::string problem = core::portNameProblem(invocation.port); !problem.empty())
             return usageError(std::move(line), "--port '" + invocation.port + "': " + problem);
+    app.add_option("--trace", invocation.trace);
     }
     if (invocation.command == Command::Supply) {
         const SupplySettingRead read = readSupplySetting(setting);

@@ -1,8 +1,10 @@
 // tarvo_k7_ctl: the cable's job without a window, for scripts and remote shells.
 #include "CableCommands.h"
+#include "Doctor.h"
 #include "Interruption.h"
 #include "Options.h"
 #include "Text.h"
+#include "Trace.h"
 
 #include <cerrno>
 #include <cstring>
@@ -38,6 +40,16 @@ int main(int argc, char* argv[])
         return checkedOutput(line.exitCode);  // --help, --version
     const ctl::Invocation& invocation = *line.invocation;
 
+    if (!invocation.trace.empty() &&
+        !core::startTraceFile(invocation.trace, "tarvo_k7_ctl " TARVO_VERSION " " + ctl::commandText(invocation))) {
+        std::cerr << "tarvo_k7_ctl: cannot write the trace " << invocation.trace << std::endl;
+        return ctl::exitStatus(ctl::Outcome::Usage);
+    }
+    if (invocation.command == ctl::Command::Doctor) {
+        const ctl::DoctorReport report = ctl::runDoctor(invocation);
+        invocation.json ? ctl::writeDoctorJson(report, std::cout) : ctl::writeDoctorText(report, std::cout);
+        return checkedOutput(ctl::exitStatus(report.outcome));
+    }
     ctl::catchInterruptions();
     const ctl::Report report = ctl::runCommand(invocation, std::cerr);
     if (invocation.json)

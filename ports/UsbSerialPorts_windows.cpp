@@ -2,6 +2,7 @@
 // enumerated by the USB bus driver (instance ID "USB\VID_...&PID_...\...").
 #include "UsbSerialPorts.h"
 
+#include "DeviceSetup_windows.h"
 #include "PortEntry.h"
 
 #include <windows.h>
@@ -34,39 +35,6 @@ static_assert(sizeof(SP_DEVINFO_DATA) == 28);
 static_assert(sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A) == 5);
 #endif
 
-// Releases the device set however the listing ends.
-class DeviceSet {
-public:
-    explicit DeviceSet(HDEVINFO handle) : m_handle(handle) {}
-    ~DeviceSet()
-    {
-        if (m_handle != INVALID_HANDLE_VALUE)
-            SetupDiDestroyDeviceInfoList(m_handle);
-    }
-    DeviceSet(const DeviceSet&) = delete;
-    DeviceSet& operator=(const DeviceSet&) = delete;
-    HDEVINFO handle() const { return m_handle; }
-    bool valid() const { return m_handle != INVALID_HANDLE_VALUE; }
-
-private:
-    HDEVINFO m_handle;
-};
-
-// A device registry property as text; empty when it cannot be read (absent, or too long
-// for the buffer).
-std::string GetDeviceProperty(HDEVINFO set, SP_DEVINFO_DATA* device, DWORD property)
-{
-    char buffer[kTextBufferSize];
-    buffer[0] = '\0';
-    DWORD type = 0;
-    DWORD required = 0;
-    if (!SetupDiGetDeviceRegistryPropertyA(set, device, property, &type,
-                                           reinterpret_cast<BYTE*>(buffer), sizeof buffer,
-                                           &required))
-        return {};
-    return textUpToNul(buffer, sizeof buffer);
-}
-
 // The device instance ID of a device node; empty when it cannot be read.
 std::string GetDeviceInstanceId(DEVINST node)
 {
@@ -77,23 +45,6 @@ std::string GetDeviceInstanceId(DEVINST node)
     if (CM_Get_Device_IDA(node, buffer.data(), length + 1, 0) != CR_SUCCESS)
         return {};
     return textUpToNul(buffer.data(), buffer.size());
-}
-
-// The "PortName" value of the device's hardware key (COM5); empty when it cannot be read.
-std::string readPortName(HDEVINFO set, SP_DEVINFO_DATA* device)
-{
-    HKEY key = SetupDiOpenDevRegKey(set, device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
-    if (key == INVALID_HANDLE_VALUE)
-        return {};
-    char buffer[kTextBufferSize] = {};
-    DWORD size = sizeof buffer;
-    const LONG result = RegQueryValueExA(key, "PortName", nullptr, nullptr,
-                                         reinterpret_cast<BYTE*>(buffer), &size);
-    RegCloseKey(key);
-    if (result != ERROR_SUCCESS)
-        return {};
-    // A registry string need not carry its NUL: read no further than what was stored.
-    return textUpToNul(buffer, size < sizeof buffer ? size : sizeof buffer);
 }
 
 // Enumerator of the device node's parent ("USB", "ACPI", ...); empty when unknown.
@@ -132,6 +83,38 @@ std::optional<std::string> entryFor(HDEVINFO set, SP_DEVICE_INTERFACE_DATA* inte
 }
 
 }  // namespace
+
+// A device registry property as text; empty when it cannot be read (absent, or too long
+// for the buffer).
+std::string GetDeviceProperty(HDEVINFO set, SP_DEVINFO_DATA* device, DWORD property)
+{
+    char buffer[kTextBufferSize];
+    buffer[0] = '\0';
+    DWORD type = 0;
+    DWORD required = 0;
+    if (!SetupDiGetDeviceRegistryPropertyA(set, device, property, &type,
+                                           reinterpret_cast<BYTE*>(buffer), sizeof buffer,
+                                           &required))
+        return {};
+    return textUpToNul(buffer, sizeof buffer);
+}
+
+// The "PortName" value of the device's hardware key (COM5); empty when it cannot be read.
+std::string readPortName(HDEVINFO set, SP_DEVINFO_DATA* device)
+{
+    HKEY key = SetupDiOpenDevRegKey(set, device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
+    if (key == INVALID_HANDLE_VALUE)
+        return {};
+    char buffer[kTextBufferSize] = {};
+    DWORD size = sizeof buffer;
+    const LONG result = RegQueryValueExA(key, "PortName", nullptr, nullptr,
+                                         reinterpret_cast<BYTE*>(buffer), &size);
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS)
+        return {};
+    // A registry string need not carry its NUL: read no further than what was stored.
+    return textUpToNul(buffer, size < sizeof buffer ? size : sizeof buffer);
+}
 
 std::vector<std::string> listUsbSerialPorts()
 {

@@ -2,7 +2,9 @@
 // programs that open a port later; this finds those that have it open already.
 #pragma once
 
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 // True when a descriptor of a process this user may look into (/proc/<pid>/fd, this
 // process included) refers to the character device that `node` describes: the same node,
@@ -14,3 +16,18 @@ bool deviceHeldOpen(const struct stat& node);
 // in /dev is followed, so that a file on an unreachable network file system (whose path
 // may well hold "/dev/" further on) cannot hold up the open.
 bool mayBeDeviceNode(const char* target);
+
+struct DeviceHolder {
+    int pid = 0;
+    std::string name;  // the process's command name (/proc/<pid>/comm), as ps shows it
+};
+
+// Every process this user may look into that holds the device open, by process id;
+// this process is left out.
+std::vector<DeviceHolder> deviceHolders(const struct stat& node);
+
+// The command name of a process ("brltty"); empty when it has ended or cannot be seen.
+std::string processName(int pid);
+
+// The processes whose command name is `name`, by process id.
+std::vector<DeviceHolder> processesNamed(const std::string& name);

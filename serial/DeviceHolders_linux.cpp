@@ -2,6 +2,7 @@
 // processes, one readlink per descriptor, a stat only for links into /dev.
 #include "DeviceHolders.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,10 +23,12 @@ bool isNumber(const char* name)
     return true;
 }
 
+// The same device number, or the very same node (which a device emulation may present
+// as a character device only to the program that opens it by name).
 bool sameDevice(const struct stat& a, const struct stat& b)
 {
-    return S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode) &&
-           (a.st_rdev == b.st_rdev || (a.st_dev == b.st_dev && a.st_ino == b.st_ino));
+    return (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode) && a.st_rdev == b.st_rdev) ||
+           (a.st_dev == b.st_dev && a.st_ino == b.st_ino);
 }
 
 // Calls `visit` with the name of each entry of the directory `dirFd` (owned here) that is
@@ -62,6 +65,27 @@ bool descriptorRefersTo(int fdDir, const char* fd, const struct stat& node)
     return mayBeDeviceNode(target) && fstatat(fdDir, fd, &st, 0) == 0 && sameDevice(st, node);
 }
 
+// Whether the process `pid` (a directory name under /proc) has a descriptor on `node`.
+bool processHolds(int procFd, const char* pid, const struct stat& node)
+{
+    // Fails for a process that has ended or that belongs to another user.
+    const int fdDir = openat(procFd, (std::string(pid) + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fdDir < 0)
+        return false;
+    return anyNumberedEntry(fdDir, [&](const char* fd) { return descriptorRefersTo(fdDir, fd, node); });
+}
+
+// Calls `visit` with each process directory name under /proc until one call returns true.
+template <class Visit>
+bool anyProcess(Visit visit)
+{
+    const int procFd = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (procFd < 0)
+        return false;
+    // The directory stream owns procFd until the walk ends; the visits use it meanwhile.
+    return anyNumberedEntry(procFd, [&](const char* pid) { return visit(procFd, pid); });
+}
+
 }  // namespace
 
 bool mayBeDeviceNode(const char* target)
@@ -71,14 +95,44 @@ bool mayBeDeviceNode(const char* target)
 
 bool deviceHeldOpen(const struct stat& node)
 {
-    const int procFd = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (procFd < 0)
+    return anyProcess([&](int procFd, const char* pid) { return processHolds(procFd, pid, node); });
+}
+
+std::vector<DeviceHolder> deviceHolders(const struct stat& node)
+{
+    const int self = getpid();
+    std::vector<DeviceHolder> holders;
+    anyProcess([&](int procFd, const char* pid) {
+        const int number = std::atoi(pid);
+        if (number != self && processHolds(procFd, pid, node))
+            holders.push_back({number, processName(number)});
         return false;
-    return anyNumberedEntry(procFd, [&](const char* pid) {
-        // Fails for a process that has ended or that belongs to another user.
-        const int fdDir = openat(procFd, (std::string(pid) + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fdDir < 0)
-            return false;
-        return anyNumberedEntry(fdDir, [&](const char* fd) { return descriptorRefersTo(fdDir, fd, node); });
     });
+    return holders;
+}
+
+std::string processName(int pid)
+{
+    const int fd = open(("/proc/" + std::to_string(pid) + "/comm").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    char buffer[64];
+    const ssize_t length = read(fd, buffer, sizeof buffer);
+    close(fd);
+    std::string name(buffer, length > 0 ? std::size_t(length) : 0);
+    while (!name.empty() && name.back() == '\n')
+        name.pop_back();
+    return name;
+}
+
+std::vector<DeviceHolder> processesNamed(const std::string& name)
+{
+    std::vector<DeviceHolder> found;
+    anyProcess([&](int, const char* pid) {
+        const int number = std::atoi(pid);
+        if (processName(number) == name)
+            found.push_back({number, name});
+        return false;
+    });
+    return found;
 }

@@ -95,14 +95,16 @@ std::string usbInterfaceDescription(const std::string& devPath, const std::strin
                                     const std::string& interfaceClass,
                                     const std::string& interfaceString)
 {
+    // An interface that no driver took has neither.
+    const std::string driverLines = driver.empty() ? std::string()
+                                                   : "E: DRIVER=" + driver + "\n" + driverLink(devPath, "usb", driver);
     return "P: " + devPath + "\n"
            "E: SUBSYSTEM=usb\n"
            "E: DEVTYPE=usb_interface\n"
-           "E: DRIVER=" + driver + "\n"
            + attribute("bInterfaceClass", interfaceClass)
            + attribute("bInterfaceNumber", "00")
            + optionalAttribute("interface", interfaceString)
-           + driverLink(devPath, "usb", driver) + "\n";
+           + driverLines + "\n";
 }
 
 }  // namespace
@@ -201,6 +203,40 @@ std::string UsbTestbed::addUsbSerialAdapter(const std::string& ttyName, const st
     ++m_nextUsbPort;
     ++m_nextMinor;
     return result;
+}
+
+std::string UsbTestbed::addUsbDeviceWithoutPort(const std::string& product, const UsbIds& ids)
+{
+    std::lock_guard lock(m_mutex);
+    const int devnum = m_nextUsbPort + 1;
+    const std::string usbDevice = nextUsbPath();
+    const std::string usbInterface = usbDevice + "/1-" + std::to_string(m_nextUsbPort) + ":1.0";
+    char busdev[16];
+    std::snprintf(busdev, sizeof busdev, "%03d", devnum);
+    const std::string node = std::string("bus/usb/001/") + busdev;
+
+    std::string text = usbDeviceDescription(usbDevice, devnum, product, ids, "00");
+    text.pop_back();  // the blank line that ends the device's record: its node follows
+    text += "N: " + node + "\n"
+            "E: DEVNAME=/dev/" + node + "\n"
+            "A: dev=189:" + std::to_string(devnum - 1) + "\n\n";
+    text += usbInterfaceDescription(usbInterface, ids.driver, "ff", {});
+    GError* error = nullptr;
+    if (!umockdev_testbed_add_from_string(m_testbed, text.c_str(), &error)) {
+        std::string message = std::string("UsbTestbed: cannot add a USB device: ") + (error ? error->message : "unknown error");
+        g_clear_error(&error);
+        throw std::runtime_error(message);
+    }
+    ++m_nextUsbPort;
+    return "/dev/" + node;
+}
+
+void UsbTestbed::setPortProperty(const std::string& ttyName, const std::string& name, const std::string& value)
+{
+    const std::string path = sysPath(ttyName);
+    if (path.empty())
+        throw std::out_of_range("UsbTestbed: no port " + ttyName);
+    umockdev_testbed_set_property(m_testbed, path.c_str(), name.c_str(), value.c_str());
 }
 
 std::string UsbTestbed::addCdcAcmPort(const std::string& ttyName, const std::string& product,

@@ -62,6 +62,14 @@ public:
     // USB device -> USB interface (driver cdc_acm) -> tty.
     std::string addCdcAcmPort(const std::string& ttyName, const std::string& product,
                               const std::string& interfaceString = {});
+    // A USB device that looks like a USB serial adapter but has no port: USB device ->
+    // USB interface, bound to `ids.driver` (none when empty: its driver is missing;
+    // "usbfs": a program claimed the interface). Returns the USB device's node
+    // ("/dev/bus/usb/001/002"), which a program that claims the interface holds open.
+    // It stays for the testbed's lifetime.
+    std::string addUsbDeviceWithoutPort(const std::string& product, const UsbIds& ids = {});
+    // Sets a udev property of the port's tty ("ID_MM_DEVICE_IGNORE" = "1"), as a rule would.
+    void setPortProperty(const std::string& ttyName, const std::string& name, const std::string& value);
     // Built-in serial port on a pnp device (driver serial).
     std::string addPnpSerialPort(const std::string& ttyName);
     // Built-in serial port on the platform bus (serial8250).

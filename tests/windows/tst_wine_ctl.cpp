@@ -88,6 +88,7 @@ private slots:
     void listFindsNoPortUnderWine();
     void withoutPortNothingIsOpened();
     void portNamesThatAreNoPort();
+    void doctorFindsNoAdapterAndSendsNothing();
 
 private:
     Outcome runUnderWine(Scenario scenario, const QStringList& arguments)
@@ -181,6 +182,17 @@ void TestWineCtl::portNamesThatAreNoPort()
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.startsWith("tarvo_k7_ctl: --port '" + name.toUtf8() + "': "), run.err);
     }
+    QVERIFY(cable.received().empty());
+}
+
+// Wine shows no USB device: doctor says so, ends with 1, and the cable on COM1 hears nothing.
+void TestWineCtl::doctorFindsNoAdapterAndSendsNothing()
+{
+    const sim::CableOnPort& cable = m_wine.plug(cableFor(Scenario::Phase2Unpowered));
+    const WineRig::Run run = m_wine.run("tarvo_k7_ctl.exe", {"doctor"});
+    QVERIFY2(run.finished, run.err);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, QByteArray("No USB serial adapter is plugged in: plug the TARVO K7 cable into a USB port.\r\n"));
     QVERIFY(cable.received().empty());
 }
 

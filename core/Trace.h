@@ -1,0 +1,33 @@
+// A record for support: every open and close, command, reply and line change of the
+// command channel with its time, written only where the user asked for it (--trace FILE).
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace core {
+
+class TraceSink {
+public:
+    virtual ~TraceSink() = default;
+    // `what` is the kind of event ("open", "send", "reply", "line", "close", ...),
+    // `detail` what it carried, in printable form.
+    virtual void record(const std::string& what, const std::string& detail) = 0;
+};
+
+// The process's trace: every command channel records to it. Nothing is recorded until one
+// is set; an empty pointer stops the recording.
+void setTrace(std::shared_ptr<TraceSink> sink);
+void traceEvent(const std::string& what, const std::string& detail);
+bool tracing();
+
+// Bytes as they went over the line: printable characters as they are, others escaped
+// ("USBRV60\r" as "USBRV60\\r"), in double quotes.
+std::string traceBytes(const std::string& bytes);
+
+// Starts the process's trace in `path` (replaced if it exists): one line per event, its
+// time in milliseconds since the start, a tab, the event, a tab, its detail. False (and
+// no trace) when the file cannot be written.
+bool startTraceFile(const std::string& path, const std::string& heading);
+
+}  // namespace core

@@ -1,6 +1,6 @@
 // The window's side of the core's cable operations: it waits in 20 ms slices that keep the
-// window responsive, and shows what the operations report in the guidance text, the status
-// panels and the supply choice, at the moment they report it.
+// window responsive, and hands what the operations report to the window's model, which
+// the window draws at the moment they report it.
 #pragma once
 
 #include "Progress.h"

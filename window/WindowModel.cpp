@@ -171,7 +171,7 @@ std::optional<OperationRequest> WindowModel::supplyChoiceClicked(int item)
     if (item < 0 || item >= int(core::supplyChoiceLabels.size()))
         return std::nullopt;
     if (m_state.busy)
-        return std::nullopt;  // the option stays as the operation leaves it
+        return std::nullopt;  // the running operation decides which option is checked
     m_state.supplyChoice = item;
     return takeGate(Operation::SupplyChoice, item);
 }
@@ -199,7 +199,8 @@ void WindowModel::expertRevealed()
 
 void WindowModel::guidanceGiven(const std::string& text)
 {
-    m_state.guidance = text;
+    if (!m_state.closePending)  // the user keeps reading that the window will close
+        m_state.guidance = text;
 }
 
 void WindowModel::openFailed(bool permissionDenied)
@@ -252,9 +253,11 @@ void WindowModel::noteSupplyAfter(const OperationRequest& request, const core::C
 {
     if (!run.opened)
         return;
+    // A switch-off that reached the port counts even when its read-back failed: asking
+    // again at every close would keep the user from ever closing the window.
     if (mayHaveSwitchedOn(request, run))
         m_state.portsSwitchedOn.insert(request.port);
-    else if (run.detected && run.powerState == "OFF")
+    else if (request.operation == Operation::PowerOff || (run.detected && run.powerState == "OFF"))
         m_state.portsSwitchedOn.erase(request.port);
 }
 
@@ -302,7 +305,12 @@ Requests WindowModel::operationFinished(const OperationRequest& request, const c
             s.identityShown = IdentityShown::NotDetected;
         if (request.operation == Operation::PowerOff) {
             s.activateOffered = true;  // so the cable can be activated again
-            portChosenAgain();
+            // The user's Power OFF treats the chosen port as picked again; the close check's
+            // leaves the window showing what it read, for a session that goes on.
+            if (request.forClose)
+                applyRules();
+            else
+                portChosenAgain();
         } else {
             applyRules();
         }

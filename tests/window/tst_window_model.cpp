@@ -73,6 +73,8 @@ private slots:
     void steadyPortsChangeNothing();
     void stateRules_data();
     void stateRules();
+    void supplyChoiceFollowsTheMeasurement_data();
+    void supplyChoiceFollowsTheMeasurement();
     void busyGate_data();
     void busyGate();
     void runOnAnotherPort();
@@ -178,6 +180,14 @@ void WindowModelTest::stateRules_data()
         << "revealed" << QStringList{" ---", " ---", " ---", " ---", ""} << "asrd";
     QTest::newRow("rules after the reveal disable again")
         << "revealed then chosen" << QStringList{" ---", " ---", " ---", " ---", ""} << "a";
+    QTest::newRow("placeholder after a detection") << "placeholder after detection"
+                                                   << QStringList{" ---", " ---", " ---", " ---", ""} << "";
+    QTest::newRow("entry without a blank") << "COM5" << QStringList{" COM5", "  Connected", " Power OFF", "  0.0V",
+                                                                    " USBRV60 V1.02 detected."}
+                                           << "asrd";
+    QTest::newRow("lower-case on does not count")
+        << "lower-case on" << QStringList{" ttyUSB0", "  Connected", " Power  on", " 10.4V", " USBRV60 V1.02 detected."}
+        << "srd";
     QTest::newRow("send failure loses the cable") << "send failed" << QStringList{" ---", " ---", " ---", " ---",
                                                                                   " NOT detected."}
                                                   << "a";
@@ -223,6 +233,15 @@ void WindowModelTest::stateRules()
         model.portChosen(1);
         model.expertRevealed();
         model.portChosen(1);
+    } else if (setup == "placeholder after detection") {
+        model = detectedOn({usb0, usb1}, 1, " ON");
+        model.portChosen(0);
+    } else if (setup == "COM5") {
+        model = detectedOn({"COM5"}, 1, "OFF");
+    } else if (setup == "lower-case on") {
+        model = detectedOn({usb0, usb1}, 1, " ON");
+        model.supplyMeasured("OFF", 0.0);  // Stop checked, so Store Default has a setting
+        model.supplyFound(" on", "10.4V");
     } else if (setup == "send failed") {
         model = detectedOn({usb0, usb1}, 1, " ON");
         model.sendFailed();
@@ -246,6 +265,49 @@ void WindowModelTest::stateRules()
         got += 'o';
     QCOMPARE(got, enabled);
     QCOMPARE(shown.expertVisible, setup.startsWith("revealed"));
+}
+
+// A status read moves the checked supply option: OFF checks Stop, a voltage below the
+// checked option's threshold clears it.
+void WindowModelTest::supplyChoiceFollowsTheMeasurement_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<QString>("powerState");
+    QTest::addColumn<double>("measured");
+    QTest::addColumn<int>("after");
+
+    QTest::newRow("OFF selects Stop") << 3 << "OFF" << 0.0 << 0;
+    QTest::newRow("3.9 clears 4.5V") << 1 << " ON" << 3.9 << -1;
+    QTest::newRow("4.0 keeps 4.5V") << 1 << " ON" << 4.0 << 1;
+    QTest::newRow("5.2 keeps 5.5V") << 3 << " ON" << 5.2 << 3;
+    QTest::newRow("5.1 clears 5.5V") << 3 << " ON" << 5.1 << -1;
+    QTest::newRow("5.0 keeps 5.2V") << 2 << " ON" << 5.0 << 2;
+    QTest::newRow("4.9 clears 5.2V") << 2 << " ON" << 4.9 << -1;
+    QTest::newRow("7.0 keeps 8V") << 4 << " ON" << 7.0 << 4;
+    QTest::newRow("6.9 clears 8V") << 4 << " ON" << 6.9 << -1;
+    QTest::newRow("9.0 keeps 10.4V") << 5 << " ON" << 9.0 << 5;
+    QTest::newRow("8.9 clears 10.4V") << 5 << " ON" << 8.9 << -1;
+    QTest::newRow("Stop stays with the supply on") << 0 << " ON" << 1.0 << 0;
+    QTest::newRow("no selection stays") << -1 << " ON" << 1.0 << -1;
+}
+
+void WindowModelTest::supplyChoiceFollowsTheMeasurement()
+{
+    QFETCH(int, before);
+    QFETCH(QString, powerState);
+    QFETCH(double, measured);
+    QFETCH(int, after);
+
+    WindowModel model = detectedOn({usb0}, 1, " ON");
+    if (before >= 0) {
+        // The user's click checks the option; its run reads the supply back as asked.
+        const std::optional<OperationRequest> request = model.supplyChoiceClicked(before);
+        QVERIFY(request);
+        model.operationFinished(*request, foundRun("ttyUSB0", " ON", core::Verdict::NotDetected), false);
+    }
+    QCOMPARE(model.shown().supplyChecked, before);
+    model.supplyMeasured(powerState.toStdString(), measured);
+    QCOMPARE(model.shown().supplyChecked, after);
 }
 
 // Which operation a click starts: none while one runs, none without a chosen port.

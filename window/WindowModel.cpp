@@ -147,8 +147,11 @@ std::optional<OperationRequest> WindowModel::takeGate(Operation operation, int s
         return std::nullopt;
     const std::string port = chosenPortName(s);
     if (port.empty()) {
-        // Nothing to open: point to the port list.
-        s.guidance = s.portEntries.size() == 1 ? core::selectCableText : core::selectRightPortText;
+        // Nothing to open: point to the port list, or to the plug when it is empty.
+        if (s.portEntries.empty())
+            s.guidance = core::connectCableText;
+        else
+            s.guidance = s.portEntries.size() == 1 ? core::selectCableText : core::selectRightPortText;
         return std::nullopt;
     }
     s.busy = true;

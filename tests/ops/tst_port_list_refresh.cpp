@@ -297,7 +297,7 @@ void PortListRefreshTest::chosenPortAcrossHotplug_data()
     QTest::addColumn<QStringList>("expectedPorts");
     QTest::addColumn<int>("expectedRow");
     QTest::addColumn<bool>("choiceKept");
-    QTest::addColumn<QString>("guidance");  // after a kept choice: the text from before
+    QTest::addColumn<QString>("guidance");  // after a kept choice, untouchedGuidance: the text from before
 
     // The chosen port is still there: selected again wherever it now stands.
     QTest::newRow("another plugged in before it")
@@ -353,7 +353,7 @@ void PortListRefreshTest::chosenPortAcrossHotplug()
     rig->cableIdentified();
     const QString chosen = rig->selectedText();
     const QString lastPortItem = QString::fromStdString(rig->form->model().state().lastClickedEntry);
-    controlsOf(*rig->form).guidanceText->setText(untouchedGuidance);
+    const QString guidanceBefore = rig->memo();
 
     rig->plugAll(pluggedIn);
     for (const QString& tty : unplugged)
@@ -362,7 +362,7 @@ void PortListRefreshTest::chosenPortAcrossHotplug()
 
     QCOMPARE(rig->lines(), listOf(expectedPorts));
     QCOMPARE(rig->selectedRow(), expectedRow);
-    QCOMPARE(rig->memo(), guidance);
+    QCOMPARE(rig->memo(), guidance == untouchedGuidance ? guidanceBefore : guidance);
     QCOMPARE(rig->form->model().state().detected, choiceKept);
     QCOMPARE(rig->identity(), choiceKept ? identified : QString());
     QCOMPARE(controlsOf(*rig->form).activateButton->isEnabled(), expectedRow != 0);

@@ -492,11 +492,15 @@ void SupplyCommandsTest::failureInTheMiddleOfARun()
         QCOMPARE(rig.commands().join(' '), QStringLiteral("mR mA mU"));
         QVERIFY(form.model().state().detected);
         QCOMPARE(errors.errors.size(), 1);
-    } else {
-        // The cable is gone: the run starts and reports the port it cannot open (whichever
-        // entry the refresh has left selected by then).
+    } else if (controlsOf(form).portList->selectedIndex() > 0) {
+        // The cable is gone, the refresh has not noticed yet: the run reports the port it
+        // cannot open.
         QCOMPARE(errors.messages.size(), 1);
         QVERIFY(errors.messages.at(0).text.endsWith(" not available (maybe removed)..."));
+    } else {
+        // The refresh found no port: nothing is opened, the user is sent to the plug.
+        QVERIFY(errors.messages.isEmpty());
+        QCOMPARE(rig.memo(), QStringLiteral("Please connect a TARVO K7 USB cable to an USB port..."));
     }
     QVERIFY(!form.model().state().busy);
 }

@@ -18,6 +18,7 @@ void MainWindow::onExitClicked()
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (m_model.state().closeApproved) {
+        m_model.windowClosed();
         event->accept();
         return;
     }
@@ -29,6 +30,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
         draw();
         mayClose = follow(next);
     });
+    if (mayClose)
+        m_model.windowClosed();
     event->setAccepted(mayClose);
 }
 

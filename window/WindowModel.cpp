@@ -409,6 +409,11 @@ bool WindowModel::unattended() const
     return cause && *cause != CloseCause::User;
 }
 
+void WindowModel::windowClosed()
+{
+    m_state.closeApproved = false;
+}
+
 void WindowModel::sessionGoesOn()
 {
     m_state.closing.reset();

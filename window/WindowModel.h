@@ -91,6 +91,8 @@ public:
     bool unattended() const;
     // The session did not end after all (the user cancelled the log-off): the window stays.
     void sessionGoesOn();
+    // The window has closed; shown again, it starts from its state as it was.
+    void windowClosed();
 
 private:
     void applyRules();

@@ -104,11 +104,11 @@ private:
 
 // Activate as the window runs it, on the port named by an entry of the test's own
 // making (the listing never gives such entries): through the window's channel, its waits
-// and its boxes.
+// and its boxes. The name goes out in its one-byte form, as the boxes show it.
 core::CableRun activateOnEntry(MainWindow& form, const QString& entry)
 {
     core::CableRun run;
-    core::activate(form.cableChannel(), core::portNameOf(entry.toStdString()), run);
+    core::activate(form.cableChannel(), core::portNameOf(entry.toLatin1().toStdString()), run);
     return run;
 }
 

@@ -439,8 +439,11 @@ void WindowModelTest::closePolicy()
         QVERIFY(!next.run);
     }
     QCOMPARE(next.close, closes);
-    if (closes)
+    if (closes) {
         QVERIFY(model.closeRequested(CloseCause::User).close);  // the window's own close goes through
+        model.windowClosed();
+        QVERIFY(model.activateClicked());  // shown again, the window works as before
+    }
 }
 
 // A close asked for during an operation waits for its end; then the close check runs as

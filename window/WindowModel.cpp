@@ -2,6 +2,7 @@
 
 #include "CableProtocol.h"
 #include "GuidanceTexts.h"
+#include "PortList.h"
 #include "Verdict.h"
 
 #include <algorithm>
@@ -81,6 +82,11 @@ bool WindowModel::portsListed(const std::vector<std::string>& entries)
         noted = s.portEntries[std::size_t(s.chosenLine - 1)];
     s.portEntries = entries;
     s.portsListed = true;
+    // A cable that is gone feeds nothing: there is no supply left to switch off there.
+    std::erase_if(s.portsSwitchedOn, [&](const std::string& port) {
+        return std::none_of(entries.begin(), entries.end(),
+                            [&](const std::string& entry) { return core::portNameOf(entry) == port; });
+    });
 
     int found = -1;
     if (!noted.empty()) {

@@ -1,6 +1,8 @@
-// Creation and destruction of the main window, the binding of its events to their
-// handlers, and the busy gate that keeps cable operations from overlapping.
+// Creation of the main window, the binding of its events to their handlers, and the
+// drawing of what the model shows.
 #include "MainWindow.h"
+
+#include "GuidanceTexts.h"
 
 #include "toolkit/ApplicationServices.h"
 #include "toolkit/HandlerGuard.h"
@@ -12,7 +14,11 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStyleOptionButton>
+#include <QTimer>
+#include <QScopedValueRollback>
 #include <QtMath>
+
+#include <array>
 
 namespace {
 // The serial component's watcher thread hands its events to the user-interface thread.
@@ -41,22 +47,27 @@ void widenToCaption(QPushButton* button)
     if (needed > room)
         button->resize(button->width() + needed - room, button->height());
 }
+
+QString shownText(const std::string& text)
+{
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+QStringList shownLines(const std::vector<std::string>& lines)
+{
+    QStringList shown;
+    shown.reserve(qsizetype(lines.size()));
+    for (const std::string& line : lines)
+        shown.append(QString::fromUtf8(line.data(), qsizetype(line.size())));
+    return shown;
+}
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::MainWindow>())
 {
     ui->setupUi(this);
-    storeDefaultButton = ui->storeDefaultButton;
-    activateButton = ui->activateButton;
-    resetButton = ui->resetButton;
-    exitButton = ui->exitButton;
-    supplyChoices = ui->supplyChoices;
-    statusBar = ui->statusBar;
-    portList = ui->portList;
-    portListLabel = ui->portListLabel;
-    powerOffButton = ui->powerOffButton;
-    guidanceText = ui->guidanceText;
-    portRefreshTimer = new QTimer(this);
+    m_portRefreshTimer = new QTimer(this);
+    m_portRefreshTimer->setObjectName(QStringLiteral("portRefreshTimer"));
     m_waiting = std::make_unique<core::SlicedWaiting>(dispatchToUserInterface, [] { Application().processMessages(); });
     serialPort = std::make_unique<SerialPort>(m_waiting->dispatcher());
     m_waiting->watch(*serialPort);
@@ -64,7 +75,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), ui(std::make_unique<U
 
     applyDesignSettings();
     bindEvents();
-    runGuarded([this] { initialize(this); });
+    draw();
 }
 
 MainWindow::~MainWindow() = default;
@@ -83,87 +94,140 @@ void MainWindow::applyDesignSettings()
     statusFont.setStyleHint(QFont::SansSerif);
     statusFont.setPixelSize(11);
     statusFont.setLetterSpacing(QFont::PercentageSpacing, 99);
-    statusBar->setFont(statusFont);
+    ui->statusBar->setFont(statusFont);
 
     setFixedSize(clientWidth, clientHeight);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                    | Qt::WindowCloseButtonHint);
 
     // The stand-in font may run wider than the design's; the label grows rather than clips.
-    portListLabel->resize(qMax(portListLabel->width(), portListLabel->sizeHint().width()), portListLabel->height());
-    for (QPushButton* button : {activateButton, resetButton, powerOffButton, exitButton, storeDefaultButton})
+    QLabel* listLabel = ui->portListLabel;
+    listLabel->resize(qMax(listLabel->width(), listLabel->sizeHint().width()), listLabel->height());
+    for (QPushButton* button :
+         {ui->activateButton, ui->resetButton, ui->powerOffButton, ui->exitButton, ui->storeDefaultButton})
         widenToCaption(button);
     // It also wraps the longest guidance into four lines: the text box takes the free room
     // down to Activate.
-    guidanceText->resize(guidanceText->width(), activateButton->y() - memoGapAboveActivate - guidanceText->y());
+    ui->guidanceText->resize(ui->guidanceText->width(),
+                             ui->activateButton->y() - memoGapAboveActivate - ui->guidanceText->y());
+    ui->portList->setAccessibleName(listLabel->text());
 
-    guidanceText->setText(QStringLiteral("Please select the TARVO K7 USB cable..."));
-    portList->setAccessibleName(portListLabel->text());
+    QStringList captions;
+    for (const std::string& label : core::supplyChoiceLabels)
+        captions.append(shownText(label));
+    ui->supplyChoices->setItems(captions);
+    // Indent the options so that their right edges stay where the group put them.
+    for (int i = 0; i < ui->supplyChoices->itemCount(); ++i) {
+        QRadioButton* option = ui->supplyChoices->button(i);
+        option->setGeometry(option->x() + 10, option->y(), option->width() - 10, option->height());
+    }
+    ui->supplyChoices->setVisible(false);
+    ui->resetButton->setVisible(false);
+    ui->storeDefaultButton->setVisible(false);
 
-    supplyChoices->setItems({"Stop", "4.5V", "5.2V", "5.5V", "8V", "10.4V"});
-    supplyChoices->setVisible(false);
-    resetButton->setVisible(false);
-    storeDefaultButton->setVisible(false);
+    ui->statusBar->setPanels({50, 90, 65, 42, 50}, {"COM123", " NOT Connected", " Power OFF", " 10.4V", ""},
+                             {"PortPanel", "LinkPanel", "PowerPanel", "VoltagePanel", "IdentityPanel"},
+                             {"Serial port", "Link to the relay", "Cable supply", "Voltage on pin 9", "Cable identity"});
+    ui->statusBar->setGeometry(0, clientHeight - statusBarHeight, clientWidth, statusBarHeight);
 
-    statusBar->setPanels({50, 90, 65, 42, 50}, {"COM123", " NOT Connected", " Power OFF", " 10.4V", ""},
-                          {"PortPanel", "LinkPanel", "PowerPanel", "VoltagePanel", "IdentityPanel"},
-                          {"Serial port", "Link to the relay", "Cable supply", "Voltage on pin 9", "Cable identity"});
-    statusBar->setGeometry(0, clientHeight - statusBarHeight, clientWidth, statusBarHeight);
+    m_portRefreshTimer->setInterval(1000);
 
-    portRefreshTimer->setInterval(1000);
-    portRefreshTimer->stop();
-
-    serialPort->setDeviceName("Com1");
-    serialPort->setBaudRate(300);
-    serialPort->readTimeoutMs = 500;
-    serialPort->writeTimeoutMs = 100;
     serialPort->setMonitoredEvents(allSerialEvents);
 }
 
 template <class Source, class Signal>
-void MainWindow::bind(Source* source, Signal signal, void (MainWindow::*handler)(QObject*))
+void MainWindow::bind(Source* source, Signal signal, void (MainWindow::*handler)())
 {
-    connect(source, signal, this, [this, source, handler] { runGuarded([&] { (this->*handler)(source); }); });
+    connect(source, signal, this, [this, handler] {
+        if (!m_drawing)
+            runGuarded([&] { (this->*handler)(); });
+    });
 }
 
 void MainWindow::bindEvents()
 {
-    bind(activateButton, &QPushButton::clicked, &MainWindow::onActivateClicked);
-    bind(supplyChoices, &ItemRadioGroup::itemSelected, &MainWindow::onSupplyChoiceClicked);
-    bind(resetButton, &QPushButton::clicked, &MainWindow::onResetClicked);
-    bind(storeDefaultButton, &QPushButton::clicked, &MainWindow::onStoreDefaultClicked);
-    bind(powerOffButton, &QPushButton::clicked, &MainWindow::onPowerOffClicked);
-    bind(exitButton, &QPushButton::clicked, &MainWindow::onExitClicked);
-    bind(portList, &ChoiceListBox::userSelected, &MainWindow::onPortChosen);
-    bind(portRefreshTimer, &QTimer::timeout, &MainWindow::refreshPortList);
-    connect(statusBar, &PanelStatusBar::mouseDown, this,
+    bind(ui->activateButton, &QPushButton::clicked, &MainWindow::onActivateClicked);
+    bind(ui->supplyChoices, &ItemRadioGroup::itemSelected, &MainWindow::onSupplyChoiceClicked);
+    bind(ui->resetButton, &QPushButton::clicked, &MainWindow::onResetClicked);
+    bind(ui->storeDefaultButton, &QPushButton::clicked, &MainWindow::onStoreDefaultClicked);
+    bind(ui->powerOffButton, &QPushButton::clicked, &MainWindow::onPowerOffClicked);
+    bind(ui->exitButton, &QPushButton::clicked, &MainWindow::onExitClicked);
+    bind(ui->portList, &ChoiceListBox::userSelected, &MainWindow::onPortChosen);
+    bind(m_portRefreshTimer, &QTimer::timeout, &MainWindow::refreshPortList);
+    connect(ui->statusBar, &PanelStatusBar::mouseDown, this,
             [this](Qt::MouseButton button, MouseModifiers shift, int x, int y) {
-                runGuarded([&] { onStatusBarMouseDown(statusBar, button, shift, x, y); });
+                runGuarded([&] { onStatusBarMouseDown(button, shift, x, y); });
             });
     auto* expertKeys = new QShortcut(expertRevealKeys, this);
     connect(expertKeys, &QShortcut::activated, this, [this] { runGuarded([this] { revealExpertControlsByKeyboard(); }); });
 
-    serialPort->onCtsChanged = [this](SerialPort*) { runGuarded([&] { applyStateRules(nullptr); }); };
-    serialPort->onDsrChanged = [this](SerialPort*) { runGuarded([&] { applyStateRules(nullptr); }); };
+    const auto linesChanged = [this](SerialPort*) {
+        runGuarded([this] {
+            m_model.linesChanged();
+            draw();
+        });
+    };
+    serialPort->onCtsChanged = linesChanged;
+    serialPort->onDsrChanged = linesChanged;
 }
 
-void MainWindow::initialize(QObject*)
+void MainWindow::draw()
 {
-    // Indent the options so that their right edges stay where the group put them.
-    for (int i = 0; i < supplyChoices->itemCount(); ++i) {
-        QRadioButton* option = supplyChoices->button(i);
-        option->setGeometry(option->x() + 10, option->y(), option->width() - 10, option->height());
+    const window::ShownWindow shown = m_model.shown();
+    const QScopedValueRollback<bool> drawing(m_drawing, true);
+
+    ChoiceListBox* list = ui->portList;
+    if (!shown.portLines.empty()) {
+        const QStringList lines = shownLines(shown.portLines);
+        if (lines != list->lines())
+            list->replaceLines(lines);
     }
+    if (list->selectedIndex() != shown.selectedLine)
+        list->setSelectedIndex(shown.selectedLine);
 
-    lastPortEntry.clear();
-    cableDetected = 0;
-    updatingSupplyChoice = 0;
-    applyStateRules(nullptr);
+    const std::array<const std::string*, 5> panels = {&shown.portPanel, &shown.linkPanel, &shown.powerPanel,
+                                                      &shown.voltagePanel, &shown.identityPanel};
+    for (int panel = PortPanel; panel <= IdentityPanel; ++panel) {
+        const QString text = shownText(*panels[std::size_t(panel)]);
+        if (ui->statusBar->panelText(panel) != text)
+            ui->statusBar->setPanelText(panel, text);
+    }
+    const QString guidance = shownText(shown.guidance);
+    if (ui->guidanceText->exactText() != guidance)
+        ui->guidanceText->setText(guidance);
+
+    if (shown.expertVisible) {
+        ui->supplyChoices->setVisible(true);
+        ui->resetButton->setVisible(true);
+        ui->storeDefaultButton->setVisible(true);
+    }
+    if (ui->supplyChoices->selectedIndex() != shown.supplyChecked)
+        ui->supplyChoices->setSelectedIndex(shown.supplyChecked);
+    ui->supplyChoices->setEnabled(shown.supplyChoicesEnabled);
+    ui->resetButton->setEnabled(shown.resetEnabled);
+    ui->storeDefaultButton->setEnabled(shown.storeDefaultEnabled);
+    ui->activateButton->setEnabled(shown.activateEnabled);
+    ui->powerOffButton->setEnabled(shown.powerOffEnabled);
+
+    if (shown.portRefreshRunning && !m_portRefreshTimer->isActive())
+        m_portRefreshTimer->start();
+    else if (!shown.portRefreshRunning && m_portRefreshTimer->isActive())
+        m_portRefreshTimer->stop();
+    drawBusyCursor(shown.busyCursor);
 }
 
-void MainWindow::onExitClicked(QObject*)
+// Hourglass on the control that holds the focus for the run of an operation; it goes off
+// the control that got it, even if the focus moved meanwhile.
+void MainWindow::drawBusyCursor(bool busy)
 {
-    close();
+    if (busy && !m_busyCursorControl) {
+        m_busyCursorControl = focusWidget();
+        if (m_busyCursorControl)
+            m_busyCursorControl->setCursor(Qt::WaitCursor);
+    } else if (!busy && m_busyCursorControl) {
+        m_busyCursorControl->unsetCursor();
+        m_busyCursorControl = nullptr;
+    }
 }
 
 void MainWindow::showEvent(QShowEvent* event)
@@ -173,77 +237,11 @@ void MainWindow::showEvent(QShowEvent* event)
     // start all the same, not only after the first Tab key.
     setAttribute(Qt::WA_KeyboardFocusChange);
     if (!event->spontaneous())
-        runGuarded([this] { refreshPortList(this); });
-}
-
-bool MainWindow::runCloseCheck()
-{
-    bool canClose = true;
-    const bool ended = runGuarded([&] { closeCheck(this, canClose); });
-    return ended && canClose;
-}
-
-// A failure inside the close check keeps the window open; otherwise it closes.
-void MainWindow::closeEvent(QCloseEvent* event)
-{
-    if (runCloseCheck())
-        event->accept();
-    else
-        event->ignore();
+        runGuarded([this] { refreshPortList(); });
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    statusBar->setGeometry(0, height() - statusBarHeight, width(), statusBarHeight);
-}
-
-bool MainWindow::takeBusyGate()
-{
-    if (operationRunning)
-        return false;
-    operationRunning = true;
-    return true;
-}
-
-void MainWindow::releaseBusyGate()
-{
-    operationRunning = false;
-}
-
-void MainWindow::showBusyCursor()
-{
-    m_busyCursorControl = focusWidget();
-    if (m_busyCursorControl)
-        m_busyCursorControl->setCursor(Qt::WaitCursor);
-}
-
-// The hourglass goes off the control that got it, even if the focus moved meanwhile.
-void MainWindow::restoreCursor()
-{
-    if (m_busyCursorControl)
-        m_busyCursorControl->unsetCursor();
-    m_busyCursorControl = nullptr;
-}
-
-QString MainWindow::selectedPortEntry() const
-{
-    const QListWidgetItem* selected = portList->currentItem();
-    return selected ? selected->text() : QString();
-}
-
-QString MainWindow::selectedPortName() const
-{
-    return selectedPortEntry().section(QLatin1Char(' '), 0, 0);
-}
-
-void MainWindow::showSupplyStatus(const std::string& PowerState, const std::string& VoltageText)
-{
-    setPanelText(VoltagePanel, QString::fromLatin1(" " + VoltageText));
-    setPanelText(PowerPanel, QString::fromLatin1(" Power " + PowerState));
-}
-
-QString MainWindow::identityPanelText(const std::string& identity, const std::string& version)
-{
-    return QString::fromLatin1(" " + identity + " " + version + " detected.");
+    ui->statusBar->setGeometry(0, height() - statusBarHeight, width(), statusBarHeight);
 }

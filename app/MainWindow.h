@@ -1,43 +1,34 @@
-// The main window: every control of the tool, the state that the handlers share, and
-// the handlers themselves. The handlers' bodies live in files by concern:
-//   MainWindow.cpp   creation, destruction, event binding, the busy gate
-//   WindowStateRules.cpp   applyStateRules
-//   PortListRefresh.cpp    refreshPortList, onPortChosen
-//   CommandChannel.cpp     openPort ... sendCommand, ReadSupplyStatus
-//   CableIdentification.cpp onActivateClicked, identifyCable
-//   SupplyCommands.cpp     onSupplyChoiceClicked, onResetClicked, onStoreDefaultClicked, onPowerOffClicked
-//   ExpertControls.cpp     onStatusBarMouseDown, the expert keys, closeCheck
-//   SessionEnd.cpp         the close check at the end of the session or on a termination signal
-//   WindowCableLink.cpp    how the core's cable operations wait and what the window shows of them
-// The cable operations themselves are the core's (core/); the handlers run them and keep
-// the window's state.
+// The main window: a view of the window model (window/). It draws what the model shows,
+// hands it the user's events and runs the cable operations the model asks for. Its
+// pieces live in files by concern:
+//   MainWindow.cpp          creation, the design's settings, event binding, drawing
+//   PortListRefresh.cpp     the port list's refresh and the user's choice of a port
+//   WindowOperations.cpp    Activate and the supply operations, run as the model asks
+//   ExpertControls.cpp      the reveal of the expert controls
+//   WindowClose.cpp         the close: request, termination signal, end of the session
+//   WindowWaits.cpp         how the window waits for the cable (responsive, woken by it)
+//   WindowCableLink.cpp     what the core's operations report, passed on to the model
 #pragma once
 
 #include "SerialPort.h"
 #include "CommandChannel.h"
-#include "SlicedWaiting.h"
-#include "SupplyOperation.h"
 #include "WindowCableLink.h"
-#include "toolkit/ChoiceListBox.h"
-#include "toolkit/ItemRadioGroup.h"
-#include "toolkit/MemoBox.h"
-#include "toolkit/PanelStatusBar.h"
+#include "WindowModel.h"
+#include "SlicedWaiting.h"
 #include "toolkit/MouseModifiers.h"
 
 #include <QKeySequence>
-#include <QLabel>
 #include <QPointer>
-#include <QPushButton>
-#include <QTimer>
 #include <QWidget>
 
-#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Ui {
 class MainWindow;
 }
+class QTimer;
 
 // The keyboard's way to the expert controls, as far from casual reach as the Ctrl double
 // click on the voltage panel.
@@ -52,58 +43,25 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Controls and components, as the window description creates them.
-    std::unique_ptr<SerialPort> serialPort;
-    QPushButton* storeDefaultButton = nullptr;
-    QPushButton* activateButton = nullptr;
-    QPushButton* resetButton = nullptr;
-    QPushButton* exitButton = nullptr;
-    ItemRadioGroup* supplyChoices = nullptr;
-    QTimer* portRefreshTimer = nullptr;
-    PanelStatusBar* statusBar = nullptr;
-    ChoiceListBox* portList = nullptr;
-    QLabel* portListLabel = nullptr;
-    QPushButton* powerOffButton = nullptr;
-    MemoBox* guidanceText = nullptr;
+    // What the window shows and why, as plain values.
+    const window::WindowModel& model() const { return m_model; }
 
-    // State shared by the handlers. Flags are bytes: 0 false, anything else true.
-    std::uint8_t cableDetected = 0;
-    std::uint8_t updatingSupplyChoice = 0;
-    QString lastPortEntry;
+    // The channel to the cable that the window's operations use (the serial component
+    // behind it, the window's waits and what it shows of them).
+    core::CommandChannel& cableChannel() { return *m_channel; }
+    const core::CommandChannel& cableChannel() const { return *m_channel; }
 
-    // Handlers, bound to their events by name in bindEvents(). Each may raise; the
-    // binding runs it through the error guard.
-    void initialize(QObject* Sender);
-    void closeCheck(QObject* Sender, bool& CanClose);
-    void onActivateClicked(QObject* Sender);
-    void onSupplyChoiceClicked(QObject* Sender);
-    void onResetClicked(QObject* Sender);
-    void onStoreDefaultClicked(QObject* Sender);
-    void onPowerOffClicked(QObject* Sender);
-    void onExitClicked(QObject* Sender);
-    void onPortChosen(QObject* Sender);
-    void onStatusBarMouseDown(QObject* Sender, Qt::MouseButton Button, MouseModifiers Shift, int X, int Y);
-    void refreshPortList(QObject* Sender);
-    void applyStateRules(QObject* Sender);
+    // A termination signal or the end of the desktop session: the close check runs as soon
+    // as no operation holds the cable; for a signal, endApproved(exitCode) follows it.
+    void endProgram(window::CloseCause cause, int exitCode);
 
-    // Command channel and cable protocol.
-    bool openPort(int BaudRate);
-    void closePort();
-    void waitForInput(int TimeMs, int Count);
-    bool waitForOutputEmpty(int TimeMs);
-    void sendCommand(const std::string& Text, int Count);
-    bool ReadSupplyStatus(std::string& PowerState, std::string& VoltageText);
-    void identifyCable();
+    // How the window waits for the cable: processing its messages, over as soon as it answered.
+    void waitForInput(int timeMs, int count);
+    bool waitForOutputEmpty(int timeMs);
 
-    // The close check, as closing the window runs it: switches a running supply off. False
-    // when it failed (its error box shown) or asked to keep the window.
-    bool runCloseCheck();
-    // True while no operation holds the cable.
-    bool isIdle() const { return !operationRunning; }
-
-    // Panel texts by index.
-    QString panelText(StatusPanel panel) const { return statusBar->panelText(panel); }
-    void setPanelText(StatusPanel panel, const QString& text) { statusBar->setPanelText(panel, text); }
+signals:
+    // The close check after a termination signal is done: the program may end now.
+    void endApproved(int exitCode);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -111,45 +69,53 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    friend class WindowCableLink;
+
     void applyDesignSettings();
     void bindEvents();
     template <class Source, class Signal>
-    void bind(Source* source, Signal signal, void (MainWindow::*handler)(QObject*));
+    void bind(Source* source, Signal signal, void (MainWindow::*handler)());
 
-    // Busy gate: takes it when no operation runs, or reports busy.
-    bool takeBusyGate();
-    void releaseBusyGate();
+    // Draws what the model shows. The program's own changes to the controls raise no
+    // user events meanwhile.
+    void draw();
+    void drawBusyCursor(bool busy);
 
-    // Hourglass on the control that holds the focus, for the run of an operation.
-    void showBusyCursor();
-    void restoreCursor();
+    // The user's events, handed to the model.
+    void refreshPortList();
+    void onPortChosen();
+    void onActivateClicked();
+    void onSupplyChoiceClicked();
+    void onResetClicked();
+    void onStoreDefaultClicked();
+    void onPowerOffClicked();
+    void onExitClicked();
+    void onStatusBarMouseDown(Qt::MouseButton button, MouseModifiers shift, int x, int y);
 
-    QString selectedPortEntry() const;
-    QString selectedPortName() const;  // the entry's first word, the port that openPort opens
-    // An operation's result counts only while the port it talked to is still the chosen one:
-    // the port list stays clickable during a run.
-    bool isSelectedPort(const QString& portName) const { return portName == selectedPortName(); }
+    // Runs the operation the model asked for, then every one that follows from it (the
+    // close check's switch-offs); follow() says whether the window may close then, finish()
+    // closes it (or ends the program for a termination signal).
+    void run(const std::optional<window::OperationRequest>& request);
+    bool follow(const window::Requests& requests);
+    void finish(const window::Requests& requests);
+    void runOnCable(const window::OperationRequest& request, core::CableRun& run);
+    void reportFailure(const std::exception_ptr& failure, bool unattended);
 
-    // Shows and enables the supply group, Reset and Store Default, widening the window.
+    // Shows the supply group, Reset and Store Default, widening the window.
     void revealExpertControls();
     // The same from the keyboard, which then takes the focus into the supply group.
     void revealExpertControlsByKeyboard();
 
-    // The status panels an operation writes from what it read.
-    void showSupplyStatus(const std::string& PowerState, const std::string& VoltageText);
-    static QString identityPanelText(const std::string& identity, const std::string& version);
-
-    // One supply command followed by a status read (the four supply operations).
-    void runSupplyOperation(const core::SupplyCommand& command, bool isPowerOff, QObject* Sender);
-
-    friend class WindowCableLink;
-
     std::unique_ptr<Ui::MainWindow> ui;
+    QTimer* m_portRefreshTimer = nullptr;
+    window::WindowModel m_model;
+    bool m_drawing = false;
     QPointer<QWidget> m_busyCursorControl;
-    bool lastOpenDenied = false;  // the last open failed: this user may not use the port
-    bool operationRunning = false;  // the busy gate: an operation holds the cable
+    std::optional<int> m_exitCode;  // a termination signal asked to end with it
+
     // The waits of the operations, woken by serialPort's events; made before serialPort.
     std::unique_ptr<core::SlicedWaiting> m_waiting;
+    std::unique_ptr<SerialPort> serialPort;
     WindowCableLink m_cableLink{*this};
     std::unique_ptr<core::CommandChannel> m_channel;  // on serialPort, waiting and showing through m_cableLink
 };

@@ -3,7 +3,6 @@
 #include "MainWindow.h"
 
 #include <QGuiApplication>
-#include <QTimer>
 
 #if QT_CONFIG(sessionmanager)
 #include <QSessionManager>
@@ -42,7 +41,10 @@ void onTerminationSignal(int signal)
 }  // namespace
 #endif
 
-SessionEnd::SessionEnd(MainWindow& form) : QObject(&form), m_form(form) {}
+SessionEnd::SessionEnd(MainWindow& form) : QObject(&form), m_form(form)
+{
+    connect(&form, &MainWindow::endApproved, this, [](int exitCode) { QCoreApplication::exit(exitCode); });
+}
 
 void SessionEnd::watch(MainWindow& form)
 {
@@ -55,7 +57,7 @@ void SessionEnd::watch(MainWindow& form)
 void SessionEnd::watchSession()
 {
 #if QT_CONFIG(sessionmanager)
-    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { endProgram(0); },
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { sessionEnding(); },
             Qt::DirectConnection);
 #endif
 }
@@ -91,17 +93,11 @@ void SessionEnd::endProgram(int exitCode)
     if (m_ending)
         return;
     m_ending = true;
-    m_exitCode = exitCode;
-    endWhenIdle();
+    m_form.endProgram(window::CloseCause::Signal, exitCode);
 }
 
-void SessionEnd::endWhenIdle()
+void SessionEnd::sessionEnding()
 {
-    if (!m_form.isIdle()) {
-        // An operation holds the cable and finishes within its own waits: look again then.
-        QTimer::singleShot(20, this, &SessionEnd::endWhenIdle);
-        return;
-    }
-    m_form.runCloseCheck();  // a failure shows its box; the program ends all the same
-    QCoreApplication::exit(m_exitCode);
+    if (!m_ending)
+        m_form.endProgram(window::CloseCause::SessionEnd, 0);
 }

@@ -1,7 +1,8 @@
-// The program's end when the desktop session ends or a termination signal arrives
-// (SIGTERM, SIGHUP, SIGINT on POSIX systems): the window's close check runs first, so a
-// supply that is on is switched off, then the program ends. A second signal while that
-// runs ends the program at once.
+// The program's end when a termination signal arrives (SIGTERM, SIGHUP, SIGINT on POSIX
+// systems): the window's close check runs first, so a supply that is on is switched off,
+// then the program ends. A second signal while that runs ends the program at once. When
+// the desktop session asks to end, the close check runs too, but the program ends only
+// when the session does: the user may still cancel the log-off.
 #pragma once
 
 #include <QObject>
@@ -17,14 +18,14 @@ public:
     // Runs the close check as soon as no operation holds the cable, then ends the event
     // loop with `exitCode`. Later requests are ignored: one end is enough.
     void endProgram(int exitCode);
+    // The session asks to end: the close check, and the window stays until it does.
+    void sessionEnding();
 
 private:
     explicit SessionEnd(MainWindow& form);
     void watchSession();
     void watchSignals();
-    void endWhenIdle();
 
     MainWindow& m_form;
-    int m_exitCode = 0;
     bool m_ending = false;
 };

@@ -1,8 +1,9 @@
 #include "WindowCableLink.h"
 
-#include "CableProtocol.h"
 #include "toolkit/ApplicationServices.h"
 #include "MainWindow.h"
+
+#include <cstdio>
 
 void WindowCableLink::forInput(int timeMs, int count)
 {
@@ -16,50 +17,49 @@ bool WindowCableLink::forTxEmpty(int timeMs)
 
 void WindowCableLink::guidance(const std::string& text)
 {
-    m_form.guidanceText->setText(QString::fromLatin1(text));
+    m_form.m_model.guidanceGiven(text);
+    m_form.draw();
 }
 
-// The port name in the message is the one-byte form the port was opened by.
+// The port name in the message is the one-byte form the port was opened by. With nobody
+// at the screen the message goes to standard error: no box waits for a click.
 void WindowCableLink::openFailed(const std::string& message, bool permissionDenied)
 {
-    m_form.lastOpenDenied = permissionDenied;
-    Application().messageBox(QString::fromLatin1(message));
+    m_form.m_model.openFailed(permissionDenied);
+    if (m_form.m_model.unattended())
+        std::fprintf(stderr, "%s\n", message.c_str());
+    else
+        Application().messageBox(QString::fromLatin1(message));
 }
 
 void WindowCableLink::sendFailed()
 {
-    m_form.cableDetected = 0;
-    m_form.applyStateRules(nullptr);
+    m_form.m_model.sendFailed();
+    m_form.draw();
 }
 
 void WindowCableLink::identified(const std::string& identity, const std::string& version)
 {
-    m_form.setPanelText(IdentityPanel, MainWindow::identityPanelText(identity, version));
+    m_form.m_model.identified(identity, version);
+    m_form.draw();
 }
 
-// The supply choice follows what was measured. The program moves it, so the click this
-// raises is not taken for the user's.
 void WindowCableLink::supplyMeasured(const std::string& powerState, double measured)
 {
-    m_form.updatingSupplyChoice = 1;
-    ItemRadioGroup* choice = m_form.supplyChoices;
-    if (powerState == "OFF") {
-        choice->setSelectedIndex(0);
-    } else {
-        const int item = choice->selectedIndex();
-        if (item >= 1 && item <= 5 && measured < CableProtocol::supplyThresholds[item])
-            choice->setSelectedIndex(-1);
-    }
+    m_form.m_model.supplyMeasured(powerState, measured);
+    m_form.draw();
 }
 
 void WindowCableLink::supplyFound(const std::string& powerState, const std::string& voltageText)
 {
-    m_form.showSupplyStatus(powerState, voltageText);
+    m_form.m_model.supplyFound(powerState, voltageText);
+    m_form.draw();
 }
 
 void WindowCableLink::linkFound(bool dsrOn)
 {
-    m_form.setPanelText(LinkPanel, dsrOn ? QStringLiteral("  Connected") : QStringLiteral(" NOT Connected"));
+    m_form.m_model.linkFound(dsrOn);
+    m_form.draw();
 }
 
 void WindowCableLink::beep()

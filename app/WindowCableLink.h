@@ -1,6 +1,6 @@
 // The window's side of the core's cable operations: it waits the window's way (responsive,
-// over as soon as the cable has answered), and shows what the operations report in the
-// guidance text, the status panels and the supply choice, at the moment they report it.
+// over as soon as the cable has answered), and hands what the operations report to the
+// window's model, which the window draws at the moment they report it.
 #pragma once
 
 #include "Progress.h"

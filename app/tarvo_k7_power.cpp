@@ -16,8 +16,8 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("com.tarvo.k7power"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tarvo_k7_power")));
 
-    MainWindow Form1;
-    SessionEnd::watch(Form1);
-    Form1.show();
+    MainWindow mainWindow;
+    SessionEnd::watch(mainWindow);
+    mainWindow.show();
     return QApplication::exec();
 }

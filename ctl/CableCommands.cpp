@@ -5,6 +5,7 @@
 #include "CableProtocol.h"
 #include "CommandChannel.h"
 #include "ConsoleProgress.h"
+#include "GuidanceTexts.h"
 #include "Interruption.h"
 #include "PortChoice.h"
 #include "PortList.h"
@@ -42,7 +43,7 @@ Report listPorts(Report report)
 // "Power ON, 10.4V on pin 9": the supply as the status read after the command found it.
 std::string supplyText(const core::CableRun& run)
 {
-    return "Power " + withoutLeadingBlanks(run.powerState) + ", " + withoutLeadingBlanks(run.voltageText) +
+    return core::powerText(withoutLeadingBlanks(run.powerState)) + ", " + withoutLeadingBlanks(run.voltageText) +
            " on pin 9";
 }
 

@@ -1,5 +1,6 @@
 #include "PortChoice.h"
 
+#include "GuidanceTexts.h"
 #include "PortList.h"
 
 namespace ctl {
@@ -37,12 +38,12 @@ PortChoice chooseAmong(const std::vector<std::string>& listed)
     }
     if (present.empty()) {
         choice.failure = Outcome::NotDetected;
-        choice.verdict = "Please connect a TARVO K7 USB cable to an USB port...";
+        choice.verdict = core::connectCableText;
         choice.detail = "No USB serial port is present. A port that is not listed can be named with --port NAME.";
         return choice;
     }
     choice.failure = Outcome::PortError;
-    choice.verdict = "Please select the right COM port for TARVO K7 USB Cable.";
+    choice.verdict = core::selectRightPortText;
     choice.detail = "Several USB serial ports are present; choose one with --port NAME:";
     for (const std::string& entry : present)
         choice.detail += "\n  " + entry;

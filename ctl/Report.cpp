@@ -1,6 +1,7 @@
 #include "Report.h"
 
 #include "CableProtocol.h"
+#include "GuidanceTexts.h"
 #include "Interruption.h"
 #include "PortList.h"
 #include "SupplyStatus.h"
@@ -60,9 +61,9 @@ std::string statusLine(const Report& report)
     const core::CableRun& run = *report.run;
     std::string line = report.port + ": " + run.identity + " " + run.version;
     if (const auto state = supplyState(report))
-        line += ", Power " + *state + ", " + withoutLeadingBlanks(run.voltageText);
+        line += ", " + core::powerText(*state) + ", " + withoutLeadingBlanks(run.voltageText);
     if (run.dsr)
-        line += *run.dsr ? ", link Connected" : ", link NOT Connected";
+        line += ", link " + core::linkText(*run.dsr);
     return line;
 }
 

@@ -12,7 +12,7 @@ class MemoBox : public QLabel {
 public:
     explicit MemoBox(QWidget* parent = nullptr);
 
-    QString Text() const { return m_text; }
+    QString exactText() const { return m_text; }  // as given, "\r\n" included
     void setText(const QString& text);
 
 protected:

@@ -67,10 +67,10 @@ void ScreenReaderTest::startReadsWhatTheWindowShows()
     QVERIFY2(accessibilityMismatches(*rig.form).isEmpty(), qPrintable(problemsText(accessibilityMismatches(*rig.form))));
 
     // The names set in code used to hide these texts behind control names.
-    QAccessibleInterface* memo = interfaceOf(rig.form->guidanceText);
+    QAccessibleInterface* memo = interfaceOf(controlsOf(*rig.form).guidanceText);
     QCOMPARE(memo->text(QAccessible::Name),
              QStringLiteral("Connect TARVO K7 cable to TARVO Rv60 protection relay, then click 'Activate' button."));
-    QAccessibleInterface* bar = interfaceOf(rig.form->statusBar);
+    QAccessibleInterface* bar = interfaceOf(controlsOf(*rig.form).statusBar);
     QCOMPARE(bar->role(), QAccessible::StatusBar);
     QStringList names, descriptions;
     for (int i = 0; i < bar->childCount(); ++i) {
@@ -79,10 +79,10 @@ void ScreenReaderTest::startReadsWhatTheWindowShows()
     }
     QCOMPARE(names, QStringList({" ---", " ---", " ---", " ---", ""}));
     QCOMPARE(descriptions, panelMeanings());
-    QCOMPARE(interfaceOf(rig.form->activateButton)->text(QAccessible::Description), QStringLiteral("Refresh the screen"));
-    QVERIFY(interfaceOf(rig.form->powerOffButton)->state().disabled);
-    QVERIFY(interfaceOf(rig.form->supplyChoices)->state().invisible);
-    QAccessibleInterface* list = interfaceOf(rig.form->portList);
+    QCOMPARE(interfaceOf(controlsOf(*rig.form).activateButton)->text(QAccessible::Description), QStringLiteral("Refresh the screen"));
+    QVERIFY(interfaceOf(controlsOf(*rig.form).powerOffButton)->state().disabled);
+    QVERIFY(interfaceOf(controlsOf(*rig.form).supplyChoices)->state().invisible);
+    QAccessibleInterface* list = interfaceOf(controlsOf(*rig.form).portList);
     QCOMPARE(list->child(1)->text(QAccessible::Name), QStringLiteral("ttyUSB0 TARVO K7 on bus USB"));
     QVERIFY(list->child(1)->state().selected);
 }
@@ -144,12 +144,12 @@ void ScreenReaderTest::everyVerdictOfActivateIsAnnounced()
     const QStringList problems = screenReaderProblems(*rig.form, before, events);
     QVERIFY2(problems.isEmpty(), qPrintable(problemsText(problems)));
     // What a screen reader says, in order, without the user moving the focus.
-    const QStringList said = events.announcedNames(rig.form->guidanceText);
+    const QStringList said = events.announcedNames(controlsOf(*rig.form).guidanceText);
     QVERIFY(!said.isEmpty());
     QCOMPARE(said.first(), identifying);
     QCOMPARE(said.last(), verdict);
-    QCOMPARE(interfaceOf(rig.form->guidanceText)->text(QAccessible::Name), verdict);
-    QCOMPARE(events.announcedNames(rig.form->statusBar->panel(IdentityPanel)).last(), identity);
+    QCOMPARE(interfaceOf(controlsOf(*rig.form).guidanceText)->text(QAccessible::Name), verdict);
+    QCOMPARE(events.announcedNames(controlsOf(*rig.form).statusBar->panel(IdentityPanel)).last(), identity);
 }
 
 void ScreenReaderTest::everySupplyOperationIsAnnounced_data()
@@ -196,9 +196,9 @@ void ScreenReaderTest::everySupplyOperationIsAnnounced()
     QCOMPARE(rig.panel(VoltagePanel), voltage);
     const QStringList problems = screenReaderProblems(*rig.form, before, events);
     QVERIFY2(problems.isEmpty(), qPrintable(problemsText(problems)));
-    QCOMPARE(events.announcedNames(rig.form->statusBar->panel(PowerPanel)).value(0, "(none)"),
+    QCOMPARE(events.announcedNames(controlsOf(*rig.form).statusBar->panel(PowerPanel)).value(0, "(none)"),
              power == before.panels.at(PowerPanel) ? QStringLiteral("(none)") : power);
-    QCOMPARE(events.announcedNames(rig.form->statusBar->panel(VoltagePanel)).last(), voltage);
+    QCOMPARE(events.announcedNames(controlsOf(*rig.form).statusBar->panel(VoltagePanel)).last(), voltage);
 }
 
 // A notice stands for a change: writing the text a control already shows says nothing.
@@ -207,16 +207,16 @@ void ScreenReaderTest::unchangedTextSendsNoNotice()
     CableRig rig;
     rig.showWindow();
     AccessibilityEvents events;
-    const QString guidance = rig.form->guidanceText->Text();
-    rig.form->guidanceText->setText(guidance);
-    rig.form->setPanelText(LinkPanel, rig.panel(LinkPanel));
-    rig.form->applyStateRules(nullptr);
-    QCOMPARE(events.announcedNames(rig.form->guidanceText), QStringList());
+    const QString guidance = controlsOf(*rig.form).guidanceText->exactText();
+    controlsOf(*rig.form).guidanceText->setText(guidance);
+    controlsOf(*rig.form).statusBar->setPanelText(LinkPanel, rig.panel(LinkPanel));
+    rig.clickPortEntry(1);  // the window draws its state again, all of it as before
+    QCOMPARE(events.announcedNames(controlsOf(*rig.form).guidanceText), QStringList());
     for (int panel = PortPanel; panel <= IdentityPanel; ++panel)
-        QCOMPARE(events.announcedNames(rig.form->statusBar->panel(panel)), QStringList());
+        QCOMPARE(events.announcedNames(controlsOf(*rig.form).statusBar->panel(panel)), QStringList());
 
-    rig.form->setPanelText(LinkPanel, QStringLiteral("  Connected"));
-    QCOMPARE(events.announcedNames(rig.form->statusBar->panel(LinkPanel)), QStringList({"  Connected"}));
+    controlsOf(*rig.form).statusBar->setPanelText(LinkPanel, QStringLiteral("  Connected"));
+    QCOMPARE(events.announcedNames(controlsOf(*rig.form).statusBar->panel(LinkPanel)), QStringList({"  Connected"}));
 }
 
 // Every operation from the keyboard: the port from the list, Activate by its accelerator,
@@ -232,38 +232,38 @@ void ScreenReaderTest::keyboardAloneRevealsAndRunsEveryOperation()
     MainWindow& form = *rig.form;
     AccessibilityEvents events;
 
-    tabTo(form.portList);
+    tabTo(controlsOf(form).portList);
     type(Qt::Key_Up);  // the placeholder: no port
-    QVERIFY(!form.activateButton->isEnabled());
+    QVERIFY(!controlsOf(form).activateButton->isEnabled());
     type(Qt::Key_Down);  // the cable again
-    QCOMPARE(form.lastPortEntry, QStringLiteral("ttyUSB0 TARVO K7 on bus USB"));
+    QCOMPARE(QString::fromStdString(form.model().state().lastClickedEntry), QStringLiteral("ttyUSB0 TARVO K7 on bus USB"));
 
     type(Qt::Key_A, Qt::AltModifier);
-    QTRY_VERIFY(form.cableDetected);
+    QTRY_VERIFY(form.model().state().detected);
     QCOMPARE(rig.commands().join(' '), QStringLiteral("mI mV mA mU m9 mA mU"));
-    QCOMPARE(events.announcedNames(form.guidanceText).last(),
+    QCOMPARE(events.announcedNames(controlsOf(form).guidanceText).last(),
              QStringLiteral("TARVO K7 Cable powers Tarvo Rv60 Phase 2 Relay\nSerial software can be used."));
 
-    QVERIFY(!form.supplyChoices->isVisible());
+    QVERIFY(!controlsOf(form).supplyChoices->isVisible());
     type(int(expertRevealKeys[0].key()), expertRevealKeys[0].keyboardModifiers());
-    QVERIFY(form.supplyChoices->isVisible() && form.resetButton->isVisible() && form.storeDefaultButton->isVisible());
-    QCOMPARE(QApplication::focusWidget(), form.supplyChoices->button(0));
-    QVERIFY(interfaceOf(form.supplyChoices->button(0))->state().focused);
+    QVERIFY(controlsOf(form).supplyChoices->isVisible() && controlsOf(form).resetButton->isVisible() && controlsOf(form).storeDefaultButton->isVisible());
+    QCOMPARE(QApplication::focusWidget(), controlsOf(form).supplyChoices->button(0));
+    QVERIFY(interfaceOf(controlsOf(form).supplyChoices->button(0))->state().focused);
 
     // With no option selected an arrow only moves the focus and the space bar chooses;
     // from a selected option the arrows choose as they go.
     rig.cable().clearRecord();
     type(Qt::Key_Down);
-    QCOMPARE(QApplication::focusWidget(), form.supplyChoices->button(1));
+    QCOMPARE(QApplication::focusWidget(), controlsOf(form).supplyChoices->button(1));
     QCOMPARE(rig.commands(), QStringList());
     type(Qt::Key_Space);
     QTRY_COMPARE(rig.commands().join(' '), QStringLiteral("m4 mA mU"));
-    QTRY_VERIFY(form.isIdle());
+    QTRY_VERIFY(!form.model().state().busy);
     rig.cable().clearRecord();
     type(Qt::Key_Down);
     QTRY_COMPARE(rig.commands().join(' '), QStringLiteral("m5 mA mU"));
     QTRY_COMPARE(rig.panel(VoltagePanel), QStringLiteral("  5.2V"));
-    QVERIFY(interfaceOf(form.supplyChoices->button(2))->state().checked);
+    QVERIFY(interfaceOf(controlsOf(form).supplyChoices->button(2))->state().checked);
 
     const QList<std::pair<int, QString>> accelerators = {
         {Qt::Key_S, "mE mA mU"}, {Qt::Key_R, "mR mA mU"}, {Qt::Key_P, "m0 mA mU"}};
@@ -272,7 +272,7 @@ void ScreenReaderTest::keyboardAloneRevealsAndRunsEveryOperation()
         const ShownTexts before = ShownTexts::of(form);
         type(key, Qt::AltModifier);
         QTRY_COMPARE(rig.commands().join(' '), commands);
-        QTRY_VERIFY(form.isIdle());
+        QTRY_VERIFY(!form.model().state().busy);
         const QStringList problems = screenReaderProblems(form, before, events);
         QVERIFY2(problems.isEmpty(), qPrintable(problemsText(problems)));
     }

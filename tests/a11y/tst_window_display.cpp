@@ -148,28 +148,28 @@ QStringList layoutProblems(MainWindow& form)
 {
     LayoutCheck check;
     check.apart(&form);
-    check.apart(form.supplyChoices);
-    check.apart(form.statusBar);
-    check.labelText(form.portListLabel, form.portListLabel->text());
-    const QString guidance = form.guidanceText->Text();
+    check.apart(controlsOf(form).supplyChoices);
+    check.apart(controlsOf(form).statusBar);
+    check.labelText(controlsOf(form).portListLabel, controlsOf(form).portListLabel->text());
+    const QString guidance = controlsOf(form).guidanceText->exactText();
     for (const QString& text : guidanceTexts)
-        check.labelText(form.guidanceText, text);
-    form.guidanceText->setText(guidance);
+        check.labelText(controlsOf(form).guidanceText, text);
+    controlsOf(form).guidanceText->setText(guidance);
     for (int panel = PortPanel; panel <= IdentityPanel; ++panel) {
-        for (const QString& text : panelTexts.at(panel) + QStringList{form.panelText(StatusPanel(panel))})
-            check.labelText(form.statusBar->panel(panel), text);
+        for (const QString& text : panelTexts.at(panel) + QStringList{panelTextOf(form, StatusPanel(panel))})
+            check.labelText(controlsOf(form).statusBar->panel(panel), text);
     }
     for (const QPushButton* button : form.findChildren<QPushButton*>()) {
         if (button->isVisible())
             check.caption(button, button->text());
     }
-    if (form.supplyChoices->isVisible()) {
-        check.caption(form.supplyChoices, form.supplyChoices->title());
-        for (int i = 0; i < form.supplyChoices->itemCount(); ++i)
-            check.caption(form.supplyChoices->button(i), form.supplyChoices->button(i)->text());
+    if (controlsOf(form).supplyChoices->isVisible()) {
+        check.caption(controlsOf(form).supplyChoices, controlsOf(form).supplyChoices->title());
+        for (int i = 0; i < controlsOf(form).supplyChoices->itemCount(); ++i)
+            check.caption(controlsOf(form).supplyChoices->button(i), controlsOf(form).supplyChoices->button(i)->text());
     }
-    for (const QString& entry : form.portList->lines())
-        check.caption(form.portList, entry);
+    for (const QString& entry : controlsOf(form).portList->lines())
+        check.caption(controlsOf(form).portList, entry);
     return check.problems;
 }
 
@@ -245,7 +245,7 @@ void bringUpEverything(CableRig& rig)
     rig.cable().setRelay(sim::Relay::Phase2Unpowered);
     rig.showWindow();
     rig.activate();
-    QVERIFY(rig.form->cableDetected);
+    QVERIFY(rig.form->model().state().detected);
 }
 }  // namespace
 
@@ -320,12 +320,12 @@ void WindowDisplayTest::readableInEveryPalette()
     rig.revealExpertControls();
     MainWindow& form = *rig.form;
 
-    QCOMPARE(readabilityOf(form.guidanceText).background, palette.color(QPalette::Window).rgb() & RGB_MASK);
-    QList<QWidget*> texts = {form.guidanceText, form.portListLabel, form.portList, form.supplyChoices};
+    QCOMPARE(readabilityOf(controlsOf(form).guidanceText).background, palette.color(QPalette::Window).rgb() & RGB_MASK);
+    QList<QWidget*> texts = {controlsOf(form).guidanceText, controlsOf(form).portListLabel, controlsOf(form).portList, controlsOf(form).supplyChoices};
     for (int panel = PortPanel; panel <= IdentityPanel; ++panel)
-        texts << form.statusBar->panel(panel);
-    for (int i = 0; i < form.supplyChoices->itemCount(); ++i)
-        texts << form.supplyChoices->button(i);
+        texts << controlsOf(form).statusBar->panel(panel);
+    for (int i = 0; i < controlsOf(form).supplyChoices->itemCount(); ++i)
+        texts << controlsOf(form).supplyChoices->button(i);
     for (QPushButton* button : form.findChildren<QPushButton*>()) {
         if (button->isEnabled())  // a disabled control may be dimmed
             texts << button;
@@ -345,7 +345,7 @@ void WindowDisplayTest::focusedControlIsAlwaysMarked()
     MainWindow& form = *rig.form;
     QApplication::setActiveWindow(&form);
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    form.exitButton->setFocus(Qt::OtherFocusReason);
+    controlsOf(form).exitButton->setFocus(Qt::OtherFocusReason);
 
     QSet<QWidget*> visited;
     while (!visited.contains(QApplication::focusWidget())) {
@@ -359,10 +359,10 @@ void WindowDisplayTest::focusedControlIsAlwaysMarked()
     }
     // The whole tab sequence was seen: the guidance text and every button but the
     // disabled Activate; the supply group counts once, by its selected option.
-    QVERIFY(visited.contains(form.guidanceText));
-    QVERIFY(visited.contains(form.portList));
-    QVERIFY(visited.contains(form.storeDefaultButton) && visited.contains(form.resetButton));
-    QVERIFY(visited.contains(form.powerOffButton));
+    QVERIFY(visited.contains(controlsOf(form).guidanceText));
+    QVERIFY(visited.contains(controlsOf(form).portList));
+    QVERIFY(visited.contains(controlsOf(form).storeDefaultButton) && visited.contains(controlsOf(form).resetButton));
+    QVERIFY(visited.contains(controlsOf(form).powerOffButton));
 }
 
 QTEST_MAIN(WindowDisplayTest)

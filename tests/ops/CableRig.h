@@ -8,6 +8,8 @@
 #include "RecordingPrompter.h"
 #include "UsbTestbed.h"
 #include "MainWindow.h"
+#include "PortList.h"
+#include "WindowControls.h"
 
 #include <QStringList>
 #include <QtTest>
@@ -43,7 +45,7 @@ public:
     void showWindow()
     {
         form->show();
-        QTEST_ASSERT(form->portList->selectedIndex() == 1);
+        QTEST_ASSERT(controlsOf(*form).portList->selectedIndex() == 1);
     }
 
     sim::SimulatedCable& cable() { return port->cable(); }
@@ -53,37 +55,48 @@ public:
     {
         switch (operation) {
         case CableOperation::Activate:
-            return form->activateButton;
+            return controlsOf(*form).activateButton;
         case CableOperation::Choice:
-            return form->supplyChoices->button(item);
+            return controlsOf(*form).supplyChoices->button(item);
         case CableOperation::Reset:
-            return form->resetButton;
+            return controlsOf(*form).resetButton;
         case CableOperation::StoreDefault:
-            return form->storeDefaultButton;
+            return controlsOf(*form).storeDefaultButton;
         case CableOperation::PowerOff:
-            return form->powerOffButton;
+            return controlsOf(*form).powerOffButton;
         }
         return nullptr;
     }
 
     // Clicks Activate; the identification runs to its end inside the click.
-    void activate() { QTest::mouseClick(form->activateButton, Qt::LeftButton); }
+    void activate() { QTest::mouseClick(controlsOf(*form).activateButton, Qt::LeftButton); }
 
     // The expert gesture as the status bar reports it: the second press of a Ctrl double
     // click on the voltage panel.
     void revealExpertControls()
     {
-        form->onStatusBarMouseDown(form->statusBar, Qt::LeftButton,
-                                  MouseModifier::Ctrl | MouseModifier::Left | MouseModifier::Double, 210, 9);
+        emit controlsOf(*form).statusBar->mouseDown(Qt::LeftButton,
+                                                    MouseModifier::Ctrl | MouseModifier::Left | MouseModifier::Double, 210, 9);
     }
 
     // The user clicks a port entry (also the one already selected), which makes it the
     // remembered choice.
     void clickPortEntry(int index)
     {
-        ChoiceListBox* list = form->portList;
+        ChoiceListBox* list = controlsOf(*form).portList;
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(index)).center());
     }
+
+    // Opens the chosen port through the window's channel, as the window's operations do.
+    bool openChosenPort(int rate)
+    {
+        const QListWidgetItem* chosen = controlsOf(*form).portList->currentItem();
+        const std::string entry = chosen ? chosen->text().toStdString() : std::string();
+        return form->cableChannel().open(core::portNameOf(entry), rate);
+    }
+
+    // The port list's refresh, run now rather than on its timer's next tick.
+    void refreshPortList() { QMetaObject::invokeMethod(controlsOf(*form).portRefreshTimer, "timeout", Qt::DirectConnection); }
 
     QStringList commands() const { return cablerecord::commands(*port); }
     bool dtrOffForEveryCommand() const { return cablerecord::dtrOffForEveryCommand(*port); }
@@ -95,7 +108,7 @@ public:
         cable().clearRecord();
     }
 
-    QString memo() const { return form->guidanceText->Text(); }
+    QString memo() const { return controlsOf(*form).guidanceText->exactText(); }
 
     // What keeps the window from the not-detected state after a run; empty when it is in
     // it: no cable detected, blank status panels, no supply control enabled, the port
@@ -103,25 +116,25 @@ public:
     QString notDetectedStateDeviation() const
     {
         const MainWindow& window = *form;
-        if (window.cableDetected)
+        if (window.model().state().detected)
             return QStringLiteral("the cable is detected");
         for (StatusPanel which : {PortPanel, LinkPanel, PowerPanel, VoltagePanel}) {
             if (panel(which) != QLatin1String(" ---"))
                 return QStringLiteral("panel %1 reads '%2'").arg(int(which)).arg(panel(which));
         }
-        const QList<const QWidget*> supplyControls = {window.supplyChoices, window.resetButton, window.storeDefaultButton,
-                                                      window.powerOffButton};
+        const QList<const QWidget*> supplyControls = {controlsOf(window).supplyChoices, controlsOf(window).resetButton, controlsOf(window).storeDefaultButton,
+                                                      controlsOf(window).powerOffButton};
         for (const QWidget* control : supplyControls) {
             if (control->isEnabled())
                 return control->objectName() + QStringLiteral(" is enabled");
         }
-        if (window.serialPort->isOpen())
+        if (window.cableChannel().isOpen())
             return QStringLiteral("the port is open");
-        if (!window.isIdle())
+        if (window.model().state().busy)
             return QStringLiteral("an operation still runs");
         return {};
     }
-    QString panel(StatusPanel which) const { return form->panelText(which); }
+    QString panel(StatusPanel which) const { return panelTextOf(*form, which); }
 
     RecordingPrompter prompter;
     sim::UsbTestbed testbed;

@@ -4,12 +4,15 @@
 #include "CableRig.h"
 #include "ModemLines.h"
 #include "OpenFailure.h"
+#include "SupplyStatus.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QtTest>
 
 #include <algorithm>
+#include <initializer_list>
+#include <tuple>
 #include <fcntl.h>
 #include <cerrno>
 #include <fstream>
@@ -79,16 +82,16 @@ void CommandChannelTest::openUsesThePortNameOfTheSelectedEntry()
     QFETCH(QString, entry);
     QFETCH(QString, device);
     CableRig rig;
-    rig.form->portList->replaceLines({"Select COM Port...", entry});
-    rig.form->portList->setSelectedIndex(1);
+    controlsOf(*rig.form).portList->replaceLines({"Select COM Port...", entry});
+    controlsOf(*rig.form).portList->setSelectedIndex(1);
 
-    QVERIFY(rig.form->openPort(300));
-    QCOMPARE(QString::fromStdString(rig.form->serialPort->deviceName()), device);
-    QVERIFY(rig.form->serialPort->isOpen());
-    QCOMPARE(rig.form->serialPort->baudRate(), 300);
-    QCOMPARE(rig.form->serialPort->writeBufferSize(), 8192);
-    rig.form->closePort();
-    QVERIFY(!rig.form->serialPort->isOpen());
+    QVERIFY(rig.openChosenPort(300));
+    QCOMPARE(QString::fromStdString(rig.form->cableChannel().comm().deviceName()), device);
+    QVERIFY(rig.form->cableChannel().isOpen());
+    QCOMPARE(rig.form->cableChannel().comm().baudRate(), 300);
+    QCOMPARE(rig.form->cableChannel().comm().writeBufferSize(), 8192);
+    rig.form->cableChannel().close();
+    QVERIFY(!rig.form->cableChannel().isOpen());
     QVERIFY(rig.prompter.messages.isEmpty());
 }
 
@@ -107,9 +110,9 @@ void CommandChannelTest::writeTimeoutFollowsTheRate()
     QFETCH(int, writeTimeout);
     CableRig rig;
     rig.showWindow();
-    rig.form->openPort(rate);
-    QCOMPARE(rig.form->serialPort->writeTimeoutMs, writeTimeout);
-    rig.form->closePort();
+    rig.openChosenPort(rate);
+    QCOMPARE(rig.form->cableChannel().comm().writeTimeoutMs, writeTimeout);
+    rig.form->cableChannel().close();
 }
 
 // What the write time-out means on the line: a cable that stops taking bytes holds a
@@ -131,14 +134,14 @@ void CommandChannelTest::stalledWriteGivesUpAfterTheWriteTimeout()
     CableRig rig;
     rig.showWindow();
     rig.port.reset();  // nothing reads the cable's end any more: the driver's queue fills up
-    QVERIFY(rig.form->openPort(rate));
+    rig.openChosenPort(rate);
     const std::string flood(1 << 20, 'x');
 
     QElapsedTimer held;
     held.start();
-    QCOMPARE(rig.form->serialPort->write(flood.data(), int(flood.size())), -1);
+    QCOMPARE(rig.form->cableChannel().comm().write(flood.data(), int(flood.size())), -1);
     const qint64 heldMs = held.elapsed();
-    rig.form->closePort();
+    rig.form->cableChannel().close();
 
     // The component counts whole milliseconds: a little below the time-out is the time-out.
     // Above it, a loaded machine may add a little to the poll's wake-up; a quarter of a
@@ -178,19 +181,19 @@ void CommandChannelTest::openFailureMessages()
     } else if (situation == "file") {
         // A plain file where a device node should be.
         std::ofstream(rig.testbed.rootDir() + "/dev/ttyFILE") << "not a tty";
-        rig.form->portList->replaceLines({"Select COM Port...", "ttyFILE on bus USB"});
-        rig.form->portList->setSelectedIndex(1);
+        controlsOf(*rig.form).portList->replaceLines({"Select COM Port...", "ttyFILE on bus USB"});
+        controlsOf(*rig.form).portList->setSelectedIndex(1);
     } else if (situation == "path") {
-        rig.form->portList->replaceLines({"Select COM Port...", "../ttyUSB0 on bus USB"});
-        rig.form->portList->setSelectedIndex(1);
+        controlsOf(*rig.form).portList->replaceLines({"Select COM Port...", "../ttyUSB0 on bus USB"});
+        controlsOf(*rig.form).portList->setSelectedIndex(1);
     }
 
-    const bool opened = rig.form->openPort(rate);
+    const bool opened = rig.openChosenPort(rate);
     QVERIFY(!opened);
     QCOMPARE(rig.prompter.messageTexts(), QStringList{message});
     QCOMPARE(rig.prompter.messages.at(0).caption, QStringLiteral("Tarvo_K7_Power"));
-    rig.form->closePort();
-    QVERIFY(!rig.form->serialPort->isOpen());
+    rig.form->cableChannel().close();
+    QVERIFY(!rig.form->cableChannel().isOpen());
     if (holder >= 0)
         ::close(holder);
 }
@@ -240,8 +243,8 @@ void CommandChannelTest::refusedRateClosesThePort()
 {
     CableRig rig;
     rig.showWindow();
-    QVERIFY(!rig.form->openPort(999));
-    QVERIFY(!rig.form->serialPort->isOpen());
+    QVERIFY(!rig.openChosenPort(999));
+    QVERIFY(!rig.form->cableChannel().isOpen());
     QTRY_COMPARE(rig.testbed.modemLines("ttyUSB0")->openCount(), 0);
 }
 
@@ -249,10 +252,10 @@ void CommandChannelTest::dtrIsOffAfterOpen()
 {
     CableRig rig;
     rig.showWindow();
-    QVERIFY(rig.form->openPort(300));
+    QVERIFY(rig.openChosenPort(300));
     QVERIFY(!rig.port->dtr());
     QVERIFY(!rig.port->rts());
-    rig.form->closePort();
+    rig.form->cableChannel().close();
 }
 
 void CommandChannelTest::waitsKeepProcessingWindowMessages_data()
@@ -272,15 +275,15 @@ void CommandChannelTest::waitsKeepProcessingWindowMessages()
     QFETCH(int, budget);
     CableRig rig;
     rig.showWindow();
-    rig.form->portRefreshTimer->stop();
-    QVERIFY(rig.form->openPort(300));
+    controlsOf(*rig.form).portRefreshTimer->stop();
+    QVERIFY(rig.openChosenPort(300));
     SliceCounter counter;
     rig.form->waitForInput(budget, 1);
     const int atLeast = (budget + 19) / 20;
     const int atMost = budget / 10 + 1;
     QVERIFY2(counter.count >= atLeast && counter.count <= atMost,
              qPrintable(QString("%1 looks at the messages, %2 to %3 wanted").arg(counter.count).arg(atLeast).arg(atMost)));
-    rig.form->closePort();
+    rig.form->cableChannel().close();
 }
 
 // The look for other programs that hold the device takes tens of milliseconds on a busy
@@ -289,30 +292,30 @@ void CommandChannelTest::openProcessesWindowMessagesWhileItLooksForHolders()
 {
     CableRig rig;
     rig.showWindow();
-    rig.form->portRefreshTimer->stop();
+    controlsOf(*rig.form).portRefreshTimer->stop();
     QCoreApplication::processEvents();
     bool delivered = false;
     QMetaObject::invokeMethod(qApp, [&delivered] { delivered = true; }, Qt::QueuedConnection);
     SliceCounter counter;
-    QVERIFY(rig.form->openPort(300));
+    QVERIFY(rig.openChosenPort(300));
     QVERIFY(delivered);
     QVERIFY(counter.count >= 1);
-    rig.form->closePort();
+    rig.form->cableChannel().close();
 }
 
 void CommandChannelTest::waitForInputReturnsAtOnceWhenBytesAreQueued()
 {
     CableRig rig;
     rig.showWindow();
-    QVERIFY(rig.form->openPort(300));
-    rig.form->sendCommand("mI", 2);
+    QVERIFY(rig.openChosenPort(300));
+    rig.form->cableChannel().send("mI", 2);
     QVERIFY(rig.port->waitForCommands(1, std::chrono::seconds(2)));
-    QTRY_COMPARE(rig.form->serialPort->inputQueueCount(), 8);
+    QTRY_COMPARE(rig.form->cableChannel().comm().inputQueueCount(), 8);
 
     SliceCounter counter;
     rig.form->waitForInput(500, 8);
     QCOMPARE(counter.count, 0);
-    rig.form->closePort();
+    rig.form->cableChannel().close();
 }
 
 void CommandChannelTest::waitForTxEmpty()
@@ -320,94 +323,88 @@ void CommandChannelTest::waitForTxEmpty()
     CableRig rig;
     rig.showWindow();
     QVERIFY(!rig.form->waitForOutputEmpty(40));  // closed: never empty
-    QVERIFY(rig.form->openPort(300));
+    QVERIFY(rig.openChosenPort(300));
     QVERIFY(rig.form->waitForOutputEmpty(0));
-    rig.form->closePort();
+    rig.form->cableChannel().close();
 }
 
 void CommandChannelTest::sendOnAClosedPortFails()
 {
     CableRig rig;
+    rig.cable().setRelay(sim::Relay::Phase2Unpowered);
     rig.showWindow();
-    rig.form->cableDetected = 1;
-    rig.form->updatingSupplyChoice = 1;
-    rig.form->setPanelText(PowerPanel, " Power  ON");
+    rig.activate();
+    QVERIFY(rig.form->model().state().detected);
+    QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" Power  ON"));
+    rig.cable().clearRecord();
     try {
-        rig.form->sendCommand("mA", 2);
+        rig.form->cableChannel().send("mA", 2);
         QFAIL("the send did not fail");
     } catch (const SerialError& failure) {
         QCOMPARE(QString::fromLatin1(failure.what()), QStringLiteral(" Error while sending byte on serial port"));
         QCOMPARE(failure.errorCode, 0);
     }
-    QCOMPARE(rig.form->cableDetected, 0);
-    QCOMPARE(rig.form->updatingSupplyChoice, 0);  // the state rules ran
-    QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" ---"));
+    QVERIFY(!rig.form->model().state().detected);
+    QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" ---"));  // the state rules ran
+    QVERIFY(!controlsOf(*rig.form).powerOffButton->isEnabled());
     QVERIFY(rig.commands().isEmpty());
 }
 
+// A change of the DSR or CTS line runs the state rules: the expert controls that the reveal
+// enabled without a detected cable are disabled again.
 void CommandChannelTest::lineChangeRunsTheStateRules()
 {
     CableRig rig;
     rig.showWindow();
-    QVERIFY(rig.form->openPort(300));
-    rig.form->updatingSupplyChoice = 1;
+    QVERIFY(rig.openChosenPort(300));
+    const WindowControls controls = controlsOf(*rig.form);
+    rig.revealExpertControls();
+    QVERIFY(controls.resetButton->isEnabled());
     rig.port->setDsr(true);
-    QTRY_COMPARE(rig.form->updatingSupplyChoice, 0);
-    rig.form->updatingSupplyChoice = 1;
+    QTRY_VERIFY(!controls.resetButton->isEnabled());
+    rig.revealExpertControls();
+    QVERIFY(controls.resetButton->isEnabled());
     rig.port->setCts(true);
-    QTRY_COMPARE(rig.form->updatingSupplyChoice, 0);
-    rig.form->closePort();
+    QTRY_VERIFY(!controls.resetButton->isEnabled());
+    rig.form->cableChannel().close();
 }
 
 void CommandChannelTest::readSupplyStatus_data()
 {
     QTest::addColumn<QString>("preset");       // supply command sent before, or empty
     QTest::addColumn<double>("measured");      // what pin 9 shows with the supply on
-    QTest::addColumn<int>("selectedBefore");
     QTest::addColumn<char>("faultLetter");
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<QString>("outcome");      // "true", "false" or the conversion error
     QTest::addColumn<QString>("powerState");
     QTest::addColumn<QString>("voltageText");
-    QTest::addColumn<int>("selectedAfter");
+    QTest::addColumn<int>("selectedAfter");  // from no option checked; the model's table has the others
     QTest::addColumn<QString>("commands");
 
+    // Which option the reading leaves checked, from any option, is the model's table
+    // (test_window_model); here the window starts with none checked.
     const Fault none = Fault::append("");
-    QTest::newRow("OFF selects Stop") << "" << 0.0 << 3 << 'x' << none << "true" << "OFF" << " 0.0V" << 0 << "mA mU";
-    QTest::newRow("3.9 clears 4.5V") << "m4" << 3.9 << 1 << 'x' << none << "true" << " ON" << " 3.9V" << -1
-                                     << "mA mU";
-    QTest::newRow("4.0 keeps 4.5V") << "m4" << 4.0 << 1 << 'x' << none << "true" << " ON" << " 4.0V" << 1 << "mA mU";
-    QTest::newRow("5.2 keeps 5.5V") << "m6" << 5.2 << 3 << 'x' << none << "true" << " ON" << " 5.2V" << 3 << "mA mU";
-    QTest::newRow("5.1 clears 5.5V") << "m6" << 5.1 << 3 << 'x' << none << "true" << " ON" << " 5.1V" << -1
-                                     << "mA mU";
-    QTest::newRow("5.0 keeps 5.2V") << "m5" << 5.0 << 2 << 'x' << none << "true" << " ON" << " 5.0V" << 2 << "mA mU";
-    QTest::newRow("4.9 clears 5.2V") << "m5" << 4.9 << 2 << 'x' << none << "true" << " ON" << " 4.9V" << -1
-                                     << "mA mU";
-    QTest::newRow("7.0 keeps 8V") << "m8" << 7.0 << 4 << 'x' << none << "true" << " ON" << " 7.0V" << 4 << "mA mU";
-    QTest::newRow("6.9 clears 8V") << "m8" << 6.9 << 4 << 'x' << none << "true" << " ON" << " 6.9V" << -1 << "mA mU";
-    QTest::newRow("9.0 keeps 10.4V") << "m9" << 9.0 << 5 << 'x' << none << "true" << " ON" << " 9.0V" << 5
-                                     << "mA mU";
-    QTest::newRow("8.9 clears 10.4V") << "m9" << 8.9 << 5 << 'x' << none << "true" << " ON" << " 8.9V" << -1
-                                      << "mA mU";
-    QTest::newRow("Stop stays with the supply on") << "m9" << 1.0 << 0 << 'x' << none << "true" << " ON" << " 1.0V"
-                                                   << 0 << "mA mU";
-    QTest::newRow("no selection stays") << "m9" << 1.0 << -1 << 'x' << none << "true" << " ON" << " 1.0V" << -1
-                                        << "mA mU";
-    QTest::newRow("10.4 V") << "m9" << 10.4 << 5 << 'x' << none << "true" << " ON" << "10.4V" << 5 << "mA mU";
-    QTest::newRow("state reply of 3 bytes") << "m9" << 10.4 << 5 << 'A' << Fault::truncate(3) << "false" << " ON"
-                                            << "      " << 5 << "mA";
-    QTest::newRow("voltage reply of 5 bytes still moves the choice")
-        << "m4" << 3.9 << 1 << 'U' << Fault::truncate(5) << "false" << " ON" << "03.9V" << -1 << "mA mU";
-    QTest::newRow("no voltage reply") << "m4" << 3.9 << 1 << 'U' << Fault::silence()
-                                      << "No voltage reading came from the cable. Check its connection, then try again." << " ON" << "     " << 1
-                                      << "mA mU";
+    QTest::newRow("OFF selects Stop") << "" << 0.0 << 'x' << none << "true" << "OFF" << " 0.0V" << 0 << "mA mU";
+    for (const auto& [preset, volts, text] : std::initializer_list<std::tuple<const char*, double, const char*>>{
+             {"m4", 3.9, " 3.9V"}, {"m4", 4.0, " 4.0V"}, {"m6", 5.1, " 5.1V"}, {"m5", 5.0, " 5.0V"},
+             {"m8", 6.9, " 6.9V"}, {"m9", 9.0, " 9.0V"}, {"m9", 1.0, " 1.0V"}, {"m9", 10.4, "10.4V"}}) {
+        QTest::addRow("%s V with the supply on", text) << preset << volts << 'x' << none << "true" << " ON"
+                                                       << text << -1 << "mA mU";
+    }
+    QTest::newRow("state reply of 3 bytes") << "m9" << 10.4 << 'A' << Fault::truncate(3) << "false" << " ON"
+                                            << "      " << -1 << "mA";
+    QTest::newRow("voltage reply of 5 bytes") << "m4" << 3.9 << 'U' << Fault::truncate(5) << "false" << " ON"
+                                              << "03.9V" << -1 << "mA mU";
+    QTest::newRow("no voltage reply")
+        << "m4" << 3.9 << 'U' << Fault::silence()
+        << "No voltage reading came from the cable. Check its connection, then try again." << " ON" << "     " << -1
+        << "mA mU";
 }
 
 void CommandChannelTest::readSupplyStatus()
 {
     QFETCH(QString, preset);
     QFETCH(double, measured);
-    QFETCH(int, selectedBefore);
     QFETCH(char, faultLetter);
     QFETCH(Fault, fault);
     QFETCH(QString, outcome);
@@ -423,26 +420,23 @@ void CommandChannelTest::readSupplyStatus()
     if (faultLetter != 'x')
         rig.cable().injectFault(faultLetter, fault);
     rig.showWindow();
-    rig.form->updatingSupplyChoice = 1;  // the selection set here is not a user's click
-    rig.form->supplyChoices->setSelectedIndex(selectedBefore);
-    rig.form->updatingSupplyChoice = 0;
 
-    QVERIFY(rig.form->openPort(300));
-    rig.form->serialPort->setDtr(false);
+    QVERIFY(rig.openChosenPort(300));
+    rig.form->cableChannel().comm().setDtr(false);
     std::string PowerState = "stale", VoltageText = "stale";
     QString result;
     try {
-        result = rig.form->ReadSupplyStatus(PowerState, VoltageText) ? "true" : "false";
+        result = core::readSupplyStatus(rig.form->cableChannel(), PowerState, VoltageText) ? "true" : "false";
     } catch (const std::exception& failure) {
         result = QString::fromLatin1(failure.what());
-        QCOMPARE(rig.form->updatingSupplyChoice, 0);  // left before the choice was touched
     }
-    rig.form->closePort();
+    rig.form->cableChannel().close();
 
     QCOMPARE(result, outcome);
     QCOMPARE(QString::fromLatin1(PowerState), powerState);
     QCOMPARE(QString::fromLatin1(VoltageText), voltageText);
-    QCOMPARE(rig.form->supplyChoices->selectedIndex(), selectedAfter);
+    QCOMPARE(rig.form->model().state().supplyChoice, selectedAfter);
+    QCOMPARE(controlsOf(*rig.form).supplyChoices->selectedIndex(), selectedAfter);
     QCOMPARE(rig.commands().join(' '), commands);
     QVERIFY(rig.prompter.errors.isEmpty());  // the program's own selection started no operation
 }

@@ -1,10 +1,14 @@
-// The expert reveal, driven by real mouse events on the window, and the close check that
-// switches a running supply off first, with the simulated cable on a umockdev port.
+// The expert reveal, driven by real mouse events on the window, and the close: the close
+// check that switches a running supply off first, a close during an operation, a
+// termination signal and the end of the session, with the simulated cable on a umockdev
+// port.
 #include "CableRig.h"
 
+#include <QSignalSpy>
 #include <QPointer>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(CableOperation)
 
 using sim::Fault;
 using sim::Relay;
@@ -16,7 +20,7 @@ constexpr int revealedOuterWidth = 330 + 71 + 30;
 
 QList<QWidget*> expertControls(MainWindow& form)
 {
-    return {form.supplyChoices, form.resetButton, form.storeDefaultButton};
+    return {controlsOf(form).supplyChoices, controlsOf(form).resetButton, controlsOf(form).storeDefaultButton};
 }
 
 // The mouse on the window itself: press, release and, for a double click, the second
@@ -58,7 +62,7 @@ bool requestClose(MainWindow& form, CloseWay way)
     case CloseWay::WindowSystem:
         return form.windowHandle()->close();
     case CloseWay::ExitButton:
-        QTest::mouseClick(form.exitButton, Qt::LeftButton);
+        QTest::mouseClick(controlsOf(form).exitButton, Qt::LeftButton);
         return !form.isVisible();
     }
     return false;
@@ -77,7 +81,11 @@ private slots:
     void laterRevealKeepsTheWidthButEnablesAgain();
     void closeRequest_data();
     void closeRequest();
-    void closeWhileAnOperationRunsLeavesTheSupplyOn();
+    void closeDuringAnOperationWaitsForItsEnd_data();
+    void closeDuringAnOperationWaitsForItsEnd();
+    void unattendedEndNeverWaitsForAClick_data();
+    void unattendedEndNeverWaitsForAClick();
+    void cancelledLogOffKeepsTheWindow();
     void failureDuringTheClosingPowerOff_data();
     void failureDuringTheClosingPowerOff();
 };
@@ -116,7 +124,7 @@ void ExpertAndClosingTest::reveal()
     rig.showWindow();
     QVERIFY(QTest::qWaitForWindowExposed(rig.form.get()));
     MainWindow& form = *rig.form;
-    QCOMPARE(form.statusBar->geometry(), QRect(0, statusBarTop, 380, statusBarHeight));
+    QCOMPARE(controlsOf(form).statusBar->geometry(), QRect(0, statusBarTop, 380, statusBarHeight));
     const int designOuterWidth = form.frameGeometry().width();
     QVERIFY(designOuterWidth < revealedOuterWidth);
     const int height = form.frameGeometry().height();
@@ -132,10 +140,10 @@ void ExpertAndClosingTest::reveal()
     QCOMPARE(form.frameGeometry().height(), height);
     if (revealed) {
         // The bar stretches with the window; the identity panel takes the extra width.
-        QCOMPARE(form.statusBar->width(), form.width());
-        QCOMPARE(form.statusBar->panel(IdentityPanel)->geometry().right(), form.width() - 1);
-        QVERIFY(form.rect().contains(form.supplyChoices->geometry()));
-        QVERIFY(form.rect().contains(form.storeDefaultButton->geometry()));
+        QCOMPARE(controlsOf(form).statusBar->width(), form.width());
+        QCOMPARE(controlsOf(form).statusBar->panel(IdentityPanel)->geometry().right(), form.width() - 1);
+        QVERIFY(form.rect().contains(controlsOf(form).supplyChoices->geometry()));
+        QVERIFY(form.rect().contains(controlsOf(form).storeDefaultButton->geometry()));
     }
 }
 
@@ -203,8 +211,8 @@ void ExpertAndClosingTest::closeRequest()
     MainWindow& form = *rig.form;
     const QString powerBefore = rig.panel(PowerPanel);
     QCOMPARE(powerBefore.contains("ON"), supply == SupplyState::On);
-    QCOMPARE(form.powerOffButton->isEnabled(), supply == SupplyState::On);
-    form.portList->setFocus();
+    QCOMPARE(controlsOf(form).powerOffButton->isEnabled(), supply == SupplyState::On);
+    controlsOf(form).portList->setFocus();
 
     // While the power-off runs, the window is still there and Exit holds the focus
     // (and so the hourglass).
@@ -212,14 +220,14 @@ void ExpertAndClosingTest::closeRequest()
     OnceCommandArrived meanwhile(rig, "m0", [&] {
         duringThePowerOff << QStringLiteral("visible=%1").arg(form.isVisible())
                           << QStringLiteral("focus=%1").arg(form.focusWidget()->objectName())
-                          << QStringLiteral("cursor=%1").arg(int(form.exitButton->cursor().shape()));
+                          << QStringLiteral("cursor=%1").arg(int(controlsOf(form).exitButton->cursor().shape()));
     });
 
     QVERIFY(requestClose(form, way));
 
     QVERIFY(!form.isVisible());
     QCOMPARE(rig.commands().join(' '), commands);
-    QCOMPARE(form.focusWidget(), form.exitButton);
+    QCOMPARE(form.focusWidget(), controlsOf(form).exitButton);
     QVERIFY(!rig.cable().supplyOn());
     QVERIFY(rig.prompter.errors.isEmpty());
     QVERIFY(rig.prompter.messages.isEmpty());
@@ -229,46 +237,142 @@ void ExpertAndClosingTest::closeRequest()
     } else {
         QCOMPARE(duringThePowerOff,
                  (QStringList{"visible=1", "focus=exitButton", QStringLiteral("cursor=%1").arg(int(Qt::WaitCursor))}));
-        QCOMPARE(form.exitButton->cursor().shape(), Qt::ArrowCursor);
-        QVERIFY(!form.serialPort->isOpen());
-        QVERIFY(form.isIdle());
+        QCOMPARE(controlsOf(form).exitButton->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(!form.cableChannel().isOpen());
+        QVERIFY(!form.model().state().busy);
     }
 }
 
-void ExpertAndClosingTest::closeWhileAnOperationRunsLeavesTheSupplyOn()
+// A close asked for while an operation runs waits for the operation's end; then the close
+// check runs as for an idle window and switches off a supply that is on, and the window
+// goes. The cable's supply is off once the window has closed.
+void ExpertAndClosingTest::closeDuringAnOperationWaitsForItsEnd_data()
+{
+    QTest::addColumn<CableOperation>("running");
+    QTest::addColumn<int>("item");
+    QTest::addColumn<CloseWay>("way");
+    QTest::addColumn<QString>("closeAfter");  // the command after which the close is asked for
+    QTest::addColumn<QString>("commands");
+
+    const QString activated = "mI mV mA mU m9 mA mU";
+    const QString switchedOff = " m0 mA mU";
+    const CloseWay call = CloseWay::CloseCall;
+    QTest::newRow("Activate, during the identification")
+        << CableOperation::Activate << -1 << call << "mI" << activated + switchedOff;
+    QTest::newRow("Activate, during the version read")
+        << CableOperation::Activate << -1 << call << "mV" << activated + switchedOff;
+    QTest::newRow("Activate, during the first status read")
+        << CableOperation::Activate << -1 << call << "mA" << activated + switchedOff;
+    QTest::newRow("Activate, after the switch-on, title bar")
+        << CableOperation::Activate << -1 << CloseWay::WindowSystem << "m9" << activated + switchedOff;
+    QTest::newRow("8V, during its pause") << CableOperation::Choice << 4 << call << "m8" << "m8 mA mU" + switchedOff;
+    QTest::newRow("8V, during the read-back, title bar")
+        << CableOperation::Choice << 4 << CloseWay::WindowSystem << "mA" << "m8 mA mU" + switchedOff;
+    QTest::newRow("Stop: nothing left to switch off") << CableOperation::Choice << 0 << call << "m0" << "m0 mA mU";
+    QTest::newRow("Reset back to the stored Stop") << CableOperation::Reset << -1 << call << "mR" << "mR mA mU";
+    QTest::newRow("Store Default") << CableOperation::StoreDefault << -1 << call << "mE" << "mE mA mU" + switchedOff;
+    QTest::newRow("Power OFF") << CableOperation::PowerOff << -1 << call << "m0" << "m0 mA mU";
+}
+
+void ExpertAndClosingTest::closeDuringAnOperationWaitsForItsEnd()
+{
+    QFETCH(CableOperation, running);
+    QFETCH(int, item);
+    QFETCH(CloseWay, way);
+    QFETCH(QString, closeAfter);
+    QFETCH(QString, commands);
+
+    CableRig rig;
+    rig.cable().setRelay(Relay::Phase2Unpowered);
+    rig.showWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.form.get()));
+    MainWindow& form = *rig.form;
+    if (running != CableOperation::Activate) {
+        rig.activate();  // the supply is on at 10.4 V
+        rig.revealExpertControls();
+        rig.cable().clearRecord();
+    }
+    QAbstractButton* control = rig.control(running, item);
+    control->setFocus();
+
+    bool closedAtOnce = true;
+    QString guidanceMeanwhile;
+    OnceCommandArrived meanwhile(rig, closeAfter, [&] {
+        closedAtOnce = requestClose(form, way);
+        guidanceMeanwhile = rig.memo();
+    });
+    QTest::mouseClick(control, Qt::LeftButton);
+
+    QVERIFY(meanwhile.ran);
+    QVERIFY(!closedAtOnce);
+    QCOMPARE(guidanceMeanwhile, QString::fromStdString(window::closeWhenDoneText));
+    QVERIFY(!form.isVisible());
+    QCOMPARE(rig.commands().join(' '), commands);
+    QVERIFY(!rig.cable().supplyOn());
+    QVERIFY(!form.cableChannel().isOpen());
+    QVERIFY(!form.model().state().busy);
+    QVERIFY(!control->testAttribute(Qt::WA_SetCursor));
+    QVERIFY(!controlsOf(form).exitButton->testAttribute(Qt::WA_SetCursor));
+    QVERIFY(rig.prompter.errors.isEmpty());
+    QVERIFY(rig.prompter.messages.isEmpty());
+}
+
+// A termination signal whose switch-off fails (the cable's reading garbled, or the cable
+// gone) ends the program all the same, with no box that waits for a click.
+void ExpertAndClosingTest::unattendedEndNeverWaitsForAClick_data()
+{
+    QTest::addColumn<bool>("pulledOut");
+    QTest::newRow("garbled read-back") << false;
+    QTest::newRow("cable pulled out") << true;
+}
+
+void ExpertAndClosingTest::unattendedEndNeverWaitsForAClick()
+{
+    QFETCH(bool, pulledOut);
+
+    CableRig rig;
+    prepare(rig, SupplyState::On);
+    MainWindow& form = *rig.form;
+    if (pulledOut)
+        rig.port->unplug();
+    else
+        rig.cable().injectFault('U', Fault::replace("1x.4V\r"));
+
+    QSignalSpy end(&form, &MainWindow::endApproved);
+    form.endProgram(window::CloseCause::Signal, 143);
+    QCOMPARE(end.count(), 1);
+    QCOMPARE(end.at(0).at(0).toInt(), 143);
+
+    QVERIFY(rig.prompter.errors.isEmpty());
+    QVERIFY(rig.prompter.messages.isEmpty());
+    if (!pulledOut)
+        QCOMPARE(rig.commands().join(' '), QStringLiteral("m0 mA mU"));
+    QVERIFY(!form.cableChannel().isOpen());
+}
+
+// The session manager asks the program to save: the supply goes off, but the window stays
+// until the session really ends. A cancelled log-off leaves it working, showing the supply
+// off.
+void ExpertAndClosingTest::cancelledLogOffKeepsTheWindow()
 {
     CableRig rig;
     prepare(rig, SupplyState::On);
     MainWindow& form = *rig.form;
-    QPointer<MainWindow> window(&form);
-    rig.revealExpertControls();
-    rig.cable().injectFault('U', Fault::late(std::chrono::milliseconds(300)));
-    QRadioButton* option8V = form.supplyChoices->button(4);
-    option8V->setFocus();
 
-    bool closed = false;
-    bool powerOffEnabledAtTheClose = false;
-    OnceCommandArrived meanwhile(rig, "mU", [&] {
-        powerOffEnabledAtTheClose = form.powerOffButton->isEnabled();
-        closed = form.close();
-    });
-    QTest::mouseClick(option8V, Qt::LeftButton);
+    form.endProgram(window::CloseCause::SessionEnd, 0);
 
-    QVERIFY(meanwhile.ran);
-    QVERIFY(powerOffEnabledAtTheClose);  // the power-off was attempted, and turned away
-    QVERIFY(closed);
-    QVERIFY(!form.isVisible());
-    QVERIFY(window);
-    // The running choice finished: no switch-off, its status written, port closed.
-    QCOMPARE(rig.commands().join(' '), QStringLiteral("m8 mA mU"));
-    QCOMPARE(rig.cable().supply(), sim::Supply::V8);
-    QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" Power  ON"));
-    QCOMPARE(rig.panel(VoltagePanel), QStringLiteral("  8.0V"));
-    QVERIFY(!form.serialPort->isOpen());
-    QVERIFY(form.isIdle());
-    QVERIFY(!option8V->testAttribute(Qt::WA_SetCursor));
-    QVERIFY(!form.exitButton->testAttribute(Qt::WA_SetCursor));
+    QCOMPARE(rig.commands().join(' '), QStringLiteral("m0 mA mU"));
+    QVERIFY(!rig.cable().supplyOn());
+    QVERIFY(form.isVisible());
+    QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" Power OFF"));
+    QVERIFY(!controlsOf(form).powerOffButton->isEnabled());
+    QVERIFY(controlsOf(form).activateButton->isEnabled());
     QVERIFY(rig.prompter.errors.isEmpty());
+
+    rig.cable().clearRecord();
+    rig.activate();
+    QCOMPARE(rig.commands().join(' '), QStringLiteral("mI mV mA mU m9 mA mU"));
+    QVERIFY(rig.cable().supplyOn());
 }
 
 void ExpertAndClosingTest::failureDuringTheClosingPowerOff_data()
@@ -292,11 +396,11 @@ void ExpertAndClosingTest::failureDuringTheClosingPowerOff()
     QVERIFY(form.isVisible());
     QCOMPARE(rig.prompter.errorTexts(), QStringList{"The cable's voltage reading '1x.4' is not a number. Check its connection, then try again."});
     QCOMPARE(rig.commands().join(' '), QStringLiteral("m0 mA mU"));
-    QCOMPARE(form.cableDetected, 0);
+    QCOMPARE(form.model().state().detected, false);
     QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" ---"));
-    QVERIFY(!form.powerOffButton->isEnabled());
-    QVERIFY(!form.serialPort->isOpen());
-    QVERIFY(form.isIdle());
+    QVERIFY(!controlsOf(form).powerOffButton->isEnabled());
+    QVERIFY(!form.cableChannel().isOpen());
+    QVERIFY(!form.model().state().busy);
 
     rig.cable().clearRecord();
     QVERIFY(requestClose(form, way));

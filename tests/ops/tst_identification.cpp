@@ -46,39 +46,39 @@ void IdentificationTest::verdicts()
     rig.showWindow();
     QCOMPARE(rig.memo(), connectRelay);
 
-    QTest::mouseClick(rig.form->activateButton, Qt::LeftButton);
+    QTest::mouseClick(controlsOf(*rig.form).activateButton, Qt::LeftButton);
 
     QCOMPARE(rig.commands().join(' '), expectedCommands);
     QVERIFY(rig.dtrOffForEveryCommand());
     QCOMPARE(rig.memo(), expectedMemo);
-    QCOMPARE(bool(rig.form->cableDetected), detected);
+    QCOMPARE(bool(rig.form->model().state().detected), detected);
     QCOMPARE(rig.panel(IdentityPanel), identity);
     QCOMPARE(rig.panel(PowerPanel), power);
     QCOMPARE(rig.prompter.beeps, beeps);
     QVERIFY(rig.prompter.messages.isEmpty());
     QVERIFY(rig.prompter.errors.isEmpty());
-    QVERIFY(!rig.form->serialPort->isOpen());
-    QVERIFY(rig.form->isIdle());
-    QVERIFY(rig.form->portRefreshTimer->isActive());
+    QVERIFY(!rig.form->cableChannel().isOpen());
+    QVERIFY(!rig.form->model().state().busy);
+    QVERIFY(controlsOf(*rig.form).portRefreshTimer->isActive());
     // Power OFF is offered exactly while the cable's supply is on, as far as a status read
     // has shown it.
-    QCOMPARE(rig.form->powerOffButton->isEnabled(), detected && rig.cable().supplyOn());
+    QCOMPARE(controlsOf(*rig.form).powerOffButton->isEnabled(), detected && rig.cable().supplyOn());
 
     if (detected) {
         QCOMPARE(rig.panel(PortPanel), QStringLiteral(" ttyUSB0"));
         QCOMPARE(rig.panel(LinkPanel),
                  rig.cable().dsr() ? QStringLiteral("  Connected") : QStringLiteral(" NOT Connected"));
         QCOMPARE(rig.panel(VoltagePanel).size(), 6);
-        QCOMPARE(rig.form->activateButton->isEnabled(), !power.contains("ON"));
-        QVERIFY(rig.form->supplyChoices->isEnabled());
+        QCOMPARE(controlsOf(*rig.form).activateButton->isEnabled(), !power.contains("ON"));
+        QVERIFY(controlsOf(*rig.form).supplyChoices->isEnabled());
         // Storing the default is not offered for a cable without a firmware version.
-        QCOMPARE(rig.form->storeDefaultButton->isEnabled(),
-                 rig.form->supplyChoices->selectedIndex() >= 0 && !identity.contains("proto"));
+        QCOMPARE(controlsOf(*rig.form).storeDefaultButton->isEnabled(),
+                 controlsOf(*rig.form).supplyChoices->selectedIndex() >= 0 && !identity.contains("proto"));
     } else {
         QCOMPARE(rig.panel(PortPanel), QStringLiteral(" ---"));
         QCOMPARE(rig.panel(LinkPanel), QStringLiteral(" ---"));
-        QVERIFY(rig.form->activateButton->isEnabled());
-        QVERIFY(!rig.form->supplyChoices->isEnabled());
+        QVERIFY(controlsOf(*rig.form).activateButton->isEnabled());
+        QVERIFY(!controlsOf(*rig.form).supplyChoices->isEnabled());
     }
 }
 
@@ -88,15 +88,15 @@ void IdentificationTest::portThatCannotBeOpened()
     rig.showWindow();
     rig.port->unplug();  // gone before the click; the list has not caught up yet
 
-    QTest::mouseClick(rig.form->activateButton, Qt::LeftButton);
+    QTest::mouseClick(controlsOf(*rig.form).activateButton, Qt::LeftButton);
 
     QCOMPARE(rig.prompter.messageTexts(), QStringList{"Serial port ttyUSB0 not available (maybe removed)..."});
     QCOMPARE(rig.prompter.messages.at(0).caption, QStringLiteral("Tarvo_K7_Power"));
-    QCOMPARE(rig.form->cableDetected, 0);
+    QCOMPARE(rig.form->model().state().detected, false);
     QCOMPARE(rig.panel(IdentityPanel), QStringLiteral(" NOT detected."));
     QCOMPARE(rig.memo(), notDetected);
     QVERIFY(rig.commands().isEmpty());
-    QVERIFY(rig.form->isIdle());
+    QVERIFY(!rig.form->model().state().busy);
 }
 
 // However far a run got, one that ended in a failure has detected nothing: the window
@@ -129,39 +129,39 @@ void IdentificationTest::failureInTheMiddleOfARun()
     rig.cable().injectFault(letter, fault);
     rig.showWindow();
     rig.revealExpertControls();
-    rig.form->activateButton->setFocus();
+    controlsOf(*rig.form).activateButton->setFocus();
     QStringList behindTheErrorBox;
     rig.prompter.onError = [&] {
         const MainWindow& form = *rig.form;
-        behindTheErrorBox << QStringLiteral("detected=%1").arg(form.cableDetected) << rig.panel(IdentityPanel)
+        behindTheErrorBox << QStringLiteral("detected=%1").arg(form.model().state().detected) << rig.panel(IdentityPanel)
                           << rig.panel(PowerPanel)
                           << QStringLiteral("expert enabled=%1%2%3")
-                                 .arg(form.supplyChoices->isEnabled())
-                                 .arg(form.resetButton->isEnabled())
-                                 .arg(form.storeDefaultButton->isEnabled());
+                                 .arg(controlsOf(form).supplyChoices->isEnabled())
+                                 .arg(controlsOf(form).resetButton->isEnabled())
+                                 .arg(controlsOf(form).storeDefaultButton->isEnabled());
     };
 
-    QTest::mouseClick(rig.form->activateButton, Qt::LeftButton);
+    QTest::mouseClick(controlsOf(*rig.form).activateButton, Qt::LeftButton);
 
     QCOMPARE(rig.prompter.errorTexts(), error.isEmpty() ? QStringList() : QStringList{error});
     if (!error.isEmpty())
         QCOMPARE(behindTheErrorBox, (QStringList{"detected=0", " NOT detected.", " ---", "expert enabled=000"}));
-    QCOMPARE(rig.form->cableDetected, 0);
+    QCOMPARE(rig.form->model().state().detected, false);
     QCOMPARE(rig.panel(IdentityPanel), QStringLiteral(" NOT detected."));
     QCOMPARE(rig.memo(), notDetected);
-    QVERIFY(!rig.form->supplyChoices->isEnabled());
-    QVERIFY(!rig.form->resetButton->isEnabled());
-    QVERIFY(rig.form->activateButton->isEnabled());
-    QVERIFY(!rig.form->serialPort->isOpen());
-    QVERIFY(rig.form->isIdle());
-    QVERIFY(rig.form->portRefreshTimer->isActive());
-    QCOMPARE(rig.form->activateButton->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(!controlsOf(*rig.form).supplyChoices->isEnabled());
+    QVERIFY(!controlsOf(*rig.form).resetButton->isEnabled());
+    QVERIFY(controlsOf(*rig.form).activateButton->isEnabled());
+    QVERIFY(!rig.form->cableChannel().isOpen());
+    QVERIFY(!rig.form->model().state().busy);
+    QVERIFY(controlsOf(*rig.form).portRefreshTimer->isActive());
+    QCOMPARE(controlsOf(*rig.form).activateButton->cursor().shape(), Qt::ArrowCursor);
 
     // The next click starts normally.
     rig.cable().clearFaults();
     rig.cable().clearRecord();
     if (rig.port->pluggedIn()) {
-        QTest::mouseClick(rig.form->activateButton, Qt::LeftButton);
+        QTest::mouseClick(controlsOf(*rig.form).activateButton, Qt::LeftButton);
         QCOMPARE(rig.commands().join(' '), QStringLiteral("mI mV mA mU m9 mA mU m0 mR mA mU"));
     }
 }
@@ -173,26 +173,27 @@ void IdentificationTest::clickWhileAnotherOperationRunsChangesNothing()
     rig.cable().setRelay(Relay::Phase2OwnSupply);
     rig.cable().injectFault('I', Fault::late(std::chrono::milliseconds(200)));
     rig.showWindow();
-    rig.form->activateButton->setFocus();
+    controlsOf(*rig.form).activateButton->setFocus();
 
     QStringList seenDuringTheWait;
     QTimer::singleShot(100, rig.form.get(), [&] {
         seenDuringTheWait << rig.memo() << rig.panel(IdentityPanel);
-        QVERIFY(!rig.form->isIdle());
-        QCOMPARE(rig.form->activateButton->cursor().shape(), Qt::WaitCursor);
-        rig.form->onActivateClicked(rig.form->activateButton);
-        rig.form->onResetClicked(rig.form->resetButton);
+        QVERIFY(rig.form->model().state().busy);
+        QCOMPARE(controlsOf(*rig.form).activateButton->cursor().shape(), Qt::WaitCursor);
+        // The clicks reach the window whether or not the buttons are enabled meanwhile.
+        emit controlsOf(*rig.form).activateButton->clicked();
+        emit controlsOf(*rig.form).resetButton->clicked();
         seenDuringTheWait << rig.memo() << rig.panel(IdentityPanel);
-        seenDuringTheWait << QString::number(rig.form->activateButton->cursor().shape());
+        seenDuringTheWait << QString::number(controlsOf(*rig.form).activateButton->cursor().shape());
     });
-    QTest::mouseClick(rig.form->activateButton, Qt::LeftButton);
+    QTest::mouseClick(controlsOf(*rig.form).activateButton, Qt::LeftButton);
 
     QCOMPARE(seenDuringTheWait.size(), 5);
     QCOMPARE(seenDuringTheWait.at(2), seenDuringTheWait.at(0));
     QCOMPARE(seenDuringTheWait.at(3), seenDuringTheWait.at(1));
     QCOMPARE(seenDuringTheWait.at(4), QString::number(Qt::WaitCursor));
     QCOMPARE(rig.commands().join(' '), QStringLiteral("mI mV mA mU"));
-    QCOMPARE(rig.form->activateButton->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(controlsOf(*rig.form).activateButton->cursor().shape(), Qt::ArrowCursor);
 }
 
 QTEST_MAIN(IdentificationTest)

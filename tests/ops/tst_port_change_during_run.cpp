@@ -23,23 +23,26 @@ void prepareFirstCableDetected(CableRig& rig, Relay relay)
     rig.cable().setRelay(relay);
     rig.plugOtherCable().cable().setRelay(Relay::Phase2Unpowered);
     rig.form->show();
-    QCOMPARE(rig.form->portList->count(), 3);
+    QCOMPARE(controlsOf(*rig.form).portList->count(), 3);
     rig.clickPortEntry(firstCable);
     rig.activate();
-    QVERIFY(rig.form->cableDetected);
+    QVERIFY(rig.form->model().state().detected);
     rig.revealExpertControls();
     rig.cable().clearRecord();
 }
 
+// The guidance when the run left the first cable's supply on: the close switches it off.
+const QString supplyLeftOn = QString::fromStdString(window::supplyLeftOnText("ttyUSB0"));
+
 // The window as the user sees it after picking a port that has not been activated yet.
-void verifyNotDetectedOnTheOtherPort(CableRig& rig)
+void verifyNotDetectedOnTheOtherPort(CableRig& rig, const QString& guidance = connectRelay)
 {
     MainWindow& form = *rig.form;
-    QCOMPARE(form.portList->selectedIndex(), otherCable);
+    QCOMPARE(controlsOf(form).portList->selectedIndex(), otherCable);
     QCOMPARE(rig.notDetectedStateDeviation(), QString());
     QCOMPARE(rig.panel(IdentityPanel), QString());
-    QCOMPARE(rig.memo(), connectRelay);
-    QVERIFY(form.activateButton->isEnabled());
+    QCOMPARE(rig.memo(), guidance);
+    QVERIFY(controlsOf(form).activateButton->isEnabled());
     QVERIFY(rig.prompter.messages.isEmpty());
     QVERIFY(rig.prompter.errors.isEmpty());
 }
@@ -58,7 +61,7 @@ void verifyTheOtherPortActivates(CableRig& rig)
 {
     rig.activate();
     QCOMPARE(rig.otherPort->commands().front(), std::string("mI"));
-    QVERIFY(rig.form->cableDetected);
+    QVERIFY(rig.form->model().state().detected);
     QCOMPARE(rig.panel(PortPanel), QStringLiteral(" ttyUSB1"));
     QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" Power  ON"));
 }
@@ -74,6 +77,7 @@ private slots:
     void activateResultStaysWithItsPort();
     void supplyOperationResultStaysWithItsPort_data();
     void supplyOperationResultStaysWithItsPort();
+    void supplyLeftOnElsewhereIsSwitchedOffAtTheClose();
 };
 
 void PortChangeDuringRunTest::activateResultStaysWithItsPort_data()
@@ -82,13 +86,16 @@ void PortChangeDuringRunTest::activateResultStaysWithItsPort_data()
     QTest::addColumn<char>("lateReply");
     QTest::addColumn<QString>("commandBeforeTheClick");
     QTest::addColumn<QString>("commands");
+    QTest::addColumn<QString>("guidance");
 
     QTest::newRow("picked during the identity wait")
-        << Relay::Phase2OwnSupply << 'I' << "mI" << "mI mV mA mU";
-    QTest::newRow("picked during the status read") << Relay::Phase2OwnSupply << 'U' << "mU" << "mI mV mA mU";
-    // The run goes on with the port it opened: the first cable's supply is switched on.
+        << Relay::Phase2OwnSupply << 'I' << "mI" << "mI mV mA mU" << connectRelay;
+    QTest::newRow("picked during the status read")
+        << Relay::Phase2OwnSupply << 'U' << "mU" << "mI mV mA mU" << connectRelay;
+    // The run goes on with the port it opened: the first cable's supply is switched on, and
+    // the user is told so.
     QTest::newRow("picked during the switch-on")
-        << Relay::Phase2Unpowered << '9' << "m9" << "mI mV mA mU m9 mA mU";
+        << Relay::Phase2Unpowered << '9' << "m9" << "mI mV mA mU m9 mA mU" << supplyLeftOn;
 }
 
 void PortChangeDuringRunTest::activateResultStaysWithItsPort()
@@ -97,6 +104,7 @@ void PortChangeDuringRunTest::activateResultStaysWithItsPort()
     QFETCH(char, lateReply);
     QFETCH(QString, commandBeforeTheClick);
     QFETCH(QString, commands);
+    QFETCH(QString, guidance);
 
     CableRig rig;
     // A relay of its own keeps Activate enabled after the first run; the unpowered one
@@ -104,15 +112,15 @@ void PortChangeDuringRunTest::activateResultStaysWithItsPort()
     prepareFirstCableDetected(rig, Relay::Phase2OwnSupply);
     rig.cable().setRelay(relay);
     rig.cable().injectFault(lateReply, Fault::late(std::chrono::milliseconds(200)));
-    QVERIFY(rig.form->activateButton->isEnabled());
-    QVERIFY(rig.form->resetButton->isEnabled());
+    QVERIFY(controlsOf(*rig.form).activateButton->isEnabled());
+    QVERIFY(controlsOf(*rig.form).resetButton->isEnabled());
 
     OnceCommandArrived meanwhile(rig, commandBeforeTheClick, [&] { rig.clickPortEntry(otherCable); });
     rig.activate();
 
     QVERIFY(meanwhile.ran);
     QCOMPARE(rig.commands().join(' '), commands);
-    verifyNotDetectedOnTheOtherPort(rig);
+    verifyNotDetectedOnTheOtherPort(rig, guidance);
     verifyNoSupplyCommandReachesTheOtherPort(rig);
     QCOMPARE(rig.commands().join(' '), commands);  // nor the first port, which is no longer picked
     verifyTheOtherPortActivates(rig);
@@ -122,17 +130,21 @@ void PortChangeDuringRunTest::supplyOperationResultStaysWithItsPort_data()
 {
     QTest::addColumn<Operation>("operation");
     QTest::addColumn<QString>("commands");
+    QTest::addColumn<QString>("guidance");
 
-    QTest::newRow("8V") << Operation::Choice << "m8 mA mU";
-    QTest::newRow("Reset") << Operation::Reset << "mR mA mU";
-    QTest::newRow("Store Default") << Operation::StoreDefault << "mE mA mU";
-    QTest::newRow("Power OFF") << Operation::PowerOff << "m0 mA mU";
+    // Activate switched the first cable's supply on; what the run read there decides
+    // whether the user is told that it is still on.
+    QTest::newRow("8V") << Operation::Choice << "m8 mA mU" << supplyLeftOn;
+    QTest::newRow("Reset back to the stored Stop") << Operation::Reset << "mR mA mU" << connectRelay;
+    QTest::newRow("Store Default") << Operation::StoreDefault << "mE mA mU" << supplyLeftOn;
+    QTest::newRow("Power OFF") << Operation::PowerOff << "m0 mA mU" << connectRelay;
 }
 
 void PortChangeDuringRunTest::supplyOperationResultStaysWithItsPort()
 {
     QFETCH(Operation, operation);
     QFETCH(QString, commands);
+    QFETCH(QString, guidance);
 
     CableRig rig;
     prepareFirstCableDetected(rig, Relay::Phase2Unpowered);
@@ -146,11 +158,37 @@ void PortChangeDuringRunTest::supplyOperationResultStaysWithItsPort()
 
     QVERIFY(meanwhile.ran);
     QCOMPARE(rig.commands().join(' '), commands);
-    verifyNotDetectedOnTheOtherPort(rig);
+    verifyNotDetectedOnTheOtherPort(rig, guidance);
     QVERIFY(!control->testAttribute(Qt::WA_SetCursor));
     verifyNoSupplyCommandReachesTheOtherPort(rig);
     QCOMPARE(rig.commands().join(' '), commands);
     verifyTheOtherPortActivates(rig);
+}
+
+// The supply that Activate switched on at the first port while the user picked the other
+// one: the close check asks that a TARVO K7 still answers there, then switches it off,
+// although the window shows the other port.
+void PortChangeDuringRunTest::supplyLeftOnElsewhereIsSwitchedOffAtTheClose()
+{
+    CableRig rig;
+    prepareFirstCableDetected(rig, Relay::Phase2OwnSupply);
+    rig.cable().setRelay(Relay::Phase2Unpowered);
+    rig.cable().injectFault('9', Fault::late(std::chrono::milliseconds(200)));
+    OnceCommandArrived meanwhile(rig, "m9", [&] { rig.clickPortEntry(otherCable); });
+    rig.activate();
+    QVERIFY(meanwhile.ran);
+    QVERIFY(rig.cable().supplyOn());
+    QCOMPARE(rig.memo(), supplyLeftOn);
+    QVERIFY(!controlsOf(*rig.form).powerOffButton->isEnabled());  // the shown port has no supply on
+    rig.cable().clearRecord();
+
+    QVERIFY(rig.form->close());
+
+    QCOMPARE(rig.commands().join(' '), QStringLiteral("mI mV m0 mA mU"));
+    QVERIFY(!rig.cable().supplyOn());
+    QCOMPARE(rig.otherPort->commands(), std::vector<std::string>{});
+    QVERIFY(rig.prompter.errors.isEmpty());
+    QVERIFY(rig.prompter.messages.isEmpty());
 }
 
 QTEST_MAIN(PortChangeDuringRunTest)

@@ -6,8 +6,10 @@
 #include <umockdev.h>
 
 #include "RecordingPrompter.h"
+#include "CableOnPort.h"
 #include "UsbTestbed.h"
 #include "MainWindow.h"
+#include "WindowControls.h"
 
 #include <QtTest>
 
@@ -21,7 +23,7 @@ const QString connectRelay =
 const QString selectRightPort = QStringLiteral("Please select the right COM port for TARVO K7 USB Cable.");
 const QString selectCable = QStringLiteral("Please select the TARVO K7 USB cable...");
 // What a successful identification leaves in the identity panel.
-const QString identified = QStringLiteral(" USBRV60 V1.02");
+const QString identified = QStringLiteral(" USBRV60 V1.02 detected.");
 // A guidance text no handler writes: seeing it afterwards means nothing wrote the box.
 const QString untouchedGuidance = QStringLiteral("(guidance before the event)");
 const QString defaultProduct = QStringLiteral("TARVO K7");
@@ -44,7 +46,11 @@ QStringList listOf(const QStringList& ttys)
 class RefreshRig {
 public:
     RefreshRig() : form(std::make_unique<MainWindow>()) {}
-    ~RefreshRig() { form.reset(); }
+    ~RefreshRig()
+    {
+        form.reset();  // the window first: it may still hold a port
+        cables.clear();
+    }
 
     void plug(const QString& tty, const QString& product = defaultProduct)
     {
@@ -74,36 +80,41 @@ public:
     }
 
     void show() { form->show(); }  // the show event runs the first refresh
-    void tick() { form->refreshPortList(form->portRefreshTimer); }
+    // The refresh timer's tick, without waiting a second for it.
+    void tick() { QMetaObject::invokeMethod(controlsOf(*form).portRefreshTimer, "timeout", Qt::DirectConnection); }
 
     void click(int row)
     {
-        ChoiceListBox* list = form->portList;
+        ChoiceListBox* list = controlsOf(*form).portList;
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
     }
-    // What a successful identification of the cable on the selected port leaves behind.
+    // A successful identification of the cable on the selected port, as the user gets it:
+    // a TARVO K7 answers there (its relay has a supply of its own) and Activate runs.
     void cableIdentified()
     {
-        form->cableDetected = 1;
-        form->setPanelText(IdentityPanel, identified);
+        const std::string tty = selectedText().section(QLatin1Char(' '), 0, 0).toStdString();
+        cables.push_back(std::make_unique<sim::CableOnPort>(testbed, tty));
+        cables.back()->cable().setRelay(sim::Relay::Phase2OwnSupply);
+        QTest::mouseClick(controlsOf(*form).activateButton, Qt::LeftButton);
+        QTEST_ASSERT(form->model().state().detected);
     }
 
-    QStringList lines() const { return form->portList->lines(); }
-    int selectedRow() const { return form->portList->selectedIndex(); }
+    QStringList lines() const { return controlsOf(*form).portList->lines(); }
+    int selectedRow() const { return controlsOf(*form).portList->selectedIndex(); }
     QString selectedText() const { return lines().value(selectedRow()); }
-    QString memo() const { return form->guidanceText->Text(); }
-    QString identity() const { return form->panelText(IdentityPanel); }
+    QString memo() const { return controlsOf(*form).guidanceText->exactText(); }
+    QString identity() const { return panelTextOf(*form, IdentityPanel); }
 
     // Marks every line, so that a rebuilt list (fresh lines, no mark) shows.
     void markLines()
     {
-        for (int i = 0; i < form->portList->count(); ++i)
-            form->portList->item(i)->setData(Qt::UserRole, true);
+        for (int i = 0; i < controlsOf(*form).portList->count(); ++i)
+            controlsOf(*form).portList->item(i)->setData(Qt::UserRole, true);
     }
     bool linesStillMarked() const
     {
-        for (int i = 0; i < form->portList->count(); ++i) {
-            if (!form->portList->item(i)->data(Qt::UserRole).toBool())
+        for (int i = 0; i < controlsOf(*form).portList->count(); ++i) {
+            if (!controlsOf(*form).portList->item(i)->data(Qt::UserRole).toBool())
                 return false;
         }
         return true;
@@ -111,6 +122,7 @@ public:
 
     RecordingPrompter prompter;
     sim::UsbTestbed testbed;
+    std::vector<std::unique_ptr<sim::CableOnPort>> cables;  // see cableIdentified
     std::unique_ptr<MainWindow> form;
 };
 
@@ -181,20 +193,20 @@ void PortListRefreshTest::firstRefreshFollowsThePresentPorts()
     rig->addBuiltInPorts(builtInPorts);
     rig->plugAll(usbPorts);
     QCOMPARE(rig->lines(), (QStringList{"1", "2", "3", "4", "5", "6", "7"}));  // the window's design
-    QVERIFY(!rig->form->portRefreshTimer->isActive());
+    QVERIFY(!controlsOf(*rig->form).portRefreshTimer->isActive());
 
     rig->show();
 
     QCOMPARE(rig->lines(), listOf(usbPorts));
     QCOMPARE(rig->selectedRow(), selectedRow);
-    QCOMPARE(rig->form->activateButton->isEnabled(), selectedRow != 0);
+    QCOMPARE(controlsOf(*rig->form).activateButton->isEnabled(), selectedRow != 0);
     QCOMPARE(rig->memo(), guidance);
-    QCOMPARE(rig->form->cableDetected, 0);
+    QCOMPARE(rig->form->model().state().detected, false);
     QCOMPARE(rig->identity(), QString());
-    QCOMPARE(rig->form->panelText(PortPanel), QStringLiteral(" ---"));
-    QVERIFY(rig->form->lastPortEntry.isEmpty());  // the refresh's own choice is no click
-    QVERIFY(rig->form->portRefreshTimer->isActive());
-    QCOMPARE(rig->form->portRefreshTimer->interval(), 1000);
+    QCOMPARE(panelTextOf(*rig->form, PortPanel), QStringLiteral(" ---"));
+    QVERIFY(QString::fromStdString(rig->form->model().state().lastClickedEntry).isEmpty());  // the refresh's own choice is no click
+    QVERIFY(controlsOf(*rig->form).portRefreshTimer->isActive());
+    QCOMPARE(controlsOf(*rig->form).portRefreshTimer->interval(), 1000);
 }
 
 void PortListRefreshTest::sortingIgnoresLetterCaseCharacterByCharacter_data()
@@ -252,14 +264,15 @@ void PortListRefreshTest::steadyTickChangesNothing()
         rig->click(clickedRow);
     const QStringList linesBefore = rig->lines();
     const int rowBefore = rig->selectedRow();
-    const bool activateBefore = rig->form->activateButton->isEnabled();
-    const QString lastPortItemBefore = rig->form->lastPortEntry;
+    const bool activateBefore = controlsOf(*rig->form).activateButton->isEnabled();
+    const QString lastPortItemBefore = QString::fromStdString(rig->form->model().state().lastClickedEntry);
     rig->markLines();
-    // Values the refresh and the state rules would overwrite if they ran.
-    rig->form->updatingSupplyChoice = 1;
-    rig->cableIdentified();
-    rig->form->setPanelText(PortPanel, QStringLiteral(" before"));
-    rig->form->guidanceText->setText(untouchedGuidance);
+    if (rowBefore > 0)
+        rig->cableIdentified();
+    const bool detectedBefore = rig->form->model().state().detected;
+    const QString identityBefore = rig->identity();
+    // A text the window's drawing would overwrite if it ran.
+    controlsOf(*rig->form).guidanceText->setText(untouchedGuidance);
 
     rig->tick();
     rig->tick();
@@ -267,14 +280,12 @@ void PortListRefreshTest::steadyTickChangesNothing()
     QCOMPARE(rig->lines(), linesBefore);
     QVERIFY(rig->linesStillMarked());
     QCOMPARE(rig->selectedRow(), rowBefore);
-    QCOMPARE(rig->form->activateButton->isEnabled(), activateBefore);
-    QCOMPARE(rig->form->updatingSupplyChoice, 1);
-    QCOMPARE(rig->form->cableDetected, 1);
-    QCOMPARE(rig->identity(), identified);
-    QCOMPARE(rig->form->panelText(PortPanel), QStringLiteral(" before"));
+    QCOMPARE(controlsOf(*rig->form).activateButton->isEnabled(), activateBefore);
+    QCOMPARE(rig->form->model().state().detected, detectedBefore);
+    QCOMPARE(rig->identity(), identityBefore);
     QCOMPARE(rig->memo(), untouchedGuidance);
-    QCOMPARE(rig->form->lastPortEntry, lastPortItemBefore);
-    QVERIFY(rig->form->portRefreshTimer->isActive());
+    QCOMPARE(QString::fromStdString(rig->form->model().state().lastClickedEntry), lastPortItemBefore);
+    QVERIFY(controlsOf(*rig->form).portRefreshTimer->isActive());
 }
 
 void PortListRefreshTest::chosenPortAcrossHotplug_data()
@@ -286,7 +297,7 @@ void PortListRefreshTest::chosenPortAcrossHotplug_data()
     QTest::addColumn<QStringList>("expectedPorts");
     QTest::addColumn<int>("expectedRow");
     QTest::addColumn<bool>("choiceKept");
-    QTest::addColumn<QString>("guidance");  // after a kept choice: the text from before
+    QTest::addColumn<QString>("guidance");  // after a kept choice, untouchedGuidance: the text from before
 
     // The chosen port is still there: selected again wherever it now stands.
     QTest::newRow("another plugged in before it")
@@ -341,8 +352,8 @@ void PortListRefreshTest::chosenPortAcrossHotplug()
         rig->click(clickedRow);
     rig->cableIdentified();
     const QString chosen = rig->selectedText();
-    const QString lastPortItem = rig->form->lastPortEntry;
-    rig->form->guidanceText->setText(untouchedGuidance);
+    const QString lastPortItem = QString::fromStdString(rig->form->model().state().lastClickedEntry);
+    const QString guidanceBefore = rig->memo();
 
     rig->plugAll(pluggedIn);
     for (const QString& tty : unplugged)
@@ -351,18 +362,18 @@ void PortListRefreshTest::chosenPortAcrossHotplug()
 
     QCOMPARE(rig->lines(), listOf(expectedPorts));
     QCOMPARE(rig->selectedRow(), expectedRow);
-    QCOMPARE(rig->memo(), guidance);
-    QCOMPARE(rig->form->cableDetected, choiceKept ? 1 : 0);
+    QCOMPARE(rig->memo(), guidance == untouchedGuidance ? guidanceBefore : guidance);
+    QCOMPARE(rig->form->model().state().detected, choiceKept);
     QCOMPARE(rig->identity(), choiceKept ? identified : QString());
-    QCOMPARE(rig->form->activateButton->isEnabled(), expectedRow != 0);
-    QCOMPARE(rig->form->lastPortEntry, lastPortItem);  // the refresh records no click
-    QVERIFY(rig->form->portRefreshTimer->isActive());
+    QCOMPARE(controlsOf(*rig->form).activateButton->isEnabled(), expectedRow != 0);
+    QCOMPARE(QString::fromStdString(rig->form->model().state().lastClickedEntry), lastPortItem);  // the refresh records no click
+    QVERIFY(controlsOf(*rig->form).portRefreshTimer->isActive());
     if (choiceKept) {
         QCOMPARE(rig->selectedText(), chosen);
         // The state rules ran on the moved selection: the port panel names the chosen port.
-        QCOMPARE(rig->form->panelText(PortPanel), QLatin1Char(' ') + chosen.section(QLatin1Char(' '), 0, 0));
+        QCOMPARE(panelTextOf(*rig->form, PortPanel), QLatin1Char(' ') + chosen.section(QLatin1Char(' '), 0, 0));
     } else {
-        QCOMPARE(rig->form->panelText(PortPanel), QStringLiteral(" ---"));
+        QCOMPARE(panelTextOf(*rig->form, PortPanel), QStringLiteral(" ---"));
     }
 }
 
@@ -391,7 +402,7 @@ void PortListRefreshTest::placeholderGivesWayToALoneCableOnTheTimer()
     rig->plugAll(usbPorts);
     rig->show();
     QCOMPARE(rig->selectedRow(), 0);
-    QVERIFY(!rig->form->activateButton->isEnabled());
+    QVERIFY(!controlsOf(*rig->form).activateButton->isEnabled());
 
     rig->plugAll(pluggedIn);
     for (const QString& tty : unplugged)
@@ -400,8 +411,8 @@ void PortListRefreshTest::placeholderGivesWayToALoneCableOnTheTimer()
     QTRY_COMPARE_WITH_TIMEOUT(rig->selectedRow(), 1, 5000);
     QCOMPARE(rig->lines(), listOf({loneTty}));
     QCOMPARE(rig->memo(), connectRelay);
-    QVERIFY(rig->form->activateButton->isEnabled());
-    QVERIFY(rig->form->lastPortEntry.isEmpty());
+    QVERIFY(controlsOf(*rig->form).activateButton->isEnabled());
+    QVERIFY(QString::fromStdString(rig->form->model().state().lastClickedEntry).isEmpty());
 }
 
 void PortListRefreshTest::caseOnlyChangeRebuildsAndKeepsTheChoice_data()
@@ -422,7 +433,8 @@ void PortListRefreshTest::caseOnlyChangeRebuildsAndKeepsTheChoice()
     rig->show();
     rig->click(1);
     rig->cableIdentified();
-    QCOMPARE(rig->form->lastPortEntry, entry("ttyUSB0"));
+    QCOMPARE(QString::fromStdString(rig->form->model().state().lastClickedEntry), entry("ttyUSB0"));
+    const QString verdict = rig->memo();
     rig->markLines();
 
     if (renamePort) {
@@ -436,15 +448,15 @@ void PortListRefreshTest::caseOnlyChangeRebuildsAndKeepsTheChoice()
     QCOMPARE(rig->lines(), (QStringList{placeholder, changedEntry, entry("ttyUSB1")}));
     QVERIFY(!rig->linesStillMarked());
     QCOMPARE(rig->selectedRow(), 1);
-    QCOMPARE(rig->form->cableDetected, 1);
+    QCOMPARE(rig->form->model().state().detected, true);
     QCOMPARE(rig->identity(), identified);
-    QCOMPARE(rig->memo(), connectRelay);
+    QCOMPARE(rig->memo(), verdict);  // a kept choice keeps what the user read
 
     // The remembered click still holds the old spelling, so clicking the entry now
     // counts as a new choice.
     rig->click(1);
-    QCOMPARE(rig->form->lastPortEntry, changedEntry);
-    QCOMPARE(rig->form->cableDetected, 0);
+    QCOMPARE(QString::fromStdString(rig->form->model().state().lastClickedEntry), changedEntry);
+    QCOMPARE(rig->form->model().state().detected, false);
     QCOMPARE(rig->identity(), QString());
 }
 
@@ -488,16 +500,16 @@ void PortListRefreshTest::clickSetsGuidanceAndKeepsOrDropsTheCable()
         QCOMPARE(rig->selectedRow(), identifiedRow);
         rig->cableIdentified();
     }
-    rig->form->guidanceText->setText(untouchedGuidance);
+    controlsOf(*rig->form).guidanceText->setText(untouchedGuidance);
 
     rig->click(clickedRow);
 
     QCOMPARE(rig->selectedRow(), clickedRow);
-    QCOMPARE(rig->form->lastPortEntry, rig->lines().at(clickedRow));
+    QCOMPARE(QString::fromStdString(rig->form->model().state().lastClickedEntry), rig->lines().at(clickedRow));
     QCOMPARE(rig->memo(), guidance);
-    QCOMPARE(rig->form->cableDetected, cableKept ? 1 : 0);
+    QCOMPARE(rig->form->model().state().detected, cableKept);
     QCOMPARE(rig->identity(), cableKept ? identified : QString());
-    QCOMPARE(rig->form->activateButton->isEnabled(), clickedRow != 0);
+    QCOMPARE(controlsOf(*rig->form).activateButton->isEnabled(), clickedRow != 0);
     QCOMPARE(rig->lines(), listOf(usbPorts));  // a click never rebuilds the list
 }
 
@@ -507,23 +519,23 @@ void PortListRefreshTest::keyboardSelectionIsAChoiceToo()
     rig->show();
     QCOMPARE(rig->selectedRow(), 0);
 
-    QTest::keyClick(rig->form->portList, Qt::Key_Down);
+    QTest::keyClick(controlsOf(*rig->form).portList, Qt::Key_Down);
     QCOMPARE(rig->selectedRow(), 1);
-    QCOMPARE(rig->form->lastPortEntry, entry("ttyUSB0"));
+    QCOMPARE(QString::fromStdString(rig->form->model().state().lastClickedEntry), entry("ttyUSB0"));
     QCOMPARE(rig->memo(), connectRelay);
-    QVERIFY(rig->form->activateButton->isEnabled());
+    QVERIFY(controlsOf(*rig->form).activateButton->isEnabled());
 
     rig->cableIdentified();
-    QTest::keyClick(rig->form->portList, Qt::Key_Down);
+    QTest::keyClick(controlsOf(*rig->form).portList, Qt::Key_Down);
     QCOMPARE(rig->selectedRow(), 2);
-    QCOMPARE(rig->form->lastPortEntry, entry("ttyUSB1"));
-    QCOMPARE(rig->form->cableDetected, 0);
+    QCOMPARE(QString::fromStdString(rig->form->model().state().lastClickedEntry), entry("ttyUSB1"));
+    QCOMPARE(rig->form->model().state().detected, false);
     QCOMPARE(rig->identity(), QString());
 
-    QTest::keyClick(rig->form->portList, Qt::Key_Home);
+    QTest::keyClick(controlsOf(*rig->form).portList, Qt::Key_Home);
     QCOMPARE(rig->selectedRow(), 0);
     QCOMPARE(rig->memo(), selectRightPort);
-    QVERIFY(!rig->form->activateButton->isEnabled());
+    QVERIFY(!controlsOf(*rig->form).activateButton->isEnabled());
 }
 
 // Ctrl with a click or the space bar toggles a line in a Qt list view; here the chosen line
@@ -533,7 +545,7 @@ void PortListRefreshTest::userCannotLeaveTheListWithoutSelection()
     rig->plugAll({"ttyUSB0", "ttyUSB1"});
     rig->show();
     rig->click(2);
-    ChoiceListBox* list = rig->form->portList;
+    ChoiceListBox* list = controlsOf(*rig->form).portList;
 
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, list->visualItemRect(list->item(2)).center());
     QCOMPARE(rig->selectedRow(), 2);

@@ -14,7 +14,7 @@ using sim::Supply;
 
 namespace {
 const QString connectRelay = "Connect TARVO K7 cable to TARVO Rv60 protection relay, then click 'Activate' button.";
-const QString linkMarker = " marker";
+const QString linkUnchanged = " as before";  // the operation leaves LinkPanel as Activate left it
 
 using Operation = CableOperation;
 
@@ -28,9 +28,9 @@ void prepareDetectedCable(CableRig& rig, Relay relay, bool pickedByUser = true)
     if (pickedByUser)
         rig.clickPortEntry(1);
     rig.activate();
-    QVERIFY(rig.form->cableDetected);
+    QVERIFY(rig.form->model().state().detected);
     rig.revealExpertControls();
-    QVERIFY(rig.form->supplyChoices->isVisible());
+    QVERIFY(controlsOf(*rig.form).supplyChoices->isVisible());
     rig.cable().clearRecord();
 }
 
@@ -49,11 +49,11 @@ QStringList windowState(const CableRig& rig)
     const MainWindow& form = *rig.form;
     QStringList state;
     for (int panel = PortPanel; panel <= IdentityPanel; ++panel)
-        state << form.panelText(StatusPanel(panel));
-    state << rig.memo() << QString::number(form.cableDetected) << QString::number(form.updatingSupplyChoice)
-          << form.lastPortEntry << QString::number(form.portRefreshTimer->isActive());
-    const QList<const QWidget*> controls = {form.activateButton, form.resetButton, form.storeDefaultButton,
-                                            form.powerOffButton,  form.exitButton,  form.supplyChoices};
+        state << panelTextOf(form, StatusPanel(panel));
+    state << rig.memo() << QString::number(form.model().state().detected)
+          << QString::fromStdString(form.model().state().lastClickedEntry) << QString::number(controlsOf(form).portRefreshTimer->isActive());
+    const QList<const QWidget*> controls = {controlsOf(form).activateButton, controlsOf(form).resetButton, controlsOf(form).storeDefaultButton,
+                                            controlsOf(form).powerOffButton,  controlsOf(form).exitButton,  controlsOf(form).supplyChoices};
     for (const QWidget* control : controls) {
         state << QStringLiteral("%1 enabled=%2 cursor=%3")
                      .arg(control->objectName())
@@ -71,7 +71,7 @@ public:
     OnceWaiting(CableRig& rig, std::function<void()> step)
     {
         QObject::connect(&m_poll, &QTimer::timeout, [this, &rig, step = std::move(step)] {
-            if (rig.form->isIdle() || rig.port->received().empty())
+            if (!rig.form->model().state().busy || rig.port->received().empty())
                 return;
             m_poll.stop();
             step();
@@ -121,25 +121,25 @@ void SupplyCommandsTest::operationSendsItsCommandThenReadsTheStatus_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("power");
     QTest::addColumn<QString>("voltage");
-    QTest::addColumn<QString>("link");  // the marker when the operation leaves LinkPanel alone
+    QTest::addColumn<QString>("link");  // linkUnchanged when the operation leaves LinkPanel alone
     QTest::addColumn<int>("selection");
 
     // The relay runs on the cable's supply, which Activate has switched on at 10.4 V.
     const QString on = " Power  ON";
     const QString off = " Power OFF";
-    QTest::newRow("Stop") << Operation::Choice << 0 << Supply::Off << "m0" << off << "  0.0V" << linkMarker << 0;
-    QTest::newRow("4.5V") << Operation::Choice << 1 << Supply::Off << "m4" << on << "  4.5V" << linkMarker << 1;
-    QTest::newRow("5.2V") << Operation::Choice << 2 << Supply::Off << "m5" << on << "  5.2V" << linkMarker << 2;
-    QTest::newRow("5.5V") << Operation::Choice << 3 << Supply::Off << "m6" << on << "  5.5V" << linkMarker << 3;
-    QTest::newRow("8V") << Operation::Choice << 4 << Supply::Off << "m8" << on << "  8.0V" << linkMarker << 4;
-    QTest::newRow("10.4V") << Operation::Choice << 5 << Supply::Off << "m9" << on << " 10.4V" << linkMarker << 5;
+    QTest::newRow("Stop") << Operation::Choice << 0 << Supply::Off << "m0" << off << "  0.0V" << linkUnchanged << 0;
+    QTest::newRow("4.5V") << Operation::Choice << 1 << Supply::Off << "m4" << on << "  4.5V" << linkUnchanged << 1;
+    QTest::newRow("5.2V") << Operation::Choice << 2 << Supply::Off << "m5" << on << "  5.2V" << linkUnchanged << 2;
+    QTest::newRow("5.5V") << Operation::Choice << 3 << Supply::Off << "m6" << on << "  5.5V" << linkUnchanged << 3;
+    QTest::newRow("8V") << Operation::Choice << 4 << Supply::Off << "m8" << on << "  8.0V" << linkUnchanged << 4;
+    QTest::newRow("10.4V") << Operation::Choice << 5 << Supply::Off << "m9" << on << " 10.4V" << linkUnchanged << 5;
     QTest::newRow("Reset back to a stored 10.4V")
         << Operation::Reset << -1 << Supply::V10_4 << "mR" << on << " 10.4V" << "  Connected" << -1;
     QTest::newRow("Reset back to a stored Stop")
         << Operation::Reset << -1 << Supply::Off << "mR" << off << "  0.0V" << " NOT Connected" << 0;
     QTest::newRow("Store Default") << Operation::StoreDefault << -1 << Supply::Off << "mE" << on << " 10.4V"
                                    << "  Connected" << -1;
-    QTest::newRow("Power OFF") << Operation::PowerOff << -1 << Supply::Off << "m0" << off << "  0.0V" << linkMarker
+    QTest::newRow("Power OFF") << Operation::PowerOff << -1 << Supply::Off << "m0" << off << "  0.0V" << linkUnchanged
                                << 0;
 }
 
@@ -158,9 +158,9 @@ void SupplyCommandsTest::operationSendsItsCommandThenReadsTheStatus()
     rig.cable().setStoredDefault(storedDefault);
     prepareDetectedCable(rig, Relay::Phase2Unpowered);
     QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" Power  ON"));
-    QCOMPARE(rig.form->supplyChoices->selectedIndex(), -1);
+    QCOMPARE(controlsOf(*rig.form).supplyChoices->selectedIndex(), -1);
     const QString identity = rig.panel(IdentityPanel);
-    rig.form->setPanelText(LinkPanel, linkMarker);
+    const QString linkBefore = rig.panel(LinkPanel);
 
     clickOperation(rig, operation, item);
 
@@ -168,18 +168,18 @@ void SupplyCommandsTest::operationSendsItsCommandThenReadsTheStatus()
     QVERIFY(rig.dtrOffForEveryCommand());
     QCOMPARE(rig.panel(PowerPanel), power);
     QCOMPARE(rig.panel(VoltagePanel), voltage);
-    QCOMPARE(rig.panel(LinkPanel), link);
+    QCOMPARE(rig.panel(LinkPanel), link == linkUnchanged ? linkBefore : link);
     QCOMPARE(rig.panel(IdentityPanel), identity);
     QCOMPARE(rig.panel(PortPanel), QStringLiteral(" ttyUSB0"));
-    QCOMPARE(rig.form->supplyChoices->selectedIndex(), selection);
-    QVERIFY(rig.form->cableDetected);
-    QCOMPARE(rig.form->powerOffButton->isEnabled(), power.contains("ON"));
-    QCOMPARE(rig.form->storeDefaultButton->isEnabled(), selection >= 0);
-    QVERIFY(rig.form->supplyChoices->isEnabled());
-    QVERIFY(rig.form->resetButton->isEnabled());
-    QVERIFY(!rig.form->serialPort->isOpen());
-    QVERIFY(rig.form->isIdle());
-    QVERIFY(rig.form->portRefreshTimer->isActive());
+    QCOMPARE(controlsOf(*rig.form).supplyChoices->selectedIndex(), selection);
+    QVERIFY(rig.form->model().state().detected);
+    QCOMPARE(controlsOf(*rig.form).powerOffButton->isEnabled(), power.contains("ON"));
+    QCOMPARE(controlsOf(*rig.form).storeDefaultButton->isEnabled(), selection >= 0);
+    QVERIFY(controlsOf(*rig.form).supplyChoices->isEnabled());
+    QVERIFY(controlsOf(*rig.form).resetButton->isEnabled());
+    QVERIFY(!rig.form->cableChannel().isOpen());
+    QVERIFY(!rig.form->model().state().busy);
+    QVERIFY(controlsOf(*rig.form).portRefreshTimer->isActive());
     QVERIFY(rig.prompter.messages.isEmpty());
     QVERIFY(rig.prompter.errors.isEmpty());
     QVERIFY(!rig.control(operation, item)->testAttribute(Qt::WA_SetCursor));  // hourglass gone
@@ -219,20 +219,19 @@ void SupplyCommandsTest::statusReadMovesTheChoiceWithoutASecondCommand()
 
     CableRig rig;
     prepareDetectedCable(rig, relay);
-    QCOMPARE(rig.form->supplyChoices->selectedIndex(), -1);
+    QCOMPARE(controlsOf(*rig.form).supplyChoices->selectedIndex(), -1);
     if (!stateReply.isEmpty())
         rig.cable().injectFault('A', Fault::replace(stateReply.toStdString()));
-    QSignalSpy selectionMoves(rig.form->supplyChoices, &ItemRadioGroup::itemSelected);
+    QSignalSpy selectionMoves(controlsOf(*rig.form).supplyChoices, &ItemRadioGroup::itemSelected);
 
     clickOperation(rig, operation, item);
 
     QCOMPARE(rig.commands().join(' '), commands);
-    QCOMPARE(rig.form->supplyChoices->selectedIndex(), selection);
+    QCOMPARE(controlsOf(*rig.form).supplyChoices->selectedIndex(), selection);
     // A selection moved by the program raises the group's event too; it is not a choice.
     QCOMPARE(selectionMoves.count(), selectionEvents);
-    QCOMPARE(rig.form->updatingSupplyChoice, 0);
-    QVERIFY(rig.form->cableDetected);
-    QCOMPARE(rig.form->storeDefaultButton->isEnabled(), selection >= 0);
+    QVERIFY(rig.form->model().state().detected);
+    QCOMPARE(controlsOf(*rig.form).storeDefaultButton->isEnabled(), selection >= 0);
 }
 
 void SupplyCommandsTest::clickOnTheSelectedItemSendsNothing()
@@ -248,27 +247,25 @@ void SupplyCommandsTest::clickOnTheSelectedItemSendsNothing()
     QTest::qWait(100);  // a run would have sent its command by now
 
     QVERIFY(rig.commands().isEmpty());
-    QCOMPARE(rig.form->supplyChoices->selectedIndex(), 4);
+    QCOMPARE(controlsOf(*rig.form).supplyChoices->selectedIndex(), 4);
     QCOMPARE(windowState(rig), before);
 }
 
+// The status read moves the selection (OFF checks Stop): the program's own move sends
+// nothing; the user's next choice goes out.
 void SupplyCommandsTest::choiceIgnoredWhileTheProgramMovesTheSelection()
 {
     CableRig rig;
-    prepareDetectedCable(rig, Relay::Phase2Unpowered);
-    rig.form->updatingSupplyChoice = 1;
-    QVERIFY(rig.form->isIdle());
+    rig.cable().setRelay(Relay::Phase2OwnSupply);
+    rig.showWindow();
+    rig.revealExpertControls();
+    rig.activate();
 
-    clickOperation(rig, Operation::Choice, 2);
-    QTest::qWait(100);
+    QCOMPARE(rig.commands().join(' '), QStringLiteral("mI mV mA mU"));
+    QCOMPARE(controlsOf(*rig.form).supplyChoices->selectedIndex(), 0);
+    QVERIFY(!rig.form->model().state().busy);
+    rig.cable().clearRecord();
 
-    QVERIFY(rig.commands().isEmpty());
-    QCOMPARE(rig.form->supplyChoices->selectedIndex(), 2);
-    QCOMPARE(rig.form->updatingSupplyChoice, 1);
-    QVERIFY(rig.form->isIdle());
-
-    // Once the state rules have cleared the flag, the next choice goes out.
-    rig.form->applyStateRules(nullptr);
     clickOperation(rig, Operation::Choice, 3);
     QCOMPARE(rig.commands().join(' '), QStringLiteral("m6 mA mU"));
 }
@@ -294,22 +291,22 @@ void SupplyCommandsTest::powerOffTreatsTheChosenPortAsPickedAgain()
 
     CableRig rig;
     prepareDetectedCable(rig, Relay::Phase2Unpowered, pickedByUser);
-    QVERIFY(!rig.form->activateButton->isEnabled());  // the supply is on
+    QVERIFY(!controlsOf(*rig.form).activateButton->isEnabled());  // the supply is on
 
     clickOperation(rig, Operation::PowerOff, -1);
 
     QCOMPARE(rig.commands().join(' '), QStringLiteral("m0 mA mU"));
     QVERIFY(!rig.cable().supplyOn());
-    QCOMPARE(bool(rig.form->cableDetected), detected);
+    QCOMPARE(bool(rig.form->model().state().detected), detected);
     QCOMPARE(rig.panel(IdentityPanel), identity);
     QCOMPARE(rig.panel(PowerPanel), power);
     QCOMPARE(rig.memo(), connectRelay);
-    QCOMPARE(rig.form->lastPortEntry, rig.form->portList->item(1)->text());
-    QVERIFY(rig.form->activateButton->isEnabled());
-    QVERIFY(!rig.form->powerOffButton->isEnabled());
-    QCOMPARE(rig.form->supplyChoices->isEnabled(), detected);
-    QVERIFY(rig.form->isIdle());
-    QVERIFY(!rig.form->powerOffButton->testAttribute(Qt::WA_SetCursor));
+    QCOMPARE(QString::fromStdString(rig.form->model().state().lastClickedEntry), controlsOf(*rig.form).portList->item(1)->text());
+    QVERIFY(controlsOf(*rig.form).activateButton->isEnabled());
+    QVERIFY(!controlsOf(*rig.form).powerOffButton->isEnabled());
+    QCOMPARE(controlsOf(*rig.form).supplyChoices->isEnabled(), detected);
+    QVERIFY(!rig.form->model().state().busy);
+    QVERIFY(!controlsOf(*rig.form).powerOffButton->testAttribute(Qt::WA_SetCursor));
 }
 
 void SupplyCommandsTest::failedStatusReadLeavesTheCableUndetected_data()
@@ -345,8 +342,8 @@ void SupplyCommandsTest::failedStatusReadLeavesTheCableUndetected()
     QCOMPARE(rig.commands().join(' '), commands);
     QCOMPARE(rig.notDetectedStateDeviation(), QString());
     QCOMPARE(rig.panel(IdentityPanel), QStringLiteral(" NOT detected."));
-    QCOMPARE(rig.form->supplyChoices->selectedIndex(), -1);
-    QVERIFY(rig.form->activateButton->isEnabled());
+    QCOMPARE(controlsOf(*rig.form).supplyChoices->selectedIndex(), -1);
+    QVERIFY(controlsOf(*rig.form).activateButton->isEnabled());
     QVERIFY(rig.prompter.errors.isEmpty());
 }
 
@@ -362,11 +359,11 @@ void SupplyCommandsTest::powerOffWhenThePortCannotBeOpened()
     QCOMPARE(rig.prompter.messages.at(0).caption, QStringLiteral("Tarvo_K7_Power"));
     QVERIFY(rig.prompter.errors.isEmpty());
     QVERIFY(rig.commands().isEmpty());
-    QCOMPARE(rig.form->cableDetected, 0);
-    QVERIFY(rig.form->activateButton->isEnabled());
+    QCOMPARE(rig.form->model().state().detected, false);
+    QVERIFY(controlsOf(*rig.form).activateButton->isEnabled());
     QCOMPARE(rig.memo(), connectRelay);
     QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" ---"));
-    QVERIFY(rig.form->isIdle());
+    QVERIFY(!rig.form->model().state().busy);
 }
 
 void SupplyCommandsTest::clickDuringAnotherOperationChangesNothing_data()
@@ -398,15 +395,16 @@ void SupplyCommandsTest::clickDuringAnotherOperationChangesNothing()
     QStringList before, after;
     int selectionMeanwhile = -2;
     OnceCommandArrived meanwhile(rig, "mU", [&] {
-        QVERIFY(!form.isIdle());
+        QVERIFY(form.model().state().busy);
         QCOMPARE(runningControl->cursor().shape(), Qt::WaitCursor);
         before = windowState(rig);
-        form.onActivateClicked(form.activateButton);
-        form.onResetClicked(form.resetButton);
-        form.onStoreDefaultClicked(form.storeDefaultButton);
-        form.onPowerOffClicked(form.powerOffButton);
-        QTest::mouseClick(form.supplyChoices->button(optionClickedMeanwhile), Qt::LeftButton);
-        selectionMeanwhile = form.supplyChoices->selectedIndex();
+        // The clicks reach the window whether or not the buttons are enabled meanwhile.
+        const WindowControls controls(form);
+        for (QPushButton* button :
+             {controls.activateButton, controls.resetButton, controls.storeDefaultButton, controls.powerOffButton})
+            emit button->clicked();
+        QTest::mouseClick(controlsOf(form).supplyChoices->button(optionClickedMeanwhile), Qt::LeftButton);
+        selectionMeanwhile = controlsOf(form).supplyChoices->selectedIndex();
         after = windowState(rig);
     });
     clickOperation(rig, running, item);
@@ -419,8 +417,8 @@ void SupplyCommandsTest::clickDuringAnotherOperationChangesNothing()
     QVERIFY(rig.prompter.messages.isEmpty());
     QVERIFY(rig.prompter.errors.isEmpty());
     QVERIFY(!runningControl->testAttribute(Qt::WA_SetCursor));
-    QVERIFY(form.isIdle());
-    QVERIFY(!form.serialPort->isOpen());
+    QVERIFY(!form.model().state().busy);
+    QVERIFY(!form.cableChannel().isOpen());
 }
 
 void SupplyCommandsTest::failureInTheMiddleOfARun_data()
@@ -458,10 +456,10 @@ void SupplyCommandsTest::failureInTheMiddleOfARun()
     RecordingPrompter& errors = rig.prompter;
     QStringList atTheErrorBox;
     errors.onError = [&] {
-        atTheErrorBox << QStringLiteral("open=%1").arg(form.serialPort->isOpen())
-                      << QStringLiteral("idle=%1").arg(form.isIdle())
+        atTheErrorBox << QStringLiteral("open=%1").arg(form.cableChannel().isOpen())
+                      << QStringLiteral("idle=%1").arg(!form.model().state().busy)
                       << QStringLiteral("hourglass=%1").arg(control->testAttribute(Qt::WA_SetCursor))
-                      << QStringLiteral("detected=%1").arg(form.cableDetected);
+                      << QStringLiteral("detected=%1").arg(form.model().state().detected);
     };
     std::optional<OnceWaiting> pullOut;
     switch (failure) {
@@ -482,9 +480,9 @@ void SupplyCommandsTest::failureInTheMiddleOfARun()
     QCOMPARE(errors.errorTexts(), QStringList{error});
     QCOMPARE(errors.errors.at(0).caption, QStringLiteral("Tarvo_K7_Power"));
     QCOMPARE(atTheErrorBox, (QStringList{"open=0", "idle=1", "hourglass=0", "detected=0"}));
-    QVERIFY(!form.serialPort->isOpen());
-    QVERIFY(form.isIdle());
-    QCOMPARE(form.cableDetected, 0);
+    QVERIFY(!form.cableChannel().isOpen());
+    QVERIFY(!form.model().state().busy);
+    QCOMPARE(form.model().state().detected, false);
     QCOMPARE(rig.panel(IdentityPanel), QStringLiteral(" NOT detected."));
 
     // The next click starts normally: the revealed controls are enabled again by the gesture.
@@ -494,15 +492,19 @@ void SupplyCommandsTest::failureInTheMiddleOfARun()
     clickOperation(rig, Operation::Reset, -1);
     if (rig.port->pluggedIn()) {
         QCOMPARE(rig.commands().join(' '), QStringLiteral("mR mA mU"));
-        QVERIFY(form.cableDetected);
+        QVERIFY(form.model().state().detected);
         QCOMPARE(errors.errors.size(), 1);
-    } else {
-        // The cable is gone: the run starts and reports the port it cannot open (whichever
-        // entry the refresh has left selected by then).
+    } else if (controlsOf(form).portList->selectedIndex() > 0) {
+        // The cable is gone, the refresh has not noticed yet: the run reports the port it
+        // cannot open.
         QCOMPARE(errors.messages.size(), 1);
         QVERIFY(errors.messages.at(0).text.endsWith(" not available (maybe removed)..."));
+    } else {
+        // The refresh found no port: nothing is opened, the user is sent to the plug.
+        QVERIFY(errors.messages.isEmpty());
+        QCOMPARE(rig.memo(), QStringLiteral("Please connect a TARVO K7 USB cable to an USB port..."));
     }
-    QVERIFY(form.isIdle());
+    QVERIFY(!form.model().state().busy);
 }
 
 void SupplyCommandsTest::cablePulledOutWhileTheExpertControlsAreShown_data()
@@ -552,13 +554,13 @@ void SupplyCommandsTest::cablePulledOutWhileTheExpertControlsAreShown()
     QVERIFY(!rig.panel(IdentityPanel).contains(" detected.") || rig.panel(IdentityPanel) == " NOT detected.");
 
     // The refresh notices the missing port (run here rather than waiting for its timer).
-    form.refreshPortList(&form);
-    QCOMPARE(form.portList->count(), 1);
-    QCOMPARE(form.portList->selectedIndex(), 0);
+    rig.refreshPortList();
+    QCOMPARE(controlsOf(form).portList->count(), 1);
+    QCOMPARE(controlsOf(form).portList->selectedIndex(), 0);
     QCOMPARE(rig.memo(), QStringLiteral("Please connect a TARVO K7 USB cable to an USB port..."));
     QCOMPARE(rig.panel(IdentityPanel), QString());
-    QVERIFY(!form.activateButton->isEnabled());
-    QVERIFY(!form.resetButton->isEnabled());
+    QVERIFY(!controlsOf(form).activateButton->isEnabled());
+    QVERIFY(!controlsOf(form).resetButton->isEnabled());
     QCOMPARE(rig.prompter.messages.size() + rig.prompter.errors.size(), 1);
 }
 

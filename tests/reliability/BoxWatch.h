@@ -17,7 +17,7 @@ struct BoxWatch : RecordingPrompter {
 
     void errorBox(const QString& caption, const QString& text) override
     {
-        atErrors.append({m_form.serialPort->isOpen(), m_form.isIdle(), anyControlKeepsACursor(m_form)});
+        atErrors.append({m_form.cableChannel().isOpen(), !m_form.model().state().busy, anyControlKeepsACursor(m_form)});
         RecordingPrompter::errorBox(caption, text);
     }
 

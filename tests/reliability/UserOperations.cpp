@@ -15,7 +15,7 @@ void click(QWidget* control)
 
 void choose(CableRig& rig, int item)
 {
-    click(rig.form->supplyChoices->button(item));
+    click(controlsOf(*rig.form).supplyChoices->button(item));
 }
 
 }  // namespace
@@ -43,17 +43,17 @@ QWidget* UserOperation::control(MainWindow& form) const
 {
     switch (kind) {
     case Activate:
-        return form.activateButton;
+        return controlsOf(form).activateButton;
     case SupplyChoice:
-        return form.supplyChoices->button(item);
+        return controlsOf(form).supplyChoices->button(item);
     case Reset:
-        return form.resetButton;
+        return controlsOf(form).resetButton;
     case StoreDefault:
-        return form.storeDefaultButton;
+        return controlsOf(form).storeDefaultButton;
     case PowerOff:
-        return form.powerOffButton;
+        return controlsOf(form).powerOffButton;
     case CloseWithSupplyOn:
-        return form.exitButton;  // the close check moves the focus there
+        return controlsOf(form).exitButton;  // the close check moves the focus there
     }
     return nullptr;
 }
@@ -94,28 +94,28 @@ bool makeReady(CableRig& rig, const UserOperation& operation)
     if (!form.isVisible())
         form.show();
     // The user's own pick of the port, so that Power OFF keeps the verdict it reads.
-    if (form.portList->selectedIndex() > 0 && form.lastPortEntry != form.portList->currentItem()->text())
-        rig.clickPortEntry(form.portList->selectedIndex());
+    if (controlsOf(form).portList->selectedIndex() > 0 && QString::fromStdString(form.model().state().lastClickedEntry) != controlsOf(form).portList->currentItem()->text())
+        rig.clickPortEntry(controlsOf(form).portList->selectedIndex());
 
     if (operation.kind == UserOperation::Activate) {
-        if (!form.activateButton->isEnabled() && form.powerOffButton->isEnabled())
-            click(form.powerOffButton);  // a supply that is on keeps Activate disabled
-        return form.activateButton->isEnabled();
+        if (!controlsOf(form).activateButton->isEnabled() && controlsOf(form).powerOffButton->isEnabled())
+            click(controlsOf(form).powerOffButton);  // a supply that is on keeps Activate disabled
+        return controlsOf(form).activateButton->isEnabled();
     }
 
-    if (!form.cableDetected)
-        click(form.activateButton);
+    if (!form.model().state().detected)
+        click(controlsOf(form).activateButton);
     rig.revealExpertControls();
     const bool needsSupplyOn = operation.kind == UserOperation::PowerOff
                                || operation.kind == UserOperation::CloseWithSupplyOn;
-    if (needsSupplyOn && !form.powerOffButton->isEnabled())
-        choose(rig, form.supplyChoices->selectedIndex() == highestChoice ? highestChoice - 1 : highestChoice);
-    if (operation.kind == UserOperation::SupplyChoice && form.supplyChoices->selectedIndex() == operation.item)
+    if (needsSupplyOn && !controlsOf(form).powerOffButton->isEnabled())
+        choose(rig, controlsOf(form).supplyChoices->selectedIndex() == highestChoice ? highestChoice - 1 : highestChoice);
+    if (operation.kind == UserOperation::SupplyChoice && controlsOf(form).supplyChoices->selectedIndex() == operation.item)
         choose(rig, operation.item == highestChoice ? highestChoice - 1 : highestChoice);
 
-    const bool controlsUsable = form.cableDetected && operation.control(form)->isEnabled()
+    const bool controlsUsable = form.model().state().detected && operation.control(form)->isEnabled()
                                 && operation.control(form)->isVisible();
-    return controlsUsable && (!needsSupplyOn || form.powerOffButton->isEnabled());
+    return controlsUsable && (!needsSupplyOn || controlsOf(form).powerOffButton->isEnabled());
 }
 
 void start(CableRig& rig, const UserOperation& operation)
@@ -136,7 +136,7 @@ QString effectMissing(CableRig& rig, const UserOperation& operation, const Cable
     MainWindow& form = *rig.form;
     sim::SimulatedCable& cable = rig.cable();
     if (operation.kind != UserOperation::PowerOff && operation.kind != UserOperation::CloseWithSupplyOn
-        && !form.cableDetected)
+        && !form.model().state().detected)
         return QStringLiteral("the cable is not detected");
     switch (operation.kind) {
     case UserOperation::Activate:
@@ -172,13 +172,13 @@ bool anyControlKeepsACursor(MainWindow& form)
 QString leftBehind(MainWindow& form)
 {
     QStringList found;
-    if (form.serialPort->isOpen())
+    if (form.cableChannel().isOpen())
         found << QStringLiteral("the port is open");
-    if (!form.isIdle())
+    if (form.model().state().busy)
         found << QStringLiteral("the busy gate is taken");
     if (anyControlKeepsACursor(form))
         found << QStringLiteral("a control keeps the hourglass");
-    if (!form.portRefreshTimer->isActive())
+    if (!controlsOf(form).portRefreshTimer->isActive())
         found << QStringLiteral("the port list refresh is stopped");
     return found.join(QStringLiteral(", "));
 }

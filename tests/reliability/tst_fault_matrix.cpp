@@ -125,7 +125,7 @@ void plugInAgain(CableRig& rig)
     rig.testbed.addUsbSerialAdapter("ttyUSB1", "TARVO K7");
     rig.port = std::make_unique<sim::CableOnPort>(rig.testbed, "ttyUSB1");
     rig.cable().setRelay(operationsRelay);
-    rig.form->refreshPortList(rig.form.get());
+    rig.refreshPortList();
 }
 
 // The lines of a test run's output that tell what failed.
@@ -275,7 +275,7 @@ void FaultMatrixTest::faultDuringOperation()
     QCOMPARE(boxes.errorTexts(), error.isEmpty() ? QStringList() : QStringList{error});
     QVERIFY(boxes.everyCaptionIs(title));
     QVERIFY2(boxes.errorsReportedAfterCleanUp(), "an error box came before the operation had tidied up");
-    QCOMPARE(bool(form.cableDetected), detected);
+    QCOMPARE(bool(form.model().state().detected), detected);
     if (trouble == Trouble::NoPermission && operation.kind == UserOperation::Activate)
         QCOMPARE(rig.memo(), noPermissionMemo);  // not sent to another port: that would not help
     QCOMPARE(leftBehind(form), QString());

@@ -1,6 +1,7 @@
 // What the tool does to the system around it: a port entry that is not a plain device
 // name never reaches an open, the port is held exclusively and is not handed on to child
 // programs while an operation runs, and nothing is written to disk.
+#include "Activation.h"
 #include "BoxWatch.h"
 #include "CableRig.h"
 #include "PortLock.h"
@@ -101,12 +102,14 @@ private:
     int m_opens = 0;
 };
 
-// Puts one entry of the user's own making in the port list and selects it.
-void selectEntry(MainWindow& form, const QString& entry)
+// Activate as the window runs it, on the port named by an entry of the test's own
+// making (the listing never gives such entries): through the window's channel, its waits
+// and its boxes. The name goes out in its one-byte form, as the boxes show it.
+core::CableRun activateOnEntry(MainWindow& form, const QString& entry)
 {
-    form.portList->replaceLines({QStringLiteral("Select COM Port..."), entry});
-    form.portList->setSelectedIndex(1);
-    form.activateButton->setEnabled(true);
+    core::CableRun run;
+    core::activate(form.cableChannel(), core::portNameOf(entry.toLatin1().toStdString()), run);
+    return run;
 }
 
 }  // namespace
@@ -155,20 +158,18 @@ void SafetyTest::entryThatIsNoDeviceNameIsNeverOpened()
     OpenWatch opens(terminalOf(rig, "ttyUSB0"));
     QVERIFY(opens.watching());
     const int descriptorsBefore = probes::nonSocketDescriptorCountAtRest();
-    selectEntry(*rig.form, entry);
-
-    rig.activate();
+    const core::CableRun run = activateOnEntry(*rig.form, entry);
 
     if (genuinePort) {
         QVERIFY(opens.opensSoFar() > 0);
-        QVERIFY(rig.form->cableDetected);
+        QVERIFY(run.detected);
         return;
     }
     QCOMPARE(boxes.messageTexts(),
              QStringList{QStringLiteral("Serial port %1 not available (maybe removed)...").arg(portName)});
     QCOMPARE(opens.opensSoFar(), 0);
     QCOMPARE(rig.commands(), QStringList());
-    QVERIFY(!rig.form->cableDetected);
+    QVERIFY(!run.detected);
     QCOMPARE(leftBehind(*rig.form), QString());
     QCOMPARE(probes::nonSocketDescriptorCountAtRest(descriptorsBefore), descriptorsBefore);
 }
@@ -195,11 +196,11 @@ void SafetyTest::portHeldExclusivelyAndNotInheritedDuringAnOperation()
     // also looks at them while the open looks for other holders, before the port is open).
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, rig.form.get(), [&] {
-        if (looked || rig.form->isIdle() || !rig.form->serialPort->isOpen())
+        if (looked || !rig.form->model().state().busy || !rig.form->cableChannel().isOpen())
             return;
         poll.stop();
         looked = true;
-        portOpen = rig.form->serialPort->isOpen();
+        portOpen = rig.form->cableChannel().isOpen();
         // umockdev's thread borrows a copy of the descriptor for each ioctl of the
         // component's watcher; look again until only the tool's own is there.
         for (int look = 0; look < 100; ++look) {
@@ -224,7 +225,7 @@ void SafetyTest::portHeldExclusivelyAndNotInheritedDuringAnOperation()
     QCOMPARE(int(toolDescriptors.size()), 1);
     QVERIFY2(flags.front() & O_CLOEXEC, qPrintable(QStringLiteral("flags 0%1").arg(flags.front(), 0, 8)));
     // The run itself went on undisturbed.
-    QVERIFY(rig.form->cableDetected);
+    QVERIFY(rig.form->model().state().detected);
     QCOMPARE(boxes.messageTexts(), QStringList());
     QVERIFY(probes::descriptorsOn(terminal.toStdString()).empty());
 }

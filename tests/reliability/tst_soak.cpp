@@ -166,13 +166,13 @@ QList<UserOperation> startableOperations(MainWindow& form)
     QList<UserOperation> startable;
     for (const UserOperation& operation : allUserOperations()) {
         if (operation.kind == UserOperation::CloseWithSupplyOn) {
-            if (form.powerOffButton->isEnabled())
+            if (controlsOf(form).powerOffButton->isEnabled())
                 startable.append(operation);
             continue;
         }
         QWidget* control = operation.control(form);
         const bool alreadyChosen = operation.kind == UserOperation::SupplyChoice
-                                   && form.supplyChoices->selectedIndex() == operation.item;
+                                   && controlsOf(form).supplyChoices->selectedIndex() == operation.item;
         if (control->isVisible() && control->isEnabled() && !alreadyChosen)
             startable.append(operation);
     }
@@ -233,7 +233,7 @@ void SoakTest::thousandOperationsUnderRandomFaults()
     QMap<QString, int> runs;  // what the run went through, for the log
 
     for (int step = 1; step <= operationCount; ++step) {
-        if (!form.supplyChoices->isEnabled() && std::uniform_int_distribution<int>(0, 2)(random) == 0)
+        if (!controlsOf(form).supplyChoices->isEnabled() && std::uniform_int_distribution<int>(0, 2)(random) == 0)
             rig.revealExpertControls();
         const QList<UserOperation> startable = startableOperations(form);
         QVERIFY2(!startable.isEmpty(), qPrintable(where(step, QStringLiteral("nothing can be started"))));
@@ -269,7 +269,7 @@ void SoakTest::thousandOperationsUnderRandomFaults()
         ++runs[operation.name()];
         runs[QStringLiteral("error boxes")] += int(boxes.errors.size());
         runs[QStringLiteral("message boxes")] += int(boxes.messages.size());
-        runs[QStringLiteral("ended with the cable detected")] += form.cableDetected ? 1 : 0;
+        runs[QStringLiteral("ended with the cable detected")] += form.model().state().detected ? 1 : 0;
         const QString left = leftBehind(form);
         QVERIFY2(left.isEmpty(), qPrintable(where(step, run + QStringLiteral(": ") + left)));
         const QStringList unexpected = unexpectedBoxes(boxes);

@@ -1,6 +1,7 @@
 #include "AccessibilityProbe.h"
 
 #include "MainWindow.h"
+#include "WindowControls.h"
 
 #include <QAccessibleActionInterface>
 #include <QTest>
@@ -68,26 +69,26 @@ void checkWindow(Mismatches& m, const MainWindow& form)
 
 void checkGuidance(Mismatches& m, const MainWindow& form)
 {
-    m.expectControl(QStringLiteral("guidance text"), form.guidanceText, QAccessible::StaticText);
-    m.expect(QStringLiteral("guidance text name"), interfaceOf(form.guidanceText)->text(QAccessible::Name),
-             shown(form.guidanceText->Text()));
+    m.expectControl(QStringLiteral("guidance text"), controlsOf(form).guidanceText, QAccessible::StaticText);
+    m.expect(QStringLiteral("guidance text name"), interfaceOf(controlsOf(form).guidanceText)->text(QAccessible::Name),
+             shown(controlsOf(form).guidanceText->exactText()));
 }
 
 void checkStatusBar(Mismatches& m, const MainWindow& form)
 {
-    m.expectControl(QStringLiteral("status bar"), form.statusBar, QAccessible::StatusBar);
-    QAccessibleInterface* bar = interfaceOf(form.statusBar);
+    m.expectControl(QStringLiteral("status bar"), controlsOf(form).statusBar, QAccessible::StatusBar);
+    QAccessibleInterface* bar = interfaceOf(controlsOf(form).statusBar);
     const QStringList meanings = panelMeanings();
-    m.expect(QStringLiteral("status bar panel count"), bar->childCount(), form.statusBar->panelCount());
-    for (int i = 0; i < form.statusBar->panelCount(); ++i) {
+    m.expect(QStringLiteral("status bar panel count"), bar->childCount(), controlsOf(form).statusBar->panelCount());
+    for (int i = 0; i < controlsOf(form).statusBar->panelCount(); ++i) {
         const QString what = QStringLiteral("panel %1").arg(i);
         QAccessibleInterface* panel = bar->child(i);
-        if (!panel || panel->object() != form.statusBar->panel(i)) {
+        if (!panel || panel->object() != controlsOf(form).statusBar->panel(i)) {
             m.list << what + QStringLiteral(": not the status bar's child %1").arg(i);
             continue;
         }
-        m.expectControl(what, form.statusBar->panel(i), QAccessible::StaticText);
-        m.expect(what + QStringLiteral(" name"), panel->text(QAccessible::Name), form.statusBar->panelText(i));
+        m.expectControl(what, controlsOf(form).statusBar->panel(i), QAccessible::StaticText);
+        m.expect(what + QStringLiteral(" name"), panel->text(QAccessible::Name), controlsOf(form).statusBar->panelText(i));
         m.expect(what + QStringLiteral(" description"), panel->text(QAccessible::Description), meanings.value(i));
     }
 }
@@ -95,7 +96,7 @@ void checkStatusBar(Mismatches& m, const MainWindow& form)
 void checkButtons(Mismatches& m, const MainWindow& form)
 {
     for (const QPushButton* button :
-         {form.activateButton, form.powerOffButton, form.exitButton, form.resetButton, form.storeDefaultButton}) {
+         {controlsOf(form).activateButton, controlsOf(form).powerOffButton, controlsOf(form).exitButton, controlsOf(form).resetButton, controlsOf(form).storeDefaultButton}) {
         const QString what = withoutAccelerator(button->text());
         m.expectControl(what, button, QAccessible::Button);
         QAccessibleInterface* iface = interfaceOf(button);
@@ -110,7 +111,7 @@ void checkButtons(Mismatches& m, const MainWindow& form)
 
 void checkSupplyGroup(Mismatches& m, const MainWindow& form)
 {
-    const ItemRadioGroup* group = form.supplyChoices;
+    const ItemRadioGroup* group = controlsOf(form).supplyChoices;
     m.expectControl(QStringLiteral("supply group"), group, QAccessible::Grouping);
     m.expect(QStringLiteral("supply group name"), interfaceOf(group)->text(QAccessible::Name), group->title());
     for (int i = 0; i < group->itemCount(); ++i) {
@@ -125,10 +126,10 @@ void checkSupplyGroup(Mismatches& m, const MainWindow& form)
 
 void checkPortList(Mismatches& m, const MainWindow& form)
 {
-    const ChoiceListBox* list = form.portList;
+    const ChoiceListBox* list = controlsOf(form).portList;
     m.expectControl(QStringLiteral("port list"), list, QAccessible::List);
     QAccessibleInterface* iface = interfaceOf(list);
-    m.expect(QStringLiteral("port list name"), iface->text(QAccessible::Name), form.portListLabel->text());
+    m.expect(QStringLiteral("port list name"), iface->text(QAccessible::Name), controlsOf(form).portListLabel->text());
     m.expect(QStringLiteral("port list entries"), iface->childCount(), list->count());
     for (int i = 0; i < qMin(iface->childCount(), list->count()); ++i) {
         QAccessibleInterface* entry = iface->child(i);
@@ -177,9 +178,9 @@ QStringList AccessibilityEvents::announcedNames(const QObject* object) const
 
 ShownTexts ShownTexts::of(const MainWindow& form)
 {
-    ShownTexts texts{shown(form.guidanceText->Text()), {}};
-    for (int i = 0; i < form.statusBar->panelCount(); ++i)
-        texts.panels << form.statusBar->panelText(i);
+    ShownTexts texts{shown(controlsOf(form).guidanceText->exactText()), {}};
+    for (int i = 0; i < controlsOf(form).statusBar->panelCount(); ++i)
+        texts.panels << controlsOf(form).statusBar->panelText(i);
     return texts;
 }
 
@@ -204,9 +205,9 @@ QStringList unannouncedChanges(const MainWindow& form, const ShownTexts& before,
 {
     const ShownTexts now = ShownTexts::of(form);
     QStringList problems;
-    checkAnnounced(problems, QStringLiteral("guidance text"), form.guidanceText, before.guidance, now.guidance, events);
+    checkAnnounced(problems, QStringLiteral("guidance text"), controlsOf(form).guidanceText, before.guidance, now.guidance, events);
     for (int i = 0; i < now.panels.size(); ++i)
-        checkAnnounced(problems, QStringLiteral("panel %1").arg(i), form.statusBar->panel(i),
+        checkAnnounced(problems, QStringLiteral("panel %1").arg(i), controlsOf(form).statusBar->panel(i),
                        before.panels.value(i), now.panels.at(i), events);
     return problems;
 }

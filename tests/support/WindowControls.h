@@ -1,0 +1,63 @@
+// The main window's controls as a test reaches them: by their names in the window's
+// description, the way assistive technology and the user see them. The window keeps them
+// to itself.
+#pragma once
+
+#include "MainWindow.h"
+#include "toolkit/ChoiceListBox.h"
+#include "toolkit/ItemRadioGroup.h"
+#include "toolkit/MemoBox.h"
+#include "toolkit/PanelStatusBar.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+struct WindowControls {
+    explicit WindowControls(const MainWindow& window)
+        : activateButton(find<QPushButton>(window, "activateButton")),
+          resetButton(find<QPushButton>(window, "resetButton")),
+          powerOffButton(find<QPushButton>(window, "powerOffButton")),
+          exitButton(find<QPushButton>(window, "exitButton")),
+          storeDefaultButton(find<QPushButton>(window, "storeDefaultButton")),
+          supplyChoices(find<ItemRadioGroup>(window, "supplyChoices")),
+          portList(find<ChoiceListBox>(window, "portList")),
+          portListLabel(find<QLabel>(window, "portListLabel")),
+          guidanceText(find<MemoBox>(window, "guidanceText")),
+          statusBar(find<PanelStatusBar>(window, "statusBar")),
+          portRefreshTimer(find<QTimer>(window, "portRefreshTimer"))
+    {
+    }
+
+    QPushButton* activateButton;
+    QPushButton* resetButton;
+    QPushButton* powerOffButton;
+    QPushButton* exitButton;
+    QPushButton* storeDefaultButton;
+    ItemRadioGroup* supplyChoices;
+    ChoiceListBox* portList;
+    QLabel* portListLabel;
+    MemoBox* guidanceText;
+    PanelStatusBar* statusBar;
+    QTimer* portRefreshTimer;
+
+private:
+    template <class Control>
+    static Control* find(const MainWindow& window, const char* name)
+    {
+        Control* control = window.findChild<Control*>(QLatin1String(name));
+        QTEST_ASSERT(control);
+        return control;
+    }
+};
+
+inline WindowControls controlsOf(const MainWindow& window)
+{
+    return WindowControls(window);
+}
+
+inline QString panelTextOf(const MainWindow& window, StatusPanel panel)
+{
+    return controlsOf(window).statusBar->panelText(panel);
+}

@@ -7,8 +7,10 @@
 #include "UsbSerialPorts.h"
 #include "UsbTestbed.h"
 #include "MainWindow.h"
+#include "toolkit/ChoiceListBox.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -62,9 +64,13 @@ Row measure(int usbPorts, int runs)
         testbed.addUsbSerialAdapter("ttyUSB" + std::to_string(i), "TARVO K7");
 
     auto form = std::make_unique<MainWindow>();
-    form->show();          // the first refresh builds the list
-    form->portRefreshTimer->stop();  // only the measured calls refresh from here on
-    const QStringList shown = form->portList->lines();
+    form->show();  // the first refresh builds the list
+    auto* timer = form->findChild<QTimer*>(QStringLiteral("portRefreshTimer"));
+    const auto* portList = form->findChild<ChoiceListBox*>(QStringLiteral("portList"));
+    if (!timer || !portList)
+        throw std::runtime_error("the window has no port list or refresh timer");
+    timer->stop();  // only the measured calls refresh from here on
+    const QStringList shown = portList->lines();
     if (shown.size() != usbPorts + 1)
         throw std::runtime_error("the window lists " + std::to_string(shown.size() - 1) + " ports, not " +
                                  std::to_string(usbPorts));
@@ -76,7 +82,7 @@ Row measure(int usbPorts, int runs)
     for (int i = -kWarmUpRuns; i < runs; ++i) {
         const double cpuStart = cpuMicros();
         const double tickStart = wallMicros();
-        form->refreshPortList(form->portRefreshTimer);
+        QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);  // one tick, as the timer runs it
         const double tickEnd = wallMicros();
         const double cpuEnd = cpuMicros();
         const std::vector<std::string> entries = listUsbSerialPorts();
@@ -87,7 +93,7 @@ Row measure(int usbPorts, int runs)
             listing.push_back(listingEnd - tickEnd);
         }
     }
-    if (form->portList->lines() != shown)
+    if (portList->lines() != shown)
         throw std::runtime_error("a tick changed the list while no port came or went");
     form.reset();
     return {int(shown.size()), quantile(tick, 0.5), quantile(tick, 0.95), quantile(tickCpu, 0.5),

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QProcess>
+#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -87,7 +88,7 @@ ActivateRun runActivate(bool supplyAlreadyOn)
 
         QElapsedTimer clock;
         clock.start();
-        form.onActivateClicked(form.activateButton);
+        form.findChild<QPushButton*>(QStringLiteral("activateButton"))->click();
         run.wallMs = clock.nsecsElapsed() / 1e6;
         probe.stop();
     }

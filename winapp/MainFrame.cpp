@@ -261,6 +261,10 @@ LRESULT MainFrame::handle(UINT message, WPARAM wParam, LPARAM lParam)
         if (wParam == DBT_DEVICEARRIVAL || wParam == DBT_DEVICEREMOVECOMPLETE || wParam == DBT_DEVNODES_CHANGED)
             m_events.portsMayHaveChanged();
         return TRUE;
+    case WM_SIZE:
+        // The status bar keeps to the bottom edge as the window widens or scales.
+        SendDlgItemMessageW(m_window, statusBarId, WM_SIZE, 0, 0);
+        break;
     case WM_SETCURSOR:
         if (m_busy) {
             SetCursor(LoadCursorW(nullptr, IDC_WAIT));

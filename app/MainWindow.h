@@ -3,7 +3,8 @@
 //   MainWindow.cpp   creation, destruction, event binding, the busy gate
 //   WindowStateRules.cpp   applyStateRules
 //   PortListRefresh.cpp    refreshPortList, onPortChosen
-//   CommandChannel.cpp     openPort ... sendCommand, ReadSupplyStatus, onBytesReceived, onOutputEmpty
+//   CommandChannel.cpp     openPort, closePort, sendCommand, ReadSupplyStatus
+//   WindowWaits.cpp        waitForInput, waitForOutputEmpty, onBytesReceived, onOutputEmpty
 //   CableIdentification.cpp onActivateClicked, identifyCable
 //   SupplyCommands.cpp     onSupplyChoiceClicked, onResetClicked, onStoreDefaultClicked, onPowerOffClicked
 //   ExpertControls.cpp     onStatusBarMouseDown, the expert keys, closeCheck

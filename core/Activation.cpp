@@ -64,7 +64,7 @@ Verdict startingPoint(CommandChannel& channel, const CableRun& run)
 void switchSupplyOn(CommandChannel& channel, CableRun& run)
 {
     channel.send("m9");
-    channel.pause(266);
+    channel.pause(Pause::afterSwitching);
     conclude(channel, run, Verdict::PowerNotConfirmed);
     run.detected = readSupplyStatus(channel, run.powerState, run.voltageText);
     const double powered = run.detected ? measuredVolts(run.voltageText) : 0.0;
@@ -74,16 +74,16 @@ void switchSupplyOn(CommandChannel& channel, CableRun& run)
             conclude(channel, run, Verdict::PowersPhase2);
             return;
         }
-        channel.pause(500);
+        channel.pause(Pause::beforePhase1Reread);
         run.detected = readSupplyStatus(channel, run.powerState, run.voltageText);
         conclude(channel, run, Verdict::PowersPhase1);
         return;
     }
 
     channel.send("m0");
-    channel.pause(76);
+    channel.pause(Pause::afterVoltageChoice);
     channel.send("mR");
-    channel.pause(266);
+    channel.pause(Pause::afterSwitching);
     run.detected = readSupplyStatus(channel, run.powerState, run.voltageText);
     channel.progress().beep();
     if (run.detected) {

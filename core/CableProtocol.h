@@ -20,6 +20,15 @@ constexpr int voltageLength = 6;
 inline const std::array<std::string, 6> supplyCommands = {"m0", "m4", "m5", "m6", "m8", "m9"};
 constexpr std::array<double, 6> supplyThresholds = {0.0, 4.0, 5.0, 5.2, 7.0, 9.0};
 
+// Pauses after a command that has no reply (ms): the cable acts within them, and a byte
+// that arrives ends them early.
+namespace Pause {
+constexpr int afterVoltageChoice = 76;    // a supply choice, "m0" included
+constexpr int afterSupplySetting = 166;   // reset and store default
+constexpr int afterSwitching = 266;       // switching on at 10.4 V, off, and the reset after a failed switch-on
+constexpr int beforePhase1Reread = 500;   // a phase 1 relay's supply settles before it is read again
+}  // namespace Pause
+
 bool isIdentity(const std::string& reply, int bytesRead);
 bool isVersion(const std::string& reply, int bytesRead);   // "V", any, ".", any, any, last
 bool isState(const std::string& reply, int bytesRead);     // " ON\r" or "OFF\r"

@@ -7,13 +7,13 @@
 
 namespace core {
 
-const SupplyCommand resetSupply{"mR", 166, true, false};
-const SupplyCommand storeDefault{"mE", 166, true, true};
-const SupplyCommand powerOff{"m0", 266, false, false};
+const SupplyCommand resetSupply{"mR", CableProtocol::Pause::afterSupplySetting, true, false};
+const SupplyCommand storeDefault{"mE", CableProtocol::Pause::afterSupplySetting, true, true};
+const SupplyCommand powerOff{"m0", CableProtocol::Pause::afterSwitching, false, false};
 
 SupplyCommand supplyChoice(int item)
 {
-    return {CableProtocol::supplyCommands.at(std::size_t(item)), 76, false, false};
+    return {CableProtocol::supplyCommands.at(std::size_t(item)), CableProtocol::Pause::afterVoltageChoice, false, false};
 }
 
 void runSupplyCommand(CommandChannel& channel, const std::string& portName, const SupplyCommand& command,

@@ -1,0 +1,448 @@
+// The window's model without any window: the state rules, the port list's decisions, the
+// busy gate and the close policy, as tables.
+#include "GuidanceTexts.h"
+#include "Verdict.h"
+#include "WindowModel.h"
+
+#include <QtTest>
+
+using namespace window;
+
+Q_DECLARE_METATYPE(std::vector<std::string>)
+
+namespace {
+const std::string usb0 = "ttyUSB0 TARVO K7 on bus USB";
+const std::string usb1 = "ttyUSB1 FT232R USB UART";
+
+std::vector<std::string> entriesOf(const QStringList& names)
+{
+    std::vector<std::string> entries;
+    for (const QString& name : names)
+        entries.push_back(name.toStdString());
+    return entries;
+}
+
+// A run that found the cable with its supply as given.
+core::CableRun foundRun(const std::string& port, const std::string& powerState, core::Verdict verdict)
+{
+    core::CableRun run;
+    run.port = port;
+    run.opened = true;
+    run.detected = true;
+    run.identified = true;
+    run.identity = "USBRV60";
+    run.version = "V1.02";
+    run.powerState = powerState;
+    run.voltageText = powerState == " ON" ? "10.4V" : " 0.0V";
+    run.dsr = true;
+    run.verdict = verdict;
+    return run;
+}
+
+// A model with `entries` listed, line `line` chosen by the user, and Activate run on it
+// with `powerState` found.
+WindowModel detectedOn(const std::vector<std::string>& entries, int line, const std::string& powerState)
+{
+    WindowModel model;
+    model.portsListed(entries);
+    model.portChosen(line);
+    const std::optional<OperationRequest> request = model.activateClicked();
+    QTEST_ASSERT(request);
+    const core::Verdict verdict = powerState == " ON" ? core::Verdict::PowersPhase2 : core::Verdict::OwnSupplyPhase2;
+    // As the run reports them before it ends.
+    model.supplyMeasured(powerState, powerState == " ON" ? 10.4 : 0.0);
+    model.linkFound(true);
+    model.operationFinished(*request, foundRun(request->port, powerState, verdict), false);
+    return model;
+}
+
+QString describe(const std::optional<OperationRequest>& request)
+{
+    if (!request)
+        return QStringLiteral("none");
+    return QString::fromStdString(request->port) + (request->identifyFirst ? QStringLiteral(" identify+off")
+                                                                            : QStringLiteral(" off"));
+}
+}  // namespace
+
+class WindowModelTest : public QObject {
+    Q_OBJECT
+private slots:
+    void portListDecisions_data();
+    void portListDecisions();
+    void steadyPortsChangeNothing();
+    void stateRules_data();
+    void stateRules();
+    void busyGate_data();
+    void busyGate();
+    void runOnAnotherPort();
+    void closePolicy_data();
+    void closePolicy();
+    void closeRequestedDuringARun_data();
+    void closeRequestedDuringARun();
+    void sessionEndThatGoesOn();
+};
+
+// Listing `before`, the user picks line `clicked` (-1: no click), then the ports become
+// `after`.
+void WindowModelTest::portListDecisions_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<int>("clicked");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("guidance");
+    QTest::addColumn<bool>("activate");
+
+    const QString u0 = QString::fromStdString(usb0);
+    const QString u1 = QString::fromStdString(usb1);
+    const QString connectRelay = QString::fromStdString(core::connectRelayText);
+    const QString selectRight = QString::fromStdString(core::selectRightPortText);
+    const QString connectCable = QString::fromStdString(core::connectCableText);
+    const QString selectCable = QString::fromStdString(core::selectCableText);
+
+    QTest::newRow("first listing, no port") << QStringList() << -1 << QStringList() << 0 << connectCable << false;
+    QTest::newRow("first listing, a lone cable is picked") << QStringList() << -1 << QStringList{u0} << 1 << connectRelay
+                                                           << true;
+    QTest::newRow("first listing, two ports: the user chooses")
+        << QStringList() << -1 << QStringList{u0, u1} << 0 << selectRight << false;
+    QTest::newRow("choice kept when another port goes")
+        << QStringList{u0, u1} << 2 << QStringList{u1} << 1 << connectRelay << true;
+    QTest::newRow("choice kept when another port comes")
+        << QStringList{u1} << 1 << QStringList{u0, u1} << 2 << connectRelay << true;
+    QTest::newRow("choice kept whatever the letter case")
+        << QStringList{u0, u1} << 1 << QStringList{u0.toUpper(), u1} << 1 << connectRelay << true;
+    QTest::newRow("chosen port gone, a lone one left: picked")
+        << QStringList{u0, u1} << 1 << QStringList{u1} << 1 << connectRelay << true;
+    QTest::newRow("chosen port gone, none left") << QStringList{u0} << 1 << QStringList() << 0 << connectCable << false;
+    QTest::newRow("placeholder chosen, ports change: start over")
+        << QStringList{u0, u1} << 0 << QStringList{u0} << 1 << connectRelay << true;
+    QTest::newRow("placeholder chosen with a lone cable") << QStringList{u0} << 0 << QStringList{u0} << 0 << selectCable
+                                                          << false;
+}
+
+void WindowModelTest::portListDecisions()
+{
+    QFETCH(QStringList, before);
+    QFETCH(int, clicked);
+    QFETCH(QStringList, after);
+    QFETCH(int, line);
+    QFETCH(QString, guidance);
+    QFETCH(bool, activate);
+
+    WindowModel model;
+    if (!before.isEmpty()) {
+        model.portsListed(entriesOf(before));
+        if (clicked >= 0)
+            model.portChosen(clicked);
+    }
+    model.portsListed(entriesOf(after));
+
+    const ShownWindow shown = model.shown();
+    QCOMPARE(shown.selectedLine, line);
+    QCOMPARE(QString::fromStdString(shown.guidance), guidance);
+    QCOMPARE(shown.activateEnabled, activate);
+    QCOMPARE(int(shown.portLines.size()), after.size() + 1);
+    QCOMPARE(shown.portLines.front(), core::selectPortPlaceholder);
+    QVERIFY(shown.portRefreshRunning);
+}
+
+// A refresh that finds the same ports keeps a detected cable and everything shown.
+void WindowModelTest::steadyPortsChangeNothing()
+{
+    WindowModel model = detectedOn({usb0, usb1}, 1, " ON");
+    const ShownWindow before = model.shown();
+    QVERIFY(!model.portsListed({usb0, usb1}));
+    QCOMPARE(model.shown(), before);
+    QVERIFY(model.state().detected);
+}
+
+void WindowModelTest::stateRules_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QStringList>("panels");
+    QTest::addColumn<QString>("enabled");  // a: Activate, s: supply choice, r: Reset, d: Store Default, o: Power Off
+
+    QTest::newRow("nothing chosen") << "placeholder" << QStringList{" ---", " ---", " ---", " ---", ""} << "";
+    QTest::newRow("port chosen, not activated") << "chosen" << QStringList{" ---", " ---", " ---", " ---", ""} << "a";
+    QTest::newRow("supply on") << "on" << QStringList{" ttyUSB0", "  Connected", " Power  ON", " 10.4V",
+                                                      " USBRV60 V1.02 detected."}
+                               << "sro";  // no option checked after Activate: nothing to store
+    QTest::newRow("relay with its own supply")
+        << "own" << QStringList{" ttyUSB0", "  Connected", " Power OFF", "  0.0V", " USBRV60 V1.02 detected."} << "asrd";
+    QTest::newRow("prototype cable: no Store Default")
+        << "proto" << QStringList{" ttyUSB0", "  Connected", " Power OFF", "  0.0V", " USBRV60 proto detected."}
+        << "asr";
+    QTest::newRow("not detected") << "missing" << QStringList{" ---", " ---", " ---", " ---", " NOT detected."} << "a";
+    QTest::newRow("expert reveal enables before any cable")
+        << "revealed" << QStringList{" ---", " ---", " ---", " ---", ""} << "asrd";
+    QTest::newRow("rules after the reveal disable again")
+        << "revealed then chosen" << QStringList{" ---", " ---", " ---", " ---", ""} << "a";
+    QTest::newRow("send failure loses the cable") << "send failed" << QStringList{" ---", " ---", " ---", " ---",
+                                                                                  " NOT detected."}
+                                                  << "a";
+}
+
+void WindowModelTest::stateRules()
+{
+    QFETCH(QString, setup);
+    QFETCH(QStringList, panels);
+    QFETCH(QString, enabled);
+
+    WindowModel model;
+    model.portsListed({usb0, usb1});
+    if (setup == "placeholder") {
+        model.portChosen(0);
+    } else if (setup == "chosen") {
+        model.portChosen(1);
+    } else if (setup == "on") {
+        model = detectedOn({usb0, usb1}, 1, " ON");
+    } else if (setup == "own") {
+        model = detectedOn({usb0, usb1}, 1, "OFF");
+    } else if (setup == "proto") {
+        model.portChosen(1);
+        const std::optional<OperationRequest> request = model.activateClicked();
+        core::CableRun run = foundRun("ttyUSB0", "OFF", core::Verdict::OwnSupplyPhase2);
+        run.version = "proto";
+        model.supplyMeasured("OFF", 0.0);  // the choice follows the measurement: Stop
+        model.linkFound(true);
+        model.operationFinished(*request, run, false);
+    } else if (setup == "missing") {
+        model.portChosen(1);
+        const std::optional<OperationRequest> request = model.activateClicked();
+        model.identified("USBRV60", "V1.02");
+        core::CableRun run;
+        run.port = "ttyUSB0";
+        run.opened = true;
+        model.operationFinished(*request, run, false);
+        QCOMPARE(model.shown().guidance, core::notDetectedText);
+    } else if (setup == "revealed") {
+        model.portChosen(1);
+        model.expertRevealed();
+    } else if (setup == "revealed then chosen") {
+        model.portChosen(1);
+        model.expertRevealed();
+        model.portChosen(1);
+    } else if (setup == "send failed") {
+        model = detectedOn({usb0, usb1}, 1, " ON");
+        model.sendFailed();
+    }
+
+    const ShownWindow shown = model.shown();
+    QCOMPARE((QStringList{QString::fromStdString(shown.portPanel), QString::fromStdString(shown.linkPanel),
+                          QString::fromStdString(shown.powerPanel), QString::fromStdString(shown.voltagePanel),
+                          QString::fromStdString(shown.identityPanel)}),
+             panels);
+    QString got;
+    if (shown.activateEnabled)
+        got += 'a';
+    if (shown.supplyChoicesEnabled)
+        got += 's';
+    if (shown.resetEnabled)
+        got += 'r';
+    if (shown.storeDefaultEnabled)
+        got += 'd';
+    if (shown.powerOffEnabled)
+        got += 'o';
+    QCOMPARE(got, enabled);
+    QCOMPARE(shown.expertVisible, setup.startsWith("revealed"));
+}
+
+// Which operation a click starts: none while one runs, none without a chosen port.
+void WindowModelTest::busyGate_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<bool>("runs");
+    QTest::addColumn<QString>("guidance");
+
+    QTest::newRow("idle with a port") << 1 << false << true << QString::fromStdString(core::connectRelayText);
+    QTest::newRow("busy") << 1 << true << false << QString::fromStdString(core::connectRelayText);
+    QTest::newRow("placeholder: points to the list")
+        << 0 << false << false << QString::fromStdString(core::selectRightPortText);
+}
+
+void WindowModelTest::busyGate()
+{
+    QFETCH(int, line);
+    QFETCH(bool, busy);
+    QFETCH(bool, runs);
+    QFETCH(QString, guidance);
+
+    using Click = std::optional<OperationRequest> (WindowModel::*)();
+    const QList<Click> clicks = {&WindowModel::activateClicked, &WindowModel::resetClicked,
+                                 &WindowModel::storeDefaultClicked, &WindowModel::powerOffClicked};
+    for (const Click click : clicks) {
+        WindowModel model;
+        model.portsListed({usb0, usb1});
+        model.portChosen(line);
+        model.expertRevealed();
+        if (busy)
+            QVERIFY(model.activateClicked());
+        const std::optional<OperationRequest> request = (model.*click)();
+        QCOMPARE(bool(request), runs);
+        if (request) {
+            QCOMPARE(request->port, std::string("ttyUSB0"));
+            QVERIFY(model.shown().busyCursor);
+            QVERIFY(!(model.*click)());  // the gate is taken
+        }
+        QCOMPARE(QString::fromStdString(model.shown().guidance), guidance);
+    }
+    WindowModel model;
+    model.portsListed({usb0, usb1});
+    model.portChosen(line);
+    if (busy)
+        QVERIFY(model.activateClicked());
+    QCOMPARE(bool(model.supplyChoiceClicked(5)), runs);
+}
+
+// The user picks another port while Activate switches the supply on at the first: the
+// result is dropped, the guidance says the supply there is on, and the close check
+// switches it off after checking that a TARVO K7 still answers there.
+void WindowModelTest::runOnAnotherPort()
+{
+    WindowModel model;
+    model.portsListed({usb0, usb1});
+    model.portChosen(1);
+    const std::optional<OperationRequest> request = model.activateClicked();
+    QVERIFY(!model.shown().portRefreshRunning);
+    model.portChosen(2);
+    model.operationFinished(*request, foundRun("ttyUSB0", " ON", core::Verdict::PowersPhase2), false);
+
+    const ShownWindow shown = model.shown();
+    QCOMPARE(shown.identityPanel, std::string());
+    QCOMPARE(shown.guidance, supplyLeftOnText("ttyUSB0"));
+    QVERIFY(!shown.powerOffEnabled);
+    QVERIFY(shown.portRefreshRunning);
+
+    Requests next = model.closeRequested(CloseCause::User);
+    QCOMPARE(describe(next.run), QStringLiteral("ttyUSB0 identify+off"));
+    QVERIFY(!next.close);
+    next = model.operationFinished(*next.run, foundRun("ttyUSB0", "OFF", core::Verdict::NotDetected), false);
+    QVERIFY(next.close);
+    QVERIFY(model.state().portsSwitchedOn.empty());
+}
+
+// An idle window asked to close: what the close check switches off, and whether the
+// window then goes. `failure`: the switch-off raises (cable pulled out).
+void WindowModelTest::closePolicy_data()
+{
+    QTest::addColumn<int>("cause");
+    QTest::addColumn<QString>("supply");  // "off", "on", "read-back failed" (a voltage chosen, not read back)
+    QTest::addColumn<bool>("failure");
+    QTest::addColumn<QString>("run");
+    QTest::addColumn<bool>("closes");
+
+    const int user = int(CloseCause::User);
+    const int signal = int(CloseCause::Signal);
+    const int session = int(CloseCause::SessionEnd);
+    QTest::newRow("user, supply off: closes at once") << user << "off" << false << "none" << true;
+    QTest::newRow("user, supply on: off, then closes") << user << "on" << false << "ttyUSB0 off" << true;
+    QTest::newRow("user, switch-off fails: stays") << user << "on" << true << "ttyUSB0 off" << false;
+    QTest::newRow("signal, switch-off fails: ends all the same") << signal << "on" << true << "ttyUSB0 off" << true;
+    QTest::newRow("session end: off, the window stays until the session ends")
+        << session << "on" << false << "ttyUSB0 off" << false;
+    QTest::newRow("read-back failed: possibly on, checked and switched off")
+        << user << "read-back failed" << false << "ttyUSB0 identify+off" << true;
+}
+
+void WindowModelTest::closePolicy()
+{
+    QFETCH(int, cause);
+    QFETCH(QString, supply);
+    QFETCH(bool, failure);
+    QFETCH(QString, run);
+    QFETCH(bool, closes);
+
+    WindowModel model = detectedOn({usb0}, 1, supply == "on" ? " ON" : "OFF");
+    if (supply == "read-back failed") {
+        model.expertRevealed();
+        const std::optional<OperationRequest> request = model.supplyChoiceClicked(4);
+        QVERIFY(request);
+        core::CableRun garbled;
+        garbled.port = "ttyUSB0";
+        garbled.opened = true;
+        model.operationFinished(*request, garbled, false);
+        QVERIFY(!model.shown().powerOffEnabled);
+    }
+
+    Requests next = model.closeRequested(CloseCause(cause));
+    QCOMPARE(describe(next.run), run);
+    QCOMPARE(model.unattended(), cause != int(CloseCause::User));
+    if (next.run) {
+        QVERIFY(!next.close);
+        QVERIFY(!model.activateClicked());  // no operation during the close check
+        const core::CableRun off = failure ? core::CableRun{} : foundRun("ttyUSB0", "OFF", core::Verdict::NotDetected);
+        next = model.operationFinished(*next.run, off, failure);
+        QVERIFY(!next.run);
+    }
+    QCOMPARE(next.close, closes);
+    if (closes)
+        QVERIFY(model.closeRequested(CloseCause::User).close);  // the window's own close goes through
+}
+
+// A close asked for during an operation waits for its end; then the close check runs as
+// for an idle window.
+void WindowModelTest::closeRequestedDuringARun_data()
+{
+    QTest::addColumn<int>("cause");
+    QTest::addColumn<QString>("verdict");
+    QTest::addColumn<QString>("run");
+
+    QTest::newRow("user, Activate switched the supply on") << int(CloseCause::User) << "on" << "ttyUSB0 off";
+    QTest::newRow("signal, Activate switched the supply on") << int(CloseCause::Signal) << "on" << "ttyUSB0 off";
+    QTest::newRow("user, relay with its own supply") << int(CloseCause::User) << "own" << "none";
+    QTest::newRow("user, the read after m9 failed") << int(CloseCause::User) << "unconfirmed"
+                                                    << "ttyUSB0 identify+off";
+}
+
+void WindowModelTest::closeRequestedDuringARun()
+{
+    QFETCH(int, cause);
+    QFETCH(QString, verdict);
+    QFETCH(QString, run);
+
+    WindowModel model;
+    model.portsListed({usb0});
+    const std::optional<OperationRequest> activate = model.activateClicked();
+    QVERIFY(activate);
+    Requests next = model.closeRequested(CloseCause(cause));
+    QVERIFY(!next.run);
+    QVERIFY(!next.close);
+    QCOMPARE(model.shown().guidance, closeWhenDoneText);
+
+    core::CableRun found;
+    if (verdict == "on") {
+        found = foundRun("ttyUSB0", " ON", core::Verdict::PowersPhase2);
+    } else if (verdict == "own") {
+        found = foundRun("ttyUSB0", "OFF", core::Verdict::OwnSupplyPhase2);
+    } else {
+        found = foundRun("ttyUSB0", " ON", core::Verdict::PowerNotConfirmed);
+        found.detected = false;  // the status read after "m9" failed
+    }
+    next = model.operationFinished(*activate, found, verdict == "unconfirmed");
+    QCOMPARE(describe(next.run), run);
+    if (next.run)
+        next = model.operationFinished(*next.run, foundRun("ttyUSB0", "OFF", core::Verdict::NotDetected), false);
+    QVERIFY(next.close);
+}
+
+// The session manager asks to save and the user then cancels the log-off: the supply is
+// off, the window stays and shows it, and works on.
+void WindowModelTest::sessionEndThatGoesOn()
+{
+    WindowModel model = detectedOn({usb0}, 1, " ON");
+    Requests next = model.closeRequested(CloseCause::SessionEnd);
+    QVERIFY(next.run);
+    next = model.operationFinished(*next.run, foundRun("ttyUSB0", "OFF", core::Verdict::NotDetected), false);
+    QVERIFY(!next.close);
+    model.sessionGoesOn();
+    QVERIFY(!model.unattended());
+    const ShownWindow shown = model.shown();
+    QVERIFY(!shown.powerOffEnabled);
+    QVERIFY(shown.activateEnabled);
+    QVERIFY(model.activateClicked());
+}
+
+QTEST_GUILESS_MAIN(WindowModelTest)
+#include "tst_window_model.moc"

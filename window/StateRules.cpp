@@ -1,0 +1,67 @@
+#include "StateRules.h"
+
+#include "GuidanceTexts.h"
+#include "PortList.h"
+
+namespace window {
+
+namespace {
+const std::string noReading = " ---";
+}
+
+std::string chosenPortName(const WindowState& state)
+{
+    if (state.chosenLine <= 0 || std::size_t(state.chosenLine) > state.portEntries.size())
+        return {};
+    return core::portNameOf(state.portEntries[std::size_t(state.chosenLine - 1)]);
+}
+
+std::string identityPanelText(const std::string& identity, const std::string& version)
+{
+    return " " + identity + " " + version + " detected.";
+}
+
+ShownWindow showState(const WindowState& state)
+{
+    ShownWindow shown;
+    if (state.portsListed) {
+        shown.portLines.push_back(core::selectPortPlaceholder);
+        shown.portLines.insert(shown.portLines.end(), state.portEntries.begin(), state.portEntries.end());
+    }
+    shown.selectedLine = state.chosenLine;
+
+    const bool portChosen = state.chosenLine > 0;
+    const bool detected = portChosen && state.detected;
+    shown.portPanel = detected ? " " + chosenPortName(state) : noReading;
+    shown.linkPanel = state.link ? (*state.link ? "  " : " ") + core::linkText(*state.link) : noReading;
+    shown.powerPanel = state.supply ? " " + core::powerText(state.supply->powerState) : noReading;
+    shown.voltagePanel = state.supply ? " " + state.supply->voltageText : noReading;
+    switch (state.identityShown) {
+    case IdentityShown::Nothing:
+        break;
+    case IdentityShown::Identified:
+        shown.identityPanel = identityPanelText(state.identity, state.version);
+        break;
+    case IdentityShown::NotDetected:
+        shown.identityPanel = " NOT detected.";
+        break;
+    }
+    shown.guidance = state.guidance;
+
+    // The reveal enables the expert controls even before a cable is detected; the next run
+    // of the rules decides again.
+    shown.activateEnabled = state.activateOffered;
+    shown.supplyChoicesEnabled = detected || state.expertJustRevealed;
+    shown.resetEnabled = detected || state.expertJustRevealed;
+    shown.storeDefaultEnabled =
+        (detected && state.supplyChoice >= 0 && state.version != "proto") || state.expertJustRevealed;
+    shown.powerOffEnabled = detected && state.supply && state.supply->on();
+    shown.expertVisible = state.expertShown;
+    shown.supplyChecked = state.supplyChoice;
+
+    shown.busyCursor = state.busy;
+    shown.portRefreshRunning = state.portsListed && !state.activateRunning;
+    return shown;
+}
+
+}  // namespace window

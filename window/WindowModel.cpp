@@ -1,0 +1,408 @@
+#include "WindowModel.h"
+
+#include "CableProtocol.h"
+#include "GuidanceTexts.h"
+#include "Verdict.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace window {
+
+const std::string closeWhenDoneText = "The window closes once the TARVO K7 USB cable is done...";
+
+std::string supplyLeftOnText(const std::string& port)
+{
+    return "TARVO K7 USB Cable on " + port + " still delivers power.\r\nIt is switched off when the window closes.";
+}
+
+namespace {
+bool sameIgnoringCase(const std::string& a, const std::string& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+// Whether the run may have left the supply on at its port: Activate switched it on (the
+// read-back may have failed after "m9"), or a voltage was chosen and not read back as off.
+bool mayHaveSwitchedOn(const OperationRequest& request, const core::CableRun& run)
+{
+    if (run.detected && run.powerState == "OFF")
+        return false;
+    switch (request.operation) {
+    case Operation::Activate:
+        return run.verdict == core::Verdict::PowersPhase1 || run.verdict == core::Verdict::PowersPhase2
+               || run.verdict == core::Verdict::PowerNotConfirmed;
+    case Operation::SupplyChoice:
+        return request.supplyItem > 0 && run.opened;
+    case Operation::Reset:
+    case Operation::StoreDefault:
+        return run.detected && run.powerState == " ON";
+    case Operation::PowerOff:
+        return false;
+    }
+    return false;
+}
+}  // namespace
+
+// The state side of the rules: what a state change implies for the rest of the state.
+void WindowModel::applyRules()
+{
+    WindowState& s = m_state;
+    if (s.chosenLine == 0) {
+        s.identityShown = IdentityShown::Nothing;
+        s.supplyChoice = -1;
+        s.activateOffered = false;
+        s.detected = false;
+    } else if (!s.detected) {
+        s.supplyChoice = -1;
+        s.activateOffered = true;
+        if (s.identityShown != IdentityShown::Nothing)
+            s.identityShown = IdentityShown::NotDetected;
+    }
+    if (!s.detected) {
+        s.supply.reset();
+        s.link.reset();
+    }
+    s.expertJustRevealed = false;
+}
+
+bool WindowModel::portsListed(const std::vector<std::string>& entries)
+{
+    WindowState& s = m_state;
+    if (s.portsListed && entries == s.portEntries)
+        return false;  // steady ports: no flicker, no change of state
+
+    std::string noted;
+    if (s.chosenLine == 0)
+        noted = core::selectPortPlaceholder;
+    else if (s.chosenLine > 0)
+        noted = s.portEntries[std::size_t(s.chosenLine - 1)];
+    s.portEntries = entries;
+    s.portsListed = true;
+
+    int found = -1;
+    if (!noted.empty()) {
+        if (sameIgnoringCase(noted, core::selectPortPlaceholder))
+            found = 0;
+        for (std::size_t i = 0; found < 0 && i < entries.size(); ++i) {
+            if (sameIgnoringCase(noted, entries[i]))
+                found = int(i) + 1;
+        }
+    }
+
+    int line = found;
+    if (found <= 0) {
+        // The choice is lost: start over from the ports that are present.
+        line = 0;
+        s.detected = false;
+        s.identityShown = IdentityShown::Nothing;
+        if (entries.size() == 1) {
+            line = 1;
+            s.guidance = core::connectRelayText;
+        } else if (entries.size() > 1) {
+            s.guidance = core::selectRightPortText;
+        } else {
+            s.guidance = core::connectCableText;
+        }
+    }
+    s.chosenLine = line;
+    s.activateOffered = line != 0;
+    applyRules();
+    return true;
+}
+
+void WindowModel::portChosen(int line)
+{
+    WindowState& s = m_state;
+    if (line < 0 || std::size_t(line) > s.portEntries.size())
+        return;
+    s.chosenLine = line;
+    portChosenAgain();
+}
+
+// A line picked (again): a different entry starts over, and the guidance says what next.
+void WindowModel::portChosenAgain()
+{
+    WindowState& s = m_state;
+    const std::string entry =
+        s.chosenLine > 0 ? s.portEntries[std::size_t(s.chosenLine - 1)] : core::selectPortPlaceholder;
+    if (entry != s.lastClickedEntry) {
+        s.detected = false;
+        s.identityShown = IdentityShown::Nothing;
+    }
+    s.lastClickedEntry = entry;
+    if (s.chosenLine == 0)
+        s.guidance = s.portEntries.size() == 1 ? core::selectCableText : core::selectRightPortText;
+    else if (s.chosenLine > 0)
+        s.guidance = core::connectRelayText;
+    applyRules();
+}
+
+std::optional<OperationRequest> WindowModel::takeGate(Operation operation, int supplyItem)
+{
+    WindowState& s = m_state;
+    if (s.busy || s.closing || s.closeApproved)
+        return std::nullopt;
+    const std::string port = chosenPortName(s);
+    if (port.empty()) {
+        // Nothing to open: point to the port list.
+        s.guidance = s.portEntries.size() == 1 ? core::selectCableText : core::selectRightPortText;
+        return std::nullopt;
+    }
+    s.busy = true;
+    s.activateRunning = operation == Operation::Activate;
+    s.openDenied = false;
+    OperationRequest request;
+    request.operation = operation;
+    request.port = port;
+    request.supplyItem = supplyItem;
+    return request;
+}
+
+std::optional<OperationRequest> WindowModel::activateClicked()
+{
+    return takeGate(Operation::Activate);
+}
+
+std::optional<OperationRequest> WindowModel::supplyChoiceClicked(int item)
+{
+    if (item < 0 || item >= int(core::supplyChoiceLabels.size()))
+        return std::nullopt;
+    if (m_state.busy)
+        return std::nullopt;  // the option stays as the operation leaves it
+    m_state.supplyChoice = item;
+    return takeGate(Operation::SupplyChoice, item);
+}
+
+std::optional<OperationRequest> WindowModel::resetClicked()
+{
+    return takeGate(Operation::Reset);
+}
+
+std::optional<OperationRequest> WindowModel::storeDefaultClicked()
+{
+    return takeGate(Operation::StoreDefault);
+}
+
+std::optional<OperationRequest> WindowModel::powerOffClicked()
+{
+    return takeGate(Operation::PowerOff);
+}
+
+void WindowModel::expertRevealed()
+{
+    m_state.expertShown = true;
+    m_state.expertJustRevealed = true;
+}
+
+void WindowModel::guidanceGiven(const std::string& text)
+{
+    m_state.guidance = text;
+}
+
+void WindowModel::openFailed(bool permissionDenied)
+{
+    m_state.openDenied = permissionDenied;
+}
+
+void WindowModel::sendFailed()
+{
+    m_state.detected = false;
+    applyRules();
+}
+
+void WindowModel::identified(const std::string& identity, const std::string& version)
+{
+    m_state.identity = identity;
+    m_state.version = version;
+    m_state.identityShown = IdentityShown::Identified;
+}
+
+// The supply choice follows what was measured.
+void WindowModel::supplyMeasured(const std::string& powerState, double measured)
+{
+    WindowState& s = m_state;
+    if (powerState == "OFF") {
+        s.supplyChoice = 0;
+    } else if (s.supplyChoice >= 1 && s.supplyChoice <= 5
+               && measured < CableProtocol::supplyThresholds[std::size_t(s.supplyChoice)]) {
+        s.supplyChoice = -1;
+    }
+}
+
+void WindowModel::supplyFound(const std::string& powerState, const std::string& voltageText)
+{
+    m_state.supply = SupplyReading{powerState, voltageText};
+}
+
+void WindowModel::linkFound(bool dsrOn)
+{
+    m_state.link = dsrOn;
+}
+
+void WindowModel::linesChanged()
+{
+    applyRules();
+}
+
+// Which ports this program may have left powered, from what the run found.
+void WindowModel::noteSupplyAfter(const OperationRequest& request, const core::CableRun& run)
+{
+    if (!run.opened)
+        return;
+    if (mayHaveSwitchedOn(request, run))
+        m_state.portsSwitchedOn.insert(request.port);
+    else if (run.detected && run.powerState == "OFF")
+        m_state.portsSwitchedOn.erase(request.port);
+}
+
+Requests WindowModel::operationFinished(const OperationRequest& request, const core::CableRun& run, bool failed)
+{
+    WindowState& s = m_state;
+    noteSupplyAfter(request, run);
+    const bool samePort = request.port == chosenPortName(s);
+
+    if (request.forClose && !samePort) {
+        // A port switched on earlier, not the one shown: nothing of it is on the screen.
+    } else if (request.operation == Operation::Activate) {
+        if (!samePort) {
+            // The user picked another port meanwhile: what was read belongs to the old one.
+            s.detected = false;
+            s.identityShown = IdentityShown::Nothing;
+            portChosenAgain();
+        } else {
+            // A run cut short by a failure has identified nothing, whatever it read before.
+            s.detected = run.detected && !failed;
+            if (s.detected) {
+                s.identity = run.identity;
+                s.version = run.version;
+                s.identityShown = IdentityShown::Identified;
+                s.supply = SupplyReading{run.powerState, run.voltageText};
+            } else {
+                s.identityShown = IdentityShown::NotDetected;
+                // Another port would not help when this user may not use ports: the box
+                // that came before says how to get the permission.
+                s.guidance = s.openDenied ? core::noPermissionText : core::notDetectedText;
+            }
+            applyRules();
+        }
+        if (s.detected)
+            s.activateOffered = !(s.supply && s.supply->on());
+    } else {
+        // The result belongs to the port the run talked to; another port picked meanwhile
+        // (by the user, or by the refresh after an unplug) has not been identified.
+        s.detected = run.detected && samePort && !failed;
+        if (!samePort)
+            s.identityShown = IdentityShown::Nothing;
+        else if (s.detected)
+            s.supply = SupplyReading{run.powerState, run.voltageText};
+        else if (s.identityShown == IdentityShown::Nothing)
+            s.identityShown = IdentityShown::NotDetected;
+        if (request.operation == Operation::PowerOff) {
+            s.activateOffered = true;  // so the cable can be activated again
+            portChosenAgain();
+        } else {
+            applyRules();
+        }
+    }
+    if (!samePort && !request.forClose && s.portsSwitchedOn.count(request.port) != 0)
+        s.guidance = supplyLeftOnText(request.port);
+
+    s.busy = false;
+    s.activateRunning = false;
+
+    if (s.closing) {
+        if (failed && *s.closing == CloseCause::User) {
+            // The switch-off failed and its box said so: the user decides again.
+            s.closing.reset();
+            s.closeQueue.clear();
+            return {};
+        }
+        return nextCloseStep();
+    }
+    if (s.closePending) {
+        const CloseCause cause = *s.closePending;
+        s.closePending.reset();
+        return startCloseCheck(cause);
+    }
+    return {};
+}
+
+Requests WindowModel::closeRequested(CloseCause cause)
+{
+    WindowState& s = m_state;
+    if (s.closeApproved)
+        return {.run = std::nullopt, .close = true};
+    if (s.closing) {
+        // An unattended end outranks the user's close already under way.
+        if (cause != CloseCause::User)
+            s.closing = cause;
+        return {};
+    }
+    if (s.busy) {
+        if (!s.closePending || cause != CloseCause::User)
+            s.closePending = cause;
+        s.guidance = closeWhenDoneText;
+        return {};
+    }
+    return startCloseCheck(cause);
+}
+
+// The chosen port first, as the power-off button would do it, then every other port this
+// program switched on, each after checking that a TARVO K7 still answers there.
+Requests WindowModel::startCloseCheck(CloseCause cause)
+{
+    WindowState& s = m_state;
+    s.closing = cause;
+    s.closeQueue.clear();
+    const std::string chosen = chosenPortName(s);
+    const bool chosenOn = shown().powerOffEnabled;
+    if (chosenOn)
+        s.closeQueue.push_back(chosen);
+    for (const std::string& port : s.portsSwitchedOn) {
+        if (!(chosenOn && port == chosen))
+            s.closeQueue.push_back(port);
+    }
+    return nextCloseStep();
+}
+
+Requests WindowModel::nextCloseStep()
+{
+    WindowState& s = m_state;
+    if (s.closeQueue.empty()) {
+        const CloseCause cause = *s.closing;
+        s.closing.reset();
+        // At the session's end the supply is off now; the program ends only when the
+        // session really ends.
+        if (cause == CloseCause::SessionEnd)
+            return {};
+        s.closeApproved = true;
+        return {.run = std::nullopt, .close = true};
+    }
+    const std::string port = s.closeQueue.front();
+    s.closeQueue.erase(s.closeQueue.begin());
+    OperationRequest request;
+    request.operation = Operation::PowerOff;
+    request.port = port;
+    request.identifyFirst = !(port == chosenPortName(s) && shown().powerOffEnabled);
+    request.forClose = true;
+    s.busy = true;
+    return {.run = request, .close = false};
+}
+
+bool WindowModel::unattended() const
+{
+    const auto& cause = m_state.closing ? m_state.closing : m_state.closePending;
+    return cause && *cause != CloseCause::User;
+}
+
+void WindowModel::sessionGoesOn()
+{
+    m_state.closing.reset();
+    m_state.closePending.reset();
+    m_state.closeQueue.clear();
+}
+
+}  // namespace window

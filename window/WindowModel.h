@@ -1,0 +1,106 @@
+// The window's model: takes the user's events and what the cable operations report, keeps
+// the window's state, and tells the window what to show (StateRules.h) and what to do
+// next: run a cable operation, or close. A window (Qt, native Windows) is a thin shell
+// around it:
+//   - hands it the user's events (port chosen, Activate, a supply button, close, ...);
+//   - runs the operation a returned OperationRequest names (the core's operations, on its
+//     own waits), passing on what the operation reports, then hands the CableRun back
+//     through operationFinished() and follows the Requests that returns;
+//   - draws shown() after every call.
+// No toolkit, no Windows headers.
+#pragma once
+
+#include "CableRun.h"
+#include "StateRules.h"
+#include "WindowState.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace window {
+
+enum class Operation { Activate, SupplyChoice, Reset, StoreDefault, PowerOff };
+
+// A cable operation the window must run now. The busy gate is taken for it and stays
+// taken until operationFinished().
+struct OperationRequest {
+    Operation operation = Operation::Activate;
+    std::string port;             // "ttyUSB0"
+    int supplyItem = -1;          // SupplyChoice: the item of the supply choice
+    bool identifyFirst = false;   // check that a TARVO K7 answers before the command
+    bool forClose = false;        // part of the close check
+};
+
+// What the window must do after an event.
+struct Requests {
+    std::optional<OperationRequest> run;  // run this operation, then report its end
+    bool close = false;                   // the window may close now (the program ends)
+};
+
+// The text that says the window will close once the running operation ends.
+extern const std::string closeWhenDoneText;
+// The guidance when a run's result was dropped but the supply it switched on stays on.
+std::string supplyLeftOnText(const std::string& port);
+
+class WindowModel {
+public:
+    WindowModel() { applyRules(); }
+
+    const WindowState& state() const { return m_state; }
+    ShownWindow shown() const { return showState(m_state); }
+
+    // The port list. portsListed() with the present entries (core::presentUsbSerialPorts()):
+    // keeps the choice, picks a lone cable, says what to do next. False when nothing changed.
+    bool portsListed(const std::vector<std::string>& entries);
+    // The user chose a line of the port list (0: the placeholder).
+    void portChosen(int line);
+
+    // The user's operations. Each returns the operation to run, or nothing when the busy
+    // gate turns it away or no port is chosen (the guidance then points to the list).
+    std::optional<OperationRequest> activateClicked();
+    std::optional<OperationRequest> supplyChoiceClicked(int item);
+    std::optional<OperationRequest> resetClicked();
+    std::optional<OperationRequest> storeDefaultClicked();
+    std::optional<OperationRequest> powerOffClicked();
+
+    // The Ctrl double click on the voltage panel or the expert keys.
+    void expertRevealed();
+
+    // What a running operation reports (core::Progress), as it reports it.
+    void guidanceGiven(const std::string& text);
+    void openFailed(bool permissionDenied);
+    void sendFailed();
+    void identified(const std::string& identity, const std::string& version);
+    void supplyMeasured(const std::string& powerState, double measured);
+    void supplyFound(const std::string& powerState, const std::string& voltageText);
+    void linkFound(bool dsrOn);
+    // The DSR or CTS line changed while no operation reads it: the state rules run again.
+    void linesChanged();
+
+    // The operation ended (`failed`: by a failure, which the window reports). What it
+    // found counts only while its port is still the chosen one. Releases the busy gate.
+    Requests operationFinished(const OperationRequest& request, const core::CableRun& run, bool failed);
+
+    // A close request, a termination signal or the end of the session. Idle: the close
+    // check starts (it switches off every supply this program left on) or the window may
+    // close at once. Busy: remembered, and carried out when the operation ends.
+    Requests closeRequested(CloseCause cause);
+    // Nobody is at the screen (a signal or the session's end runs the close): failures go
+    // to standard error, never to a box that waits for a click.
+    bool unattended() const;
+    // The session did not end after all (the user cancelled the log-off): the window stays.
+    void sessionGoesOn();
+
+private:
+    void applyRules();
+    void portChosenAgain();
+    std::optional<OperationRequest> takeGate(Operation operation, int supplyItem = -1);
+    void noteSupplyAfter(const OperationRequest& request, const core::CableRun& run);
+    Requests startCloseCheck(CloseCause cause);
+    Requests nextCloseStep();
+
+    WindowState m_state;
+};
+
+}  // namespace window

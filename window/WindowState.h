@@ -1,0 +1,76 @@
+// The window's state as plain values: what the user chose, what the last operations found,
+// and where the window is in an operation or its close. No toolkit: every window (Qt, the
+// native Windows one) draws it through the state rules (StateRules.h).
+#pragma once
+
+#include "GuidanceTexts.h"
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace window {
+
+// What the identity panel says.
+enum class IdentityShown {
+    Nothing,      // no port chosen, or a new one
+    Identified,   // " USBRV60 V1.02 detected."
+    NotDetected,  // " NOT detected."
+};
+
+// A status read as the cable gave it: " ON" or "OFF", and "10.4V" or " 5.2V".
+struct SupplyReading {
+    std::string powerState;
+    std::string voltageText;
+    bool on() const { return powerState.find("ON") != std::string::npos; }
+};
+
+// Why the window is asked to close. A close request comes from the user (title bar,
+// Exit, Alt+F4); a termination signal and the end of the desktop session come with nobody
+// at the screen.
+enum class CloseCause { User, Signal, SessionEnd };
+
+struct WindowState {
+    // The port list: the present USB serial ports behind the placeholder, and the chosen
+    // line (0: the placeholder, no port; -1: nothing listed yet).
+    std::vector<std::string> portEntries;
+    bool portsListed = false;
+    int chosenLine = -1;
+    std::string lastClickedEntry;  // the entry the user last clicked; a refresh's own choice is no click
+
+    // What the last operation on the chosen port found.
+    bool detected = false;
+    IdentityShown identityShown = IdentityShown::Nothing;
+    std::string identity;  // "USBRV60"
+    std::string version;   // "V1.02", or "proto" for a cable without a firmware version
+    std::optional<SupplyReading> supply;  // absent: the panels show " ---"
+    std::optional<bool> link;              // the DSR line; absent: " ---"
+    bool openDenied = false;               // the last open failed: this user may not use the port
+
+    // Controls.
+    int supplyChoice = -1;           // the checked supply option, -1 for none
+    bool activateOffered = false;    // Activate stays off after it left the supply on
+    bool expertShown = false;        // the supply group, Reset and Store Default are shown
+    bool expertJustRevealed = false; // the reveal enables them until the state rules run again
+    std::string guidance = core::selectCableText;
+
+    // The busy gate: one operation at a time. Activate also pauses the port list refresh.
+    bool busy = false;
+    bool activateRunning = false;
+
+    // Ports whose supply this program switched on (or may have: the read-back failed) and
+    // has not seen switched off since. The close check switches them off.
+    std::set<std::string> portsSwitchedOn;
+
+    // The close: asked for while an operation ran (carried out when it ends), or running.
+    std::optional<CloseCause> closePending;
+    std::optional<CloseCause> closing;
+    std::vector<std::string> closeQueue;  // ports still to switch off before the window closes
+    bool closeApproved = false;           // the close check is done: let the window go
+};
+
+// The port name of the chosen line ("ttyUSB0"), empty when no port is chosen.
+std::string chosenPortName(const WindowState& state);
+
+}  // namespace window

@@ -2,10 +2,10 @@
 
 #include <QProcessEnvironment>
 
-WineCable::WineCable()
+WineCable::WineCable(const QProcessEnvironment& extra)
 {
     m_port = std::make_unique<sim::PtyPort>(m_socketDir.path().toStdString());
-    QProcessEnvironment environment;
+    QProcessEnvironment environment = extra;
     for (const auto& [name, value] : m_port->environment())
         environment.insert(QString::fromStdString(name), QString::fromStdString(value));
     m_wine = std::make_unique<WineRig>(

@@ -8,6 +8,7 @@
 #include "PtyPort.h"
 #include "WineRig.h"
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -18,8 +19,9 @@ public:
     static constexpr int kRunLimitMs = 60'000;
     static inline const QString kMissingDevice = "/nonexistent/tarvo-no-cable";
 
-    // Throws std::runtime_error when Wine cannot be booted or mapped as asked.
-    WineCable();
+    // Throws std::runtime_error when Wine cannot be booted or mapped as asked. `environment`
+    // goes to every Wine process besides the rig's own (DISPLAY for a window).
+    explicit WineCable(const QProcessEnvironment& environment = {});
     // The cable first, then every Wine process, then the pty.
     ~WineCable();
 

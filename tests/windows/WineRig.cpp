@@ -179,6 +179,15 @@ WineRig::Run WineRig::run(const QString& program, const QStringList& arguments, 
     return result;
 }
 
+std::unique_ptr<QProcess> WineRig::start(const QString& program, const QStringList& arguments)
+{
+    auto process = std::make_unique<QProcess>();
+    prepare(*process);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->start(loader(), QStringList{program} + arguments);
+    return process;
+}
+
 void WineRig::endWine()
 {
     if (m_environment.isEmpty())

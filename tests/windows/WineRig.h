@@ -54,6 +54,9 @@ public:
     // Runs a Windows program (a Linux path to the .exe) to its end, killing it after
     // `limitMs`.
     Run run(const QString& program, const QStringList& arguments, int limitMs);
+    // Starts a Windows program that runs until it is ended (a window); killing the process
+    // ends it.
+    std::unique_ptr<QProcess> start(const QString& program, const QStringList& arguments);
 
     // What the prefix's COM name leads to ("" when Wine did not create it).
     QString comTarget(const QString& comName) const;

@@ -1,0 +1,414 @@
+// tarvo_k7_power.exe (64-bit) under Wine on a virtual X display against the simulated cable
+// on COM1: the window shows the Linux window's controls at their places, the expert
+// controls come by the keys and by the Ctrl double click on the voltage panel, and real
+// X clicks on Activate, the supply options, Reset, Store Default and Power OFF give the
+// commands, pauses and verdicts of the Linux window, from the same tables.
+//
+// The port list shows the cable only through the product's own SetupAPI listing, so the
+// cable's device nodes are registered in the prefix by the Wine device fixture (with its
+// cfgmgr32.dll, which gives the port its USB parent); without the fixture the tests that
+// need a listed port are skipped and say why.
+#include "ActivationScenarios.h"
+#include "CablePauseChecks.h"
+#include "GuidanceTexts.h"
+#include "WineCable.h"
+#include "WineWindow.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QtTest>
+
+#include <cstdio>
+#include <memory>
+
+using scenarios::Scenario;
+
+namespace {
+
+constexpr int kRunLimitMs = 30'000;
+const QString connectRelayText =
+    "Connect TARVO K7 cable to TARVO Rv60 protection relay, then click 'Activate' button.";
+
+QString testProgram(const QString& name)
+{
+    for (const QString& folder : {QStringLiteral(TARVO_WINDOWS_DIR "/tests/win64"), QStringLiteral(TARVO_WINDOWS_DIR "/win64")}) {
+        if (QFileInfo::exists(folder + "/" + name))
+            return folder + "/" + name;
+    }
+    return {};
+}
+
+std::shared_ptr<sim::SimulatedCable> cableFor(Scenario scenario)
+{
+    auto cable = std::make_shared<sim::SimulatedCable>();
+    scenarios::setUp(*cable, scenario);
+    return cable;
+}
+
+QString commandsOf(const std::vector<sim::ReceivedCommand>& received)
+{
+    QStringList texts;
+    for (const sim::ReceivedCommand& command : received)
+        texts << QString::fromStdString(command.text);
+    return texts.join(' ');
+}
+
+// The design's place of a control at 100 %; a caption the font runs wider may widen it.
+void checkPlace(const WindowReading& reading, const QString& caption, const QRect& design, bool visible)
+{
+    const WindowReading::Control control = reading.byText(caption);
+    QVERIFY2(!control.className.isEmpty(), qPrintable("no control \"" + caption + "\""));
+    QCOMPARE(control.visible, visible);
+    QCOMPARE(control.rect.topLeft(), design.topLeft());
+    QCOMPARE(control.rect.height(), design.height());
+    QVERIFY2(control.rect.width() >= design.width() && control.rect.width() <= design.width() + 20,
+             qPrintable(caption + " is " + QString::number(control.rect.width()) + " wide"));
+}
+
+class TestWineWindow : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TestWineWindow(WineCable& wine) : m_wine(wine) {}
+
+private slots:
+    void init();
+    void cleanup();
+
+    void showsTheLinuxWindowsControls();
+    void expertKeysRevealAndWiden();
+    void ctrlDoubleClickOnVoltagePanelReveals();
+    void listsTheCableThroughSetupApi();
+    void activateAsOnLinux_data();
+    void activateAsOnLinux();
+    void pausesAsTheCableSeesThem_data();
+    void pausesAsTheCableSeesThem();
+    void closeWithSupplyOnSendsPowerOffFirst();
+    void screenshots();
+    void sessionEndSwitchesTheSupplyOff();  // last: it ends the prefix's session
+
+private:
+    // A fresh window on a fresh cable; the cable listed on COM1 when `listed`.
+    bool startWindow(std::shared_ptr<sim::SimulatedCable> cable, bool listed,
+                     sim::CableTiming timing = sim::CableTiming::instant());
+    static bool fixtureBuilt();
+    void requireFixture();
+    bool registerCable();
+    // Activate clicked and its run over: the identity panel says what it found.
+    WindowReading activateAndWait();
+    void runPauseCase(const cable_pauses::PauseCase& theCase, std::vector<sim::ReceivedCommand>& received);
+
+    WineCable& m_wine;
+    std::unique_ptr<WineWindow> m_window;
+    std::shared_ptr<sim::SimulatedCable> m_cable;
+    bool m_registered = false;
+};
+
+void TestWineWindow::init()
+{
+    m_window.reset();
+}
+
+void TestWineWindow::cleanup()
+{
+    m_window.reset();  // killed: the cable first sees no close check
+    m_wine.unplug();
+}
+
+bool TestWineWindow::fixtureBuilt()
+{
+    return !testProgram("wine_device_fixture.exe").isEmpty() && !testProgram("cfgmgr32.dll").isEmpty();
+}
+
+void TestWineWindow::requireFixture()
+{
+    if (!fixtureBuilt())
+        QSKIP("the Wine device fixture (wine_device_fixture.exe, cfgmgr32.dll) is not built: the port list "
+              "cannot show the simulated cable through SetupAPI");
+}
+
+// The cable's USB device and its COM1 port below it, as plugging it in makes them.
+bool TestWineWindow::registerCable()
+{
+    if (m_registered)
+        return true;
+    const QString fixture = testProgram("wine_device_fixture.exe");
+    const QString usbDevice = "USB\\VID_0403&PID_6001\\K7WINE";
+    const WineRig::Run device = m_wine.wine().run(fixture, {"usb-device", usbDevice, "TARVO K7"}, kRunLimitMs);
+    const WineRig::Run port = m_wine.wine().run(
+        fixture, {"com-port", "FTDIBUS\\VID_0403+PID_6001+K7WINEA\\0000", "USB Serial Port", "COM1", usbDevice},
+        kRunLimitMs);
+    m_registered = device.finished && device.exitCode == 0 && port.finished && port.exitCode == 0;
+    if (!m_registered)
+        qWarning("the device fixture failed: %s %s", device.err.constData(), port.err.constData());
+    return m_registered;
+}
+
+bool TestWineWindow::startWindow(std::shared_ptr<sim::SimulatedCable> cable, bool listed, sim::CableTiming timing)
+{
+    if (listed && !registerCable())
+        return false;
+    m_cable = cable;
+    m_wine.plug(m_cable, timing);
+    const QString overrideDll = testProgram("cfgmgr32.dll");
+    m_window = std::make_unique<WineWindow>(m_wine, overrideDll.isEmpty() ? QStringList{} : QStringList{overrideDll});
+    QString why;
+    if (!m_window->start(why)) {
+        qWarning("%s", qPrintable(why));
+        return false;
+    }
+    return true;
+}
+
+WindowReading TestWineWindow::activateAndWait()
+{
+    const int identityPanel = 4;
+    m_window->click("&Activate");
+    return m_window->readUntil(
+        [&](const WindowReading& r) {
+            // The run is over once the identity panel has its verdict and the line is quiet.
+            return r.panels.size() > identityPanel && !r.panels.at(identityPanel).isEmpty()
+                   && m_cable->received().size() > 0;
+        },
+        kRunLimitMs);
+}
+
+void TestWineWindow::showsTheLinuxWindowsControls()
+{
+    QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered), false));
+    const WindowReading r = m_window->read();
+    QCOMPARE(r.client, QSize(380, 265));
+    QCOMPARE(r.dpi, 96);
+    checkPlace(r, "&Activate", {140, 160, 73, 25}, true);
+    checkPlace(r, "&Power OFF", {140, 200, 73, 25}, true);
+    checkPlace(r, "&Exit", {234, 200, 73, 25}, true);
+    checkPlace(r, "&Reset", {38, 200, 75, 25}, false);
+    checkPlace(r, "&Store Default", {329, 200, 75, 25}, false);
+    checkPlace(r, "PS on pin 9", {330, 5, 71, 175}, false);
+    checkPlace(r, "Available COM port :", {56, 8, 97, 13}, true);
+    for (const char* option : {"Stop", "4.5V", "5.2V", "5.5V", "8V", "10.4V"})
+        QVERIFY2(!r.byText(option).className.isEmpty() && !r.byText(option).visible, option);
+    // Nothing chosen: Activate and Power OFF are off; the user is told what to do.
+    QVERIFY(!r.byText("&Activate").enabled);
+    QVERIFY(!r.byText("&Power OFF").enabled);
+    QVERIFY(r.byText("&Exit").enabled);
+    QCOMPARE(r.portLines.value(0), QString("Select COM Port..."));
+    QCOMPARE(r.selectedLine, 0);
+    QCOMPARE(r.guidance(), QString("Please connect a TARVO K7 USB cable to an USB port..."));
+    QCOMPARE(r.panels, QStringList({" ---", " ---", " ---", " ---", ""}));
+    QVERIFY(m_cable->received().empty());
+}
+
+void TestWineWindow::expertKeysRevealAndWiden()
+{
+    QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered), false));
+    const int narrowOuter = m_window->read().outer.width();
+    QVERIFY(narrowOuter < 431);
+    m_window->keys("ctrl+shift+v");
+    const WindowReading r =
+        m_window->readUntil([](const WindowReading& r) { return r.byText("PS on pin 9").visible; }, kRunLimitMs);
+    QVERIFY(r.byText("PS on pin 9").visible);
+    for (const char* caption : {"&Reset", "&Store Default", "Stop", "10.4V"}) {
+        QVERIFY2(r.byText(caption).visible, caption);
+        QVERIFY2(r.byText(caption).enabled, caption);  // the reveal enables them until the rules run again
+    }
+    QCOMPARE(r.outer.width(), 431);
+    QCOMPARE(r.client.height(), 265);
+}
+
+void TestWineWindow::ctrlDoubleClickOnVoltagePanelReveals()
+{
+    QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered), false));
+    const int statusBarTop = m_window->read().client.height() - 10;
+    const QPoint voltagePanel(50 + 90 + 65 + 21, statusBarTop);
+    const QPoint powerPanel(50 + 90 + 30, statusBarTop);
+    // A double click without Ctrl, or with Ctrl on another panel, reveals nothing.
+    m_window->clickAt(voltagePanel, true);
+    m_window->clickAt(powerPanel, true, "ctrl");
+    QVERIFY(!m_window->read().byText("PS on pin 9").visible);
+    m_window->clickAt(voltagePanel, true, "ctrl");
+    const WindowReading r =
+        m_window->readUntil([](const WindowReading& r) { return r.byText("PS on pin 9").visible; }, kRunLimitMs);
+    QVERIFY(r.byText("&Reset").visible);
+    QCOMPARE(r.outer.width(), 431);
+}
+
+void TestWineWindow::listsTheCableThroughSetupApi()
+{
+    requireFixture();
+    QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered), true));
+    const WindowReading r = m_window->readUntil([](const WindowReading& r) { return r.portLines.size() == 2; },
+                                                kRunLimitMs);
+    QCOMPARE(r.portLines.size(), 2);
+    QVERIFY2(r.portLines.at(1).startsWith("COM1 ") && r.portLines.at(1).endsWith(" on bus USB"),
+             qPrintable(r.portLines.at(1)));
+    // A lone cable is chosen by itself.
+    QCOMPARE(r.selectedLine, 1);
+    QCOMPARE(r.guidance(), connectRelayText);
+    QVERIFY(r.byText("&Activate").enabled);
+}
+
+void TestWineWindow::activateAsOnLinux_data()
+{
+    scenarios::addVerdictRows();
+}
+
+void TestWineWindow::activateAsOnLinux()
+{
+    requireFixture();
+    QFETCH(Scenario, scenario);
+    QFETCH(QString, expectedCommands);
+    QFETCH(QString, expectedMemo);
+    QFETCH(QString, identity);
+    QFETCH(QString, power);
+    QVERIFY(startWindow(cableFor(scenario), true));
+    m_window->readUntil([](const WindowReading& r) { return r.byText("&Activate").enabled; }, kRunLimitMs);
+    m_window->click("&Activate");
+    const WindowReading r = m_window->readUntil(
+        [&](const WindowReading& r) {
+            return commandsOf(m_cable->received()) == expectedCommands && r.guidance() == expectedMemo
+                   && r.panels.value(4) == identity && r.panels.value(2) == power;
+        },
+        kRunLimitMs);
+    QCOMPARE(commandsOf(m_cable->received()), expectedCommands);
+    QCOMPARE(r.guidance(), expectedMemo);
+    QCOMPARE(r.panels.value(4), identity);
+    QCOMPARE(r.panels.value(2), power);
+    for (const sim::ReceivedCommand& command : m_cable->received())
+        QVERIFY2(!command.dtrOn, "DTR was on when a command reached the cable");
+}
+
+void TestWineWindow::pausesAsTheCableSeesThem_data()
+{
+    cable_pauses::addPauseCaseRows();
+}
+
+// The operation's own control, clicked through X on a window whose cable Activate has
+// found (the supply operations are offered only then).
+void TestWineWindow::runPauseCase(const cable_pauses::PauseCase& theCase, std::vector<sim::ReceivedCommand>& received)
+{
+    auto cable = std::make_shared<sim::SimulatedCable>();
+    cable->setRelay(theCase.relay);
+    if (!startWindow(cable, true))
+        return;
+    m_window->readUntil([](const WindowReading& r) { return r.byText("&Activate").enabled; }, kRunLimitMs);
+    QString caption = "&Activate";
+    if (theCase.operation != CableOperation::Activate) {
+        activateAndWait();
+        m_window->keys("ctrl+shift+v");
+        m_window->readUntil([](const WindowReading& r) { return r.byText("&Reset").enabled; }, kRunLimitMs);
+        cable->clearRecord();
+        switch (theCase.operation) {
+        case CableOperation::Choice: caption = QString::fromStdString(core::supplyChoiceLabels.at(theCase.item)); break;
+        case CableOperation::Reset: caption = "&Reset"; break;
+        case CableOperation::StoreDefault: caption = "&Store Default"; break;
+        case CableOperation::PowerOff: caption = "&Power OFF"; break;
+        case CableOperation::Activate: break;
+        }
+    }
+    const std::size_t expected = cable_pauses::parseSequence(theCase.sequence).commands.size();
+    m_window->click(caption);
+    m_window->readUntil([&](const WindowReading&) { return cable->received().size() >= expected; }, kRunLimitMs);
+    QTest::qWait(300);  // anything more that would follow
+    received = cable->received();
+    m_window.reset();
+}
+
+void TestWineWindow::pausesAsTheCableSeesThem()
+{
+    requireFixture();
+    cable_pauses::checkPauseCase(
+        [this](const cable_pauses::PauseCase& theCase, std::vector<sim::ReceivedCommand>& received) {
+            runPauseCase(theCase, received);
+        });
+}
+
+void TestWineWindow::closeWithSupplyOnSendsPowerOffFirst()
+{
+    requireFixture();
+    QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered), true));
+    m_window->readUntil([](const WindowReading& r) { return r.byText("&Activate").enabled; }, kRunLimitMs);
+    const WindowReading activated = activateAndWait();
+    QCOMPARE(activated.panels.value(2), QString(" Power  ON"));
+    m_cable->clearRecord();
+    m_window->keys("alt+F4");
+    QCOMPARE(m_window->waitForEnd(kRunLimitMs), 0);
+    QCOMPARE(commandsOf(m_cable->received()), QString("m0 mA mU"));
+}
+
+// Wine's end of the session (wineboot --end-session) asks every window with
+// WM_QUERYENDSESSION and then ends it with WM_ENDSESSION, as a log-off does.
+void TestWineWindow::sessionEndSwitchesTheSupplyOff()
+{
+    requireFixture();
+    QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered), true));
+    m_window->readUntil([](const WindowReading& r) { return r.byText("&Activate").enabled; }, kRunLimitMs);
+    QCOMPARE(activateAndWait().panels.value(2), QString(" Power  ON"));
+    m_cable->clearRecord();
+    const WineRig::Run end = m_wine.wine().run("wineboot", {"--end-session"}, kRunLimitMs);
+    QVERIFY2(end.finished, end.err);
+    QVERIFY(m_window->waitForEnd(kRunLimitMs) != -1);
+    QCOMPARE(commandsOf(m_cable->received()), QString("m0 mA mU"));
+}
+
+// The pictures of the README, when asked for (scripts/screenshots): the window with its
+// expert controls, after Activate when the port can be listed, at 100 % and, in a prefix
+// set to 192 dpi, at 200 %.
+void TestWineWindow::screenshots()
+{
+    const QString folder = qEnvironmentVariable("TARVO_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        QSKIP("TARVO_SCREENSHOT_DIR not set: no pictures asked for");
+    const bool listed = fixtureBuilt();
+    struct Shot {
+        int dpi;
+        QString file;
+    };
+    for (const Shot& shot : {Shot{96, "windows-window.png"}, Shot{192, "windows-window-2x.png"}}) {
+        const WineRig::Run set = m_wine.wine().run(
+            "reg", {"add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d",
+                    QString::number(shot.dpi), "/f"},
+            kRunLimitMs);
+        QVERIFY2(set.finished && set.exitCode == 0, set.err);
+        QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered), listed));
+        QCOMPARE(m_window->read().dpi, shot.dpi);
+        if (listed) {
+            m_window->readUntil([](const WindowReading& r) { return r.byText("&Activate").enabled; }, kRunLimitMs);
+            activateAndWait();
+        }
+        m_window->keys("ctrl+shift+v");
+        const WindowReading r =
+            m_window->readUntil([](const WindowReading& r) { return r.byText("PS on pin 9").visible; }, kRunLimitMs);
+        QCOMPARE(r.outer.width(), 431 * shot.dpi / 96);
+        QTest::qWait(500);
+        QVERIFY(m_window->screenshot(QDir(folder).filePath(shot.file)));
+        m_window.reset();
+    }
+    m_wine.wine().run("reg", {"delete", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/f"}, kRunLimitMs);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "FAIL: the window needs an X server (the suite runs under xvfb-run)\n");
+        return 1;
+    }
+    QProcessEnvironment environment;
+    environment.insert("DISPLAY", qEnvironmentVariable("DISPLAY"));
+    // The fixture's cfgmgr32.dll beside the window takes the calls Wine lacks.
+    environment.insert("WINEDLLOVERRIDES", "mscoree,mshtml=;cfgmgr32=n,b");
+    std::unique_ptr<WineCable> wine;
+    try {
+        wine = std::make_unique<WineCable>(environment);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "FAIL: the Windows window cannot be run: %s\n", e.what());
+        return 1;
+    }
+    TestWineWindow suite(*wine);
+    return QTest::qExec(&suite, argc, argv);
+}
+
+#include "tst_wine_window.moc"

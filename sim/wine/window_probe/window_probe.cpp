@@ -8,7 +8,7 @@
 // control ID CLASS visible=0|1 enabled=0|1 checked=0|1 rect=X,Y,W,H text=TEXT
 // line N selected=0|1 text=TEXT      (each line of a list box)
 // panel N text=TEXT                  (each part of a status bar)
-// client W H dpi D
+// client W H outer W H dpi D
 // Exit status 0, or 1 when no such window exists.
 #include <windows.h>
 #include <commctrl.h>
@@ -117,6 +117,9 @@ int wmain(int argc, wchar_t** argv)
     using GetDpiForWindowCall = UINT(WINAPI*)(HWND);
     const auto getDpi = reinterpret_cast<GetDpiForWindowCall>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-    std::printf("client %ld %ld dpi %u\n", client.right, client.bottom, getDpi ? getDpi(window) : 96u);
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    std::printf("client %ld %ld outer %ld %ld dpi %u\n", client.right, client.bottom, outer.right - outer.left,
+                outer.bottom - outer.top, getDpi ? getDpi(window) : 96u);
     return 0;
 }

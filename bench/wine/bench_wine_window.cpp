@@ -1,6 +1,6 @@
 // bench_wine_window [runs]: Activate in the 64-bit Windows window (tarvo_k7_power.exe) under
-// Wine, clicked through X, against the simulated cable at real 300-baud pace on COM1, listed
-// through SetupAPI by the Wine device fixture. Runs under an X server (xvfb-run).
+// Wine, clicked through X, against the simulated cable at real 300-baud pace on COM1, which
+// the window lists through SetupAPI. Runs under an X server (xvfb-run).
 //
 // The time is from the click to the arrival of the run's last command at the cable, against
 // the floor of the same stretch: the protocol's floor less the last reply's time on the wire,
@@ -10,7 +10,6 @@
 #include "WireFloor.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QThread>
 
 #include <cstdio>
@@ -18,15 +17,6 @@
 #include <exception>
 
 namespace {
-
-QString fixtureProgram(const QString& name)
-{
-    for (const QString& folder : {QStringLiteral(TARVO_WINDOWS_DIR "/tests/win64"), QStringLiteral(TARVO_WINDOWS_DIR "/win64")}) {
-        if (QFileInfo::exists(folder + "/" + name))
-            return folder + "/" + name;
-    }
-    return {};
-}
 
 struct ActivateRun {
     double clickToLastCommandMs = -1;
@@ -45,7 +35,7 @@ ActivateRun runActivate(WineCable& wine, bool supplyAlreadyOn)
     const sim::CableOnPort& port = wine.plug(cable, sim::CableTiming::baud300());
     ActivateRun result;
     {
-        WineWindow window(wine, {fixtureProgram("cfgmgr32.dll")});
+        WineWindow window(wine);
         QString why;
         if (!window.start(why)) {
             std::fprintf(stderr, "bench_wine_window: %s\n", qPrintable(why));
@@ -81,13 +71,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    if (fixtureProgram("wine_device_fixture.exe").isEmpty() || fixtureProgram("cfgmgr32.dll").isEmpty()) {
-        std::fprintf(stderr, "bench_wine_window: the Wine device fixture is not built; the window cannot list COM1\n");
-        return 1;
-    }
     QProcessEnvironment environment;
     environment.insert("DISPLAY", qEnvironmentVariable("DISPLAY"));
-    environment.insert("WINEDLLOVERRIDES", "mscoree,mshtml=;cfgmgr32=n,b");
     std::unique_ptr<WineCable> wine;
     try {
         wine = std::make_unique<WineCable>(environment);
@@ -95,12 +80,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_wine_window: %s\n", e.what());
         return 1;
     }
-    const QString fixture = fixtureProgram("wine_device_fixture.exe");
-    const QString usbDevice = "USB\\VID_0403&PID_6001\\K7WINE";
-    wine->wine().run(fixture, {"usb-device", usbDevice, "TARVO K7"}, 30'000);
-    wine->wine().run(fixture, {"com-port", "FTDIBUS\\VID_0403+PID_6001+K7WINEA\\0000", "USB Serial Port", "COM1", usbDevice},
-                     30'000);
-
     std::printf("%-36s %-30s %12s %9s %7s\n", "Activate in the window (Wine)", "commands", "click→last", "floor ms",
                 "ratio");
     for (const bool alreadyOn : {true, false}) {

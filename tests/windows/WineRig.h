@@ -42,11 +42,13 @@ public:
     };
 
     // Boots the prefix and maps `ports` (an empty unix path leaves a name unmapped).
-    // `environment` is added to every Wine process (the PtyPort's variables). Throws
+    // `environment` is added to every Wine process (the PtyPort's variables).
+    // `nativeDlls` (Linux paths of Windows DLLs) go into the prefix's system folder and are
+    // loaded there in place of Wine's own DLLs of the same name. Throws
     // std::runtime_error with a plain account of what failed: Wine missing, a boot that
     // fails or hangs, a mapping that does not take.
     WineRig(const QString& preloadPath, const QList<PortMapping>& ports,
-            const QProcessEnvironment& environment);
+            const QProcessEnvironment& environment, const QStringList& nativeDlls = {});
     ~WineRig();
     WineRig(const WineRig&) = delete;
     WineRig& operator=(const WineRig&) = delete;
@@ -69,6 +71,7 @@ public:
 private:
     void prepare(QProcess& process) const;
     void writeRegistryFile(const QList<PortMapping>& ports) const;
+    void installNativeDlls(const QStringList& nativeDlls) const;
     void startKeeper();
     void waitForMappings(const QList<PortMapping>& ports);
     void endWine();

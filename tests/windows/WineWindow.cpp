@@ -1,11 +1,7 @@
 #include "WineWindow.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QThread>
 
 namespace {
@@ -73,18 +69,6 @@ QString WindowReading::guidance() const
     return {};
 }
 
-WineWindow::WineWindow(WineCable& wine, const QStringList& extraFiles)
-    : m_wine(wine), m_dir(QDir::tempPath() + "/tarvo-winapp-XXXXXX")
-{
-    m_folder = m_dir.path();
-    for (const QString& file : QStringList{WineCable::windowsProgram("tarvo_k7_power.exe"),
-                                           WineCable::windowsProgram("window_probe.exe")} + extraFiles) {
-        const QString target = m_folder + "/" + QFileInfo(file).fileName();
-        QFile::remove(target);
-        QFile::copy(file, target);
-    }
-}
-
 WineWindow::~WineWindow()
 {
     if (m_process && m_process->state() != QProcess::NotRunning) {
@@ -95,7 +79,7 @@ WineWindow::~WineWindow()
 
 bool WineWindow::start(QString& why)
 {
-    m_process = m_wine.wine().start(m_folder + "/tarvo_k7_power.exe", {});
+    m_process = m_wine.wine().start(WineCable::windowsProgram("tarvo_k7_power.exe"), {});
     if (!m_process->waitForStarted(kAppearLimitMs)) {
         why = "the window program did not start: " + m_process->errorString();
         return false;
@@ -133,7 +117,7 @@ int WineWindow::waitForEnd(int limitMs)
 
 WindowReading WineWindow::read() const
 {
-    const WineRig::Run run = m_wine.wine().run(m_folder + "/window_probe.exe", {title}, kProbeLimitMs);
+    const WineRig::Run run = m_wine.wine().run(WineCable::windowsProgram("window_probe.exe"), {title}, kProbeLimitMs);
     return run.finished && run.exitCode == 0 ? parse(run.out) : WindowReading{};
 }
 

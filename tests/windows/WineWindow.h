@@ -12,7 +12,6 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <functional>
@@ -46,9 +45,7 @@ class WineWindow {
 public:
     static inline const QString title = QStringLiteral("USB <> Tarvo Rv60, rev 1.01");
 
-    // The window program and the probe, in a folder of their own beside `extraFiles`
-    // (the test-only cfgmgr32.dll), as a user's folder would hold them.
-    explicit WineWindow(WineCable& wine, const QStringList& extraFiles = {});
+    explicit WineWindow(WineCable& wine) : m_wine(wine) {}
     ~WineWindow();  // kills the window when it still runs
     WineWindow(const WineWindow&) = delete;
     WineWindow& operator=(const WineWindow&) = delete;
@@ -75,8 +72,6 @@ private:
     QString xdotool(const QStringList& arguments) const;
 
     WineCable& m_wine;
-    QTemporaryDir m_dir;
-    QString m_folder;
     std::unique_ptr<QProcess> m_process;
     QString m_xWindow;
     std::chrono::steady_clock::time_point m_lastClickAt;

@@ -4,10 +4,8 @@
 // X clicks on Activate, the supply options, Reset, Store Default and Power OFF give the
 // commands, pauses and verdicts of the Linux window, from the same tables.
 //
-// The port list shows the cable only through the product's own SetupAPI listing, so the
-// cable's device nodes are registered in the prefix by the Wine device fixture (with its
-// cfgmgr32.dll, which gives the port its USB parent); without the fixture the tests that
-// need a listed port are skipped and say why.
+// The port list shows the cable only through the product's own SetupAPI listing: the rig
+// registers the cable's device nodes in the prefix (WineCable), as plugging it in does.
 #include "ActivationScenarios.h"
 #include "CablePauseChecks.h"
 #include "GuidanceTexts.h"
@@ -15,7 +13,6 @@
 #include "WineWindow.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QtTest>
 
 #include <cstdio>
@@ -28,15 +25,6 @@ namespace {
 constexpr int kRunLimitMs = 30'000;
 const QString connectRelayText =
     "Connect TARVO K7 cable to TARVO Rv60 protection relay, then click 'Activate' button.";
-
-QString testProgram(const QString& name)
-{
-    for (const QString& folder : {QStringLiteral(TARVO_WINDOWS_DIR "/tests/win64"), QStringLiteral(TARVO_WINDOWS_DIR "/win64")}) {
-        if (QFileInfo::exists(folder + "/" + name))
-            return folder + "/" + name;
-    }
-    return {};
-}
 
 std::shared_ptr<sim::SimulatedCable> cableFor(Scenario scenario)
 {
@@ -88,12 +76,8 @@ private slots:
     void sessionEndSwitchesTheSupplyOff();  // last: it ends the prefix's session
 
 private:
-    // A fresh window on a fresh cable; the cable listed on COM1 when `listed`.
-    bool startWindow(std::shared_ptr<sim::SimulatedCable> cable, bool listed,
-                     sim::CableTiming timing = sim::CableTiming::instant());
-    static bool fixtureBuilt();
-    void requireFixture();
-    bool registerCable();
+    // A fresh window on a fresh cable, listed on COM1.
+    bool startWindow(std::shared_ptr<sim::SimulatedCable> cable, sim::CableTiming timing = sim::CableTiming::instant());
     // Activate clicked and its run over: the identity panel says what it found.
     WindowReading activateAndWait();
     void runPauseCase(const cable_pauses::PauseCase& theCase, std::vector<sim::ReceivedCommand>& received);
@@ -101,7 +85,6 @@ private:
     WineCable& m_wine;
     std::unique_ptr<WineWindow> m_window;
     std::shared_ptr<sim::SimulatedCable> m_cable;
-    bool m_registered = false;
 };
 
 void TestWineWindow::init()
@@ -115,43 +98,11 @@ void TestWineWindow::cleanup()
     m_wine.unplug();
 }
 
-bool TestWineWindow::fixtureBuilt()
+bool TestWineWindow::startWindow(std::shared_ptr<sim::SimulatedCable> cable, sim::CableTiming timing)
 {
-    return !testProgram("wine_device_fixture.exe").isEmpty() && !testProgram("cfgmgr32.dll").isEmpty();
-}
-
-void TestWineWindow::requireFixture()
-{
-    if (!fixtureBuilt())
-        QSKIP("the Wine device fixture (wine_device_fixture.exe, cfgmgr32.dll) is not built: the port list "
-              "cannot show the simulated cable through SetupAPI");
-}
-
-// The cable's USB device and its COM1 port below it, as plugging it in makes them.
-bool TestWineWindow::registerCable()
-{
-    if (m_registered)
-        return true;
-    const QString fixture = testProgram("wine_device_fixture.exe");
-    const QString usbDevice = "USB\\VID_0403&PID_6001\\K7WINE";
-    const WineRig::Run device = m_wine.wine().run(fixture, {"usb-device", usbDevice, "TARVO K7"}, kRunLimitMs);
-    const WineRig::Run port = m_wine.wine().run(
-        fixture, {"com-port", "FTDIBUS\\VID_0403+PID_6001+K7WINEA\\0000", "USB Serial Port", "COM1", usbDevice},
-        kRunLimitMs);
-    m_registered = device.finished && device.exitCode == 0 && port.finished && port.exitCode == 0;
-    if (!m_registered)
-        qWarning("the device fixture failed: %s %s", device.err.constData(), port.err.constData());
-    return m_registered;
-}
-
-bool TestWineWindow::startWindow(std::shared_ptr<sim::SimulatedCable> cable, bool listed, sim::CableTiming timing)
-{
-    if (listed && !registerCable())
-        return false;
     m_cable = cable;
     m_wine.plug(m_cable, timing);
-    const QString overrideDll = testProgram("cfgmgr32.dll");
-    m_window = std::make_unique<WineWindow>(m_wine, overrideDll.isEmpty() ? QStringList{} : QStringList{overrideDll});
+    m_window = std::make_unique<WineWindow>(m_wine);
     QString why;
     if (!m_window->start(why)) {
         qWarning("%s", qPrintable(why));
@@ -175,7 +126,7 @@ WindowReading TestWineWindow::activateAndWait()
 
 void TestWineWindow::showsTheLinuxWindowsControls()
 {
-    QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered), false));
+    QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered)));
     const WindowReading r = m_window->read();
     QCOMPARE(r.client, QSize(380, 265));
     QCOMPARE(r.dpi, 96);
@@ -188,20 +139,39 @@ void TestWineWindow::showsTheLinuxWindowsControls()
     checkPlace(r, "Available COM port :", {56, 8, 97, 13}, true);
     for (const char* option : {"Stop", "4.5V", "5.2V", "5.5V", "8V", "10.4V"})
         QVERIFY2(!r.byText(option).className.isEmpty() && !r.byText(option).visible, option);
-    // Nothing chosen: Activate and Power OFF are off; the user is told what to do.
-    QVERIFY(!r.byText("&Activate").enabled);
     QVERIFY(!r.byText("&Power OFF").enabled);
     QVERIFY(r.byText("&Exit").enabled);
-    QCOMPARE(r.portLines.value(0), QString("Select COM Port..."));
-    QCOMPARE(r.selectedLine, 0);
-    QCOMPARE(r.guidance(), QString("Please connect a TARVO K7 USB cable to an USB port..."));
     QCOMPARE(r.panels, QStringList({" ---", " ---", " ---", " ---", ""}));
     QVERIFY(m_cable->received().empty());
 }
 
+// The port list comes from the product's SetupAPI listing: the placeholder, then the lone
+// cable, which is chosen by itself.
+void TestWineWindow::listsTheCableThroughSetupApi()
+{
+    QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered)));
+    const WindowReading r = m_window->readUntil([](const WindowReading& r) { return r.portLines.size() == 2; },
+                                                kRunLimitMs);
+    QCOMPARE(r.portLines.value(0), QString("Select COM Port..."));
+    QCOMPARE(r.portLines.value(1), QString("COM1 USB Serial Port on bus USB"));
+    QCOMPARE(r.selectedLine, 1);
+    QCOMPARE(r.guidance(), connectRelayText);
+    QVERIFY(r.byText("&Activate").enabled);
+    QVERIFY(m_cable->received().empty());  // listing opens no port
+
+    // The cable unplugged: gone from the list at the next refresh, and the user is told.
+    QVERIFY(m_wine.removeCableDevices());
+    const WindowReading gone = m_window->readUntil([](const WindowReading& r) { return r.portLines.size() == 1; },
+                                                   kRunLimitMs);
+    QVERIFY(m_wine.addCableDevices());
+    QCOMPARE(gone.portLines, QStringList{"Select COM Port..."});
+    QCOMPARE(gone.guidance(), QString("Please connect a TARVO K7 USB cable to an USB port..."));
+    QVERIFY(!gone.byText("&Activate").enabled);
+}
+
 void TestWineWindow::expertKeysRevealAndWiden()
 {
-    QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered), false));
+    QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered)));
     const int narrowOuter = m_window->read().outer.width();
     QVERIFY(narrowOuter < 431);
     m_window->keys("ctrl+shift+v");
@@ -218,7 +188,7 @@ void TestWineWindow::expertKeysRevealAndWiden()
 
 void TestWineWindow::ctrlDoubleClickOnVoltagePanelReveals()
 {
-    QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered), false));
+    QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered)));
     const int statusBarTop = m_window->read().client.height() - 10;
     const QPoint voltagePanel(50 + 90 + 65 + 21, statusBarTop);
     const QPoint powerPanel(50 + 90 + 30, statusBarTop);
@@ -233,21 +203,6 @@ void TestWineWindow::ctrlDoubleClickOnVoltagePanelReveals()
     QCOMPARE(r.outer.width(), 431);
 }
 
-void TestWineWindow::listsTheCableThroughSetupApi()
-{
-    requireFixture();
-    QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered), true));
-    const WindowReading r = m_window->readUntil([](const WindowReading& r) { return r.portLines.size() == 2; },
-                                                kRunLimitMs);
-    QCOMPARE(r.portLines.size(), 2);
-    QVERIFY2(r.portLines.at(1).startsWith("COM1 ") && r.portLines.at(1).endsWith(" on bus USB"),
-             qPrintable(r.portLines.at(1)));
-    // A lone cable is chosen by itself.
-    QCOMPARE(r.selectedLine, 1);
-    QCOMPARE(r.guidance(), connectRelayText);
-    QVERIFY(r.byText("&Activate").enabled);
-}
-
 void TestWineWindow::activateAsOnLinux_data()
 {
     scenarios::addVerdictRows();
@@ -255,13 +210,12 @@ void TestWineWindow::activateAsOnLinux_data()
 
 void TestWineWindow::activateAsOnLinux()
 {
-    requireFixture();
     QFETCH(Scenario, scenario);
     QFETCH(QString, expectedCommands);
     QFETCH(QString, expectedMemo);
     QFETCH(QString, identity);
     QFETCH(QString, power);
-    QVERIFY(startWindow(cableFor(scenario), true));
+    QVERIFY(startWindow(cableFor(scenario)));
     m_window->readUntil([](const WindowReading& r) { return r.byText("&Activate").enabled; }, kRunLimitMs);
     m_window->click("&Activate");
     const WindowReading r = m_window->readUntil(
@@ -289,7 +243,7 @@ void TestWineWindow::runPauseCase(const cable_pauses::PauseCase& theCase, std::v
 {
     auto cable = std::make_shared<sim::SimulatedCable>();
     cable->setRelay(theCase.relay);
-    if (!startWindow(cable, true))
+    if (!startWindow(cable))
         return;
     m_window->readUntil([](const WindowReading& r) { return r.byText("&Activate").enabled; }, kRunLimitMs);
     QString caption = "&Activate";
@@ -316,7 +270,6 @@ void TestWineWindow::runPauseCase(const cable_pauses::PauseCase& theCase, std::v
 
 void TestWineWindow::pausesAsTheCableSeesThem()
 {
-    requireFixture();
     cable_pauses::checkPauseCase(
         [this](const cable_pauses::PauseCase& theCase, std::vector<sim::ReceivedCommand>& received) {
             runPauseCase(theCase, received);
@@ -325,8 +278,7 @@ void TestWineWindow::pausesAsTheCableSeesThem()
 
 void TestWineWindow::closeWithSupplyOnSendsPowerOffFirst()
 {
-    requireFixture();
-    QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered), true));
+    QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered)));
     m_window->readUntil([](const WindowReading& r) { return r.byText("&Activate").enabled; }, kRunLimitMs);
     const WindowReading activated = activateAndWait();
     QCOMPARE(activated.panels.value(2), QString(" Power  ON"));
@@ -340,8 +292,7 @@ void TestWineWindow::closeWithSupplyOnSendsPowerOffFirst()
 // WM_QUERYENDSESSION and then ends it with WM_ENDSESSION, as a log-off does.
 void TestWineWindow::sessionEndSwitchesTheSupplyOff()
 {
-    requireFixture();
-    QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered), true));
+    QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered)));
     m_window->readUntil([](const WindowReading& r) { return r.byText("&Activate").enabled; }, kRunLimitMs);
     QCOMPARE(activateAndWait().panels.value(2), QString(" Power  ON"));
     m_cable->clearRecord();
@@ -352,14 +303,12 @@ void TestWineWindow::sessionEndSwitchesTheSupplyOff()
 }
 
 // The pictures of the README, when asked for (scripts/screenshots): the window with its
-// expert controls, after Activate when the port can be listed, at 100 % and, in a prefix
-// set to 192 dpi, at 200 %.
+// expert controls after Activate, at 100 % and, in a prefix set to 192 dpi, at 200 %.
 void TestWineWindow::screenshots()
 {
     const QString folder = qEnvironmentVariable("TARVO_SCREENSHOT_DIR");
     if (folder.isEmpty())
         QSKIP("TARVO_SCREENSHOT_DIR not set: no pictures asked for");
-    const bool listed = fixtureBuilt();
     struct Shot {
         int dpi;
         QString file;
@@ -370,12 +319,10 @@ void TestWineWindow::screenshots()
                     QString::number(shot.dpi), "/f"},
             kRunLimitMs);
         QVERIFY2(set.finished && set.exitCode == 0, set.err);
-        QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered), listed));
+        QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered)));
         QCOMPARE(m_window->read().dpi, shot.dpi);
-        if (listed) {
-            m_window->readUntil([](const WindowReading& r) { return r.byText("&Activate").enabled; }, kRunLimitMs);
-            activateAndWait();
-        }
+        m_window->readUntil([](const WindowReading& r) { return r.byText("&Activate").enabled; }, kRunLimitMs);
+        activateAndWait();
         m_window->keys("ctrl+shift+v");
         const WindowReading r =
             m_window->readUntil([](const WindowReading& r) { return r.byText("PS on pin 9").visible; }, kRunLimitMs);
@@ -398,8 +345,6 @@ int main(int argc, char** argv)
     }
     QProcessEnvironment environment;
     environment.insert("DISPLAY", qEnvironmentVariable("DISPLAY"));
-    // The fixture's cfgmgr32.dll beside the window takes the calls Wine lacks.
-    environment.insert("WINEDLLOVERRIDES", "mscoree,mshtml=;cfgmgr32=n,b");
     std::unique_ptr<WineCable> wine;
     try {
         wine = std::make_unique<WineCable>(environment);

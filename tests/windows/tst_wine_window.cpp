@@ -78,7 +78,7 @@ private slots:
 private:
     // A fresh window on a fresh cable, listed on COM1.
     bool startWindow(std::shared_ptr<sim::SimulatedCable> cable, sim::CableTiming timing = sim::CableTiming::instant());
-    // Activate clicked and its run over: the identity panel says what it found.
+    // Activate clicked on an unpowered phase 2 relay, and its run over.
     WindowReading activateAndWait();
     void runPauseCase(const cable_pauses::PauseCase& theCase, std::vector<sim::ReceivedCommand>& received);
 
@@ -111,16 +111,13 @@ bool TestWineWindow::startWindow(std::shared_ptr<sim::SimulatedCable> cable, sim
     return true;
 }
 
+// Every caller's cable holds an unpowered phase 2 relay: the run is over once the cable
+// has had its seven commands and the window offers Power OFF.
 WindowReading TestWineWindow::activateAndWait()
 {
-    const int identityPanel = 4;
     m_window->click("&Activate");
     return m_window->readUntil(
-        [&](const WindowReading& r) {
-            // The run is over once the identity panel has its verdict and the line is quiet.
-            return r.panels.size() > identityPanel && !r.panels.at(identityPanel).isEmpty()
-                   && m_cable->received().size() > 0;
-        },
+        [&](const WindowReading& r) { return r.byText("&Power OFF").enabled && m_cable->received().size() >= 7; },
         kRunLimitMs);
 }
 

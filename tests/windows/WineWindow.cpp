@@ -87,7 +87,9 @@ bool WineWindow::start(QString& why)
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < kAppearLimitMs) {
-        m_xWindow = xdotool({"search", "--name", "^" + QRegularExpression::escape(title) + "$"}).section('\n', 0, 0);
+        // xdotool takes a POSIX regular expression, where "\\<" would be a word start: only the
+        // dot of the title needs its backslash.
+        m_xWindow = xdotool({"search", "--name", "^" + QString(title).replace(".", "\\.") + "$"}).section('\n', 0, 0);
         if (!m_xWindow.isEmpty() && read().valid())
             return true;
         if (m_process->state() == QProcess::NotRunning) {

@@ -7,6 +7,7 @@
 // which follows the last command for any implementation alike.
 #include "WineCable.h"
 #include "WineWindow.h"
+#include "ActivateCable.h"
 #include "WireFloor.h"
 
 #include <QCoreApplication>
@@ -26,13 +27,7 @@ struct ActivateRun {
 
 ActivateRun runActivate(WineCable& wine, bool supplyAlreadyOn)
 {
-    auto cable = std::make_shared<sim::SimulatedCable>();
-    cable->setRelay(sim::Relay::Phase2Unpowered);
-    if (supplyAlreadyOn) {
-        cable->receive("m9");
-        cable->clearRecord();
-    }
-    const sim::CableOnPort& port = wine.plug(cable, sim::CableTiming::baud300());
+    const sim::CableOnPort& port = wine.plug(bench::activateCable(supplyAlreadyOn), sim::CableTiming::baud300());
     ActivateRun result;
     {
         WineWindow window(wine);
@@ -71,13 +66,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    QProcessEnvironment environment;
-    environment.insert("DISPLAY", qEnvironmentVariable("DISPLAY"));
-    std::unique_ptr<WineCable> wine;
-    try {
-        wine = std::make_unique<WineCable>(environment);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_wine_window: %s\n", e.what());
+    QString why;
+    const std::unique_ptr<WineCable> wine = WineWindow::cableOnDisplay(why);
+    if (!wine) {
+        std::fprintf(stderr, "bench_wine_window: %s\n", qPrintable(why));
         return 1;
     }
     std::printf("%-36s %-30s %12s %9s %7s\n", "Activate in the window (Wine)", "commands", "click→last", "floor ms",

@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <exception>
+
 namespace {
 constexpr int kAppearLimitMs = 60'000;
 constexpr int kProbeLimitMs = 30'000;
@@ -67,6 +69,22 @@ QString WindowReading::guidance() const
             return control.text;
     }
     return {};
+}
+
+std::unique_ptr<WineCable> WineWindow::cableOnDisplay(QString& why)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        why = "the window needs an X server (run under xvfb-run)";
+        return nullptr;
+    }
+    QProcessEnvironment environment;
+    environment.insert("DISPLAY", qEnvironmentVariable("DISPLAY"));
+    try {
+        return std::make_unique<WineCable>(environment);
+    } catch (const std::exception& e) {
+        why = e.what();
+        return nullptr;
+    }
 }
 
 WineWindow::~WineWindow()

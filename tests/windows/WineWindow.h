@@ -46,6 +46,9 @@ public:
     static inline const QString title = QStringLiteral("USB <> Tarvo Rv60, rev 1.01");
 
     explicit WineWindow(WineCable& wine) : m_wine(wine) {}
+    // The Wine rig with the cable, its processes on this process's X display. Null, with
+    // `why`, when there is no display or Wine cannot be run.
+    static std::unique_ptr<WineCable> cableOnDisplay(QString& why);
     ~WineWindow();  // kills the window when it still runs
     WineWindow(const WineWindow&) = delete;
     WineWindow& operator=(const WineWindow&) = delete;

@@ -336,17 +336,10 @@ void TestWineWindow::screenshots()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "FAIL: the window needs an X server (the suite runs under xvfb-run)\n");
-        return 1;
-    }
-    QProcessEnvironment environment;
-    environment.insert("DISPLAY", qEnvironmentVariable("DISPLAY"));
-    std::unique_ptr<WineCable> wine;
-    try {
-        wine = std::make_unique<WineCable>(environment);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "FAIL: the Windows window cannot be run: %s\n", e.what());
+    QString why;
+    const std::unique_ptr<WineCable> wine = WineWindow::cableOnDisplay(why);
+    if (!wine) {
+        std::fprintf(stderr, "FAIL: the Windows window cannot be run: %s\n", qPrintable(why));
         return 1;
     }
     TestWineWindow suite(*wine);

@@ -11,7 +11,9 @@
 namespace winapp {
 namespace {
 constexpr wchar_t frameClassName[] = L"TarvoK7PowerWindow";
-constexpr DWORD frameStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+// No WS_CLIPCHILDREN: the group box is a sibling drawn under its options, and the area the
+// options leave free is the window's to paint.
+constexpr DWORD frameStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD frameExStyle = 0;
 constexpr UINT_PTR refreshTimerId = 1;
 constexpr UINT refreshIntervalMs = 1000;
@@ -197,17 +199,22 @@ void MainFrame::placeControl(ControlId id, const DesignRect& rect, bool widenToT
     MoveWindow(control, scaled(rect.x, m_dpi), scaled(rect.y, m_dpi), width, scaled(rect.height, m_dpi), FALSE);
 }
 
-// The status bar keeps the design's height and the panels their widths; the last panel
-// runs to the window's edge.
+// The status bar keeps the design's height and the panels their widths, unless the message
+// font runs a panel's text wider (" Power  ON"): then that panel grows rather than cut it.
+// The last panel runs to the window's edge.
 void MainFrame::layoutStatusPanels()
 {
     HWND bar = GetDlgItem(m_window, statusBarId);
     SendMessageW(bar, SB_SETMINHEIGHT, WPARAM(scaled(statusBarHeight, m_dpi) - 2 * GetSystemMetrics(SM_CYBORDER)), 0);
     SendMessageW(bar, WM_SIZE, 0, 0);
+    int borders[3] = {};
+    SendMessageW(bar, SB_GETBORDERS, 0, reinterpret_cast<LPARAM>(borders));
     int rightEdges[statusPanelCount];
     int edge = 0;
     for (int i = 0; i < statusPanelCount; ++i) {
-        edge += scaled(statusPanelWidths[i], m_dpi);
+        const std::wstring text = widen(panelText(StatusPanel(i)));
+        const int needed = textWidth(bar, m_font, text) + 2 * borders[0] + borders[2] + scaled(4, m_dpi);
+        edge += std::max(scaled(statusPanelWidths[i], m_dpi), needed);
         rightEdges[i] = i + 1 == statusPanelCount ? -1 : edge;
     }
     SendMessageW(bar, SB_SETPARTS, statusPanelCount, reinterpret_cast<LPARAM>(rightEdges));
@@ -367,6 +374,7 @@ std::string MainFrame::guidance() const
 void MainFrame::setPanelText(StatusPanel panel, const std::string& text)
 {
     SendMessageW(GetDlgItem(m_window, statusBarId), SB_SETTEXTW, WPARAM(panel), reinterpret_cast<LPARAM>(widen(text).c_str()));
+    layoutStatusPanels();
 }
 
 std::string MainFrame::panelText(StatusPanel panel) const

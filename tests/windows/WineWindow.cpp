@@ -7,6 +7,13 @@
 #include <exception>
 
 namespace {
+// xdotool takes a POSIX regular expression, where "\\<" would be a word start: only the
+// dot of the title needs its backslash.
+QString titlePattern()
+{
+    return "^" + QString(WineWindow::title).replace(".", "\\.") + "$";
+}
+
 constexpr int kAppearLimitMs = 60'000;
 constexpr int kProbeLimitMs = 30'000;
 
@@ -87,12 +94,19 @@ std::unique_ptr<WineCable> WineWindow::cableOnDisplay(QString& why)
     }
 }
 
+// The next window of the same title must not meet this one, which Wine takes a moment to
+// take off the screen after its process is gone.
 WineWindow::~WineWindow()
 {
     if (m_process && m_process->state() != QProcess::NotRunning) {
         m_process->kill();
         m_process->waitForFinished(10'000);
     }
+    QElapsedTimer waited;
+    waited.start();
+    while (!m_xWindow.isEmpty() && waited.elapsed() < 10'000
+           && xdotool({"search", "--name", titlePattern()}).contains(m_xWindow))
+        QThread::msleep(100);
 }
 
 bool WineWindow::start(QString& why)
@@ -105,9 +119,7 @@ bool WineWindow::start(QString& why)
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < kAppearLimitMs) {
-        // xdotool takes a POSIX regular expression, where "\\<" would be a word start: only the
-        // dot of the title needs its backslash.
-        m_xWindow = xdotool({"search", "--name", "^" + QString(title).replace(".", "\\.") + "$"}).section('\n', 0, 0);
+        m_xWindow = xdotool({"search", "--name", titlePattern()}).section('\n', 0, 0);
         if (!m_xWindow.isEmpty() && read().valid())
             return true;
         if (m_process->state() == QProcess::NotRunning) {

@@ -197,6 +197,24 @@ WineRig::Run WineRig::run(const QString& program, const QStringList& arguments, 
     return result;
 }
 
+void WineRig::restartSession()
+{
+    QProcess killer;
+    prepare(killer);
+    killer.start(wineserver(), {"-k"});
+    killer.waitForFinished(kServerLimitMs);
+    if (m_keeper) {
+        if (!m_keeper->waitForFinished(10'000))
+            m_keeper->kill();
+        m_keeper->waitForFinished(5000);
+    }
+    QProcess waiter;
+    prepare(waiter);
+    waiter.start(wineserver(), {"-w"});
+    waiter.waitForFinished(kServerLimitMs);
+    startKeeper();
+}
+
 std::unique_ptr<QProcess> WineRig::start(const QString& program, const QStringList& arguments)
 {
     auto process = std::make_unique<QProcess>();

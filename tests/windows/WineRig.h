@@ -60,6 +60,10 @@ public:
     // ends it.
     std::unique_ptr<QProcess> start(const QString& program, const QStringList& arguments);
 
+    // Ends every process of the prefix and starts its services again, so that what Wine
+    // reads once a session (the screen's DPI) is read anew.
+    void restartSession();
+
     // What the prefix's COM name leads to ("" when Wine did not create it).
     QString comTarget(const QString& comName) const;
     // Every COM name of the prefix with its target ("COM3 -> /dev/ttyS0"), for messages.

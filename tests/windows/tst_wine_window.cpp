@@ -316,6 +316,7 @@ void TestWineWindow::screenshots()
                     QString::number(shot.dpi), "/f"},
             kRunLimitMs);
         QVERIFY2(set.finished && set.exitCode == 0, set.err);
+        m_wine.wine().restartSession();  // Wine reads the DPI once a session
         QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered)));
         QCOMPARE(m_window->read().dpi, shot.dpi);
         m_window->readUntil([](const WindowReading& r) { return r.byText("&Activate").enabled; }, kRunLimitMs);
@@ -329,6 +330,7 @@ void TestWineWindow::screenshots()
         m_window.reset();
     }
     m_wine.wine().run("reg", {"delete", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/f"}, kRunLimitMs);
+    m_wine.wine().restartSession();
 }
 
 }  // namespace

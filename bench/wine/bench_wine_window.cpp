@@ -48,6 +48,13 @@ ActivateRun runActivate(WineCable& wine, bool supplyAlreadyOn)
             commands.push_back(command.text);
             result.commands += command.text + ' ';
         }
+        if (std::getenv("BENCH_TRACE")) {
+            std::fprintf(stderr, "run: commands at");
+            for (const sim::ReceivedCommand& command : received)
+                std::fprintf(stderr, " %s %.0f", command.text.c_str(),
+                             std::chrono::duration<double, std::milli>(command.time - window.lastClickAt()).count());
+            std::fprintf(stderr, " (ms after the click)\n");
+        }
         if (!received.empty()) {
             result.clickToLastCommandMs =
                 std::chrono::duration<double, std::milli>(received.back().time - window.lastClickAt()).count();

@@ -176,7 +176,7 @@ bool WineWindow::click(const QString& caption)
 
 bool WineWindow::clickAt(const QPoint& clientPoint, bool doubleClick, const QString& heldKey)
 {
-    QStringList arguments{"mousemove", "--sync", "--window", m_xWindow, QString::number(clientPoint.x()),
+    QStringList arguments{"mousemove", "--window", m_xWindow, QString::number(clientPoint.x()),
                           QString::number(clientPoint.y())};
     if (!heldKey.isEmpty())
         arguments << "keydown" << heldKey;

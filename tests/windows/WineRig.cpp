@@ -199,19 +199,7 @@ WineRig::Run WineRig::run(const QString& program, const QStringList& arguments, 
 
 void WineRig::restartSession()
 {
-    QProcess killer;
-    prepare(killer);
-    killer.start(wineserver(), {"-k"});
-    killer.waitForFinished(kServerLimitMs);
-    if (m_keeper) {
-        if (!m_keeper->waitForFinished(10'000))
-            m_keeper->kill();
-        m_keeper->waitForFinished(5000);
-    }
-    QProcess waiter;
-    prepare(waiter);
-    waiter.start(wineserver(), {"-w"});
-    waiter.waitForFinished(kServerLimitMs);
+    endSession();
     startKeeper();
 }
 
@@ -228,6 +216,12 @@ void WineRig::endWine()
 {
     if (m_environment.isEmpty())
         return;
+    endSession();
+    m_environment.clear();
+}
+
+void WineRig::endSession()
+{
     QProcess killer;
     prepare(killer);
     killer.start(wineserver(), {"-k"});
@@ -243,5 +237,4 @@ void WineRig::endWine()
     prepare(waiter);
     waiter.start(wineserver(), {"-w"});
     waiter.waitForFinished(kServerLimitMs);
-    m_environment.clear();
 }

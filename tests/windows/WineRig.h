@@ -79,6 +79,7 @@ private:
     void startKeeper();
     void waitForMappings(const QList<PortMapping>& ports);
     void endWine();
+    void endSession();  // every process of the prefix ended, the server gone
 
     QTemporaryDir m_dir;
     QProcessEnvironment m_environment;

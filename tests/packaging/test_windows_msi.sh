@@ -56,7 +56,7 @@ for case in "$msi32:win32:Intel;1033" "$msi64:win64:x64;1033"; do
     fail "$label installs $(table "$msi" File | cut -f3 | tr '\n' ' ') instead of: $(echo $expected)"
   licence=$(table "$msi" Control | awk -F'\t' '$1 == "LicenceDialog" && $3 == "ScrollableText" { print $10 }')
   plain=$(tr -s ' \n' ' ' <"$source_dir/LICENSE" | sed 's/ $//')
-  shown=$(sed -e 's/\\par/ /g' -e 's/^{\\rtf1[^ ]* //' -e 's/}$//' -e 's/\\\([{}\\]\)/\1/g' <<<"$licence" | tr -s ' ')
+  shown=$(sed -e 's/\\par/ /g' -e 's/^.*\\fs16 //' -e 's/}$//' -e 's/\\\([{}\\]\)/\1/g' <<<"$licence" | tr -s ' ')
   [[ ${shown% } == "$plain" ]] && pass "$label shows the project's licence before installing" ||
     fail "$label's licence page differs from LICENSE: $shown"
   table "$msi" InstallUISequence | grep -q $'^LicenceDialog\tNOT Installed\t' &&
@@ -68,7 +68,7 @@ done
 upgrade_dir=$work/upgrade-programs
 cp -r "$built/win64" "$upgrade_dir"
 [[ -f $upgrade_dir/tarvo_k7_power.exe ]] || cp "$upgrade_dir/tarvo_k7_ctl.exe" "$upgrade_dir/tarvo_k7_power.exe"
-newer=${version%.*}.$((10#${version##*.} + 1))
+newer=$(printf '%s.%02d' "${version%.*}" $((10#${version##*.} + 1)))
 upgrade=$work/tarvo_k7_power-$newer-x64.msi
 "$source_dir/packaging/windows/make-msi" "$upgrade_dir" x64 "$newer" "$upgrade" ||
   { echo "FAIL: make-msi could not build the upgrade $newer" >&2; exit 1; }

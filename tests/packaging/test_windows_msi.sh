@@ -39,7 +39,7 @@ version=$(sed -n 's/^project(tarvo_k7_power VERSION \([0-9.]*\).*/\1/p' "$source
 
 # --- what the packages hold -------------------------------------------------------------
 # table MSI NAME: the table's rows, without msiinfo's three header lines.
-table() { msiinfo export "$1" "$2" 2>/dev/null | tail -n +4; }
+table() { msiinfo export "$1" "$2" 2>/dev/null | tr -d '\r' | tail -n +4; }
 property() { table "$1" Property | awk -F'\t' -v name="$2" '$1 == name { print $2 }'; }
 for case in "$msi32:win32:Intel;1033" "$msi64:win64:x64;1033"; do
   IFS=: read -r msi arch template <<<"$case"
@@ -56,7 +56,7 @@ for case in "$msi32:win32:Intel;1033" "$msi64:win64:x64;1033"; do
     fail "$label installs $(table "$msi" File | cut -f3 | tr '\n' ' ') instead of: $(echo $expected)"
   licence=$(table "$msi" Control | awk -F'\t' '$1 == "LicenceDialog" && $3 == "ScrollableText" { print $10 }')
   plain=$(tr -s ' \n' ' ' <"$source_dir/LICENSE" | sed 's/ $//')
-  shown=$(sed -e 's/\\par/ /g' -e 's/^{\\rtf1[^ ]* //' -e 's/}$//' -e 's/\\\([{}\\]\)/\1/g' <<<"$licence" | tr -s ' ')
+  shown=$(sed -e 's/\\par/ /g' -e 's/^.*\\fs16 //' -e 's/}$//' -e 's/\\\([{}\\]\)/\1/g' <<<"$licence" | tr -s ' ')
   [[ ${shown% } == "$plain" ]] && pass "$label shows the project's licence before installing" ||
     fail "$label's licence page differs from LICENSE: $shown"
   table "$msi" InstallUISequence | grep -q $'^LicenceDialog\tNOT Installed\t' &&
@@ -68,7 +68,7 @@ done
 upgrade_dir=$work/upgrade-programs
 cp -r "$built/win64" "$upgrade_dir"
 [[ -f $upgrade_dir/tarvo_k7_power.exe ]] || cp "$upgrade_dir/tarvo_k7_ctl.exe" "$upgrade_dir/tarvo_k7_power.exe"
-newer=${version%.*}.$((10#${version##*.} + 1))
+newer=$(printf '%s.%02d' "${version%.*}" $((10#${version##*.} + 1)))
 upgrade=$work/tarvo_k7_power-$newer-x64.msi
 "$source_dir/packaging/windows/make-msi" "$upgrade_dir" x64 "$newer" "$upgrade" ||
   { echo "FAIL: make-msi could not build the upgrade $newer" >&2; exit 1; }
@@ -76,12 +76,25 @@ upgrade=$work/tarvo_k7_power-$newer-x64.msi
 # --- installed, upgraded and removed under Wine ------------------------------------------
 "$wine" wineboot -i >/dev/null 2>&1 && "$wineserver" -w || { echo "FAIL: Wine could not boot a prefix" >&2; exit 1; }
 drive=$WINEPREFIX/drive_c
-shortcut="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Tarvo K7 Power.lnk"
+# The Start menu of all users, where Windows puts it for a per-machine package; Wine 8 puts
+# it into the user's own Start menu instead.
+shortcuts=("$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Tarvo K7 Power.lnk"
+           "$drive/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Tarvo K7 Power.lnk")
+shortcut_left() { local link; for link in "${shortcuts[@]}"; do [[ -e $link ]] && echo "$link"; done; }
+# The shortcut, and that it leads to the installed window program.
+has_shortcut() {
+  local link
+  link=$(shortcut_left | head -n 1)
+  [[ -n $link ]] && strings -a "$link" | grep -qF 'C:\Program Files\Tarvo K7 Power\tarvo_k7_power.exe'
+}
 windows_path() { echo "Z:${1//\//\\}"; }
 msiexec() { "$wine" msiexec "$@" >"$work/msiexec.log" 2>&1; local code=$?; "$wineserver" -w; return $code; }
-# The uninstall entries whose DisplayName is Tarvo K7 Power, as "version" lines.
+# The uninstall entries whose DisplayName is Tarvo K7 Power, as "version" lines; those of
+# 32-bit packages are in the 32-bit view of the registry.
 entries() {
-  "$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | tr -d '\r' |
+  for view in Software Software\\Wow6432Node; do
+    "$wine" reg query "HKLM\\$view\\Microsoft\\Windows\\CurrentVersion\\Uninstall" /s 2>/dev/null
+  done | tr -d '\r' |
     awk '/^HKEY/ { name = ""; version = "" } $1 == "DisplayName" { $1 = $2 = ""; name = substr($0, 3) }
          $1 == "DisplayVersion" { version = $3 } name == "Tarvo K7 Power" && version != "" { print version; name = "" }'
 }
@@ -104,9 +117,11 @@ for case in "$msi64:Program Files:win64" "$msi32:Program Files (x86):win32"; do
   [[ $(entries) == "$version" ]] && pass "one uninstall entry, Tarvo K7 Power $version" ||
     fail "uninstall entries: $(entries | tr '\n' ' ')"
   if [[ -f $built/$arch/tarvo_k7_power.exe ]]; then
-    [[ -f $shortcut ]] && pass "the Start menu has Tarvo K7 Power" || fail "no Start menu shortcut"
+    has_shortcut && pass "the Start menu has Tarvo K7 Power, to the window program" ||
+      fail "no Start menu shortcut to the window program: $(shortcut_left)"
   else
-    [[ ! -e $shortcut ]] && pass "no window program yet, so no Start menu shortcut" || fail "a shortcut to no program"
+    [[ -z $(shortcut_left) ]] && pass "no window program yet, so no Start menu shortcut" ||
+      fail "a shortcut to no program: $(shortcut_left)"
   fi
   if [[ $arch == win64 ]]; then
     reply=$("$wine" "$target/tarvo_k7_ctl.exe" --version 2>&1 | tr -d '\r')
@@ -117,15 +132,15 @@ for case in "$msi64:Program Files:win64" "$msi32:Program Files (x86):win32"; do
       fail "the upgrade to $newer: $(tail -n 5 "$work/msiexec.log")"; fi
     [[ $(entries) == "$newer" ]] && pass "$newer replaced $version: one uninstall entry" ||
       fail "after the upgrade, uninstall entries: $(entries | tr '\n' ' ')"
-    installed "$target" $(cd "$upgrade_dir" && ls) && [[ -f $shortcut ]] &&
-      pass "the upgrade's programs and the Start menu shortcut \"Tarvo K7 Power\" are in place" ||
-      fail "after the upgrade: $(ls "$target" 2>&1), shortcut: $(ls "$(dirname "$shortcut")" 2>&1)"
+    installed "$target" $(cd "$upgrade_dir" && ls) && has_shortcut &&
+      pass "the upgrade's programs and the Start menu shortcut \"Tarvo K7 Power\" to the window program are in place" ||
+      fail "after the upgrade: $(ls "$target" 2>&1), shortcut: $(shortcut_left)"
     msi=$upgrade
   fi
   if msiexec /x "$(windows_path "$msi")" /qn; then pass "msiexec /x $(basename "$msi") /qn"; else
     fail "msiexec /x: $(tail -n 5 "$work/msiexec.log")"; fi
-  [[ ! -e $target && ! -e $shortcut && -z $(entries) ]] && pass "nothing of $label is left" ||
-    fail "left behind: $(ls "$target" 2>&1) shortcut: $([[ -e $shortcut ]] && echo yes) entries: $(entries)"
+  [[ ! -e $target && -z $(shortcut_left) && -z $(entries) ]] && pass "nothing of $label is left" ||
+    fail "left behind: $(ls "$target" 2>&1) shortcut: $(shortcut_left) entries: $(entries)"
 done
 
 ((failures == 0)) && echo "all Windows installer checks passed" || echo "$failures Windows installer check(s) failed" >&2

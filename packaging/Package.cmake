@@ -15,7 +15,19 @@ add_custom_command(OUTPUT ${changelog}
   DEPENDS debian/changelog
   VERBATIM)
 add_custom_target(tarvo_package_changelog ALL DEPENDS ${changelog})
-install(FILES debian/copyright ${changelog} DESTINATION ${TARVO_DOC_DIR})
+install(FILES ${changelog} DESTINATION ${TARVO_DOC_DIR})
+
+# The copyright file ends with the licence's text from LICENSE, as the machine-readable
+# format wants it: each line indented by one blank, an empty line as " .".
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+string(REGEX REPLACE "\n$" "" licence "${licence}")
+string(REPLACE "\n\n" "\n.\n" licence "${licence}")
+string(REPLACE "\n" "\n " licence "${licence}")
+file(READ debian/copyright copyright)
+set(copyright_file ${CMAKE_CURRENT_BINARY_DIR}/copyright)
+file(CONFIGURE OUTPUT ${copyright_file} CONTENT "${copyright} ${licence}\n" @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE debian/copyright)
+install(FILES ${copyright_file} DESTINATION ${TARVO_DOC_DIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${TARVO_PACKAGE_NAME})

@@ -42,3 +42,12 @@ function(tarvo_user_program target)
   add_custom_target(${target}_man_page ALL DEPENDS ${page}.gz)
   install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endfunction()
+
+# The declared programs, one a line, in <build>/user-programs.txt once the whole project is
+# read: scripts/cross-windows builds and ships exactly these.
+function(tarvo_write_user_programs)
+  get_property(programs GLOBAL PROPERTY TARVO_USER_PROGRAMS)
+  list(JOIN programs "\n" text)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/user-programs.txt CONTENT "${text}\n")
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tarvo_write_user_programs)

@@ -32,9 +32,11 @@ ShownWindow showState(const WindowState& state)
 
     const bool portChosen = state.chosenLine > 0;
     const bool detected = portChosen && state.detected;
-    shown.portPanel = detected ? " " + chosenPortName(state) : noReading;
+    // append(), not a literal + a temporary: MinGW's GCC 12 at -O3 takes the latter for an
+    // overlapping copy (-Wrestrict) and the Windows build treats warnings as errors.
+    shown.portPanel = detected ? std::string(" ").append(chosenPortName(state)) : noReading;
     shown.linkPanel = state.link ? (*state.link ? "  " : " ") + core::linkText(*state.link) : noReading;
-    shown.powerPanel = state.supply ? " " + core::powerText(state.supply->powerState) : noReading;
+    shown.powerPanel = state.supply ? std::string(" ").append(core::powerText(state.supply->powerState)) : noReading;
     shown.voltagePanel = state.supply ? " " + state.supply->voltageText : noReading;
     switch (state.identityShown) {
     case IdentityShown::Nothing:

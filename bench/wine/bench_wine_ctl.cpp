@@ -6,6 +6,7 @@
 // cable records a command once its last byte is in, 67 ms after it left at 300 baud); the
 // last ratio leaves that start out.
 #include "WineCable.h"
+#include "ActivateCable.h"
 #include "WireFloor.h"
 
 #include <QCoreApplication>
@@ -27,13 +28,7 @@ struct ActivateRun {
 
 ActivateRun runActivate(WineCable& wine, bool supplyAlreadyOn)
 {
-    auto cable = std::make_shared<sim::SimulatedCable>();
-    cable->setRelay(sim::Relay::Phase2Unpowered);
-    if (supplyAlreadyOn) {
-        cable->receive("m9");
-        cable->clearRecord();
-    }
-    const sim::CableOnPort& port = wine.plug(cable, sim::CableTiming::baud300());
+    const sim::CableOnPort& port = wine.plug(bench::activateCable(supplyAlreadyOn), sim::CableTiming::baud300());
     const WineRig::Run run = wine.run("tarvo_k7_ctl.exe", {"--port", "COM1", "activate"});
 
     ActivateRun result;

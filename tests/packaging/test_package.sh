@@ -138,6 +138,13 @@ missing=$(while read -r path; do [[ -s $path ]] || echo "$path"; done <"$work/ex
 [[ -z $missing ]] && pass "every file is in place and not empty" || fail "missing or empty: $missing"
 check "the udev rule is the project's" cmp "$source_dir/packaging/60-tarvo-k7.rules" \
   /usr/lib/udev/rules.d/60-tarvo-k7.rules
+# The licence: the project's LICENSE as the copyright file's Expat text, MIT in the metainfo.
+copyright=/usr/share/doc/$package/copyright
+licence=$(sed -n '/^License: Expat$/,$p' "$copyright" | tail -n +2 | sed -e 's/^ //' -e 's/^\.$//')
+[[ $licence == "$(cat "$source_dir/LICENSE")" ]] && pass "the copyright file holds the project's licence (Expat)" ||
+  fail "the copyright file's licence differs from LICENSE: $(diff <(echo "$licence") "$source_dir/LICENSE")"
+grep -q '<project_license>MIT</project_license>' "/usr/share/metainfo/$app_id.metainfo.xml" &&
+  pass "the metainfo names the licence: MIT" || fail "the metainfo lacks project_license MIT"
 check "desktop-file-validate passes" desktop-file-validate "/usr/share/applications/$app_id.desktop"
 check "appstreamcli validate passes" appstreamcli validate --no-net "/usr/share/metainfo/$app_id.metainfo.xml"
 

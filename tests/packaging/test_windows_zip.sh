@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows zip as a user unpacks it: made by scripts/package --windows, it holds the
-# programs scripts/cross-windows builds, 32-bit ones in win32\ and 64-bit ones in win64\,
-# and a read-me in Windows line endings that names each of them.
+# programs users run that scripts/cross-windows builds, 32-bit ones in win32\ and 64-bit
+# ones in win64\, no test program, the licence, and a read-me in Windows line endings that
+# names each program.
 #   test_windows_zip.sh SOURCE_DIR [REQUIRED_PROGRAM...]
 set -uo pipefail
 source_dir=$1
@@ -19,25 +20,29 @@ if ! "$source_dir/scripts/package" --windows >"$work/package.log" 2>&1; then
   echo "FAIL: scripts/package --windows failed" >&2
   exit 1
 fi
-zip=$(tail -n 1 "$work/package.log")
+zip=$(tail -n 1 "$work/package.log")  # the MSIs before it: test_windows_msi.sh
 [[ $zip == *.zip && -f $zip ]] || { echo "FAIL: no zip made ($zip)" >&2; exit 1; }
 pass "scripts/package --windows made $(basename "$zip")"
 
 top=$(basename "$zip" .zip)
 built=$(dirname "$zip")/programs
-# What the zip should hold: the read-me and every program that was built, nothing else.
+# What the zip should hold: the read-me, the licence and every program built for users,
+# nothing else.
 {
   echo "$top/README.txt"
+  echo "$top/LICENSE.txt"
   for arch in win32 win64; do
     for exe in "$built/$arch"/*.exe; do echo "$top/$arch/$(basename "$exe")"; done
   done
 } | sort >"$work/expected"
 unzip -Z1 "$zip" | grep -v '/$' | sort >"$work/zipped"
 if diff "$work/expected" "$work/zipped" >"$work/diff"; then
-  pass "the zip holds the read-me and the $(($(wc -l <"$work/expected") - 1)) programs built"
+  pass "the zip holds the read-me, the licence and the $(($(wc -l <"$work/expected") - 2)) programs built"
 else
   fail "the zip's files differ from what was built: $(cat "$work/diff")"
 fi
+testing=$(unzip -Z1 "$zip" | grep -E '(serial_check|port_listing_check|wine_device_fixture)\.exe$|\.dll$')
+[[ -z $testing ]] && pass "no test program is in the zip" || fail "test programs in the zip: $testing"
 
 unzip -q "$zip" -d "$work/unzipped"
 root=$work/unzipped/$top
@@ -46,12 +51,13 @@ for program in "${required[@]}"; do
     [[ -f $root/$arch/$program.exe ]] && pass "$arch\\$program.exe is there" || fail "$arch\\$program.exe is missing"
   done
 done
+# Console or window (GUI) programs alike.
 for exe in "$root"/win32/*.exe; do
-  [[ $(file -b "$exe") == "PE32 executable (console) Intel 80386"* ]] ||
+  [[ $(file -b "$exe") =~ ^"PE32 executable ("(console|GUI)") Intel 80386" ]] ||
     fail "win32\\$(basename "$exe") is no 32-bit Windows program: $(file -b "$exe")"
 done
 for exe in "$root"/win64/*.exe; do
-  [[ $(file -b "$exe") == "PE32+ executable (console) x86-64"* ]] ||
+  [[ $(file -b "$exe") =~ ^"PE32+ executable ("(console|GUI)") x86-64" ]] ||
     fail "win64\\$(basename "$exe") is no 64-bit Windows program: $(file -b "$exe")"
 done
 ((failures == 0)) && pass "win32\\ holds 32-bit programs, win64\\ 64-bit ones"
@@ -60,6 +66,10 @@ readme=$root/README.txt
 lines=$(wc -l <"$readme")
 [[ $(grep -c $'\r$' "$readme") -eq $lines && $lines -gt 0 ]] &&
   pass "the read-me has Windows line endings" || fail "the read-me has lines without CR"
+[[ $(tr -d '\r' <"$root/LICENSE.txt") == "$(cat "$source_dir/LICENSE")" &&
+   $(grep -c $'\r$' "$root/LICENSE.txt") -eq $(wc -l <"$root/LICENSE.txt") ]] &&
+  pass "LICENSE.txt is the project's licence, with Windows line endings" ||
+  fail "LICENSE.txt differs from LICENSE or lacks Windows line endings"
 grep -q "^tarvo_k7_power [0-9.]* for Windows"$'\r$' "$readme" &&
   pass "the read-me names the version" || fail "the read-me lacks its title: $(head -n 1 "$readme")"
 unnamed=$(cd "$root" && for exe in win32/*.exe win64/*.exe; do

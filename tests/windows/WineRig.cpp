@@ -44,7 +44,7 @@ QString WineRig::wineserver()
 }
 
 WineRig::WineRig(const QString& preloadPath, const QList<PortMapping>& ports,
-                 const QProcessEnvironment& environment)
+                 const QProcessEnvironment& environment, const QStringList& nativeDlls)
     : m_dir(QDir::tempPath() + "/tarvo-wine-XXXXXX")
 {
     if (!QFileInfo(loader()).isExecutable() || !QFileInfo(wineserver()).isExecutable())
@@ -61,7 +61,11 @@ WineRig::WineRig(const QString& preloadPath, const QList<PortMapping>& ports,
     m_environment.insert("WINEARCH", "win64");
     // TARVO_WINEDEBUG=+timestamp,+comm shows what Wine's serial layer does, for a diagnosis.
     m_environment.insert("WINEDEBUG", qEnvironmentVariable("TARVO_WINEDEBUG", "-all"));
-    m_environment.insert("WINEDLLOVERRIDES", "mscoree,mshtml=");  // no Mono or Gecko prompts
+    // No Mono or Gecko prompts; the DLLs given take the place of Wine's own.
+    QString overrides = "mscoree,mshtml=";
+    for (const QString& dll : nativeDlls)
+        overrides += ";" + QFileInfo(dll).completeBaseName() + "=n,b";
+    m_environment.insert("WINEDLLOVERRIDES", overrides);
     m_environment.insert("LD_PRELOAD", preloadPath);
     m_environment.insert(environment);
 
@@ -74,6 +78,7 @@ WineRig::WineRig(const QString& preloadPath, const QList<PortMapping>& ports,
         if (!import.finished || import.exitCode != 0)
             fail("Wine could not boot a fresh prefix and import the COM port mapping: the import " +
                  describe(import));
+        installNativeDlls(nativeDlls);
         QProcess server;
         server.setProcessEnvironment(m_environment);
         server.start(wineserver(), {"-w"});
@@ -109,6 +114,19 @@ void WineRig::writeRegistryFile(const QList<PortMapping>& ports) const
     for (const PortMapping& port : ports)
         text += "\"" + port.comName.toUtf8() + "\"=\"" + port.unixPath.toUtf8() + "\"\r\n";
     file.write(text);
+}
+
+void WineRig::installNativeDlls(const QStringList& nativeDlls) const
+{
+    // The 64-bit system folder; what Wine put there under the same name is its placeholder
+    // of a built-in DLL.
+    const QDir system32(m_dir.filePath("prefix/drive_c/windows/system32"));
+    for (const QString& dll : nativeDlls) {
+        const QString target = system32.filePath(QFileInfo(dll).fileName());
+        QFile::remove(target);
+        if (!QFile::copy(dll, target))
+            fail("cannot put " + dll + " into the prefix's system folder " + system32.path());
+    }
 }
 
 void WineRig::startKeeper()
@@ -179,10 +197,31 @@ WineRig::Run WineRig::run(const QString& program, const QStringList& arguments, 
     return result;
 }
 
+void WineRig::restartSession()
+{
+    endSession();
+    startKeeper();
+}
+
+std::unique_ptr<QProcess> WineRig::start(const QString& program, const QStringList& arguments)
+{
+    auto process = std::make_unique<QProcess>();
+    prepare(*process);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->start(loader(), QStringList{program} + arguments);
+    return process;
+}
+
 void WineRig::endWine()
 {
     if (m_environment.isEmpty())
         return;
+    endSession();
+    m_environment.clear();
+}
+
+void WineRig::endSession()
+{
     QProcess killer;
     prepare(killer);
     killer.start(wineserver(), {"-k"});
@@ -198,5 +237,4 @@ void WineRig::endWine()
     prepare(waiter);
     waiter.start(wineserver(), {"-w"});
     waiter.waitForFinished(kServerLimitMs);
-    m_environment.clear();
 }

@@ -42,11 +42,13 @@ public:
     };
 
     // Boots the prefix and maps `ports` (an empty unix path leaves a name unmapped).
-    // `environment` is added to every Wine process (the PtyPort's variables). Throws
+    // `environment` is added to every Wine process (the PtyPort's variables).
+    // `nativeDlls` (Linux paths of Windows DLLs) go into the prefix's system folder and are
+    // loaded there in place of Wine's own DLLs of the same name. Throws
     // std::runtime_error with a plain account of what failed: Wine missing, a boot that
     // fails or hangs, a mapping that does not take.
     WineRig(const QString& preloadPath, const QList<PortMapping>& ports,
-            const QProcessEnvironment& environment);
+            const QProcessEnvironment& environment, const QStringList& nativeDlls = {});
     ~WineRig();
     WineRig(const WineRig&) = delete;
     WineRig& operator=(const WineRig&) = delete;
@@ -54,6 +56,13 @@ public:
     // Runs a Windows program (a Linux path to the .exe) to its end, killing it after
     // `limitMs`.
     Run run(const QString& program, const QStringList& arguments, int limitMs);
+    // Starts a Windows program that runs until it is ended (a window); killing the process
+    // ends it.
+    std::unique_ptr<QProcess> start(const QString& program, const QStringList& arguments);
+
+    // Ends every process of the prefix and starts its services again, so that what Wine
+    // reads once a session (the screen's DPI) is read anew.
+    void restartSession();
 
     // What the prefix's COM name leads to ("" when Wine did not create it).
     QString comTarget(const QString& comName) const;
@@ -66,9 +75,11 @@ public:
 private:
     void prepare(QProcess& process) const;
     void writeRegistryFile(const QList<PortMapping>& ports) const;
+    void installNativeDlls(const QStringList& nativeDlls) const;
     void startKeeper();
     void waitForMappings(const QList<PortMapping>& ports);
     void endWine();
+    void endSession();  // every process of the prefix ended, the server gone
 
     QTemporaryDir m_dir;
     QProcessEnvironment m_environment;

@@ -1,7 +1,8 @@
 // tarvo_k7_ctl.exe (64-bit) under Wine against the simulated cable on COM1, side by side
 // with the Linux tarvo_k7_ctl against the same cable set up the same way on a simulated
 // USB serial port: the same commands reach the cable, with DTR off, and the programs say
-// and return the same.
+// and return the same. The Windows port listing finds COM1 through the cable's device nodes
+// that the rig registers in the prefix.
 #include "ActivationScenarios.h"
 #include "TestSuites.h"
 #include "UsbTestbed.h"
@@ -85,8 +86,9 @@ private slots:
     void statusAsOnLinux_data();
     void statusAsOnLinux();
     void jsonShowsDsrReadThroughTheComponent();
-    void listFindsNoPortUnderWine();
-    void withoutPortNothingIsOpened();
+    void listShowsTheCablesPort();
+    void activateWithoutPortTakesTheListedCable();
+    void withoutDevicesNoPortIsListedOrOpened();
     void portNamesThatAreNoPort();
     void doctorFindsNoAdapterAndSendsNothing();
 
@@ -151,24 +153,51 @@ void TestWineCtl::jsonShowsDsrReadThroughTheComponent()
     }
 }
 
-void TestWineCtl::listFindsNoPortUnderWine()
+void TestWineCtl::listShowsTheCablesPort()
 {
-    // Wine's device-setup services list no COM ports: the program says that none is there.
-    const WineRig::Run run = m_wine.run("tarvo_k7_ctl.exe", {"list"});
-    QVERIFY2(run.finished, run.err);
-    QCOMPARE(run.exitCode, 3);
-    QCOMPARE(run.out, QByteArray("Please connect a TARVO K7 USB cable to an USB port...\r\n"));
-    QCOMPARE(run.err, QByteArray("No USB serial port is present. A port that is not listed can be named with "
-                                 "--port NAME.\r\n"));
+    // A USB device whose driver is missing has no COM port: it is no entry of the list.
+    QVERIFY(m_wine.addUsbDevice("USB\\VID_0403&PID_6001\\K7NODRIVER", WineCable::kCableDescription));
+    const WineRig::Run text = m_wine.run("tarvo_k7_ctl.exe", {"list"});
+    const WineRig::Run json = m_wine.run("tarvo_k7_ctl.exe", {"list", "--json"});
+    QVERIFY(m_wine.removeDevice("USB\\VID_0403&PID_6001\\K7NODRIVER"));
+    QVERIFY2(text.finished, text.err);
+    QCOMPARE(text.exitCode, 0);
+    QCOMPARE(text.out, QByteArray("COM1 USB Serial Port on bus USB\r\n"));
+    QVERIFY2(json.out.contains("\"port\": \"COM1\",\r\n      \"entry\": \"COM1 USB Serial Port on bus USB\""),
+             json.out);
 }
 
-void TestWineCtl::withoutPortNothingIsOpened()
+void TestWineCtl::activateWithoutPortTakesTheListedCable()
 {
-    const sim::CableOnPort& cable = m_wine.plug(cableFor(Scenario::Phase2Unpowered));
+    const Scenario scenario = Scenario::Phase2Unpowered;
+    const sim::CableOnPort& cable = m_wine.plug(cableFor(scenario));
     const WineRig::Run run = m_wine.run("tarvo_k7_ctl.exe", {"activate"});
-    QVERIFY2(run.finished, run.err);
-    QCOMPARE(run.exitCode, 3);
-    QVERIFY2(run.err.contains("No USB serial port is present."), run.err);
+    const Outcome picked = recordOf(cable, run.finished ? run.exitCode : -1, run.out, run.err, "COM1");
+    const Outcome named = runUnderWine(scenario, {"activate"});
+    QCOMPARE(picked.commands, QStringLiteral("mI mV mA mU m9 mA mU"));
+    QCOMPARE(picked.exitCode, 0);
+    QCOMPARE(picked.commands, named.commands);
+    QCOMPARE(picked.out, named.out);
+    QCOMPARE(picked.err, named.err);
+}
+
+void TestWineCtl::withoutDevicesNoPortIsListedOrOpened()
+{
+    // The cable's device nodes gone, as when it is unplugged, while COM1 still leads to the
+    // simulated cable: nothing is listed, and nothing is sent to a port not listed.
+    QVERIFY(m_wine.removeCableDevices());
+    const sim::CableOnPort& cable = m_wine.plug(cableFor(Scenario::Phase2Unpowered));
+    const WineRig::Run list = m_wine.run("tarvo_k7_ctl.exe", {"list"});
+    const WineRig::Run activate = m_wine.run("tarvo_k7_ctl.exe", {"activate"});
+    QVERIFY(m_wine.addCableDevices());
+    QVERIFY2(list.finished, list.err);
+    QCOMPARE(list.exitCode, 3);
+    QCOMPARE(list.out, QByteArray("Please connect a TARVO K7 USB cable to an USB port...\r\n"));
+    QCOMPARE(list.err, QByteArray("No USB serial port is present. A port that is not listed can be named with "
+                                  "--port NAME.\r\n"));
+    QVERIFY2(activate.finished, activate.err);
+    QCOMPARE(activate.exitCode, 3);
+    QVERIFY2(activate.err.contains("No USB serial port is present."), activate.err);
     QVERIFY(cable.received().empty());
 }
 
@@ -185,14 +214,26 @@ void TestWineCtl::portNamesThatAreNoPort()
     QVERIFY(cable.received().empty());
 }
 
-// Wine shows no USB device: doctor says so, ends with 1, and the cable on COM1 hears nothing.
+// Without the cable's device nodes doctor finds no adapter; with a USB device that has the
+// cable's description but no COM port, it names the missing driver. Either way it ends with
+// 1 and the cable on COM1 hears nothing.
 void TestWineCtl::doctorFindsNoAdapterAndSendsNothing()
 {
+    const QString withoutDriver = QStringLiteral("USB\\VID_0403&PID_6001\\K7NODRIVER");
+    QVERIFY(m_wine.removeCableDevices());
     const sim::CableOnPort& cable = m_wine.plug(cableFor(Scenario::Phase2Unpowered));
-    const WineRig::Run run = m_wine.run("tarvo_k7_ctl.exe", {"doctor"});
-    QVERIFY2(run.finished, run.err);
-    QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.out, QByteArray("No USB serial adapter is plugged in: plug the TARVO K7 cable into a USB port.\r\n"));
+    const WineRig::Run none = m_wine.run("tarvo_k7_ctl.exe", {"doctor"});
+    const bool added = m_wine.addUsbDevice(withoutDriver, WineCable::kCableDescription);
+    const WineRig::Run noDriver = m_wine.run("tarvo_k7_ctl.exe", {"doctor"});
+    QVERIFY(m_wine.removeDevice(withoutDriver));
+    QVERIFY(m_wine.addCableDevices());
+    QVERIFY(added);
+    QVERIFY2(none.finished, none.err);
+    QCOMPARE(none.exitCode, 1);
+    QCOMPARE(none.out, QByteArray("No USB serial adapter is plugged in: plug the TARVO K7 cable into a USB port.\r\n"));
+    QVERIFY2(noDriver.finished, noDriver.err);
+    QCOMPARE(noDriver.exitCode, 1);
+    QVERIFY2(noDriver.out.contains("Windows has no driver for it, so it has no COM port."), noDriver.out);
     QVERIFY(cable.received().empty());
 }
 

@@ -1,0 +1,351 @@
+// tarvo_k7_power.exe (64-bit) under Wine on a virtual X display against the simulated cable
+// on COM1: the window shows the Linux window's controls at their places, the expert
+// controls come by the keys and by the Ctrl double click on the voltage panel, and real
+// X clicks on Activate, the supply options, Reset, Store Default and Power OFF give the
+// commands, pauses and verdicts of the Linux window, from the same tables.
+//
+// The port list shows the cable only through the product's own SetupAPI listing: the rig
+// registers the cable's device nodes in the prefix (WineCable), as plugging it in does.
+#include "ActivationScenarios.h"
+#include "CablePauseChecks.h"
+#include "GuidanceTexts.h"
+#include "WineCable.h"
+#include "WineWindow.h"
+
+#include <QDir>
+#include <QtTest>
+
+#include <cstdio>
+#include <memory>
+
+using scenarios::Scenario;
+
+namespace {
+
+constexpr int kRunLimitMs = 30'000;
+const QString connectRelayText =
+    "Connect TARVO K7 cable to TARVO Rv60 protection relay, then click 'Activate' button.";
+
+std::shared_ptr<sim::SimulatedCable> cableFor(Scenario scenario)
+{
+    auto cable = std::make_shared<sim::SimulatedCable>();
+    scenarios::setUp(*cable, scenario);
+    return cable;
+}
+
+QString commandsOf(const std::vector<sim::ReceivedCommand>& received)
+{
+    QStringList texts;
+    for (const sim::ReceivedCommand& command : received)
+        texts << QString::fromStdString(command.text);
+    return texts.join(' ');
+}
+
+// The design's place of a control at 100 %; a caption the font runs wider may widen it.
+void checkPlace(const WindowReading& reading, const QString& caption, const QRect& design, bool visible)
+{
+    const WindowReading::Control control = reading.byText(caption);
+    QVERIFY2(!control.className.isEmpty(), qPrintable("no control \"" + caption + "\""));
+    QCOMPARE(control.visible, visible);
+    QCOMPARE(control.rect.topLeft(), design.topLeft());
+    QCOMPARE(control.rect.height(), design.height());
+    QVERIFY2(control.rect.width() >= design.width() && control.rect.width() <= design.width() + 20,
+             qPrintable(caption + " is " + QString::number(control.rect.width()) + " wide"));
+}
+
+class TestWineWindow : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TestWineWindow(WineCable& wine) : m_wine(wine) {}
+
+private slots:
+    void init();
+    void cleanup();
+
+    void showsTheLinuxWindowsControls();
+    void expertKeysRevealAndWiden();
+    void ctrlDoubleClickOnVoltagePanelReveals();
+    void listsTheCableThroughSetupApi();
+    void activateAsOnLinux_data();
+    void activateAsOnLinux();
+    void pausesAsTheCableSeesThem_data();
+    void pausesAsTheCableSeesThem();
+    void closeWithSupplyOnSendsPowerOffFirst();
+    void screenshots();
+    void sessionEndSwitchesTheSupplyOff();  // last: it ends the prefix's session
+
+private:
+    // A fresh window on a fresh cable, listed on COM1.
+    bool startWindow(std::shared_ptr<sim::SimulatedCable> cable, sim::CableTiming timing = sim::CableTiming::instant());
+    // Activate clicked on an unpowered phase 2 relay, and its run over.
+    WindowReading activateAndWait();
+    void runPauseCase(const cable_pauses::PauseCase& theCase, std::vector<sim::ReceivedCommand>& received);
+
+    WineCable& m_wine;
+    std::unique_ptr<WineWindow> m_window;
+    std::shared_ptr<sim::SimulatedCable> m_cable;
+};
+
+void TestWineWindow::init()
+{
+    m_window.reset();
+}
+
+void TestWineWindow::cleanup()
+{
+    m_window.reset();  // killed: the cable first sees no close check
+    m_wine.unplug();
+}
+
+bool TestWineWindow::startWindow(std::shared_ptr<sim::SimulatedCable> cable, sim::CableTiming timing)
+{
+    m_cable = cable;
+    m_wine.plug(m_cable, timing);
+    m_window = std::make_unique<WineWindow>(m_wine);
+    QString why;
+    if (!m_window->start(why)) {
+        qWarning("%s", qPrintable(why));
+        return false;
+    }
+    return true;
+}
+
+// Every caller's cable holds an unpowered phase 2 relay: the run is over once the cable
+// has had its seven commands and the window offers Power OFF.
+WindowReading TestWineWindow::activateAndWait()
+{
+    m_window->click("&Activate");
+    return m_window->readUntil(
+        [&](const WindowReading& r) { return r.byText("&Power OFF").enabled && m_cable->received().size() >= 7; },
+        kRunLimitMs);
+}
+
+void TestWineWindow::showsTheLinuxWindowsControls()
+{
+    QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered)));
+    const WindowReading r = m_window->read();
+    QCOMPARE(r.client, QSize(380, 265));
+    QCOMPARE(r.dpi, 96);
+    checkPlace(r, "&Activate", {140, 160, 73, 25}, true);
+    checkPlace(r, "&Power OFF", {140, 200, 73, 25}, true);
+    checkPlace(r, "&Exit", {234, 200, 73, 25}, true);
+    checkPlace(r, "&Reset", {38, 200, 75, 25}, false);
+    checkPlace(r, "&Store Default", {329, 200, 75, 25}, false);
+    checkPlace(r, "PS on pin 9", {330, 5, 71, 175}, false);
+    checkPlace(r, "Available COM port :", {56, 8, 97, 13}, true);
+    for (const char* option : {"Stop", "4.5V", "5.2V", "5.5V", "8V", "10.4V"})
+        QVERIFY2(!r.byText(option).className.isEmpty() && !r.byText(option).visible, option);
+    QVERIFY(!r.byText("&Power OFF").enabled);
+    QVERIFY(r.byText("&Exit").enabled);
+    QCOMPARE(r.panels, QStringList({" ---", " ---", " ---", " ---", ""}));
+    QVERIFY(m_cable->received().empty());
+}
+
+// The port list comes from the product's SetupAPI listing: the placeholder, then the lone
+// cable, which is chosen by itself.
+void TestWineWindow::listsTheCableThroughSetupApi()
+{
+    QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered)));
+    const WindowReading r = m_window->readUntil([](const WindowReading& r) { return r.portLines.size() == 2; },
+                                                kRunLimitMs);
+    QCOMPARE(r.portLines.value(0), QString("Select COM Port..."));
+    QCOMPARE(r.portLines.value(1), QString("COM1 USB Serial Port on bus USB"));
+    QCOMPARE(r.selectedLine, 1);
+    QCOMPARE(r.guidance(), connectRelayText);
+    QVERIFY(r.byText("&Activate").enabled);
+    QVERIFY(m_cable->received().empty());  // listing opens no port
+
+    // The cable unplugged: gone from the list at the next refresh, and the user is told.
+    QVERIFY(m_wine.removeCableDevices());
+    const WindowReading gone = m_window->readUntil([](const WindowReading& r) { return r.portLines.size() == 1; },
+                                                   kRunLimitMs);
+    QVERIFY(m_wine.addCableDevices());
+    QCOMPARE(gone.portLines, QStringList{"Select COM Port..."});
+    QCOMPARE(gone.guidance(), QString("Please connect a TARVO K7 USB cable to an USB port..."));
+    QVERIFY(!gone.byText("&Activate").enabled);
+}
+
+void TestWineWindow::expertKeysRevealAndWiden()
+{
+    QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered)));
+    const int narrowOuter = m_window->read().outer.width();
+    QVERIFY(narrowOuter < 431);
+    m_window->keys("ctrl+shift+v");
+    const WindowReading r =
+        m_window->readUntil([](const WindowReading& r) { return r.byText("PS on pin 9").visible; }, kRunLimitMs);
+    QVERIFY(r.byText("PS on pin 9").visible);
+    for (const char* caption : {"&Reset", "&Store Default", "Stop", "10.4V"}) {
+        QVERIFY2(r.byText(caption).visible, caption);
+        QVERIFY2(r.byText(caption).enabled, caption);  // the reveal enables them until the rules run again
+    }
+    QCOMPARE(r.outer.width(), 431);
+    QCOMPARE(r.client.height(), 265);
+}
+
+void TestWineWindow::ctrlDoubleClickOnVoltagePanelReveals()
+{
+    QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered)));
+    const int statusBarTop = m_window->read().client.height() - 10;
+    const QPoint voltagePanel(50 + 90 + 65 + 21, statusBarTop);
+    const QPoint powerPanel(50 + 90 + 30, statusBarTop);
+    // A double click without Ctrl, or with Ctrl on another panel, reveals nothing.
+    m_window->clickAt(voltagePanel, true);
+    m_window->clickAt(powerPanel, true, "ctrl");
+    QVERIFY(!m_window->read().byText("PS on pin 9").visible);
+    m_window->clickAt(voltagePanel, true, "ctrl");
+    const WindowReading r =
+        m_window->readUntil([](const WindowReading& r) { return r.byText("PS on pin 9").visible; }, kRunLimitMs);
+    QVERIFY(r.byText("&Reset").visible);
+    QCOMPARE(r.outer.width(), 431);
+}
+
+void TestWineWindow::activateAsOnLinux_data()
+{
+    scenarios::addVerdictRows();
+}
+
+void TestWineWindow::activateAsOnLinux()
+{
+    QFETCH(Scenario, scenario);
+    QFETCH(QString, expectedCommands);
+    QFETCH(QString, expectedMemo);
+    QFETCH(QString, identity);
+    QFETCH(QString, power);
+    QVERIFY(startWindow(cableFor(scenario)));
+    m_window->readUntil([](const WindowReading& r) { return r.byText("&Activate").enabled; }, kRunLimitMs);
+    m_window->click("&Activate");
+    const WindowReading r = m_window->readUntil(
+        [&](const WindowReading& r) {
+            return commandsOf(m_cable->received()) == expectedCommands && r.guidance() == expectedMemo
+                   && r.panels.value(4) == identity && r.panels.value(2) == power;
+        },
+        kRunLimitMs);
+    QCOMPARE(commandsOf(m_cable->received()), expectedCommands);
+    QCOMPARE(r.guidance(), expectedMemo);
+    QCOMPARE(r.panels.value(4), identity);
+    QCOMPARE(r.panels.value(2), power);
+    for (const sim::ReceivedCommand& command : m_cable->received())
+        QVERIFY2(!command.dtrOn, "DTR was on when a command reached the cable");
+}
+
+void TestWineWindow::pausesAsTheCableSeesThem_data()
+{
+    cable_pauses::addPauseCaseRows();
+}
+
+// The operation's own control, clicked through X on a window whose cable Activate has
+// found (the supply operations are offered only then).
+void TestWineWindow::runPauseCase(const cable_pauses::PauseCase& theCase, std::vector<sim::ReceivedCommand>& received)
+{
+    auto cable = std::make_shared<sim::SimulatedCable>();
+    cable->setRelay(theCase.relay);
+    if (!startWindow(cable))
+        return;
+    m_window->readUntil([](const WindowReading& r) { return r.byText("&Activate").enabled; }, kRunLimitMs);
+    QString caption = "&Activate";
+    if (theCase.operation != CableOperation::Activate) {
+        activateAndWait();
+        m_window->keys("ctrl+shift+v");
+        m_window->readUntil([](const WindowReading& r) { return r.byText("&Reset").enabled; }, kRunLimitMs);
+        cable->clearRecord();
+        switch (theCase.operation) {
+        case CableOperation::Choice: caption = QString::fromStdString(core::supplyChoiceLabels.at(theCase.item)); break;
+        case CableOperation::Reset: caption = "&Reset"; break;
+        case CableOperation::StoreDefault: caption = "&Store Default"; break;
+        case CableOperation::PowerOff: caption = "&Power OFF"; break;
+        case CableOperation::Activate: break;
+        }
+    }
+    const std::size_t expected = cable_pauses::parseSequence(theCase.sequence).commands.size();
+    m_window->click(caption);
+    m_window->readUntil([&](const WindowReading&) { return cable->received().size() >= expected; }, kRunLimitMs);
+    QTest::qWait(300);  // anything more that would follow
+    received = cable->received();
+    m_window.reset();
+}
+
+void TestWineWindow::pausesAsTheCableSeesThem()
+{
+    cable_pauses::checkPauseCase(
+        [this](const cable_pauses::PauseCase& theCase, std::vector<sim::ReceivedCommand>& received) {
+            runPauseCase(theCase, received);
+        });
+}
+
+void TestWineWindow::closeWithSupplyOnSendsPowerOffFirst()
+{
+    QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered)));
+    m_window->readUntil([](const WindowReading& r) { return r.byText("&Activate").enabled; }, kRunLimitMs);
+    const WindowReading activated = activateAndWait();
+    QCOMPARE(activated.panels.value(2), QString(" Power  ON"));
+    m_cable->clearRecord();
+    m_window->keys("alt+F4");
+    QCOMPARE(m_window->waitForEnd(kRunLimitMs), 0);
+    QCOMPARE(commandsOf(m_cable->received()), QString("m0 mA mU"));
+}
+
+// Wine's end of the session (wineboot --end-session) asks every window with
+// WM_QUERYENDSESSION and then ends it with WM_ENDSESSION, as a log-off does.
+void TestWineWindow::sessionEndSwitchesTheSupplyOff()
+{
+    QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered)));
+    m_window->readUntil([](const WindowReading& r) { return r.byText("&Activate").enabled; }, kRunLimitMs);
+    QCOMPARE(activateAndWait().panels.value(2), QString(" Power  ON"));
+    m_cable->clearRecord();
+    const WineRig::Run end = m_wine.wine().run("wineboot", {"--end-session"}, kRunLimitMs);
+    QVERIFY2(end.finished, end.err);
+    QVERIFY(m_window->waitForEnd(kRunLimitMs) != -1);
+    QCOMPARE(commandsOf(m_cable->received()), QString("m0 mA mU"));
+}
+
+// The pictures of the README, when asked for (scripts/screenshots): the window with its
+// expert controls after Activate, at 100 % and, in a prefix set to 192 dpi, at 200 %.
+void TestWineWindow::screenshots()
+{
+    const QString folder = qEnvironmentVariable("TARVO_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        QSKIP("TARVO_SCREENSHOT_DIR not set: no pictures asked for");
+    struct Shot {
+        int dpi;
+        QString file;
+    };
+    for (const Shot& shot : {Shot{96, "windows-window.png"}, Shot{192, "windows-window-2x.png"}}) {
+        const WineRig::Run set = m_wine.wine().run(
+            "reg", {"add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d",
+                    QString::number(shot.dpi), "/f"},
+            kRunLimitMs);
+        QVERIFY2(set.finished && set.exitCode == 0, set.err);
+        m_wine.wine().restartSession();  // Wine reads the DPI once a session
+        QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered)));
+        QCOMPARE(m_window->read().dpi, shot.dpi);
+        m_window->readUntil([](const WindowReading& r) { return r.byText("&Activate").enabled; }, kRunLimitMs);
+        activateAndWait();
+        m_window->keys("ctrl+shift+v");
+        const WindowReading r =
+            m_window->readUntil([](const WindowReading& r) { return r.byText("PS on pin 9").visible; }, kRunLimitMs);
+        QCOMPARE(r.outer.width(), 431 * shot.dpi / 96);
+        QTest::qWait(500);
+        QVERIFY(m_window->screenshot(QDir(folder).filePath(shot.file)));
+        m_window.reset();
+    }
+    m_wine.wine().run("reg", {"delete", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/f"}, kRunLimitMs);
+    m_wine.wine().restartSession();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QString why;
+    const std::unique_ptr<WineCable> wine = WineWindow::cableOnDisplay(why);
+    if (!wine) {
+        std::fprintf(stderr, "FAIL: the Windows window cannot be run: %s\n", qPrintable(why));
+        return 1;
+    }
+    TestWineWindow suite(*wine);
+    return QTest::qExec(&suite, argc, argv);
+}
+
+#include "tst_wine_window.moc"

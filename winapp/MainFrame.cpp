@@ -1,0 +1,517 @@
+#include "MainFrame.h"
+
+#include "Dpi.h"
+#include "TextConversion.h"
+
+#include <commctrl.h>
+#include <dbt.h>
+
+#include <algorithm>
+
+namespace winapp {
+namespace {
+constexpr wchar_t frameClassName[] = L"TarvoK7PowerWindow";
+// No WS_CLIPCHILDREN: the group box is a sibling drawn under its options, and the area the
+// options leave free is the window's to paint.
+constexpr DWORD frameStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr DWORD frameExStyle = 0;
+constexpr UINT_PTR refreshTimerId = 1;
+constexpr UINT refreshIntervalMs = 1000;
+// Room a push button keeps between its caption and its edges, both sides together.
+constexpr int buttonCaptionAir = 10;
+
+std::wstring windowText(HWND window)
+{
+    std::wstring text(size_t(GetWindowTextLengthW(window)), L'\0');
+    if (!text.empty())
+        text.resize(size_t(GetWindowTextW(window, text.data(), int(text.size()) + 1)));
+    return text;
+}
+
+std::wstring withoutAccelerator(std::wstring caption)
+{
+    caption.erase(std::remove(caption.begin(), caption.end(), L'&'), caption.end());
+    return caption;
+}
+
+// A control that loses the focus as it is disabled hands it on, so the keyboard keeps
+// working in the window.
+void enableControl(HWND control, bool enabled)
+{
+    if (!enabled && GetFocus() == control)
+        SendMessageW(GetParent(control), WM_NEXTDLGCTL, 0, FALSE);
+    EnableWindow(control, enabled);
+}
+
+int textWidth(HWND control, HFONT font, const std::wstring& text)
+{
+    HDC dc = GetDC(control);
+    const HGDIOBJ previous = SelectObject(dc, font);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
+    SelectObject(dc, previous);
+    ReleaseDC(control, dc);
+    return size.cx;
+}
+}  // namespace
+
+const wchar_t* const MainFrame::applicationTitle = L"Tarvo_K7_Power";
+
+MainFrame::MainFrame(HINSTANCE instance, WindowEvents& events) : m_instance(instance), m_events(events) {}
+
+MainFrame::~MainFrame()
+{
+    if (m_window)
+        DestroyWindow(m_window);
+    if (m_accelerators)
+        DestroyAcceleratorTable(m_accelerators);
+    if (m_font)
+        DeleteObject(m_font);
+}
+
+bool MainFrame::create(int showCommand)
+{
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = windowProcedure;
+    windowClass.hInstance = m_instance;
+    windowClass.hIcon = LoadIconW(m_instance, MAKEINTRESOURCEW(1));
+    windowClass.hIconSm = static_cast<HICON>(LoadImageW(m_instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                        GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = frameClassName;
+    RegisterClassExW(&windowClass);
+
+    m_window = CreateWindowExW(frameExStyle, frameClassName, windowTitle, frameStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                               clientWidth, clientHeight, nullptr, nullptr, m_instance, this);
+    if (!m_window)
+        return false;
+
+    ACCEL expertKeys{FVIRTKEY | FCONTROL | FSHIFT, 'V', expertKeysId};
+    m_accelerators = CreateAcceleratorTableW(&expertKeys, 1);
+
+    createControls();
+    applyDpi(dpiForWindow(m_window));
+    const SIZE outer = designOuterSize();
+    SetWindowPos(m_window, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+    ShowWindow(m_window, showCommand);
+    UpdateWindow(m_window);
+    m_shown = true;
+    m_events.shown();
+    return true;
+}
+
+// Creation order is the tab order. The label comes right before the port list so that a
+// screen reader names the list by it.
+void MainFrame::createControls()
+{
+    constexpr DWORD button = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+    m_toolTips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_window, nullptr,
+                                 m_instance, nullptr);
+
+    for (const ButtonDesign& design : buttonsBeforeSupply) {
+        HWND control = createControl(WC_BUTTONW, design.caption, button & ~(design.expert ? WS_VISIBLE : 0), design.id);
+        if (design.toolTip)
+            addToolTip(control, design.toolTip);
+    }
+
+    HWND group = createControl(WC_BUTTONW, supplyGroupTitle, WS_CHILD | BS_GROUPBOX, supplyGroupId);
+    addToolTip(group, supplyGroupToolTip);
+    for (int i = 0; i < supplyOptionCount; ++i) {
+        const DWORD firstOfGroup = i == 0 ? WS_GROUP | WS_TABSTOP : 0;
+        HWND option = createControl(WC_BUTTONW, supplyOptionCaptions[i], WS_CHILD | BS_AUTORADIOBUTTON | firstOfGroup,
+                                    ControlId(firstSupplyOptionId + i));
+        addToolTip(option, supplyGroupToolTip);
+    }
+
+    createControl(WC_STATICW, portListLabelText, WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT | SS_NOPREFIX,
+                  portListLabelId);
+    createControl(WC_LISTBOXW, nullptr,
+                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY
+                      | LBS_NOINTEGRALHEIGHT,
+                  portListId);
+    createControl(WC_BUTTONW, powerOffButton.caption, button, powerOffId);
+    createControl(WC_EDITW, nullptr,
+                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_CENTER | ES_AUTOVSCROLL,
+                  guidanceId);
+    createControl(STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | CCS_BOTTOM, statusBarId);
+}
+
+HWND MainFrame::createControl(const wchar_t* className, const wchar_t* text, DWORD style, ControlId id)
+{
+    return CreateWindowExW(0, className, text, style, 0, 0, 0, 0, m_window,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), m_instance, nullptr);
+}
+
+void MainFrame::addToolTip(HWND control, const wchar_t* text)
+{
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = m_window;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = const_cast<wchar_t*>(text);
+    SendMessageW(m_toolTips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+// A new monitor scale: a font for it, every control at its scaled place.
+void MainFrame::applyDpi(UINT dpi)
+{
+    m_dpi = dpi;
+    HFONT previous = m_font;
+    m_font = createMessageFont(dpi);
+    for (HWND child = GetWindow(m_window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
+    SendMessageW(m_toolTips, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
+    if (previous)
+        DeleteObject(previous);
+    layoutControls();
+    InvalidateRect(m_window, nullptr, TRUE);
+}
+
+void MainFrame::layoutControls()
+{
+    for (const ButtonDesign& design : buttonsBeforeSupply)
+        placeControl(design.id, design.rect, true);
+    placeControl(powerOffId, powerOffButton.rect, true);
+    placeControl(supplyGroupId, supplyGroupRect, false);
+    for (int i = 0; i < supplyOptionCount; ++i)
+        placeControl(ControlId(firstSupplyOptionId + i), supplyOptionRect(i), false);
+    placeControl(portListLabelId, portListLabelRect, true);
+    placeControl(portListId, portListRect, false);
+    placeControl(guidanceId, guidanceRect, false);
+    layoutStatusPanels();
+}
+
+// A caption that the message font runs wider than the design's font grows its control
+// to the right rather than being clipped.
+void MainFrame::placeControl(ControlId id, const DesignRect& rect, bool widenToText)
+{
+    HWND control = GetDlgItem(m_window, id);
+    int width = scaled(rect.width, m_dpi);
+    if (widenToText) {
+        const int air = id == portListLabelId ? 0 : scaled(buttonCaptionAir, m_dpi);
+        width = std::max(width, textWidth(control, m_font, withoutAccelerator(windowText(control))) + air);
+    }
+    MoveWindow(control, scaled(rect.x, m_dpi), scaled(rect.y, m_dpi), width, scaled(rect.height, m_dpi), FALSE);
+}
+
+// The status bar keeps the design's height and the panels their widths, unless the message
+// font runs a panel's text wider (" Power  ON"): then that panel grows rather than cut it.
+// The last panel runs to the window's edge.
+void MainFrame::layoutStatusPanels()
+{
+    HWND bar = GetDlgItem(m_window, statusBarId);
+    SendMessageW(bar, SB_SETMINHEIGHT, WPARAM(scaled(statusBarHeight, m_dpi) - 2 * GetSystemMetrics(SM_CYBORDER)), 0);
+    SendMessageW(bar, WM_SIZE, 0, 0);
+    int borders[3] = {};
+    SendMessageW(bar, SB_GETBORDERS, 0, reinterpret_cast<LPARAM>(borders));
+    int rightEdges[statusPanelCount];
+    int edge = 0;
+    for (int i = 0; i < statusPanelCount; ++i) {
+        const std::wstring text = widen(panelText(StatusPanel(i)));
+        const int needed = textWidth(bar, m_font, text) + 2 * borders[0] + borders[2] + scaled(4, m_dpi);
+        edge += std::max(scaled(statusPanelWidths[i], m_dpi), needed);
+        rightEdges[i] = i + 1 == statusPanelCount ? -1 : edge;
+    }
+    SendMessageW(bar, SB_SETPARTS, statusPanelCount, reinterpret_cast<LPARAM>(rightEdges));
+}
+
+SIZE MainFrame::designOuterSize() const
+{
+    SIZE outer = outerSizeFor(scaled(clientWidth, m_dpi), scaled(clientHeight, m_dpi), frameStyle, frameExStyle, m_dpi);
+    if (m_expertShown)
+        outer.cx = std::max<LONG>(outer.cx, scaled(expertOuterWidth, m_dpi));
+    return outer;
+}
+
+bool MainFrame::takeKeyboardMessage(MSG& message)
+{
+    if (!m_window)
+        return false;
+    if (m_accelerators && TranslateAcceleratorW(m_window, m_accelerators, &message))
+        return true;
+    return IsDialogMessageW(m_window, &message);
+}
+
+LRESULT CALLBACK MainFrame::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* frame = static_cast<MainFrame*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        frame->m_window = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(frame));
+    }
+    auto* frame = reinterpret_cast<MainFrame*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!frame)
+        return DefWindowProcW(window, message, wParam, lParam);
+    return frame->handle(message, wParam, lParam);
+}
+
+LRESULT MainFrame::handle(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_COMMAND:
+        onCommand(LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    case WM_NOTIFY:
+        onNotify(*reinterpret_cast<const NMHDR*>(lParam));
+        return 0;
+    case WM_TIMER:
+        if (wParam == refreshTimerId)
+            m_events.portsMayHaveChanged();
+        return 0;
+    case WM_DEVICECHANGE:
+        // A port came or went: the list follows at once rather than at the next tick.
+        if (wParam == DBT_DEVICEARRIVAL || wParam == DBT_DEVICEREMOVECOMPLETE || wParam == DBT_DEVNODES_CHANGED)
+            m_events.portsMayHaveChanged();
+        return TRUE;
+    case WM_SIZE:
+        // The status bar keeps to the bottom edge as the window widens or scales.
+        SendDlgItemMessageW(m_window, statusBarId, WM_SIZE, 0, 0);
+        break;
+    case WM_SETCURSOR:
+        if (m_busy) {
+            SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+            return TRUE;
+        }
+        break;
+    case WM_DPICHANGED: {
+        applyDpi(HIWORD(wParam));
+        const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+        const SIZE outer = designOuterSize();
+        SetWindowPos(m_window, nullptr, suggested.left, suggested.top, outer.cx, outer.cy,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
+    case WM_CLOSE:
+        m_events.closeAsked();
+        return 0;
+    case WM_QUERYENDSESSION:
+        // The close check runs now, while Windows waits for the answer: the supply goes
+        // off before the session ends. The session may end all the same.
+        m_events.sessionEndAsked();
+        return TRUE;
+    case WM_ENDSESSION:
+        m_events.sessionEnded(wParam != FALSE);
+        return 0;
+    case WM_DESTROY:
+        KillTimer(m_window, refreshTimerId);
+        m_refreshTimerRunning = false;
+        PostQuitMessage(0);
+        return 0;
+    case WM_NCDESTROY:
+        SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
+        m_window = nullptr;
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcW(m_window, message, wParam, lParam);
+}
+
+void MainFrame::onCommand(int id, int notification)
+{
+    if (id == expertKeysId) {
+        m_events.expertControlsAsked(true);
+        return;
+    }
+    if (id == portListId) {
+        if (notification == LBN_SELCHANGE)
+            m_events.portChosen();
+        return;
+    }
+    if (notification != BN_CLICKED)
+        return;
+    if (id >= firstSupplyOptionId && id < firstSupplyOptionId + supplyOptionCount) {
+        m_events.supplyChoiceClicked(id - firstSupplyOptionId);
+        return;
+    }
+    switch (id) {
+    case activateId: m_events.activateClicked(); break;
+    case resetId: m_events.resetClicked(); break;
+    case storeDefaultId: m_events.storeDefaultClicked(); break;
+    case powerOffId: m_events.powerOffClicked(); break;
+    case exitId: close(); break;
+    default: break;
+    }
+}
+
+// Ctrl + double click on the voltage panel reveals the expert controls.
+void MainFrame::onNotify(const NMHDR& header)
+{
+    if (header.idFrom != statusBarId || header.code != UINT(NM_DBLCLK))
+        return;
+    const auto& mouse = reinterpret_cast<const NMMOUSE&>(header);
+    if (mouse.dwItemSpec == voltagePanel && GetKeyState(VK_CONTROL) < 0)
+        m_events.expertControlsAsked(false);
+}
+
+void MainFrame::destroy()
+{
+    if (m_window)
+        DestroyWindow(m_window);
+}
+
+void MainFrame::close()
+{
+    if (m_window)
+        PostMessageW(m_window, WM_CLOSE, 0, 0);
+}
+
+void MainFrame::setGuidance(const std::string& text)
+{
+    SetDlgItemTextW(m_window, guidanceId, widen(text).c_str());
+}
+
+std::string MainFrame::guidance() const
+{
+    return narrow(windowText(GetDlgItem(m_window, guidanceId)));
+}
+
+void MainFrame::setPanelText(StatusPanel panel, const std::string& text)
+{
+    SendMessageW(GetDlgItem(m_window, statusBarId), SB_SETTEXTW, WPARAM(panel), reinterpret_cast<LPARAM>(widen(text).c_str()));
+    layoutStatusPanels();
+}
+
+std::string MainFrame::panelText(StatusPanel panel) const
+{
+    HWND bar = GetDlgItem(m_window, statusBarId);
+    const LRESULT length = LOWORD(SendMessageW(bar, SB_GETTEXTLENGTHW, WPARAM(panel), 0));
+    std::wstring text(size_t(length) + 1, L'\0');
+    SendMessageW(bar, SB_GETTEXTW, WPARAM(panel), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(size_t(length));
+    return narrow(text);
+}
+
+std::vector<std::string> MainFrame::portLines() const
+{
+    HWND list = GetDlgItem(m_window, portListId);
+    const int count = int(SendMessageW(list, LB_GETCOUNT, 0, 0));
+    std::vector<std::string> lines;
+    for (int i = 0; i < count; ++i) {
+        std::wstring line(size_t(SendMessageW(list, LB_GETTEXTLEN, WPARAM(i), 0)) + 1, L'\0');
+        line.resize(size_t(SendMessageW(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(line.data()))));
+        lines.push_back(narrow(line));
+    }
+    return lines;
+}
+
+void MainFrame::setPortLines(const std::vector<std::string>& lines)
+{
+    HWND list = GetDlgItem(m_window, portListId);
+    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    for (const std::string& line : lines)
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(line).c_str()));
+    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, nullptr, TRUE);
+}
+
+int MainFrame::selectedPort() const
+{
+    const LRESULT index = SendDlgItemMessageW(m_window, portListId, LB_GETCURSEL, 0, 0);
+    return index == LB_ERR ? -1 : int(index);
+}
+
+void MainFrame::selectPort(int index)
+{
+    SendDlgItemMessageW(m_window, portListId, LB_SETCURSEL, WPARAM(index), 0);
+}
+
+int MainFrame::supplyChoice() const
+{
+    for (int i = 0; i < supplyOptionCount; ++i) {
+        if (IsDlgButtonChecked(m_window, firstSupplyOptionId + i) == BST_CHECKED)
+            return i;
+    }
+    return -1;
+}
+
+void MainFrame::setSupplyChoice(int item)
+{
+    for (int i = 0; i < supplyOptionCount; ++i)
+        CheckDlgButton(m_window, firstSupplyOptionId + i, i == item ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void MainFrame::enable(ControlId control, bool enabled)
+{
+    if (control == supplyGroupId) {
+        for (int i = 0; i <= supplyOptionCount; ++i)
+            enableControl(GetDlgItem(m_window, supplyGroupId + i), enabled);
+        return;
+    }
+    enableControl(GetDlgItem(m_window, control), enabled);
+}
+
+bool MainFrame::isEnabled(ControlId control) const
+{
+    return IsWindowEnabled(GetDlgItem(m_window, control));
+}
+
+void MainFrame::revealExpertControls(bool focusIntoGroup)
+{
+    for (int id = supplyGroupId; id < firstSupplyOptionId + supplyOptionCount; ++id)
+        ShowWindow(GetDlgItem(m_window, id), SW_SHOWNA);
+    ShowWindow(GetDlgItem(m_window, resetId), SW_SHOWNA);
+    ShowWindow(GetDlgItem(m_window, storeDefaultId), SW_SHOWNA);
+    if (!m_expertShown) {
+        m_expertShown = true;
+        const SIZE outer = designOuterSize();
+        SetWindowPos(m_window, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (focusIntoGroup) {
+        // On the chosen option when there is one, so that the arrow keys that follow choose
+        // the supply and a screen reader says what appeared.
+        const int chosen = supplyChoice();
+        SendMessageW(m_window, WM_NEXTDLGCTL,
+                     reinterpret_cast<WPARAM>(GetDlgItem(m_window, firstSupplyOptionId + std::max(chosen, 0))), TRUE);
+    }
+}
+
+void MainFrame::focus(ControlId control)
+{
+    SendMessageW(m_window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(m_window, control)), TRUE);
+}
+
+void MainFrame::setBusy(bool busy)
+{
+    m_busy = busy;
+    // The shape follows at once where the cursor is over the window, not at its next move.
+    POINT cursor{};
+    if (GetCursorPos(&cursor) && GetAncestor(WindowFromPoint(cursor), GA_ROOT) == m_window)
+        SetCursor(LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
+}
+
+void MainFrame::startRefreshTimer()
+{
+    if (m_window && !m_refreshTimerRunning)
+        m_refreshTimerRunning = SetTimer(m_window, refreshTimerId, refreshIntervalMs, nullptr) != 0;
+}
+
+void MainFrame::stopRefreshTimer()
+{
+    if (m_window)
+        KillTimer(m_window, refreshTimerId);
+    m_refreshTimerRunning = false;
+}
+
+void MainFrame::messageBox(const std::string& text)
+{
+    MessageBoxW(m_window, widen(text).c_str(), applicationTitle, MB_OK);
+}
+
+void MainFrame::errorBox(const std::string& text)
+{
+    MessageBoxW(m_window, widen(text).c_str(), applicationTitle, MB_OK | MB_ICONERROR);
+}
+
+void MainFrame::beep()
+{
+    MessageBeep(MB_OK);
+}
+
+}  // namespace winapp

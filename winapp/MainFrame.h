@@ -1,0 +1,89 @@
+// The native Windows window: standard controls at the design's places, scaled to the
+// monitor's DPI in the system's message font. It draws what it is told and hands every
+// user action to WindowEvents; it decides nothing about the cable.
+#pragma once
+
+#include "DesignLayout.h"
+#include "WindowEvents.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace winapp {
+
+class MainFrame {
+public:
+    MainFrame(HINSTANCE instance, WindowEvents& events);
+    ~MainFrame();
+    MainFrame(const MainFrame&) = delete;
+    MainFrame& operator=(const MainFrame&) = delete;
+
+    // Creates the window and its controls and shows it. False when Windows refused.
+    bool create(int showCommand);
+    HWND handle() const { return m_window; }
+    // The expert keys, tab and arrow navigation and the accelerators: true when the
+    // message was taken here and must not be dispatched.
+    bool takeKeyboardMessage(MSG& message);
+
+    // What the window shows. Texts are one byte per character, as the core gives them.
+    void setGuidance(const std::string& text);
+    std::string guidance() const;
+    void setPanelText(StatusPanel panel, const std::string& text);
+    std::string panelText(StatusPanel panel) const;
+    // The port list's lines, the placeholder first.
+    std::vector<std::string> portLines() const;
+    void setPortLines(const std::vector<std::string>& lines);
+    int selectedPort() const;  // -1: none
+    void selectPort(int index);
+    int supplyChoice() const;  // -1: none
+    void setSupplyChoice(int item);
+    void enable(ControlId control, bool enabled);
+    bool isEnabled(ControlId control) const;
+    // Shows the supply group, Reset and Store Default and widens the window for them;
+    // from the keyboard the focus goes into the group.
+    void revealExpertControls(bool focusIntoGroup);
+    bool expertControlsShown() const { return m_expertShown; }
+    void focus(ControlId control);
+    void setBusy(bool busy);  // the hourglass over the window while an operation runs
+    void startRefreshTimer();
+    void stopRefreshTimer();
+    bool refreshTimerRunning() const { return m_refreshTimerRunning; }
+    void close();    // as the title bar's close button: the close check decides
+    void destroy();  // the window goes at once; the program ends
+
+    void messageBox(const std::string& text);
+    void errorBox(const std::string& text);
+    void beep();
+
+    static const wchar_t* const applicationTitle;
+
+private:
+    static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void createControls();
+    HWND createControl(const wchar_t* className, const wchar_t* text, DWORD style, ControlId id);
+    void addToolTip(HWND control, const wchar_t* text);
+    void applyDpi(UINT dpi);
+    void layoutControls();
+    void placeControl(ControlId id, const DesignRect& rect, bool widenToText);
+    void layoutStatusPanels();
+    SIZE designOuterSize() const;
+    void onCommand(int id, int notification);
+    void onNotify(const NMHDR& header);
+
+    HINSTANCE m_instance;
+    WindowEvents& m_events;
+    HWND m_window = nullptr;
+    HWND m_toolTips = nullptr;
+    HFONT m_font = nullptr;
+    HACCEL m_accelerators = nullptr;
+    UINT m_dpi = designDpi;
+    bool m_expertShown = false;
+    bool m_busy = false;
+    bool m_refreshTimerRunning = false;
+    bool m_shown = false;
+};
+
+}  // namespace winapp

@@ -1,0 +1,36 @@
+// Hands the serial component's events from its watcher thread to the window's thread: each
+// call is queued and a message to a message-only window wakes that thread, so the calls
+// also run while a message box or a wait of an operation processes messages.
+#pragma once
+
+#include "SerialPort.h"
+
+#include <windows.h>
+
+#include <deque>
+#include <functional>
+#include <mutex>
+
+namespace winapp {
+
+class UiDispatcher {
+public:
+    explicit UiDispatcher(HINSTANCE instance);  // on the window's thread
+    ~UiDispatcher();
+    UiDispatcher(const UiDispatcher&) = delete;
+    UiDispatcher& operator=(const UiDispatcher&) = delete;
+
+    // The component's dispatch function; safe from any thread while this object lives.
+    SerialPort::Dispatch dispatcher();
+
+private:
+    static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void post(std::function<void()> call);
+    void runQueued();
+
+    HWND m_window = nullptr;
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_calls;
+};
+
+}  // namespace winapp

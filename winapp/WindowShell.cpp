@@ -1,0 +1,300 @@
+#include "WindowShell.h"
+
+#include "Activation.h"
+#include "PortList.h"
+#include "SupplyOperation.h"
+
+#include <cstdio>
+#include <exception>
+
+namespace winapp {
+namespace {
+// The core's supply command for a requested operation; Activate has none.
+core::SupplyCommand supplyCommandFor(const window::OperationRequest& request)
+{
+    switch (request.operation) {
+    case window::Operation::SupplyChoice: return core::supplyChoice(request.supplyItem);
+    case window::Operation::Reset: return core::resetSupply;
+    case window::Operation::StoreDefault: return core::storeDefault;
+    case window::Operation::PowerOff:
+    case window::Operation::Activate: break;
+    }
+    return core::powerOff;
+}
+}  // namespace
+
+WindowShell::WindowShell(HINSTANCE instance)
+    : m_frame(instance, *this),
+      m_dispatcher(instance),
+      m_pump([this](MSG& message) { return m_frame.takeKeyboardMessage(message); }),
+      m_comm(m_dispatcher.dispatcher()),
+      m_waiting(m_comm, m_pump),
+      m_channel(m_comm, m_waiting, *this)
+{
+    // A line that changes while no operation reads it: the state rules run again.
+    const auto linesChanged = [this](SerialPort*) {
+        guarded([this] {
+            m_model.linesChanged();
+            draw();
+        });
+    };
+    m_comm.onCtsChanged = linesChanged;
+    m_comm.onDsrChanged = linesChanged;
+}
+
+int WindowShell::run(int showCommand)
+{
+    if (!m_frame.create(showCommand))
+        return 1;
+    return m_pump.run();
+}
+
+void WindowShell::guarded(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& failure) {
+        tell(failure.what(), true);
+    } catch (...) {
+        tell("Unexpected failure", true);
+    }
+}
+
+void WindowShell::tell(const std::string& text, bool isError)
+{
+    if (m_model.unattended()) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        return;
+    }
+    if (isError)
+        m_frame.errorBox(text);
+    else
+        m_frame.messageBox(text);
+}
+
+void WindowShell::shown()
+{
+    guarded([this] { listPorts(); });
+}
+
+void WindowShell::listPorts()
+{
+    m_model.portsListed(core::presentUsbSerialPorts());
+    draw();
+}
+
+void WindowShell::portsMayHaveChanged()
+{
+    // Activate pauses the refresh for its run; a device that came or went then waits for
+    // the next refresh like the timer's tick.
+    guarded([this] {
+        if (m_model.shown().portRefreshRunning)
+            listPorts();
+    });
+}
+
+void WindowShell::portChosen()
+{
+    guarded([this] {
+        m_model.portChosen(m_frame.selectedPort());
+        draw();
+    });
+}
+
+void WindowShell::activateClicked()
+{
+    guarded([this] { startOperation(m_model.activateClicked()); });
+}
+
+// A click on the option that is already checked chooses nothing new.
+void WindowShell::supplyChoiceClicked(int item)
+{
+    guarded([this, item] {
+        if (m_drawn && m_drawn->supplyChecked == item) {
+            return;
+        }
+        startOperation(m_model.supplyChoiceClicked(item));
+    });
+}
+
+void WindowShell::resetClicked()
+{
+    guarded([this] { startOperation(m_model.resetClicked()); });
+}
+
+void WindowShell::storeDefaultClicked()
+{
+    guarded([this] { startOperation(m_model.storeDefaultClicked()); });
+}
+
+void WindowShell::powerOffClicked()
+{
+    guarded([this] { startOperation(m_model.powerOffClicked()); });
+}
+
+void WindowShell::expertControlsAsked(bool byKeyboard)
+{
+    guarded([this, byKeyboard] {
+        m_model.expertRevealed();
+        draw();
+        m_frame.revealExpertControls(byKeyboard);
+    });
+}
+
+void WindowShell::closeAsked()
+{
+    guarded([this] { follow(m_model.closeRequested(window::CloseCause::User)); });
+}
+
+void WindowShell::sessionEndAsked()
+{
+    guarded([this] { follow(m_model.closeRequested(window::CloseCause::SessionEnd)); });
+}
+
+void WindowShell::sessionEnded(bool ending)
+{
+    guarded([this, ending] {
+        if (ending)
+            follow(m_model.closeRequested(window::CloseCause::SessionEnd));
+        else
+            m_model.sessionGoesOn();
+        draw();
+    });
+}
+
+void WindowShell::startOperation(const std::optional<window::OperationRequest>& request)
+{
+    draw();  // a turned-away click may have moved a control the model did not
+    if (request)
+        follow(runOperation(*request));
+}
+
+void WindowShell::follow(window::Requests requests)
+{
+    while (requests.run)
+        requests = runOperation(*requests.run);
+    draw();
+    if (requests.close)
+        m_frame.destroy();
+}
+
+// The run's failure is shown once the model has the run's end, as the Linux window shows
+// it once its handler has unwound.
+window::Requests WindowShell::runOperation(const window::OperationRequest& request)
+{
+    draw();
+    core::CableRun run;
+    std::optional<std::string> failure;
+    try {
+        if (request.operation == window::Operation::Activate) {
+            core::activate(m_channel, request.port, run);
+        } else {
+            core::runSupplyCommand(m_channel, request.port, supplyCommandFor(request), run,
+                                   request.identifyFirst ? core::FirstIdentify::Yes : core::FirstIdentify::No);
+        }
+    } catch (const std::exception& error) {
+        failure = error.what();
+    } catch (...) {
+        failure = "Unexpected failure";
+    }
+    window::Requests next = m_model.operationFinished(request, run, failure.has_value());
+    draw();
+    if (failure)
+        tell(*failure, true);
+    return next;
+}
+
+void WindowShell::guidance(const std::string& text)
+{
+    m_model.guidanceGiven(text);
+    draw();
+}
+
+void WindowShell::openFailed(const std::string& message, bool permissionDenied)
+{
+    m_model.openFailed(permissionDenied);
+    draw();
+    tell(message, false);
+}
+
+void WindowShell::sendFailed()
+{
+    m_model.sendFailed();
+    draw();
+}
+
+void WindowShell::identified(const std::string& identity, const std::string& version)
+{
+    m_model.identified(identity, version);
+    draw();
+}
+
+void WindowShell::supplyMeasured(const std::string& powerState, double measured)
+{
+    m_model.supplyMeasured(powerState, measured);
+    draw();
+}
+
+void WindowShell::supplyFound(const std::string& powerState, const std::string& voltageText)
+{
+    m_model.supplyFound(powerState, voltageText);
+    draw();
+}
+
+void WindowShell::linkFound(bool dsrOn)
+{
+    m_model.linkFound(dsrOn);
+    draw();
+}
+
+void WindowShell::beep()
+{
+    m_frame.beep();
+}
+
+// Only what changed is drawn again: a steady port list keeps its scroll position and a
+// screen reader hears only the news.
+void WindowShell::draw()
+{
+    if (!m_frame.handle())
+        return;
+    const window::ShownWindow shown = m_model.shown();
+    const window::ShownWindow* before = m_drawn ? &*m_drawn : nullptr;
+    const auto changed = [&](auto member) { return !before || before->*member != shown.*member; };
+
+    if (changed(&window::ShownWindow::portLines))
+        m_frame.setPortLines(shown.portLines);
+    if (changed(&window::ShownWindow::portLines) || m_frame.selectedPort() != shown.selectedLine)
+        m_frame.selectPort(shown.selectedLine);
+
+    const std::pair<StatusPanel, std::string window::ShownWindow::*> panels[] = {
+        {portPanel, &window::ShownWindow::portPanel},         {linkPanel, &window::ShownWindow::linkPanel},
+        {powerPanel, &window::ShownWindow::powerPanel},       {voltagePanel, &window::ShownWindow::voltagePanel},
+        {identityPanel, &window::ShownWindow::identityPanel},
+    };
+    for (const auto& [panel, text] : panels) {
+        if (changed(text))
+            m_frame.setPanelText(panel, shown.*text);
+    }
+    if (changed(&window::ShownWindow::guidance))
+        m_frame.setGuidance(shown.guidance);
+
+    if (shown.expertVisible && !m_frame.expertControlsShown())
+        m_frame.revealExpertControls(false);
+    m_frame.enable(activateId, shown.activateEnabled);
+    m_frame.enable(supplyGroupId, shown.supplyChoicesEnabled);
+    m_frame.enable(resetId, shown.resetEnabled);
+    m_frame.enable(storeDefaultId, shown.storeDefaultEnabled);
+    m_frame.enable(powerOffId, shown.powerOffEnabled);
+    if (m_frame.supplyChoice() != shown.supplyChecked)
+        m_frame.setSupplyChoice(shown.supplyChecked);
+
+    m_frame.setBusy(shown.busyCursor);
+    if (shown.portRefreshRunning)
+        m_frame.startRefreshTimer();
+    else
+        m_frame.stopRefreshTimer();
+    m_drawn = shown;
+}
+
+}  // namespace winapp

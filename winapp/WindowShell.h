@@ -1,0 +1,79 @@
+// The native window's shell around the window model: hands the model what the user does
+// and what the cable operations report, runs the operations the model asks for on the
+// core (waiting in the window's 20 ms slices), and draws what the model shows after every
+// call. Every decision is the model's; the cable operations are the core's.
+#pragma once
+
+#include "CommandChannel.h"
+#include "MainFrame.h"
+#include "MessagePump.h"
+#include "Progress.h"
+#include "SerialPort.h"
+#include "UiDispatcher.h"
+#include "WindowEvents.h"
+#include "WindowModel.h"
+#include "WindowWaiting.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace winapp {
+
+class WindowShell : public WindowEvents, private core::Progress {
+public:
+    explicit WindowShell(HINSTANCE instance);
+    WindowShell(const WindowShell&) = delete;
+    WindowShell& operator=(const WindowShell&) = delete;
+
+    // Shows the window and runs its messages until it closes; the exit code.
+    int run(int showCommand);
+
+    // WindowEvents
+    void shown() override;
+    void activateClicked() override;
+    void supplyChoiceClicked(int item) override;
+    void resetClicked() override;
+    void storeDefaultClicked() override;
+    void powerOffClicked() override;
+    void portChosen() override;
+    void portsMayHaveChanged() override;
+    void expertControlsAsked(bool byKeyboard) override;
+    void closeAsked() override;
+    void sessionEndAsked() override;
+    void sessionEnded(bool ending) override;
+
+private:
+    // core::Progress: what a running operation reports, handed to the model and drawn.
+    void guidance(const std::string& text) override;
+    void openFailed(const std::string& message, bool permissionDenied) override;
+    void sendFailed() override;
+    void identified(const std::string& identity, const std::string& version) override;
+    void supplyMeasured(const std::string& powerState, double measured) override;
+    void supplyFound(const std::string& powerState, const std::string& voltageText) override;
+    void linkFound(bool dsrOn) override;
+    void beep() override;
+
+    // Runs a handler so that no exception leaves it into Windows' message dispatch: a
+    // failure shows the default error box, as the window system's own loop would.
+    void guarded(const std::function<void()>& handler);
+    void startOperation(const std::optional<window::OperationRequest>& request);
+    // Runs the operations the model asks for, one after the other, then closes the
+    // window when the model lets it go.
+    void follow(window::Requests requests);
+    window::Requests runOperation(const window::OperationRequest& request);
+    void listPorts();
+    void draw();
+    void tell(const std::string& text, bool isError);  // a box, or standard error when nobody is at the screen
+
+    MainFrame m_frame;
+    UiDispatcher m_dispatcher;
+    MessagePump m_pump;
+    SerialPort m_comm;
+    WindowWaiting m_waiting;
+    core::CommandChannel m_channel;
+    window::WindowModel m_model;
+    std::optional<window::ShownWindow> m_drawn;  // what the window shows now
+};
+
+}  // namespace winapp

@@ -25,7 +25,9 @@ std::string openFailureMessage(const SerialError& failure, const std::string& po
     case SerialFault::NotFound:
         return "Serial port " + portName + " not available (maybe removed)...";
     case SerialFault::InUse:
-        return "Serial port " + portName + " not available (maybe in used)...";
+        // The holders, when known, come after the text the user knows.
+        return "Serial port " + portName + " not available (maybe in used)..." +
+               (failure.holders.empty() ? "" : " " + failure.holders);
     case SerialFault::RateRefused:
         return "Serial port " + portName + " is not able to communicate at " + std::to_string(baudRate) + " bauds...";
     case SerialFault::SettingsRefused:

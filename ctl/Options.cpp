@@ -110,7 +110,6 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
     if (portOption->count() > 0) {
         if (const std::string problem = core::portNameProblem(invocation.port); !problem.empty())
             return usageError(std::move(line), "--port '" + invocation.port + "': " + problem);
-    app.add_option("--trace", invocation.trace);
     }
     if (invocation.command == Command::Supply) {
         const SupplySettingRead read = readSupplySetting(setting);

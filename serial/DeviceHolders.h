@@ -23,7 +23,9 @@ struct DeviceHolder {
 };
 
 // Every process this user may look into that holds the device open, by process id;
-// this process is left out.
+// this process is left out. Unlike the look at open, it follows every absolute link (a
+// device node may sit outside /dev, as a USB bus node in a container does): it serves
+// reports of what went wrong, never the way to an open.
 std::vector<DeviceHolder> deviceHolders(const struct stat& node);
 
 // The command name of a process ("brltty"); empty when it has ended or cannot be seen.

@@ -54,7 +54,7 @@ bool anyNumberedEntry(int dirFd, Visit visit)
 }
 
 // Whether descriptor `fd` listed in `fdDir` (/proc/<pid>/fd) refers to the device of `node`.
-bool descriptorRefersTo(int fdDir, const char* fd, const struct stat& node)
+bool descriptorRefersTo(int fdDir, const char* fd, const struct stat& node, bool onlyDevLinks)
 {
     char target[PATH_MAX];
     const ssize_t length = readlinkat(fdDir, fd, target, sizeof target - 1);
@@ -62,17 +62,17 @@ bool descriptorRefersTo(int fdDir, const char* fd, const struct stat& node)
         return false;  // closed meanwhile
     target[length] = '\0';
     struct stat st {};
-    return mayBeDeviceNode(target) && fstatat(fdDir, fd, &st, 0) == 0 && sameDevice(st, node);
+    return (!onlyDevLinks || mayBeDeviceNode(target)) && target[0] == '/' && fstatat(fdDir, fd, &st, 0) == 0 && sameDevice(st, node);
 }
 
 // Whether the process `pid` (a directory name under /proc) has a descriptor on `node`.
-bool processHolds(int procFd, const char* pid, const struct stat& node)
+bool processHolds(int procFd, const char* pid, const struct stat& node, bool onlyDevLinks)
 {
     // Fails for a process that has ended or that belongs to another user.
     const int fdDir = openat(procFd, (std::string(pid) + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fdDir < 0)
         return false;
-    return anyNumberedEntry(fdDir, [&](const char* fd) { return descriptorRefersTo(fdDir, fd, node); });
+    return anyNumberedEntry(fdDir, [&](const char* fd) { return descriptorRefersTo(fdDir, fd, node, onlyDevLinks); });
 }
 
 // Calls `visit` with each process directory name under /proc until one call returns true.
@@ -95,7 +95,7 @@ bool mayBeDeviceNode(const char* target)
 
 bool deviceHeldOpen(const struct stat& node)
 {
-    return anyProcess([&](int procFd, const char* pid) { return processHolds(procFd, pid, node); });
+    return anyProcess([&](int procFd, const char* pid) { return processHolds(procFd, pid, node, true); });
 }
 
 std::vector<DeviceHolder> deviceHolders(const struct stat& node)
@@ -104,7 +104,7 @@ std::vector<DeviceHolder> deviceHolders(const struct stat& node)
     std::vector<DeviceHolder> holders;
     anyProcess([&](int procFd, const char* pid) {
         const int number = std::atoi(pid);
-        if (number != self && processHolds(procFd, pid, node))
+        if (number != self && processHolds(procFd, pid, node, false))
             holders.push_back({number, processName(number)});
         return false;
     });

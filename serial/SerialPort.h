@@ -38,6 +38,9 @@ public:
         : std::runtime_error(message), cause(cause), errorCode(code) {}
     SerialFault cause;
     int errorCode;
+    // For a port in use: "Held by minicom (process 4242)." when this user may see the
+    // programs that hold it; empty otherwise.
+    std::string holders;
 };
 
 // Builds the component's usual message: its own text followed by " (Error: %d) ".

@@ -290,6 +290,23 @@ bool heldElsewhere(const std::string& path)
     return deviceHeldOpen(node);
 }
 
+// The port is in use: the failure names the programs that hold it, where this user may see them.
+[[noreturn]] void raiseHeldElsewhere(const std::string& path)
+{
+    SerialError failure(SerialFault::InUse,
+                        serialErrorMessage("Error accessing specified device", kCodeAccessDenied), kCodeAccessDenied);
+    struct stat node {};
+    const std::vector<DeviceHolder> holders =
+        stat(path.c_str(), &node) == 0 ? deviceHolders(node) : std::vector<DeviceHolder>{};
+    for (std::size_t i = 0; i < holders.size(); ++i) {
+        failure.holders += i == 0 ? "Held by " : (i + 1 == holders.size() ? " and " : ", ");
+        failure.holders += holders[i].name + " (process " + std::to_string(holders[i].pid) + ")";
+    }
+    if (!holders.empty())
+        failure.holders += ".";
+    throw failure;
+}
+
 }  // namespace
 
 void SerialPort::open()
@@ -305,7 +322,7 @@ void SerialPort::open()
     else
         look();
     if (held)
-        raise("Error accessing specified device", {SerialFault::InUse, kCodeAccessDenied});
+        raiseHeldElsewhere(m_deviceName);
 
     // Linux raises DTR and RTS inside open() itself; from here to TIOCMBIC below the cable
     // sees them raised, so nothing slow goes in between.

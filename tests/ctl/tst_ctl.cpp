@@ -501,7 +501,9 @@ void CtlTest::portThatCannotBeOpened()
     const CtlResult result = rig.run({"activate"});
     QCOMPARE(result.exitCode, 4);
     QCOMPARE(result.out, notDetected);
-    QCOMPARE(result.err, QStringLiteral("Serial port ttyUSB0 not available (maybe in used)...\n"));
+    // The program that holds the port (this test) is named after the known text.
+    QCOMPARE(result.err, QStringLiteral("Serial port ttyUSB0 not available (maybe in used)... Held by test_ctl (process %1).\n")
+                             .arg(QCoreApplication::applicationPid()));
     QVERIFY(rig.commands().isEmpty());
 }
 

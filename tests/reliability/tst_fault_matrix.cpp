@@ -11,6 +11,7 @@
 #include "UnprivilegedRow.h"
 #include "UserOperations.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <chrono>
@@ -24,6 +25,8 @@ namespace {
 const QString title = QStringLiteral("Tarvo_K7_Power");
 const QString portRemoved = QStringLiteral("Serial port ttyUSB0 not available (maybe removed)...");
 const QString portInUse = QStringLiteral("Serial port ttyUSB0 not available (maybe in used)...");
+// Held by another program of this user: the message names it (the process id set aside).
+const QString portHeldByHolder = portInUse + QStringLiteral(" Held by tarvo_port_hold (process N).");
 // The node of these rows gives its group nothing: the tool's device rule is the way.
 const QString portForbidden = QStringLiteral("Serial port ttyUSB0 not available (permission denied)...\n"
                                              "Install the device rule 60-tarvo-k7.rules and plug the cable in again.");
@@ -95,8 +98,8 @@ QList<FaultCase> faultCases()
          {false, portRemoved, {}}},
         {"port locked by another program", Trouble::PortLocked, {}, {}, {false, portInUse, {}},
          {false, portInUse, {}}},
-        {"port held open by another program without a lock", Trouble::PortHeld, {}, {}, {false, portInUse, {}},
-         {false, portInUse, {}}},
+        {"port held open by another program without a lock", Trouble::PortHeld, {}, {}, {false, portHeldByHolder, {}},
+         {false, portHeldByHolder, {}}},
         {"port without permission", Trouble::NoPermission, {}, {}, {false, portForbidden, {}},
          {false, portForbidden, {}}},
     };
@@ -271,7 +274,9 @@ void FaultMatrixTest::faultDuringOperation()
 
     if (trouble != Trouble::CableFault)
         QCOMPARE(rig.commands().size(), commandsBefore);  // a port that did not open got nothing
-    QCOMPARE(boxes.messageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QStringList messages = boxes.messageTexts();
+    messages.replaceInStrings(QRegularExpression(QStringLiteral("\\(process \\d+\\)")), QStringLiteral("(process N)"));
+    QCOMPARE(messages, message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(boxes.errorTexts(), error.isEmpty() ? QStringList() : QStringList{error});
     QVERIFY(boxes.everyCaptionIs(title));
     QVERIFY2(boxes.errorsReportedAfterCleanUp(), "an error box came before the operation had tidied up");

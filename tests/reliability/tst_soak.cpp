@@ -184,7 +184,7 @@ QStringList unexpectedBoxes(const BoxWatch& boxes)
 {
     QStringList unexpected;
     for (const QString& text : boxes.messageTexts()) {
-        if (text != portInUse)
+        if (!text.startsWith(portInUse))  // the holders may be named after it
             unexpected << QStringLiteral("message box \"%1\"").arg(text);
     }
     for (const QString& text : boxes.errorTexts()) {

@@ -2,11 +2,13 @@
 // the user's choice, picks a lone cable and says what to do next.
 #include "PortList.h"
 #include "MainWindow.h"
+#include "NoPortCause.h"
 #include "ui_MainWindow.h"
 
 void MainWindow::refreshPortList()
 {
-    if (m_model.portsListed(core::presentUsbSerialPorts()))
+    const std::vector<std::string> entries = core::presentUsbSerialPorts();
+    if (m_model.portsListed(entries, entries.empty() ? window::noPortCauseNow() : std::string()))
         draw();
 }
 

@@ -1,6 +1,7 @@
 #include "WindowShell.h"
 
 #include "Activation.h"
+#include "NoPortCause.h"
 #include "PortList.h"
 #include "SupplyOperation.h"
 
@@ -79,7 +80,8 @@ void WindowShell::shown()
 
 void WindowShell::listPorts()
 {
-    m_model.portsListed(core::presentUsbSerialPorts());
+    const std::vector<std::string> entries = core::presentUsbSerialPorts();
+    m_model.portsListed(entries, entries.empty() ? window::noPortCauseNow() : std::string());
     draw();
 }
 

@@ -18,6 +18,15 @@ std::string supplyLeftOnText(const std::string& port)
 }
 
 namespace {
+// "Please connect a TARVO K7 USB cable..." keeps its sentence; why no port shows up, when
+// the machine tells, follows on a line of its own.
+std::string connectCableGuidance(const std::string& noPortCause)
+{
+    if (noPortCause.empty())
+        return core::connectCableText;
+    return std::string(core::connectCableText).append("\r\n").append(noPortCause);
+}
+
 bool sameIgnoringCase(const std::string& a, const std::string& b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -69,11 +78,18 @@ void WindowModel::applyRules()
     s.expertJustRevealed = false;
 }
 
-bool WindowModel::portsListed(const std::vector<std::string>& entries)
+bool WindowModel::portsListed(const std::vector<std::string>& entries, const std::string& noPortCause)
 {
     WindowState& s = m_state;
-    if (s.portsListed && entries == s.portEntries)
-        return false;  // steady ports: no flicker, no change of state
+    const bool causeChanged = noPortCause != s.noPortCause;
+    s.noPortCause = noPortCause;
+    if (s.portsListed && entries == s.portEntries) {
+        if (!causeChanged || !entries.empty())
+            return false;  // steady ports: no flicker, no change of state
+        s.guidance = connectCableGuidance(noPortCause);  // still no port, another reason
+        applyRules();
+        return true;
+    }
 
     std::string noted;
     if (s.chosenLine == 0)
@@ -110,7 +126,7 @@ bool WindowModel::portsListed(const std::vector<std::string>& entries)
         } else if (entries.size() > 1) {
             s.guidance = core::selectRightPortText;
         } else {
-            s.guidance = core::connectCableText;
+            s.guidance = connectCableGuidance(noPortCause);
         }
     }
     s.chosenLine = line;

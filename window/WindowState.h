@@ -36,6 +36,7 @@ struct WindowState {
     // line (0: the placeholder, no port; -1: nothing listed yet).
     std::vector<std::string> portEntries;
     bool portsListed = false;
+    std::string noPortCause;  // with no port listed: why, as the machine shows it (one line)
     int chosenLine = -1;
     std::string lastClickedEntry;  // the entry the user last clicked; a refresh's own choice is no click
 

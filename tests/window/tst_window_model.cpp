@@ -68,6 +68,7 @@ QString describe(const std::optional<OperationRequest>& request)
 class WindowModelTest : public QObject {
     Q_OBJECT
 private slots:
+    void noPortCauseFollowsTheGuidance();
     void portListDecisions_data();
     void portListDecisions();
     void steadyPortsChangeNothing();
@@ -147,6 +148,29 @@ void WindowModelTest::portListDecisions()
     QCOMPARE(int(shown.portLines.size()), after.size() + 1);
     QCOMPARE(shown.portLines.front(), core::selectPortPlaceholder);
     QVERIFY(shown.portRefreshRunning);
+}
+
+// With no port listed, why (as the machine tells it) follows the sentence on a line of its
+// own, from the first listing on, when the chosen port goes, and when only the cause changes.
+void WindowModelTest::noPortCauseFollowsTheGuidance()
+{
+    const std::string cause = "TARVO K7 (FTDI) on USB 1-1: no serial driver is bound to it.";
+    const std::string told = std::string(core::connectCableText) + "\r\n" + cause;
+
+    WindowModel first;
+    QVERIFY(first.portsListed({}, cause));
+    QCOMPARE(first.shown().guidance, told);
+    QVERIFY(!first.portsListed({}, cause));  // steady: nothing to draw again
+    QVERIFY(first.portsListed({}, {}));      // the cause went away: the sentence alone
+    QCOMPARE(first.shown().guidance, std::string(core::connectCableText));
+
+    WindowModel gone;
+    gone.portsListed({usb0});
+    gone.portChosen(1);
+    QVERIFY(gone.portsListed({}, cause));
+    QCOMPARE(gone.shown().guidance, told);
+    QVERIFY(gone.portsListed({usb0}, cause));  // a port again: the cause is no guidance
+    QCOMPARE(gone.shown().guidance, std::string(core::connectRelayText));
 }
 
 // A refresh that finds the same ports keeps a detected cable and everything shown.

@@ -1,0 +1,12 @@
+#include "NoPortCause.h"
+
+#include "Findings.h"
+
+namespace window {
+
+std::string noPortCauseNow()
+{
+    return diagnosis::noPortCause(diagnosis::lookAtMachine());
+}
+
+}  // namespace window

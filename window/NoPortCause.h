@@ -1,0 +1,13 @@
+// Why no USB serial port shows up, as the machine tells it right now: for the guidance of a
+// window whose port list is empty.
+#pragma once
+
+#include <string>
+
+namespace window {
+
+// One line naming the cause (a cable without its driver, its interface taken by a braille
+// display service, ...) with its fix; empty when the machine shows no such device.
+std::string noPortCauseNow();
+
+}  // namespace window

@@ -81,11 +81,12 @@ drive=$WINEPREFIX/drive_c
 shortcuts=("$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Tarvo K7 Power.lnk"
            "$drive/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Tarvo K7 Power.lnk")
 shortcut_left() { local link; for link in "${shortcuts[@]}"; do [[ -e $link ]] && echo "$link"; done; }
-# The shortcut, and that it leads to the installed window program.
+# The shortcut, and that it leads to the window program installed in the package's
+# folder ($folder: Program Files, or Program Files (x86) for the 32-bit package).
 has_shortcut() {
   local link
   link=$(shortcut_left | head -n 1)
-  [[ -n $link ]] && strings -a "$link" | grep -qF 'C:\Program Files\Tarvo K7 Power\tarvo_k7_power.exe'
+  [[ -n $link ]] && strings -a "$link" | grep -qF "C:\\$folder\\Tarvo K7 Power\\tarvo_k7_power.exe"
 }
 windows_path() { echo "Z:${1//\//\\}"; }
 msiexec() { "$wine" msiexec "$@" >"$work/msiexec.log" 2>&1; local code=$?; "$wineserver" -w; return $code; }

@@ -294,6 +294,10 @@ void ExpertAndClosingTest::closeDuringAnOperationWaitsForItsEnd()
     }
     QAbstractButton* control = rig.control(running, item);
     control->setFocus();
+    // The instant cable answers a status read at once: held back a little, the read lasts
+    // long enough for the close to come inside it, however slow the machine.
+    if (closeAfter == QStringLiteral("mA"))
+        rig.cable().injectFault('A', sim::Fault::late(std::chrono::milliseconds(100)));
 
     bool closedAtOnce = true;
     QString guidanceMeanwhile;

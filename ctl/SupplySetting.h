@@ -13,4 +13,9 @@ struct SupplySettingRead {
 
 SupplySettingRead readSupplySetting(const std::string& written);
 
+// The setting of a place in the supply choice as the program writes it: "stop", "4.5", ...,
+// "10.4"; and its voltage, 0 for "stop".
+std::string settingText(int item);
+double settingVolts(int item);
+
 }  // namespace ctl

@@ -51,7 +51,12 @@ struct MachineFacts {
     std::string ruleText;               // that rule, or the one the tool installs when none is
 };
 
-MachineFacts lookAtMachine();
+// How much of the machine to look at: everything (the doctor), or only the USB serial
+// adapters that have no port, which is what the window needs once a second while it lists
+// none: no look at other processes (ModemManager, who holds a port), no port opened.
+enum class Look { Everything, AdaptersWithoutPort };
+
+MachineFacts lookAtMachine(Look look = Look::Everything);
 
 // Other programs that have the port open, when this user may see them (Linux); none on
 // Windows, which does not tell.

@@ -203,15 +203,17 @@ UsbAttributes attributesOf(const UsbSerialDevice& device, const std::string& pat
 }
 
 // The device as a USB serial adapter, or nothing when it looks like none.
-bool lookAtDevice(const std::string& device, const MachineFacts& machine, UsbSerialDevice& result)
+bool lookAtDevice(const std::string& device, const MachineFacts& machine, Look look, UsbSerialDevice& result)
 {
+    result.port = ttyOf(device);
+    if (look == Look::AdaptersWithoutPort && !result.port.empty())
+        return false;
     const std::string path = kUsbDevices + device;
     result.location = device;
     result.vendorId = readText(path + "/idVendor");
     result.productId = readText(path + "/idProduct");
     result.manufacturer = readText(path + "/manufacturer");
     result.product = readText(path + "/product");
-    result.port = ttyOf(device);
 
     const UsbAttributes attributes = attributesOf(result, path);
     const std::vector<Interface> interfaces = interfacesOf(device);
@@ -260,18 +262,19 @@ void findInstalledRule(MachineFacts& machine)
 
 }  // namespace
 
-MachineFacts lookAtMachine()
+MachineFacts lookAtMachine(Look look)
 {
     MachineFacts machine;
     machine.usesUdev = true;
     findInstalledRule(machine);
-    machine.modemManager = asProcesses(processesNamed("ModemManager"));
+    if (look == Look::Everything)
+        machine.modemManager = asProcesses(processesNamed("ModemManager"));
     for (const std::string& device : entriesOf(kUsbDevices)) {
         // USB devices only: interfaces carry a colon, root hubs are named usbN.
         if (device.find(':') != std::string::npos || device.rfind("usb", 0) == 0)
             continue;
         UsbSerialDevice found;
-        if (lookAtDevice(device, machine, found))
+        if (lookAtDevice(device, machine, look, found))
             machine.devices.push_back(std::move(found));
     }
     return machine;

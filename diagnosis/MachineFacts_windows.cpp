@@ -95,7 +95,7 @@ bool portBusy(const std::string& port)
 
 }  // namespace
 
-MachineFacts lookAtMachine()
+MachineFacts lookAtMachine(Look look)
 {
     MachineFacts machine;
     machine.ruleText = shippedRuleText();
@@ -122,7 +122,7 @@ MachineFacts lookAtMachine()
                                                            {"idVendor", found.vendorId},
                                                            {"idProduct", found.productId}});
         const bool looksSerial = serialChipOf(found.vendorId) || found.ruleMatches;
-        if (found.port.empty() && !looksSerial)
+        if (found.port.empty() ? !looksSerial : look == Look::AdaptersWithoutPort)
             continue;
         // A composite device's serial function is listed as well; the port shows once.
         if (!found.port.empty() &&

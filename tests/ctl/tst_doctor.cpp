@@ -126,6 +126,8 @@ void DoctorTest::readyPortAndNothingSent()
     QVERIFY2(!anyContains(findings, "blocks: "), qPrintable(findings.join('\n')));
     QVERIFY2(anyContains(findings, "You may open /dev/ttyUSB0"), qPrintable(findings.join('\n')));
     QVERIFY(rig.commands().isEmpty());
+    // The window's look while it lists no port leaves an adapter with a port out.
+    QVERIFY(diagnosis::lookAtMachine(diagnosis::Look::AdaptersWithoutPort).devices.empty());
 }
 
 // The cable's USB device is there, its interface has no driver: no port, told with the
@@ -144,7 +146,7 @@ void DoctorTest::deviceWithoutDriver()
              qPrintable(result.out));
     QVERIFY(result.out.endsWith("\nSomething stands in the way of every USB serial port: see the fixes above.\n"));
 
-    QCOMPARE(QString::fromStdString(diagnosis::noPortCause(diagnosis::lookAtMachine())),
+    QCOMPARE(QString::fromStdString(diagnosis::noPortCause(diagnosis::lookAtMachine(diagnosis::Look::AdaptersWithoutPort))),
              QStringLiteral("A USB serial adapter (0403:6001) is plugged in without a port: No serial driver is bound "
                             "to it, so it has no serial port. Plug it in again; if it stays without a port, load the "
                             "driver with \"sudo modprobe ftdi_sio\"."));
@@ -171,7 +173,7 @@ void DoctorTest::interfaceClaimedByBrltty()
                                  .arg(brltty.pid());
     QCOMPARE(findingsOf(json).value(0), expected);
 
-    const std::string line = diagnosis::noPortCause(diagnosis::lookAtMachine());
+    const std::string line = diagnosis::noPortCause(diagnosis::lookAtMachine(diagnosis::Look::AdaptersWithoutPort));
     QVERIFY2(QString::fromStdString(line).contains(QStringLiteral("brltty (process %1)").arg(brltty.pid())),
              line.c_str());
 }

@@ -80,7 +80,12 @@ SupplySettingRead readSupplySetting(const std::string& written)
         if (const int item = itemOfTenths(*tenths); item > 0)
             return {-1, "'" + written + "' has a decimal comma: use " + asWritten(item)};
     }
-    return {-1, "the supply setting is stop, 4.5, 5.2, 5.5, 8 or 10.4, not '" + written + "'"};
+    return {-1, "the supply setting is " + supplySettingChoices() + ", not '" + written + "'"};
+}
+
+std::string supplySettingChoices()
+{
+    return "stop, 4.5, 5.2, 5.5, 8 or 10.4";
 }
 
 }  // namespace ctl

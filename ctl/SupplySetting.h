@@ -13,4 +13,7 @@ struct SupplySettingRead {
 
 SupplySettingRead readSupplySetting(const std::string& written);
 
+// "stop, 4.5, 5.2, 5.5, 8 or 10.4": the settings as a user writes them.
+std::string supplySettingChoices();
+
 }  // namespace ctl

@@ -30,9 +30,11 @@ bool isCommandWord(std::string_view word)
     return false;
 }
 
+// append(), not a literal + a temporary: MinGW's GCC 12 at -O3 takes the latter for an
+// overlapping copy (-Wrestrict), and the Windows build treats warnings as errors.
 std::string quoted(std::string_view text)
 {
-    return "'" + std::string(text) + "'";
+    return std::string("'").append(text).append("'");
 }
 
 class Reader {

@@ -89,6 +89,7 @@ class CtlTest : public QObject {
     Q_OBJECT
 private slots:
     void helpAndVersion();
+    void manPageSections();
     void usageErrors_data();
     void usageErrors();
     void commands_data();
@@ -136,6 +137,27 @@ void CtlTest::helpAndVersion()
     const CtlResult version = rig.run({"--version"});
     QCOMPARE(version.exitCode, 0);
     QCOMPARE(version.out, QStringLiteral("tarvo_k7_ctl 1.01\n"));
+}
+
+// The exit statuses, the last block of --help, get the man page's own section for them,
+// between OPTIONS and FILES.
+void CtlTest::manPageSections()
+{
+#ifdef TARVO_K7_CTL_MAN_PAGE
+    QProcess unzip;
+    unzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), QStringLiteral(TARVO_K7_CTL_MAN_PAGE)});
+    QVERIFY(unzip.waitForFinished(10000) && unzip.exitCode() == 0);
+    const QString page = QString::fromUtf8(unzip.readAllStandardOutput());
+    const qsizetype options = page.indexOf(QLatin1String("\n.SH OPTIONS\n"));
+    const qsizetype exitStatus = page.indexOf(QLatin1String("\n.SH \"EXIT STATUS\"\n.TP\n0\nready:"));
+    const qsizetype files = page.indexOf(QLatin1String("\n.SH FILES\n"));
+    QVERIFY2(options > 0 && exitStatus > options && files > exitStatus, qPrintable(page));
+    const qsizetype lastStatus = page.indexOf(QLatin1String("\n.TP\n130\ninterrupted by Ctrl+C"));
+    QVERIFY(lastStatus > exitStatus && lastStatus < files);
+    QVERIFY(!page.contains(QLatin1String("Exit status:")));
+#else
+    QSKIP("this build makes no man page (help2man not found, or a cross build)");
+#endif
 }
 
 void CtlTest::usageErrors_data()

@@ -1,6 +1,7 @@
 #include "Activation.h"
 
 #include "CableProtocol.h"
+#include "GuidanceTexts.h"
 #include "ScopeExit.h"
 #include "SupplyStatus.h"
 
@@ -30,7 +31,7 @@ bool identifyAndReadStatus(CommandChannel& channel, const std::string& portName,
     identifyCable(channel, run);
     if (run.detected) {
         channel.progress().identified(run.identity, run.version);
-        channel.progress().guidance("Read current status of TARVO K7 USB Cable...");
+        channel.progress().guidance(readingStatusText);
         run.detected = readSupplyStatus(channel, run.powerState, run.voltageText);
     }
     if (run.detected)
@@ -109,7 +110,7 @@ void readLink(CommandChannel& channel, CableRun& run)
 void identifyCable(CommandChannel& channel, CableRun& run)
 {
     channel.send("mI");
-    channel.progress().guidance("Try to identify TARVO K7 USB Cable...");
+    channel.progress().guidance(identifyingCableText);
     run.identity.assign(identityLength, ' ');
     const int identityBytes = channel.receive(500, run.identity);
     run.detected = isIdentity(run.identity, identityBytes);

@@ -20,6 +20,7 @@ bool CommandChannel::open(const std::string& portName, int baudRate)
     m_comm.writeTimeoutMs = baudRate < 1000 ? 2000 : 50;
     m_comm.setBaudRate(baudRate);
     m_lastDsr.reset();
+    m_openFailure.reset();
     try {
         m_comm.open();
         traceEvent("open", portName + " at " + std::to_string(baudRate) + " baud");
@@ -27,6 +28,7 @@ bool CommandChannel::open(const std::string& portName, int baudRate)
     } catch (const SerialError& failure) {
         const std::string message = openFailureMessage(failure, portName, m_comm.deviceName(), baudRate);
         traceEvent(m_comm.isOpen() ? "open" : "open failed", portName + ": " + message);
+        m_openFailure = failure;
         m_progress.openFailed(message, isPermissionDenied(failure));
         return false;
     }

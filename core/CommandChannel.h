@@ -24,6 +24,9 @@ public:
     bool isOpen() const;
     void clearDtr();
     bool dsr() const;  // false while closed
+    // Why the last open failed, for a caller that tells the causes apart; empty after an
+    // open that succeeded.
+    const std::optional<SerialError>& openFailure() const { return m_openFailure; }
 
     // Sends the first `count` bytes of `text` once the output queue has drained. A send
     // that does not go out in full raises " Error while sending byte on serial port"
@@ -46,6 +49,7 @@ private:
     Waiting& m_waiting;
     Progress& m_progress;
     mutable std::optional<bool> m_lastDsr;  // the DSR level last traced in this open
+    std::optional<SerialError> m_openFailure;
 };
 
 }  // namespace core

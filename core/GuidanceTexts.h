@@ -17,6 +17,10 @@ inline const std::string connectRelayText =
     "Connect TARVO K7 cable to TARVO Rv60 protection relay, then click 'Activate' button.";
 inline const std::string selectRightPortText = "Please select the right COM port for TARVO K7 USB Cable.";
 
+// What an operation is doing, while it does it.
+inline const std::string identifyingCableText = "Try to identify TARVO K7 USB Cable...";
+inline const std::string readingStatusText = "Read current status of TARVO K7 USB Cable...";
+
 // The supply choice by item; the commands and thresholds in CableProtocol follow this order.
 inline const std::array<std::string, 6> supplyChoiceLabels = {"Stop", "4.5V", "5.2V", "5.5V", "8V", "10.4V"};
 

@@ -7,14 +7,18 @@ namespace core {
 namespace {
 std::string permissionDeniedMessage(const std::string& portName, const std::string& devicePath)
 {
-    const std::string header = "Serial port " + portName + " not available (permission denied)...\n";
-    const std::string group = groupThatMayUse(devicePath);
-    if (group.empty())
-        return header + "Install the device rule 60-tarvo-k7.rules and plug the cable in again.";
-    return header + "Add your user to the group " + group + ", which owns " + devicePath +
-           ", then log in again, or install the device rule 60-tarvo-k7.rules and plug the cable in again.";
+    return "Serial port " + portName + " not available (permission denied)...\n" + permissionFix(devicePath);
 }
 }  // namespace
+
+std::string permissionFix(const std::string& devicePath)
+{
+    const std::string group = groupThatMayUse(devicePath);
+    if (group.empty())
+        return "Install the device rule 60-tarvo-k7.rules and plug the cable in again.";
+    return "Add your user to the group " + group + ", which owns " + devicePath +
+           ", then log in again, or install the device rule 60-tarvo-k7.rules and plug the cable in again.";
+}
 
 std::string openFailureMessage(const SerialError& failure, const std::string& portName, const std::string& devicePath,
                                int baudRate)

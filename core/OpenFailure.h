@@ -14,6 +14,10 @@ namespace core {
 std::string openFailureMessage(const SerialError& failure, const std::string& portName, const std::string& devicePath,
                                int baudRate);
 
+// How this user may get the right to open `devicePath`: join the group that owns it, or
+// install the device rule.
+std::string permissionFix(const std::string& devicePath);
+
 // The open failed because this user may not use the port, so another port would not
 // help either. (Windows cannot tell a forbidden port from a busy one.)
 bool isPermissionDenied(const SerialError& failure);

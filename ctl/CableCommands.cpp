@@ -5,12 +5,16 @@
 #include "CableProtocol.h"
 #include "CommandChannel.h"
 #include "ConsoleProgress.h"
+#include "FailureMessage.h"
 #include "GuidanceTexts.h"
 #include "Interruption.h"
 #include "PortChoice.h"
 #include "PortList.h"
 #include "SupplyOperation.h"
+#include "SupplySetting.h"
 #include "Text.h"
+
+#include <algorithm>
 
 namespace ctl {
 
@@ -40,11 +44,38 @@ Report listPorts(Report report)
     return report;
 }
 
-// "Power ON, 10.4V on pin 9": the supply as the status read after the command found it.
-std::string supplyText(const core::CableRun& run)
+// "Power ON, 10.4V on pin 9": the supply as the status read after the command found it,
+// said as the command's result.
+std::string supplyText(const core::CableRun& run, Command command)
 {
-    return core::powerText(withoutLeadingBlanks(run.powerState)) + ", " + withoutLeadingBlanks(run.voltageText) +
-           " on pin 9";
+    const std::string supply =
+        core::powerText(withoutLeadingBlanks(run.powerState)) + ", " + withoutLeadingBlanks(run.voltageText) + " on pin 9";
+    if (command == Command::Reset)
+        return "The supply was reset and came back " + supply;
+    if (command == Command::StoreDefault)
+        return "Stored as the cable's power-up default: " + supply;
+    return supply;
+}
+
+Report reportFor(const Invocation& invocation)
+{
+    Report report;
+    report.command = commandName(invocation.command);
+    if (invocation.command == Command::Supply)
+        report.setting = settingVolts(invocation.supplyItem);
+    return report;
+}
+
+bool isFailure(const std::optional<Outcome>& outcome)
+{
+    return outcome && exitStatus(*outcome) > exitStatus(Outcome::NotReady);
+}
+
+bool isListed(const std::string& port)
+{
+    const std::vector<std::string> present = core::presentUsbSerialPorts();
+    return std::any_of(present.begin(), present.end(),
+                       [&](const std::string& entry) { return core::portNameOf(entry) == port; });
 }
 
 // The cable answered and its status was read: what the user reads and how it ends.
@@ -56,7 +87,7 @@ void judgeDetected(Report& report, const Invocation& invocation)
         report.verdict = core::verdictText(verdict);
         report.outcome = core::relayHasPower(verdict) ? Outcome::Ready : Outcome::NotReady;
     } else {
-        report.verdict = supplyText(run);
+        report.verdict = supplyText(run, invocation.command);
         report.outcome = Outcome::Ready;
     }
 }
@@ -85,9 +116,10 @@ void judge(Report& report, const Invocation& invocation, std::optional<Outcome> 
         report.verdict = openDenied ? core::noPermissionText : core::notDetectedText;
 }
 
-// Runs the cable operation; a failure that stops it is reported, not raised.
+// Runs the cable operation; a failure that stops it is reported, not raised: its outcome,
+// and in `reason` what the user reads about it.
 std::optional<Outcome> runOperation(const Invocation& invocation, core::CommandChannel& channel,
-                                    core::CableRun& run, std::string& error)
+                                    core::CableRun& run, std::string& reason)
 {
     try {
         switch (invocation.command) {
@@ -115,14 +147,15 @@ std::optional<Outcome> runOperation(const Invocation& invocation, core::CommandC
             break;
         }
     } catch (const SerialError& failure) {
-        error = failure.what();
+        reason = "Talking to the cable on " + run.port + " failed (" + withoutLeadingBlanks(failure.what()) +
+                 "). Check the cable, then try again.";
         return Outcome::PortError;
     } catch (const CableProtocol::NumberFormatError& failure) {
-        error = failure.what();
+        reason = failure.what();
         return Outcome::NotDetected;
     } catch (const std::exception& failure) {
         // Not foreseen; still one report with what went wrong, and the port is closed.
-        error = failure.what();
+        reason = failure.what();
         return Outcome::PortError;
     }
     return std::nullopt;
@@ -132,8 +165,7 @@ std::optional<Outcome> runOperation(const Invocation& invocation, core::CommandC
 
 Report runCommand(const Invocation& invocation, std::ostream& progressOut)
 {
-    Report report;
-    report.command = commandText(invocation);
+    Report report = reportFor(invocation);
     if (invocation.command == Command::List)
         return listPorts(std::move(report));
 
@@ -146,27 +178,36 @@ Report runCommand(const Invocation& invocation, std::ostream& progressOut)
     if (interruptionStatus())
         return report;  // nothing was sent yet: stop here
 
+    // A port that was listed and is gone after a failure was unplugged meanwhile; a port
+    // that was never listed (named, not USB) says nothing either way.
+    const bool listedBefore = isListed(choice.port);
     ConsoleProgress progress(progressOut);
     core::BlockingWaiting waiting;
     SerialPort comm(waiting.dispatcher());
     waiting.watch(comm);
     core::CommandChannel channel(comm, waiting, progress);
-    return runOnChannel(invocation, choice.port, channel, progress);
+    report = runOnChannel(invocation, choice.port, channel, progress);
+    const bool failedAfterOpening = report.run && report.run->opened && report.outcome != Outcome::Unconfirmed;
+    if (isFailure(report.outcome) && failedAfterOpening && listedBefore && !isListed(choice.port))
+        report.error = unpluggedMessage(choice.port);
+    return report;
 }
 
 Report runOnChannel(const Invocation& invocation, const std::string& port, core::CommandChannel& channel,
                     ConsoleProgress& progress)
 {
-    Report report;
-    report.command = commandText(invocation);
+    Report report = reportFor(invocation);
     report.port = port;
     core::CableRun run;
     run.port = port;
-    const std::optional<Outcome> failure = runOperation(invocation, channel, run, report.error);
-    if (report.error.empty())
-        report.error = progress.openFailure();
+    std::string stopReason;
+    const std::optional<Outcome> failure = runOperation(invocation, channel, run, stopReason);
     report.run = run;
     judge(report, invocation, failure, progress.openDenied());
+    // The command line's own words for what went wrong; an unconfirmed supply command and a
+    // command the cable does not offer have theirs in the verdict already.
+    if (isFailure(report.outcome) && report.outcome != Outcome::Unconfirmed)
+        report.error = failureMessage({run, channel.openFailure(), progress.openFailure(), stopReason});
     progress.finish(report.verdict);
     return report;
 }

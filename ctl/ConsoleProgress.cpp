@@ -1,13 +1,41 @@
 #include "ConsoleProgress.h"
 
+#include "GuidanceTexts.h"
 #include "Text.h"
 
 namespace ctl {
 
+namespace {
+
+// The step a guidance text announces, as the command line says it.
+std::string stepOf(const std::string& guidance)
+{
+    if (guidance == core::identifyingCableText)
+        return "identifying the cable...";
+    if (guidance == core::readingStatusText)
+        return "reading its supply...";
+    return plainLines(guidance);
+}
+
+// A verdict the run moved past, as the step it was; empty for one that says nothing more.
+std::string stepOf(core::Verdict passed)
+{
+    switch (passed) {
+    case core::Verdict::Unpowered:
+        return "no power on pin 9 yet; switching on at 10.4 V";
+    case core::Verdict::PowerNotConfirmed:
+        return {};  // the switching on, said just before
+    default:
+        return plainLines(core::verdictText(passed));
+    }
+}
+
+}  // namespace
+
 void ConsoleProgress::guidance(const std::string& text)
 {
     flushHeldVerdict();
-    m_out << plainLines(text) << std::endl;
+    say(stepOf(text));
 }
 
 void ConsoleProgress::concluded(core::Verdict verdict)
@@ -26,8 +54,14 @@ void ConsoleProgress::finish(const std::string& result)
 void ConsoleProgress::flushHeldVerdict()
 {
     if (m_held)
-        m_out << plainLines(core::verdictText(*m_held)) << std::endl;
+        say(stepOf(*m_held));
     m_held.reset();
+}
+
+void ConsoleProgress::say(const std::string& line)
+{
+    if (!line.empty())
+        m_out << line << std::endl;
 }
 
 }  // namespace ctl

@@ -1,6 +1,8 @@
-// Progress of a cable operation on standard error, as the window would show it in its
-// guidance text. A verdict is held back until the run moves past it: the last one is the
-// result, which goes to standard output instead.
+// Progress of a cable operation on standard error, in the command line's own words: what
+// the operation is doing ("identifying the cable..."), not the window's guidance. A verdict
+// is held back until the run moves past it: the last one is the result, which goes to
+// standard output instead, and one the run moved past was a step ("no power on pin 9 yet;
+// switching on at 10.4 V").
 #pragma once
 
 #include "Progress.h"
@@ -24,13 +26,14 @@ public:
     }
 
     // The run is over and `result` is what the user reads: a verdict held back that
-    // differs from it was progress after all.
+    // differs from it was a step after all.
     void finish(const std::string& result);
     const std::string& openFailure() const { return m_openFailure; }
     bool openDenied() const { return m_openDenied; }
 
 private:
     void flushHeldVerdict();
+    void say(const std::string& line);
 
     std::ostream& m_out;
     std::optional<core::Verdict> m_held;

@@ -1,16 +1,12 @@
 #include "Invocation.h"
 
-#include <array>
+#include "SupplySetting.h"
 
 namespace ctl {
 
-namespace {
-const std::array<const char*, 6> supplySettings = {"stop", "4.5", "5.2", "5.5", "8", "10.4"};
-}
-
-std::string commandText(const Invocation& invocation)
+std::string commandName(Command command)
 {
-    switch (invocation.command) {
+    switch (command) {
     case Command::List:
         return "list";
     case Command::Status:
@@ -18,7 +14,7 @@ std::string commandText(const Invocation& invocation)
     case Command::Activate:
         return "activate";
     case Command::Supply:
-        return std::string("supply ") + supplySettings.at(std::size_t(invocation.supplyItem));
+        return "supply";
     case Command::Reset:
         return "reset";
     case Command::StoreDefault:
@@ -29,6 +25,13 @@ std::string commandText(const Invocation& invocation)
         return "doctor";
     }
     return {};
+}
+
+std::string commandText(const Invocation& invocation)
+{
+    if (invocation.command == Command::Supply)
+        return commandName(invocation.command) + " " + settingText(invocation.supplyItem);
+    return commandName(invocation.command);
 }
 
 }  // namespace ctl

@@ -16,7 +16,8 @@ struct Invocation {
     std::string trace;   // --trace: where to record what went over the line; empty: nowhere
 };
 
-// The command as a user types it: "status", "supply 10.4".
+// The command's name, "status", "supply", and the command as a user types it, "supply 10.4".
+std::string commandName(Command command);
 std::string commandText(const Invocation& invocation);
 
 }  // namespace ctl

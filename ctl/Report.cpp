@@ -41,18 +41,23 @@ std::optional<double> measuredVolts(const Report& report)
     }
 }
 
+bool failed(const Report& report)
+{
+    const Outcome outcome = report.outcome.value_or(Outcome::Ready);
+    return outcome != Outcome::Ready && outcome != Outcome::NotReady;
+}
+
 // Why a command failed (exit status 2 and above): what went wrong, else what the user
 // was told. Empty for an outcome that is no failure.
 std::string failureReason(const Report& report)
 {
-    const Outcome outcome = report.outcome.value_or(Outcome::Ready);
-    if (outcome == Outcome::Ready || outcome == Outcome::NotReady)
+    if (!failed(report))
         return report.error;
     for (const std::string* reason : {&report.error, &report.detail, &report.verdict}) {
         if (!reason->empty())
             return *reason;
     }
-    return outcomeName(outcome);
+    return outcomeName(report.outcome.value_or(Outcome::Ready));
 }
 
 // "ttyUSB0: USBRV60 V1.02, Power ON, 10.4V, link Connected", as the status bar has it.
@@ -71,6 +76,23 @@ template <class T>
 nlohmann::ordered_json orNull(const std::optional<T>& value)
 {
     return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+}
+
+nlohmann::ordered_json textOrNull(const std::string& text)
+{
+    return text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(text);
+}
+
+// The window's text as a script reads it: no leading blank, "\n" between its lines.
+std::string plainVerdict(const std::string& verdict)
+{
+    return withoutLeadingBlanks(plainLines(verdict));
+}
+
+// A prototype cable gives no firmware version: the run holds "proto" in its place.
+bool isPrototype(const core::CableRun& run)
+{
+    return run.version == "proto";
 }
 
 }  // namespace
@@ -94,14 +116,18 @@ int exitStatusOf(const Report& report)
 // Device texts (port descriptions, the cable's replies) reach the terminal only as text.
 void writeText(const Report& report, std::ostream& out, std::ostream& err)
 {
+    // A failure's own message takes the verdict's place: the window's text for it would
+    // only send the user to another port.
+    const bool errorIsTheAnswer = failed(report) && !report.error.empty();
     for (const std::string& entry : report.ports)
         out << terminalSafe(entry) << '\n';
-    if (!report.verdict.empty())
-        out << terminalSafe(plainLines(report.verdict)) << '\n';
+    const std::string& answer = errorIsTheAnswer ? report.error : report.verdict;
+    if (!answer.empty())
+        out << terminalSafe(plainLines(answer)) << '\n';
     out.flush();
     if (!report.detail.empty())
         err << terminalSafe(report.detail) << '\n';
-    if (!report.error.empty())
+    if (!report.error.empty() && !errorIsTheAnswer)
         err << terminalSafe(report.error) << '\n';
     if (report.run && report.run->identified)
         err << terminalSafe(statusLine(report)) << '\n';
@@ -111,24 +137,27 @@ void writeText(const Report& report, std::ostream& out, std::ostream& err)
 void writeJson(const Report& report, std::ostream& out)
 {
     const bool identified = report.run && report.run->identified;
+    const bool prototype = identified && isPrototype(*report.run);
     nlohmann::ordered_json object;
-    object["command"] = report.command.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(report.command);
-    object["port"] = report.port.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(report.port);
+    object["command"] = textOrNull(report.command);
+    object["setting"] = orNull(report.setting);
+    object["port"] = textOrNull(report.port);
+    object["ports"] = nullptr;
     if (report.command == "list") {
         object["ports"] = nlohmann::ordered_json::array();
         for (const std::string& entry : report.ports)
             object["ports"].push_back({{"port", core::portNameOf(entry)}, {"entry", entry}});
     }
     object["identity"] = identified ? nlohmann::ordered_json(report.run->identity) : nullptr;
-    object["version"] = identified ? nlohmann::ordered_json(report.run->version) : nullptr;
+    object["version"] = identified && !prototype ? nlohmann::ordered_json(report.run->version) : nullptr;
+    object["prototype"] = identified ? nlohmann::ordered_json(prototype) : nullptr;
     object["supply"] = orNull(supplyState(report));
     object["voltage"] = orNull(measuredVolts(report));
     object["dsr"] = report.run ? orNull(report.run->dsr) : nullptr;
-    object["verdict"] = report.verdict;
+    object["verdict"] = textOrNull(plainVerdict(report.verdict));
     object["outcome"] = report.outcome ? nlohmann::ordered_json(outcomeName(*report.outcome)) : nullptr;
     object["exit_status"] = exitStatusOf(report);
-    const std::string reason = failureReason(report);
-    object["error"] = reason.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(reason);
+    object["error"] = textOrNull(plainVerdict(failureReason(report)));
     object["interrupted"] =
         interruptionStatus() ? nlohmann::ordered_json(interruptionName()) : nlohmann::ordered_json(nullptr);
     // Port descriptions come from the system and need not be UTF-8.

@@ -1,6 +1,6 @@
 // The result of one command: what it found, what the user reads, and how the program
-// ends. Written as text (verdict on standard output, details on standard error) or as one
-// JSON object.
+// ends. Written as text (the verdict, or for a failure what went wrong, on standard
+// output; details on standard error) or as one JSON object.
 #pragma once
 
 #include "CableRun.h"
@@ -14,13 +14,14 @@
 namespace ctl {
 
 struct Report {
-    std::string command;                // "status", "supply 10.4"
+    std::string command;                // "status", "supply"
+    std::optional<double> setting;      // supply: the setting in volts, 0 for stop
     std::optional<Outcome> outcome;     // absent when an interruption came before anything ran
     std::string verdict;                // what the user reads: the window's words where it has them
     std::string port;                   // the port talked to, or empty
     std::vector<std::string> ports;     // the entries that list found
     std::optional<core::CableRun> run;  // what the cable operation found, when one ran
-    std::string error;                  // why the port or a command failed
+    std::string error;                  // why the port or a command failed, and what to do
     std::string detail;                 // more for the user: the ports to choose from, ...
 };
 

@@ -53,8 +53,12 @@ int itemOfTenths(int tenths)
     return found == settingTenths.end() ? -1 : int(found - settingTenths.begin()) + 1;
 }
 
-std::string asWritten(int item)
+}  // namespace
+
+std::string settingText(int item)
 {
+    if (item == 0)
+        return "stop";
     const int tenths = settingTenths.at(std::size_t(item - 1));
     std::string text = std::to_string(tenths / 10);
     // append(), not a literal + a temporary: MinGW's GCC 12 at -O3 takes the latter for an
@@ -64,7 +68,10 @@ std::string asWritten(int item)
     return text;
 }
 
-}  // namespace
+double settingVolts(int item)
+{
+    return item == 0 ? 0.0 : settingTenths.at(std::size_t(item - 1)) / 10.0;
+}
 
 SupplySettingRead readSupplySetting(const std::string& written)
 {
@@ -78,7 +85,7 @@ SupplySettingRead readSupplySetting(const std::string& written)
         return {itemOfTenths(*tenths), {}};
     if (const auto tenths = tenthsOf(value, ','); tenths && value.find(',') != std::string::npos) {
         if (const int item = itemOfTenths(*tenths); item > 0)
-            return {-1, "'" + written + "' has a decimal comma: use " + asWritten(item)};
+            return {-1, "'" + written + "' has a decimal comma: use " + settingText(item)};
     }
     return {-1, "the supply setting is " + supplySettingChoices() + ", not '" + written + "'"};
 }

@@ -17,7 +17,24 @@
 using scenarios::Scenario;
 
 namespace {
-const QString notDetected = " TARVO K7 cable not detected on USB port.\nTry an other COM port...\n";
+// The command line's own message for each cause where the window says "not detected".
+const QString noAnswer = "No TARVO K7 answered on ttyUSB0: check that this is the cable's port (tarvo_k7_ctl list), "
+                         "or name another with --port.\n";
+const QString statusUnreadable = "The TARVO K7 cable on ttyUSB0 answered, but its supply status could not be read. "
+                                 "Check its connection, then try again.\n";
+const QString garbledVoltage =
+    "The cable's voltage reading '1x.4' is not a number. Check its connection, then try again.\n";
+const QString unplugged =
+    "The cable on ttyUSB0 was unplugged while the command ran: plug it in again, then run tarvo_k7_ctl status.\n";
+// The window's text for all of them, which JSON keeps as the verdict.
+const QString windowNotDetected = "TARVO K7 cable not detected on USB port.\nTry an other COM port...";
+
+QString heldByThisTest()
+{
+    return QString("ttyUSB0 is in use by another program: close it, then run the command again. "
+                   "Held by test_ctl (process %1). tarvo_k7_ctl doctor tells more.\n")
+        .arg(QCoreApplication::applicationPid());
+}
 
 // The program's command for an operation of the pause table.
 QStringList argumentsFor(const cable_pauses::PauseCase& pauseCase)
@@ -75,6 +92,8 @@ std::unique_ptr<PortLock> setUpFailure(CtlRig& rig, const QString& situation)
         rig.plugCable("ttyUSB1");
     else if (situation == "garbled voltage")
         rig.cable().injectFault('U', sim::Fault::replace("1x.4V\r"));
+    else if (situation == "pulled out")
+        rig.cable().injectFault('U', sim::Fault::unplugAfter(2));
     else if (situation == "no state reply")
         rig.cable().injectFault('A', sim::Fault::silence());
     else if (situation == "silent cable")
@@ -95,6 +114,9 @@ private slots:
     void commands_data();
     void commands();
     void json();
+    void jsonValues_data();
+    void jsonValues();
+    void progressReadsAsProgress();
     void failuresInBothOutputModes_data();
     void failuresInBothOutputModes();
     void deviceTextReachesTheTerminalOnlyAsText();
@@ -274,10 +296,10 @@ void CtlTest::commands_data()
         << QStringList{"activate"} << Scenario::ShortCircuit << "" << "mI mV mA mU m9 mA mU m0 mR mA mU"
         << "Short Circuit on USB Cable or internal default\n" << 1;
     QTest::newRow("activate, cable that does not answer")
-        << QStringList{"activate"} << Scenario::SilentCable << "" << "mI" << notDetected << 3;
+        << QStringList{"activate"} << Scenario::SilentCable << "" << "mI" << noAnswer << 3;
     QTest::newRow("activate, status unreadable after the fallback")
         << QStringList{"activate"} << Scenario::StatusAfterResetFailsToo << "" << "mI mV mA mU m9 mA m0 mR mA"
-        << notDetected << 3;
+        << statusUnreadable << 3;
     QTest::newRow("supply 10.4") << QStringList{"supply", "10.4"} << Scenario::NothingConnected << ""
                                  << "mI mV m9 mA mU" << "Power ON, 10.4V on pin 9\n" << 0;
     QTest::newRow("supply 4.5V, as the window writes it")
@@ -296,10 +318,12 @@ void CtlTest::commands_data()
                                          << "mI mV m0 mA mU" << "Power OFF, 0.0V on pin 9\n" << 0;
     QTest::newRow("supply stop") << QStringList{"supply", "stop"} << Scenario::NothingConnected << "m9"
                                  << "mI mV m0 mA mU" << "Power OFF, 0.0V on pin 9\n" << 0;
-    QTest::newRow("reset") << QStringList{"reset"} << Scenario::NothingConnected << "m9" << "mI mV mR mA mU"
-                           << "Power OFF, 0.0V on pin 9\n" << 0;
-    QTest::newRow("store-default") << QStringList{"store-default"} << Scenario::NothingConnected << "m8"
-                                   << "mI mV mE mA mU" << "Power ON, 8.0V on pin 9\n" << 0;
+    QTest::newRow("reset: the state the supply came back in")
+        << QStringList{"reset"} << Scenario::NothingConnected << "m9" << "mI mV mR mA mU"
+        << "The supply was reset and came back Power OFF, 0.0V on pin 9\n" << 0;
+    QTest::newRow("store-default: what it stored")
+        << QStringList{"store-default"} << Scenario::NothingConnected << "m8" << "mI mV mE mA mU"
+        << "Stored as the cable's power-up default: Power ON, 8.0V on pin 9\n" << 0;
     QTest::newRow("store-default, prototype firmware: not sent")
         << QStringList{"store-default"} << Scenario::PrototypeFirmware << "" << "mI mV"
         << "This TARVO K7 cable gives no firmware version (prototype): storing the power-up default is not "
@@ -308,7 +332,7 @@ void CtlTest::commands_data()
     QTest::newRow("off") << QStringList{"off"} << Scenario::NothingConnected << "m9" << "mI mV m0 mA mU"
                          << "Power OFF, 0.0V on pin 9\n" << 0;
     QTest::newRow("off, another device on the port: nothing but mI")
-        << QStringList{"off"} << Scenario::WrongIdentity << "m9" << "mI" << notDetected << 3;
+        << QStringList{"off"} << Scenario::WrongIdentity << "m9" << "mI" << noAnswer << 3;
 }
 
 void CtlTest::commands()
@@ -351,20 +375,23 @@ void CtlTest::json()
     QCOMPARE(error.error, QJsonParseError::NoError);
     const QJsonObject object = document.object();
     QCOMPARE(object["command"].toString(), QStringLiteral("activate"));
+    QVERIFY(object["setting"].isNull());
     QCOMPARE(object["port"].toString(), QStringLiteral("ttyUSB0"));
+    QVERIFY(object["ports"].isNull());
     QCOMPARE(object["identity"].toString(), QStringLiteral("USBRV60"));
     QCOMPARE(object["version"].toString(), QStringLiteral("V1.02"));
+    QCOMPARE(object["prototype"], QJsonValue(false));
     QCOMPARE(object["supply"].toString(), QStringLiteral("ON"));
     QCOMPARE(object["voltage"].toDouble(), 10.4);
     QCOMPARE(object["dsr"].toBool(), true);
     QCOMPARE(object["verdict"].toString(),
-             QStringLiteral("TARVO K7 Cable powers Tarvo Rv60 Phase 2 Relay\r\nSerial software can be used."));
+             QStringLiteral("TARVO K7 Cable powers Tarvo Rv60 Phase 2 Relay\nSerial software can be used."));
     QCOMPARE(object["outcome"].toString(), QStringLiteral("ready"));
     QCOMPARE(object["exit_status"].toInt(), 0);
     QVERIFY(object["error"].isNull());
     QVERIFY(object["interrupted"].isNull());
     // Progress still goes to standard error.
-    QVERIFY(result.err.contains("Try to identify TARVO K7 USB Cable...\n"));
+    QVERIFY(result.err.contains("identifying the cable...\n"));
 
     rig.ports.clear();  // a cable that is gone: the port is there, nothing answers
     const CtlResult silent = rig.run({"status", "--json", "--port", "/dev/ttyUSB0"});
@@ -372,10 +399,80 @@ void CtlTest::json()
     const QJsonObject nothing = QJsonDocument::fromJson(silent.out.toUtf8()).object();
     QCOMPARE(nothing["port"].toString(), QStringLiteral("ttyUSB0"));
     QVERIFY(nothing["identity"].isNull());
+    QVERIFY(nothing["prototype"].isNull());
     QVERIFY(nothing["supply"].isNull());
     QVERIFY(nothing["voltage"].isNull());
     QCOMPARE(nothing["dsr"].toBool(), false);
     QCOMPARE(nothing["outcome"].toString(), QStringLiteral("not-detected"));
+}
+
+void CtlTest::jsonValues_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Scenario>("scenario");
+    QTest::addColumn<QString>("expected");  // the fields that the row is about, as JSON
+
+    QTest::newRow("supply 8.0: the setting in a field of its own, in volts")
+        << QStringList{"supply", "8.0"} << Scenario::NothingConnected
+        << R"({"command": "supply", "setting": 8, "verdict": "Power ON, 8.0V on pin 9", "supply": "ON", "voltage": 8})";
+    QTest::newRow("supply off: setting 0")
+        << QStringList{"supply", "off"} << Scenario::NothingConnected
+        << R"({"command": "supply", "setting": 0, "supply": "OFF", "voltage": 0})";
+    QTest::newRow("prototype firmware: no version, the flag")
+        << QStringList{"status"} << Scenario::PrototypeFirmware
+        << R"({"command": "status", "setting": null, "identity": "USBRV60", "version": null, "prototype": true})";
+    QTest::newRow("list: the ports, no verdict")
+        << QStringList{"list"} << Scenario::NothingConnected
+        << R"({"command": "list", "verdict": null, "outcome": "ready", "identity": null, "dsr": null,
+              "ports": [{"port": "ttyUSB0", "entry": "ttyUSB0 TARVO K7 on bus USB"}]})";
+    QTest::newRow("usage error: one object too")
+        << QStringList{"supply", "9"} << Scenario::NothingConnected
+        << R"({"command": null, "outcome": "usage", "exit_status": 2,
+              "error": "the supply setting is stop, 4.5, 5.2, 5.5, 8 or 10.4, not '9'"})";
+}
+
+// Every object has the same fields, with plain values: a script reads them without
+// knowing the window's texts.
+void CtlTest::jsonValues()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Scenario, scenario);
+    QFETCH(QString, expected);
+
+    CtlRig rig;
+    rig.plugCable();
+    scenarios::setUp(rig.cable(), scenario);
+    const CtlResult result = rig.run(arguments + QStringList{"--json"});
+    QJsonParseError error;
+    const QJsonObject object = QJsonDocument::fromJson(result.out.toUtf8(), &error).object();
+    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(result.out));
+
+    const QStringList fields = {"command", "setting", "port",    "ports",   "identity", "version",     "prototype",
+                                "supply",  "voltage", "dsr",     "verdict", "outcome",  "exit_status", "error",
+                                "interrupted"};
+    QStringList keys = object.keys();
+    QStringList sortedFields = fields;
+    keys.sort();
+    sortedFields.sort();
+    QCOMPARE(keys, sortedFields);
+    const QJsonObject wanted = QJsonDocument::fromJson(expected.toUtf8()).object();
+    QVERIFY2(!wanted.isEmpty(), qPrintable(expected));
+    for (auto field = wanted.begin(); field != wanted.end(); ++field)
+        QVERIFY2(object[field.key()] == field.value(), qPrintable(field.key() + ": " + result.out));
+}
+
+// A normal Activate that switches the supply on: each step as progress, no alarm among them.
+void CtlTest::progressReadsAsProgress()
+{
+    CtlRig rig;
+    rig.plugCable();
+    rig.cable().setRelay(sim::Relay::Phase2Unpowered);
+    const CtlResult result = rig.run({"activate"});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QStringLiteral("identifying the cable...\n"
+                                        "reading its supply...\n"
+                                        "no power on pin 9 yet; switching on at 10.4 V\n"
+                                        "ttyUSB0: USBRV60 V1.02, Power ON, 10.4V, link Connected\n"));
 }
 
 void CtlTest::failuresInBothOutputModes_data()
@@ -385,34 +482,45 @@ void CtlTest::failuresInBothOutputModes_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("expectedCommands");
     QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QString>("message");  // the text mode's answer and the JSON error; empty: not pinned
 
+    // Each cause its own message, where the window says "not detected... Try an other COM port".
     QTest::newRow("status, garbled voltage reply")
-        << "garbled voltage" << QStringList{"status"} << 3 << "mI mV mA mU" << "not-detected";
+        << "garbled voltage" << QStringList{"status"} << 3 << "mI mV mA mU" << "not-detected" << garbledVoltage;
     QTest::newRow("activate, garbled voltage reply")
-        << "garbled voltage" << QStringList{"activate"} << 3 << "mI mV mA mU" << "not-detected";
-    QTest::newRow("status, silent cable") << "silent cable" << QStringList{"status"} << 3 << "mI" << "not-detected";
+        << "garbled voltage" << QStringList{"activate"} << 3 << "mI mV mA mU" << "not-detected" << garbledVoltage;
+    QTest::newRow("status, silent cable")
+        << "silent cable" << QStringList{"status"} << 3 << "mI" << "not-detected" << noAnswer;
+    QTest::newRow("status, cable pulled out during the voltage reply")
+        << "pulled out" << QStringList{"status"} << 3 << "mI mV mA mU" << "not-detected" << unplugged;
     QTest::newRow("activate, port held by another program")
-        << "port held" << QStringList{"activate"} << 4 << "" << "port-error";
-    QTest::newRow("status, no USB serial port") << "no port" << QStringList{"status"} << 3 << "" << "not-detected";
-    QTest::newRow("activate, two ports and no --port") << "two ports" << QStringList{"activate"} << 4 << ""
-                                                       << "port-error";
+        << "port held" << QStringList{"activate"} << 4 << "" << "port-error" << heldByThisTest();
+    QTest::newRow("status, no USB serial port")
+        << "no port" << QStringList{"status"} << 3 << "" << "not-detected" << "";
+    QTest::newRow("activate, two ports and no --port")
+        << "two ports" << QStringList{"activate"} << 4 << "" << "port-error" << "";
     // The command went out, so the supply may be on: not "try another port".
+    const QString mayBeOn = "The supply command reached the TARVO K7 cable, but its state could not be read back:\n"
+                            "the supply on pin 9 may be on. Check the cable, then run tarvo_k7_ctl status.\n";
     QTest::newRow("supply 8, garbled voltage reply after it")
-        << "garbled voltage" << QStringList{"supply", "8"} << 5 << "mI mV m8 mA mU" << "unconfirmed";
+        << "garbled voltage" << QStringList{"supply", "8"} << 5 << "mI mV m8 mA mU" << "unconfirmed" << mayBeOn;
     QTest::newRow("off, no state reply after it")
-        << "no state reply" << QStringList{"off"} << 5 << "mI mV m0 mA" << "unconfirmed";
-    QTest::newRow("unknown option") << "cable" << QStringList{"status", "--frob"} << 2 << "" << "usage";
+        << "no state reply" << QStringList{"off"} << 5 << "mI mV m0 mA" << "unconfirmed" << mayBeOn;
+    QTest::newRow("supply 8, cable pulled out during the voltage reply")
+        << "pulled out" << QStringList{"supply", "8"} << 5 << "mI mV m8 mA mU" << "unconfirmed" << mayBeOn;
+    QTest::newRow("unknown option") << "cable" << QStringList{"status", "--frob"} << 2 << "" << "usage" << "";
     // An unset shell variable is not "any port"; nothing is opened.
-    QTest::newRow("empty --port") << "cable" << QStringList{"status", "--port", ""} << 2 << "" << "usage";
+    QTest::newRow("empty --port") << "cable" << QStringList{"status", "--port", ""} << 2 << "" << "usage" << "";
     QTest::newRow("--port of no tty") << "cable" << QStringList{"activate", "--port", "/dev/null"} << 2 << ""
-                                      << "usage";
+                                      << "usage" << "";
     QTest::newRow("--port outside /dev") << "cable" << QStringList{"activate", "--port", "/tmp/ttyUSB0"} << 2 << ""
-                                         << "usage";
-    QTest::newRow("--port of Windows") << "cable" << QStringList{"off", "--port", "COM5"} << 2 << "" << "usage";
+                                         << "usage" << "";
+    QTest::newRow("--port of Windows") << "cable" << QStringList{"off", "--port", "COM5"} << 2 << "" << "usage"
+                                       << "";
 }
 
 // Every failure ends alike in text and in JSON: the same exit status and commands; JSON
-// gives exactly one object whose "error" says why.
+// gives exactly one object whose "error" says why, in the words the text mode answers with.
 void CtlTest::failuresInBothOutputModes()
 {
     QFETCH(QString, situation);
@@ -420,6 +528,7 @@ void CtlTest::failuresInBothOutputModes()
     QFETCH(int, exitCode);
     QFETCH(QString, expectedCommands);
     QFETCH(QString, outcome);
+    QFETCH(QString, message);
 
     for (const bool json : {false, true}) {
         CtlRig rig;
@@ -434,9 +543,12 @@ void CtlTest::failuresInBothOutputModes()
                 QVERIFY(rig.cable().lineChanges().empty());
         }
         if (!json) {
-            QVERIFY(!result.err.isEmpty());  // why, on standard error
-            if (outcome == "unconfirmed")
-                QVERIFY2(result.out.contains("the supply on pin 9 may be on."), qPrintable(result.out));
+            if (message.isEmpty()) {
+                QVERIFY(!result.err.isEmpty());  // why, on standard error
+            } else {
+                QCOMPARE(result.out, message);
+                QVERIFY2(!result.err.contains(message), qPrintable(result.err));  // said once
+            }
             continue;
         }
         QJsonParseError error;
@@ -444,6 +556,10 @@ void CtlTest::failuresInBothOutputModes()
         QVERIFY2(error.error == QJsonParseError::NoError && document.isObject(), qPrintable(result.out));
         const QJsonObject object = document.object();
         QVERIFY2(!object["error"].toString().isEmpty(), qPrintable(result.out));
+        if (!message.isEmpty())
+            QCOMPARE(object["error"].toString() + "\n", message);
+        if (outcome == "not-detected" && !expectedCommands.isEmpty())
+            QCOMPARE(object["verdict"].toString(), windowNotDetected);
         QCOMPARE(object["outcome"].toString(), outcome);
         QCOMPARE(object["exit_status"].toInt(), exitCode);
         QVERIFY(object["supply"].isNull());
@@ -591,10 +707,9 @@ void CtlTest::portThatCannotBeOpened()
 
     const CtlResult result = rig.run({"activate"});
     QCOMPARE(result.exitCode, 4);
-    QCOMPARE(result.out, notDetected);
-    // The program that holds the port (this test) is named after the known text.
-    QCOMPARE(result.err, QStringLiteral("Serial port ttyUSB0 not available (maybe in used)... Held by test_ctl (process %1).\n")
-                             .arg(QCoreApplication::applicationPid()));
+    // The program that holds the port (this test) is named.
+    QCOMPARE(result.out, heldByThisTest());
+    QCOMPARE(result.err, QString());
     QVERIFY(rig.commands().isEmpty());
 }
 
@@ -605,9 +720,8 @@ void CtlTest::unreadableVoltage_data()
     QTest::addColumn<QString>("reply");  // to "mU"; empty: none at all
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("garbled") << "1x.4V\r"
-                             << "The cable's voltage reading '1x.4' is not a number. Check its connection, then try again.";
-    QTest::newRow("none") << "" << "No voltage reading came from the cable. Check its connection, then try again.";
+    QTest::newRow("garbled") << "1x.4V\r" << garbledVoltage;
+    QTest::newRow("none") << "" << "No voltage reading came from the cable. Check its connection, then try again.\n";
 }
 
 void CtlTest::unreadableVoltage()
@@ -622,12 +736,12 @@ void CtlTest::unreadableVoltage()
     const CtlResult result = rig.run({"status"});
     QCOMPARE(result.exitCode, 3);
     QCOMPARE(rig.commands().join(' '), QStringLiteral("mI mV mA mU"));
-    QCOMPARE(result.out, notDetected);
-    QVERIFY2(result.err.contains(error + "\n"), qPrintable(result.err));
+    QCOMPARE(result.out, error);
+    QCOMPARE(result.err, QStringLiteral("identifying the cable...\nreading its supply...\nttyUSB0: USBRV60 V1.02\n"));
 }
 
-// The user may not use the port: the message says how to get the permission, and the
-// verdict does not send the user to another port.
+// The user may not use the port: the message says how to get the permission, and does
+// not send the user to another port.
 void CtlTest::portWithoutPermission()
 {
     CtlRig rig;
@@ -641,9 +755,9 @@ void CtlTest::portWithoutPermission()
             unprivileged::becomeNobody();
     });
     QCOMPARE(result.exitCode, 4);
-    QCOMPARE(result.out, QStringLiteral(" TARVO K7 cable not detected on USB port.\nNo permission to use the port.\n"));
-    QCOMPARE(result.err, QStringLiteral("Serial port ttyUSB0 not available (permission denied)...\n"
-                                        "Install the device rule 60-tarvo-k7.rules and plug the cable in again.\n"));
+    QCOMPARE(result.out, QStringLiteral("You may not open ttyUSB0. Install the device rule 60-tarvo-k7.rules and plug "
+                                        "the cable in again. tarvo_k7_ctl doctor tells more.\n"));
+    QCOMPARE(result.err, QString());
     QVERIFY(rig.commands().isEmpty());
 }
 

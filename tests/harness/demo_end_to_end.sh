@@ -130,7 +130,7 @@ code=$?
 [[ $code == 1 && $(<"$work/ctl-status.out") == "Cable not connected or unpowered device connected" ]] &&
   pass "ctl: status of a cable with nothing on it, exit status 1" ||
   fail "ctl: status ended with $code, printed '$(<"$work/ctl-status.out")'"
-[[ $(commands "$work/ctl-status.err") == "mI mV mA mU" ]] && grep -q '^Try to identify' "$work/ctl-status.err" &&
+[[ $(commands "$work/ctl-status.err") == "mI mV mA mU" ]] && grep -q '^identifying the cable' "$work/ctl-status.err" &&
   pass "ctl: the cable's log and the progress on standard error" ||
   fail "ctl: standard error was $(cat "$work/ctl-status.err")"
 

@@ -92,7 +92,10 @@ SupplySettingRead readSupplySetting(const std::string& written)
 
 std::string supplySettingChoices()
 {
-    return "stop, 4.5, 5.2, 5.5, 8 or 10.4";
+    std::string choices = settingText(0);
+    for (std::size_t item = 1; item <= settingTenths.size(); ++item)
+        choices.append(item < settingTenths.size() ? ", " : " or ").append(settingText(int(item)));
+    return choices;
 }
 
 }  // namespace ctl

@@ -12,10 +12,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# Header-only libraries of this machine (CLI11, nlohmann-json) serve the Windows build too,
-# but not the rest of /usr/include, which is the Linux C library's: link just them.
+# The header-only library of this machine (nlohmann-json) serves the Windows build too,
+# but not the rest of /usr/include, which is the Linux C library's: link just it.
 set(TARVO_HOST_HEADERS ${CMAKE_BINARY_DIR}/host-headers)
-foreach(library CLI nlohmann)
+foreach(library nlohmann)
   if(EXISTS /usr/include/${library} AND NOT EXISTS ${TARVO_HOST_HEADERS}/${library})
     file(MAKE_DIRECTORY ${TARVO_HOST_HEADERS})
     file(CREATE_LINK /usr/include/${library} ${TARVO_HOST_HEADERS}/${library} SYMBOLIC)

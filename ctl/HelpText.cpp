@@ -10,33 +10,36 @@ USB cable, without a window: finds the cable, identifies it, reads the supply it
 feeds on pin 9 and switches it on when the relay has no power of its own.
 
 Commands:
-  list             list the USB serial ports that are present
-  status           identify the cable and read its supply and the DSR line;
-                   switch nothing
-  activate         identify the cable, read its supply, and switch it on at
-                   10.4 V unless the relay already has power (the window's
-                   Activate button)
-  supply SETTING   set the supply on pin 9: stop, 4.5, 5.2, 5.5, 8 or 10.4
-                   (also written 8.0, 8V or 10.40; off is stop)
-  reset            reset the supply by a short circuit of a moment
-  store-default    store the current supply setting as the cable's power-up
-                   default
-  off              switch the supply off
-  doctor [--probe] say what stands between you and the cable on each USB
-                   serial adapter (driver, programs holding it, access, the
-                   device rule) and the fix; sends nothing to any port unless
-                   --probe asks it to identify the cable on the free ports
+  list              list the USB serial ports that are present
+  status            identify the cable and read its supply and the DSR line;
+                    switch nothing
+  activate          identify the cable, read its supply, and switch it on at
+                    10.4 V unless the relay already has power (the window's
+                    Activate button)
+  supply SETTING    set the supply on pin 9: stop, 4.5, 5.2, 5.5, 8 or 10.4
+                    (also written 8.0, 8V or 10.40; off is stop)
+  reset             reset the supply by a short circuit of a moment
+  store-default     store the current supply setting as the cable's power-up
+                    default
+  off               switch the supply off
+  doctor [--probe]  say what stands between you and the cable on each USB
+                    serial adapter (driver, programs holding it, access, the
+                    device rule) and the fix; sends nothing to any port unless
+                    --probe asks it to identify the cable on the free ports
+  help [COMMAND]    show this help, as --help does
 
 Options:
-  -p, --port NAME  the cable's port (ttyUSB0, /dev/ttyUSB0, COM5); default:
-                   the only USB serial port present. An empty NAME, or one
-                   that names no serial port on this system, is a usage error
-  -j, --json       write the result as one JSON object on standard output
-      --trace FILE write every open and close, command, reply and line change
-                   with its time (ms) to FILE, for support
-  -h, --help       show this help and exit
-  -V, --version    show the version and exit
+  -p, --port NAME   the cable's port, ttyUSB0 or /dev/ttyUSB0 (Windows: COM5);
+                    default: the only USB serial port present. An empty NAME,
+                    or one that names no serial port on this system, is a
+                    usage error; list takes no --port
+  -j, --json        write the result as one JSON object on standard output
+      --trace FILE  write every open and close, command, reply and line
+                    change with its time (ms) to FILE, for support
+  -h, --help        show this help and exit
+  -V, --version     show the version and exit
 
+Options go before or after the command; -- ends them.
 The verdict goes to standard output, progress and errors to standard error.
 Text that comes from a device is printed with its control characters escaped.
 With --json, every failure (exit status 2 and above) fills the "error" field.
@@ -52,8 +55,9 @@ Exit status:
        unknown device or a short circuit; or the cable does not offer the
        command (store-default on prototype firmware); doctor: something stands
        in the way of every port
-  2    usage: an unknown command or option, or a bad value (also a --port
-       that names no serial port)
+  2    usage: an unknown command or option, an option that does not go
+       with the command, or a bad value (also a --port that names no
+       serial port)
   3    cable not detected: no USB serial port, no TARVO K7 answering, or its
        supply status could not be read
   4    port error: several USB serial ports and no --port, a port that cannot

@@ -87,7 +87,15 @@ SupplySettingRead readSupplySetting(const std::string& written)
         if (const int item = itemOfTenths(*tenths); item > 0)
             return {-1, "'" + written + "' has a decimal comma: use " + settingText(item)};
     }
-    return {-1, "the supply setting is stop, 4.5, 5.2, 5.5, 8 or 10.4, not '" + written + "'"};
+    return {-1, "the supply setting is " + supplySettingChoices() + ", not '" + written + "'"};
+}
+
+std::string supplySettingChoices()
+{
+    std::string choices = settingText(0);
+    for (std::size_t item = 1; item <= settingTenths.size(); ++item)
+        choices.append(item < settingTenths.size() ? ", " : " or ").append(settingText(int(item)));
+    return choices;
 }
 
 }  // namespace ctl

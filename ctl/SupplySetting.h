@@ -13,6 +13,9 @@ struct SupplySettingRead {
 
 SupplySettingRead readSupplySetting(const std::string& written);
 
+// "stop, 4.5, 5.2, 5.5, 8 or 10.4": the settings as a user writes them.
+std::string supplySettingChoices();
+
 // The setting of a place in the supply choice as the program writes it: "stop", "4.5", ...,
 // "10.4"; and its voltage, 0 for "stop".
 std::string settingText(int item);

@@ -35,6 +35,9 @@ function(tarvo_user_program target)
   add_custom_command(OUTPUT ${page}.gz
     COMMAND ${HELP2MAN} --no-info --section=1 --name=${PROGRAM_SUMMARY} ${include_extra}
             --output=${page} $<TARGET_FILE:${target}>
+    # help2man keeps a titled block of --help ("Exit status:") as a subsection of OPTIONS;
+    # the exit statuses get the section of their own that man pages have for them.
+    COMMAND sed -i "s/^\\.SS \"Exit status:\"$/.SH \"EXIT STATUS\"/" ${page}
     COMMAND ${GZIP} -9nf ${page}
     DEPENDS ${target} ${extra_depends}
     COMMENT "Man page of ${target}"

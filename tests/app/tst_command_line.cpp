@@ -53,6 +53,7 @@ class CommandLineTest : public QObject {
 private slots:
     void answersOnTheTerminal_data();
     void answersOnTheTerminal();
+    void helpListsTheKeys();
     void mistakeEndsInOneLine_data();
     void mistakeEndsInOneLine();
     void missingDisplayIsExplainedInOneLine_data();
@@ -86,6 +87,34 @@ void CommandLineTest::answersOnTheTerminal()
             QVERIFY2(outcome.out.contains(QLatin1String(mentioned)), mentioned);
     else
         QCOMPARE(outcome.out, expectedStart);
+}
+
+// Someone who cannot reach the mouse, or does not know the hidden expert controls, finds
+// every key in --help; a script author finds the program without a window.
+void CommandLineTest::helpListsTheKeys()
+{
+    const Outcome outcome = run({QStringLiteral("--help")});
+    QCOMPARE(outcome.exitCode, 0);
+    const qsizetype start = outcome.out.indexOf(QLatin1String("\nKeys:\n"));
+    QVERIFY2(start >= 0, qPrintable(outcome.out));
+    const qsizetype end = outcome.out.indexOf(QLatin1String("\n\n"), start + 1);
+    QVERIFY(end > start);
+    const QString keys = outcome.out.mid(start, end + 1 - start);  // each line with its "\n"
+    const std::pair<const char*, const char*> expected[] = {
+        {"Alt+A", "Activate"},
+        {"Alt+P", "Power OFF"},
+        {"Alt+E", "Exit (switches a running supply off first)"},
+        {"Ctrl+Shift+V", "show the expert controls and put the focus on the supply"},
+        {"Alt+R, Alt+S", "Reset, Store Default (once the expert controls show)"},
+    };
+    for (const auto& [key, action] : expected) {
+        const QRegularExpression line(QStringLiteral("\n  %1 {2,}%2\n")
+                                          .arg(QRegularExpression::escape(QLatin1String(key)),
+                                               QRegularExpression::escape(QLatin1String(action))));
+        QVERIFY2(keys.contains(line), key);
+    }
+    QVERIFY2(outcome.out.contains(QLatin1String("tarvo_k7_ctl does the same work:\nsee tarvo_k7_ctl(1).")),
+             qPrintable(outcome.out));
 }
 
 void CommandLineTest::mistakeEndsInOneLine_data()

@@ -108,6 +108,7 @@ class CtlTest : public QObject {
     Q_OBJECT
 private slots:
     void helpAndVersion();
+    void manPageSections();
     void usageErrors_data();
     void usageErrors();
     void commands_data();
@@ -145,44 +146,127 @@ void CtlTest::helpAndVersion()
                                 "  4    port error:", "  130  interrupted by Ctrl+C"})
         QVERIFY2(help.out.contains(QString("\n") + line), line);
     QVERIFY(help.err.isEmpty());
+    for (const char* mentioned : {"\n  help [COMMAND] ", "ttyUSB0 or /dev/ttyUSB0 (Windows: COM5)"})
+        QVERIFY2(help.out.contains(mentioned), mentioned);
+
+    // The help command and a question met before any mistake answer alike.
+    for (const QStringList& asked : {QStringList{"help"}, QStringList{"help", "supply"}, QStringList{"--json", "help"},
+                                     QStringList{"status", "--help", "--frob"}, QStringList{"-jh"}}) {
+        const CtlResult same = rig.run(asked);
+        QVERIFY2(same.exitCode == 0 && same.out == help.out && same.err.isEmpty(), qPrintable(asked.join(' ')));
+    }
 
     const CtlResult version = rig.run({"--version"});
     QCOMPARE(version.exitCode, 0);
     QCOMPARE(version.out, QStringLiteral("tarvo_k7_ctl 1.01\n"));
 }
 
+// The exit statuses, the last block of --help, get the man page's own section for them,
+// between OPTIONS and FILES.
+void CtlTest::manPageSections()
+{
+#ifdef TARVO_K7_CTL_MAN_PAGE
+    QProcess unzip;
+    unzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), QStringLiteral(TARVO_K7_CTL_MAN_PAGE)});
+    QVERIFY(unzip.waitForFinished(10000) && unzip.exitCode() == 0);
+    const QString page = QString::fromUtf8(unzip.readAllStandardOutput());
+    const qsizetype options = page.indexOf(QLatin1String("\n.SH OPTIONS\n"));
+    const qsizetype exitStatus = page.indexOf(QLatin1String("\n.SH \"EXIT STATUS\"\n.TP\n0\nready:"));
+    const qsizetype files = page.indexOf(QLatin1String("\n.SH FILES\n"));
+    QVERIFY2(options > 0 && exitStatus > options && files > exitStatus, qPrintable(page));
+    const qsizetype lastStatus = page.indexOf(QLatin1String("\n.TP\n130\ninterrupted by Ctrl+C"));
+    QVERIFY(lastStatus > exitStatus && lastStatus < files);
+    QVERIFY(!page.contains(QLatin1String("Exit status:")));
+#else
+    QSKIP("this build makes no man page (help2man not found, or a cross build)");
+#endif
+}
+
 void CtlTest::usageErrors_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("errContains");
-    QTest::newRow("no command") << QStringList{} << "a command is needed";
-    QTest::newRow("unknown command") << QStringList{"start"} << "start";
-    QTest::newRow("unknown option") << QStringList{"status", "--frob"} << "--frob";
-    QTest::newRow("supply without a setting") << QStringList{"supply"} << "setting";
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("asksForJson");  // the line itself holds a --json, which still counts
+    const QString options = "; options: --port NAME, --json, --trace FILE, --help, --version, and doctor's --probe";
+
+    QTest::newRow("no command") << QStringList{}
+                                << "a command is needed: list, status, activate, supply, reset, store-default, off, "
+                                   "doctor or help" << false;
+    QTest::newRow("unknown command")
+        << QStringList{"start"}
+        << "unknown command 'start'; commands: list, status, activate, supply, reset, store-default, off, doctor, help"
+        << false;
+    QTest::newRow("unknown option") << QStringList{"status", "--frob"} << "unknown option '--frob'" + options << false;
+    QTest::newRow("unknown option in a cluster") << QStringList{"-jx", "status"}
+                                                 << "unknown option '-x' in '-jx'" + options << true;
+    QTest::newRow("unknown option before --help") << QStringList{"--frob", "--help"}
+                                                  << "unknown option '--frob'" + options << false;
+    QTest::newRow("value on a flag") << QStringList{"status", "--json=yes"} << "--json takes no value" << false;
+    QTest::newRow("two commands") << QStringList{"status", "activate"}
+                                  << "one command at a time: 'status' and 'activate' were given" << false;
+    QTest::newRow("stray argument") << QStringList{"status", "x"} << "'status' takes no argument, not 'x'" << false;
+    QTest::newRow("stray argument after help") << QStringList{"help", "x"} << "'help' takes no argument, not 'x'"
+                                               << false;
+    QTest::newRow("supply without a setting") << QStringList{"supply"}
+                                              << "supply needs a setting: stop, 4.5, 5.2, 5.5, 8 or 10.4" << false;
+    QTest::newRow("supply with two settings") << QStringList{"supply", "8", "10.4"}
+                                              << "'supply' takes one setting; '10.4' is one too many" << false;
     QTest::newRow("supply at 9 V, quoted") << QStringList{"supply", "9"}
-                                           << "the supply setting is stop, 4.5, 5.2, 5.5, 8 or 10.4, not '9'";
-    QTest::newRow("supply at 10.45 V") << QStringList{"supply", "10.45"} << "not '10.45'";
+                                           << "the supply setting is stop, 4.5, 5.2, 5.5, 8 or 10.4, not '9'"
+                                           << false;
+    QTest::newRow("supply at 10.45 V") << QStringList{"supply", "10.45"}
+                                       << "the supply setting is stop, 4.5, 5.2, 5.5, 8 or 10.4, not '10.45'"
+                                       << false;
+    QTest::newRow("supply after --: a setting, not an option")
+        << QStringList{"supply", "--", "-8"} << "the supply setting is stop, 4.5, 5.2, 5.5, 8 or 10.4, not '-8'"
+        << false;
     QTest::newRow("supply with a decimal comma") << QStringList{"supply", "10,4"}
-                                                 << "'10,4' has a decimal comma: use 10.4";
+                                                 << "'10,4' has a decimal comma: use 10.4" << false;
     QTest::newRow("supply with a decimal comma and a unit") << QStringList{"supply", "5,20V"}
-                                                            << "'5,20V' has a decimal comma: use 5.2";
-    QTest::newRow("two commands") << QStringList{"status", "activate"} << "activate";
+                                                            << "'5,20V' has a decimal comma: use 5.2" << false;
+    QTest::newRow("--port without a value") << QStringList{"status", "--port"} << "--port needs a port name"
+                                            << false;
+    QTest::newRow("--port followed by an option") << QStringList{"--port", "--json", "status"}
+                                                  << "--port needs a port name" << true;
+    QTest::newRow("-p at the end of a cluster") << QStringList{"status", "-jp"} << "-p needs a port name" << true;
+    QTest::newRow("--trace without a value") << QStringList{"status", "--trace"} << "--trace needs a file name"
+                                             << false;
+    QTest::newRow("--trace with an empty value") << QStringList{"status", "--trace="} << "--trace needs a file name"
+                                                 << false;
+    QTest::newRow("--port twice") << QStringList{"--port", "ttyUSB0", "-pttyUSB1", "status"}
+                                  << "--port is given twice: 'ttyUSB0', then 'ttyUSB1'" << false;
+    QTest::newRow("list with --port") << QStringList{"list", "--port", "ttyUSB0"}
+                                      << "list shows every USB serial port; --port does not go with it" << false;
+    QTest::newRow("--probe without doctor") << QStringList{"--probe", "status"}
+                                            << "--probe goes with doctor only, not with 'status'" << false;
 }
 
-// One line on standard error, exit status 2, nothing sent.
+// One line on standard error, exit status 2, the port not even opened. With --json (here
+// first on the line) the same line, and one object on standard output that carries it.
 void CtlTest::usageErrors()
 {
     QFETCH(QStringList, arguments);
-    QFETCH(QString, errContains);
-    CtlRig rig;
-    rig.plugCable();
-    const CtlResult result = rig.run(arguments);
-    QCOMPARE(result.exitCode, 2);
-    QVERIFY(result.out.isEmpty());
-    QCOMPARE(result.err.count('\n'), 1);
-    QVERIFY(result.err.startsWith("tarvo_k7_ctl: "));
-    QVERIFY2(result.err.contains(errContains), qPrintable(result.err));
-    QVERIFY(rig.commands().isEmpty());
+    QFETCH(QString, message);
+    QFETCH(bool, asksForJson);
+    for (const bool addJson : {false, true}) {
+        const bool json = addJson || asksForJson;
+        CtlRig rig;
+        rig.plugCable();
+        const CtlResult result = rig.run(addJson ? QStringList{"--json"} + arguments : arguments);
+        QCOMPARE(result.exitCode, 2);
+        QCOMPARE(result.err, "tarvo_k7_ctl: " + message + " (see tarvo_k7_ctl --help)\n");
+        QVERIFY(rig.commands().isEmpty());
+        QVERIFY(rig.cable().lineChanges().empty());  // an open raises DTR
+        if (!json) {
+            QCOMPARE(result.out, QString());
+            continue;
+        }
+        QJsonParseError error;
+        const QJsonObject object = QJsonDocument::fromJson(result.out.toUtf8(), &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(result.out));
+        QCOMPARE(object["outcome"].toString(), QStringLiteral("usage"));
+        QCOMPARE(object["error"].toString(), message);
+    }
 }
 
 void CtlTest::commands_data()
@@ -576,6 +660,13 @@ void CtlTest::portChoice_data()
                                             << "ttyUSB1: USBRV60 V1.02" << "ttyUSB1";
     QTest::newRow("named by its device path") << 2 << QStringList{"--port", "/dev/ttyUSB1", "status"} << 0 << ""
                                               << "ttyUSB1: USBRV60 V1.02" << "ttyUSB1";
+    // The grammar's other ways to name it: after the command, attached, after "--".
+    QTest::newRow("--port=NAME after the command") << 2 << QStringList{"status", "--port=ttyUSB1"} << 0 << ""
+                                                   << "ttyUSB1: USBRV60 V1.02" << "ttyUSB1";
+    QTest::newRow("-pNAME") << 2 << QStringList{"-pttyUSB1", "status"} << 0 << "" << "ttyUSB1: USBRV60 V1.02"
+                            << "ttyUSB1";
+    QTest::newRow("options ended by --") << 2 << QStringList{"--port", "ttyUSB1", "--", "status"} << 0 << ""
+                                         << "ttyUSB1: USBRV60 V1.02" << "ttyUSB1";
     QTest::newRow("the lone one") << 1 << QStringList{"status"} << 0 << "" << "ttyUSB0: USBRV60 V1.02"
                                   << "ttyUSB0";
 }

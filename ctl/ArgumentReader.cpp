@@ -1,0 +1,220 @@
+#include "ArgumentReader.h"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+namespace ctl {
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, Command>, 8> kCommands = {{
+    {"list", Command::List},
+    {"status", Command::Status},
+    {"activate", Command::Activate},
+    {"supply", Command::Supply},
+    {"reset", Command::Reset},
+    {"store-default", Command::StoreDefault},
+    {"off", Command::Off},
+    {"doctor", Command::Doctor},
+}};
+constexpr std::string_view kHelpCommand = "help";
+
+bool isCommandWord(std::string_view word)
+{
+    if (word == kHelpCommand)
+        return true;
+    for (const auto& [name, command] : kCommands)
+        if (name == word)
+            return true;
+    return false;
+}
+
+// append(), not a literal + a temporary: MinGW's GCC 12 at -O3 takes the latter for an
+// overlapping copy (-Wrestrict), and the Windows build treats warnings as errors.
+std::string quoted(std::string_view text)
+{
+    return std::string("'").append(text).append("'");
+}
+
+class Reader {
+public:
+    explicit Reader(const std::vector<std::string>& words) : m_words(words) {}
+
+    ArgumentsRead read()
+    {
+        bool optionsEnded = false;
+        for (m_at = 0; m_at < m_words.size() && m_read.question == Question::None; ++m_at) {
+            const std::string& word = m_words[m_at];
+            if (optionsEnded || word.size() < 2 || word[0] != '-')
+                takePositional(word);
+            else if (word == "--")
+                optionsEnded = true;
+            else if (word[1] == '-')
+                takeLongOption(word);
+            else
+                takeShortOptions(word);
+        }
+        return std::move(m_read);
+    }
+
+private:
+    void takeLongOption(const std::string& word)
+    {
+        const std::size_t equals = word.find('=');
+        const std::string name = word.substr(0, equals);
+        std::optional<std::string> attached;
+        if (equals != std::string::npos)
+            attached = word.substr(equals + 1);
+
+        if (name == "--port" || name == "--trace") {
+            const bool port = name == "--port";
+            const std::optional<std::string> value = attached ? attached : nextValue(name, port);
+            if (value)
+                port ? takePort(*value) : takeTrace(*value);
+            return;
+        }
+        const bool flag = name == "--json" || name == "--probe" || name == "--help" || name == "--version";
+        if (!flag)
+            return complain(unknownOption(name));
+        if (attached)
+            return complain(name + " takes no value");
+        if (name == "--json")
+            m_read.invocation.json = true;
+        else if (name == "--probe")
+            m_read.invocation.probe = true;
+        else
+            ask(name == "--help" ? Question::Help : Question::Version);
+    }
+
+    // "-j", "-p NAME", "-pNAME", "-jp NAME": a p takes the rest of the word as its value,
+    // or the next word when nothing follows it.
+    void takeShortOptions(const std::string& word)
+    {
+        for (std::size_t at = 1; at < word.size(); ++at) {
+            const char letter = word[at];
+            if (letter == 'j') {
+                m_read.invocation.json = true;
+            } else if (letter == 'h' || letter == 'V') {
+                ask(letter == 'h' ? Question::Help : Question::Version);
+            } else if (letter == 'p') {
+                const std::optional<std::string> value =
+                    at + 1 < word.size() ? std::optional(word.substr(at + 1)) : nextValue("-p", true);
+                if (value)
+                    takePort(*value);
+                return;
+            } else {
+                complain(unknownOption(std::string("-") + letter, word));
+            }
+        }
+    }
+
+    // The word after an option that needs one. A word that starts with a dash is the next
+    // option, not the value ("--port --json": the port name was forgotten).
+    std::optional<std::string> nextValue(const std::string& option, bool port)
+    {
+        const bool present = m_at + 1 < m_words.size();
+        if (!present || (m_words[m_at + 1].size() > 1 && m_words[m_at + 1][0] == '-')) {
+            complain(option + (port ? " needs a port name" : " needs a file name"));
+            return std::nullopt;
+        }
+        return m_words[++m_at];
+    }
+
+    void takePort(const std::string& name)
+    {
+        if (m_read.portGiven)
+            complain("--port is given twice: " + quoted(m_read.invocation.port) + ", then " + quoted(name));
+        m_read.portGiven = true;
+        m_read.invocation.port = name;
+    }
+
+    void takeTrace(const std::string& file)
+    {
+        if (file.empty())
+            complain("--trace needs a file name");
+        else if (!m_read.invocation.trace.empty())
+            complain("--trace is given twice: " + quoted(m_read.invocation.trace) + ", then " + quoted(file));
+        m_read.invocation.trace = file;
+    }
+
+    void takePositional(const std::string& word)
+    {
+        if (!m_read.commandGiven && m_read.problem.empty())
+            return takeCommand(word);
+        if (!m_read.commandGiven)
+            return;  // after an unknown command, the rest cannot be judged
+        if (m_read.invocation.command == Command::Supply && !m_read.helpCommand && !m_read.setting) {
+            m_read.setting = word;
+            return;
+        }
+        if (m_read.helpCommand && isCommandWord(word))
+            return;  // "help supply": the one help covers every command
+        if (isCommandWord(word))
+            return complain("one command at a time: " + quoted(m_read.commandWord) + " and " + quoted(word) +
+                            " were given");
+        if (m_read.invocation.command == Command::Supply && !m_read.helpCommand)
+            return complain("'supply' takes one setting; " + quoted(word) + " is one too many");
+        complain(quoted(m_read.commandWord) + " takes no argument, not " + quoted(word));
+    }
+
+    void takeCommand(const std::string& word)
+    {
+        m_read.commandWord = word;
+        if (word == kHelpCommand) {
+            m_read.commandGiven = m_read.helpCommand = true;
+            return;
+        }
+        for (const auto& [name, command] : kCommands) {
+            if (name == word) {
+                m_read.commandGiven = true;
+                m_read.invocation.command = command;
+                return;
+            }
+        }
+        complain("unknown command " + quoted(word) + "; commands: " + commandNames(", "));
+    }
+
+    // `word`: the cluster the option stood in, when it is more than the option.
+    static std::string unknownOption(const std::string& option, const std::string& word = {})
+    {
+        const std::string where = word.size() > option.size() ? " in " + quoted(word) : "";
+        return "unknown option " + quoted(option) + where +
+               "; options: --port NAME, --json, --trace FILE, --help, --version, and doctor's --probe";
+    }
+
+    void complain(const std::string& what)
+    {
+        if (m_read.problem.empty())
+            m_read.problem = what;
+    }
+
+    // A question is answered only on a line right so far: "--frob --help" is a mistake.
+    void ask(Question question)
+    {
+        if (m_read.problem.empty())
+            m_read.question = question;
+    }
+
+    const std::vector<std::string>& m_words;
+    std::size_t m_at = 0;
+    ArgumentsRead m_read;
+};
+
+}  // namespace
+
+ArgumentsRead readArguments(const std::vector<std::string>& words)
+{
+    return Reader(words).read();
+}
+
+std::string commandNames(const std::string& lastJoin)
+{
+    std::string names;
+    for (const auto& [name, command] : kCommands)
+        names.append(name).append(", ");
+    names.replace(names.size() - 2, 2, lastJoin);
+    return names.append(kHelpCommand);
+}
+
+}  // namespace ctl

@@ -40,9 +40,12 @@ Options:
   -V, --version     show the version and exit
 
 Options go before or after the command; -- ends them.
-The verdict goes to standard output, progress and errors to standard error.
-Text that comes from a device is printed with its control characters escaped.
-With --json, every failure (exit status 2 and above) fills the "error" field.
+The verdict goes to standard output, the steps as they happen to standard
+error. A failure answers on standard output with what went wrong and what to do
+(a usage error: on standard error). Text that comes from a device is printed
+with its control characters escaped. With --json, every failure (exit status 2
+and above) fills the "error" field with that answer; man tarvo_k7_ctl lists
+the object's fields.
 The port is open only while a command runs. Before a supply command
 (supply, reset, store-default, off) the program checks that a TARVO K7 answers
 on the port, and sends nothing more when none does.

@@ -66,11 +66,6 @@ Report reportFor(const Invocation& invocation)
     return report;
 }
 
-bool isFailure(const std::optional<Outcome>& outcome)
-{
-    return outcome && exitStatus(*outcome) > exitStatus(Outcome::NotReady);
-}
-
 bool isListed(const std::string& port)
 {
     const std::vector<std::string> present = core::presentUsbSerialPorts();
@@ -188,7 +183,7 @@ Report runCommand(const Invocation& invocation, std::ostream& progressOut)
     core::CommandChannel channel(comm, waiting, progress);
     report = runOnChannel(invocation, choice.port, channel, progress);
     const bool failedAfterOpening = report.run && report.run->opened && report.outcome != Outcome::Unconfirmed;
-    if (isFailure(report.outcome) && failedAfterOpening && listedBefore && !isListed(choice.port))
+    if (report.outcome && isFailure(*report.outcome) && failedAfterOpening && listedBefore && !isListed(choice.port))
         report.error = unpluggedMessage(choice.port);
     return report;
 }
@@ -206,7 +201,7 @@ Report runOnChannel(const Invocation& invocation, const std::string& port, core:
     judge(report, invocation, failure, progress.openDenied());
     // The command line's own words for what went wrong; an unconfirmed supply command and a
     // command the cable does not offer have theirs in the verdict already.
-    if (isFailure(report.outcome) && report.outcome != Outcome::Unconfirmed)
+    if (report.outcome && isFailure(*report.outcome) && report.outcome != Outcome::Unconfirmed)
         report.error = failureMessage({run, channel.openFailure(), progress.openFailure(), stopReason});
     progress.finish(report.verdict);
     return report;

@@ -20,6 +20,12 @@ inline int exitStatus(Outcome outcome)
     return static_cast<int>(outcome);
 }
 
+// Exit status 2 and above: the command could not do its job (not-ready is an answer).
+inline bool isFailure(Outcome outcome)
+{
+    return exitStatus(outcome) > exitStatus(Outcome::NotReady);
+}
+
 // "ready", "not-ready", "usage", "not-detected", "port-error", "unconfirmed", "output-failed".
 std::string outcomeName(Outcome outcome);
 

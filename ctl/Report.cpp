@@ -13,11 +13,15 @@ namespace ctl {
 
 namespace {
 
+bool failed(const Report& report)
+{
+    return isFailure(report.outcome.value_or(Outcome::Ready));
+}
+
 // The run's last status read stands: it was read in full and nothing failed after it.
 bool statusReadStands(const Report& report)
 {
-    const bool failed = report.outcome && exitStatus(*report.outcome) > exitStatus(Outcome::NotReady);
-    return report.run && report.run->detected && !failed;
+    return report.run && report.run->detected && !failed(report);
 }
 
 // The supply as the last good status read found it: "ON" or "OFF".
@@ -39,12 +43,6 @@ std::optional<double> measuredVolts(const Report& report)
     } catch (const CableProtocol::NumberFormatError&) {
         return std::nullopt;
     }
-}
-
-bool failed(const Report& report)
-{
-    const Outcome outcome = report.outcome.value_or(Outcome::Ready);
-    return outcome != Outcome::Ready && outcome != Outcome::NotReady;
 }
 
 // Why a command failed (exit status 2 and above): what went wrong, else what the user

@@ -71,7 +71,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), ui(std::make_unique<U
     m_waiting = std::make_unique<core::SlicedWaiting>(dispatchToUserInterface, [] { Application().processMessages(); });
     serialPort = std::make_unique<SerialPort>(m_waiting->dispatcher());
     m_waiting->watch(*serialPort);
-    m_channel = std::make_unique<core::CommandChannel>(*serialPort, m_cableLink, m_cableLink);
+    m_channel = std::make_unique<core::CommandChannel>(*serialPort, *m_waiting, m_progress);
 
     applyDesignSettings();
     bindEvents();

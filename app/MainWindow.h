@@ -7,12 +7,11 @@
 //   ExpertControls.cpp      the reveal of the expert controls
 //   WindowClose.cpp         the close: request, termination signal, end of the session
 //   WindowWaits.cpp         how the window waits for the cable (responsive, woken by it)
-//   WindowCableLink.cpp     what the core's operations report, passed on to the model
 #pragma once
 
 #include "SerialPort.h"
 #include "CommandChannel.h"
-#include "WindowCableLink.h"
+#include "ModelProgress.h"
 #include "WindowModel.h"
 #include "SlicedWaiting.h"
 #include "toolkit/MouseModifiers.h"
@@ -37,7 +36,7 @@ inline const QKeySequence expertRevealKeys{Qt::CTRL | Qt::SHIFT | Qt::Key_V};
 // Status bar panels, left to right.
 enum StatusPanel { PortPanel = 0, LinkPanel = 1, PowerPanel = 2, VoltagePanel = 3, IdentityPanel = 4 };
 
-class MainWindow : public QWidget {
+class MainWindow : public QWidget, private window::ProgressView {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
@@ -69,8 +68,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    friend class WindowCableLink;
-
     void applyDesignSettings();
     void bindEvents();
     template <class Source, class Signal>
@@ -78,7 +75,10 @@ private:
 
     // Draws what the model shows. The program's own changes to the controls raise no
     // user events meanwhile.
-    void draw();
+    void draw() override;
+    // What a running operation's reports need of the window besides drawing.
+    void tellOpenFailure(const std::string& message) override;
+    void beep() override;
     void drawBusyCursor(bool busy);
 
     // The user's events, handed to the model.
@@ -113,9 +113,10 @@ private:
     QPointer<QWidget> m_busyCursorControl;
     std::optional<int> m_exitCode;  // a termination signal asked to end with it
 
-    // The waits of the operations, woken by serialPort's events; made before serialPort.
+    // The waits of the operations (responsive, over as soon as the cable answered), woken
+    // by serialPort's events; made before serialPort.
     std::unique_ptr<core::SlicedWaiting> m_waiting;
     std::unique_ptr<SerialPort> serialPort;
-    WindowCableLink m_cableLink{*this};
-    std::unique_ptr<core::CommandChannel> m_channel;  // on serialPort, waiting and showing through m_cableLink
+    window::ModelProgress m_progress{m_model, *this};
+    std::unique_ptr<core::CommandChannel> m_channel;  // on serialPort, waiting on m_waiting, showing through m_progress
 };

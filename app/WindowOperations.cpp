@@ -117,3 +117,18 @@ void MainWindow::reportFailure(const std::exception_ptr& failure, bool unattende
     else
         Application().showErrorBox(message);
 }
+
+// The port name in the message is the one-byte form the port was opened by. With nobody
+// at the screen the message goes to standard error: no box waits for a click.
+void MainWindow::tellOpenFailure(const std::string& message)
+{
+    if (m_model.unattended())
+        std::fprintf(stderr, "%s\n", message.c_str());
+    else
+        Application().messageBox(QString::fromLatin1(message));
+}
+
+void MainWindow::beep()
+{
+    Application().beep();
+}

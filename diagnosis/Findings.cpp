@@ -12,17 +12,6 @@ namespace {
 const std::string kRuleName = "60-tarvo-k7.rules";
 const std::string kReplug = "then plug the cable in again.";
 
-std::string processList(const std::vector<Process>& processes)
-{
-    std::string text;
-    for (std::size_t i = 0; i < processes.size(); ++i) {
-        if (i > 0)
-            text += i + 1 == processes.size() ? " and " : ", ";
-        text += processes[i].name + " (process " + std::to_string(processes[i].pid) + ")";
-    }
-    return text;
-}
-
 bool isBrltty(const Process& process)
 {
     return process.name.rfind("brltty", 0) == 0;
@@ -52,7 +41,7 @@ Finding usbfsClaim(const UsbSerialDevice& device)
                 "If no braille display is used here, stop it for good with \"sudo systemctl mask --now "
                 "brltty-udev.service brltty.service\" (or \"sudo apt remove brltty\"), " + kReplug};
     if (!device.claimants.empty())
-        return {true, processList(device.claimants) + " took its interface through usbfs, so it has no serial port.",
+        return {true, holderList(device.claimants) + " took its interface through usbfs, so it has no serial port.",
                 "Close that program, " + kReplug};
     return {true, "Another program took its interface through usbfs, so it has no serial port.",
             "Run the doctor with sudo to see which one, close it, " + kReplug};
@@ -147,7 +136,7 @@ std::vector<Finding> findingsFor(const UsbSerialDevice& device, const MachineFac
         findings.push_back({true, "Another program has " + device.port + " open.",
                             "Close the program that uses it (a terminal or the relay's own software), then try again."});
     if (!device.holders.empty())
-        findings.push_back({true, "Held open by " + processList(device.holders) + ".",
+        findings.push_back({true, "Held open by " + holderList(device.holders) + ".",
                             "Close that program, or end it: kill " + std::to_string(device.holders.front().pid) + "."});
     if (!machine.usesUdev)
         return findings;
@@ -179,11 +168,6 @@ std::string noPortCause(const MachineFacts& machine)
                cause.text + " " + cause.fix;
     }
     return {};
-}
-
-std::string holdersSentence(const std::vector<Process>& holders)
-{
-    return holders.empty() ? std::string() : "Held by " + processList(holders) + ".";
 }
 
 }  // namespace diagnosis

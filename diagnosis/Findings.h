@@ -31,7 +31,7 @@ bool portReady(const UsbSerialDevice& device, const std::vector<Finding>& findin
 std::string noPortCause(const MachineFacts& machine);
 
 // "Held by minicom (process 4242)." for the programs that have a port open; empty for
-// none.
-std::string holdersSentence(const std::vector<Process>& holders);
+// none. The serial component names a port's holders with the same sentence.
+using ::holdersSentence;
 
 }  // namespace diagnosis

@@ -2,15 +2,15 @@
 // to any port and without changing anything. One file per platform fills it in.
 #pragma once
 
+#include "HolderNames.h"
+
 #include <string>
 #include <vector>
 
 namespace diagnosis {
 
-struct Process {
-    int pid = 0;
-    std::string name;  // command name, as ps shows it ("brltty")
-};
+// A program, by process id and command name ("brltty").
+using Process = DeviceHolder;
 
 // This user's access to a port's device node (Linux).
 struct NodeAccess {

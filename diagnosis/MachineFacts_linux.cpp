@@ -167,20 +167,12 @@ NodeAccess accessOf(const std::string& node)
     return access;
 }
 
-std::vector<Process> asProcesses(const std::vector<DeviceHolder>& holders)
-{
-    std::vector<Process> processes;
-    for (const DeviceHolder& holder : holders)
-        processes.push_back({holder.pid, holder.name});
-    return processes;
-}
-
 std::vector<Process> holdersOf(const std::string& node)
 {
     struct stat st {};
     if (::stat(node.c_str(), &st) != 0)
         return {};
-    return asProcesses(deviceHolders(st));
+    return deviceHolders(st);
 }
 
 // /dev/bus/usb/001/002, through which a program claims an interface with usbfs.
@@ -268,7 +260,7 @@ MachineFacts lookAtMachine(Look look)
     machine.usesUdev = true;
     findInstalledRule(machine);
     if (look == Look::Everything)
-        machine.modemManager = asProcesses(processesNamed("ModemManager"));
+        machine.modemManager = processesNamed("ModemManager");
     for (const std::string& device : entriesOf(kUsbDevices)) {
         // USB devices only: interfaces carry a colon, root hubs are named usbN.
         if (device.find(':') != std::string::npos || device.rfind("usb", 0) == 0)

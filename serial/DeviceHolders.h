@@ -2,6 +2,8 @@
 // programs that open a port later; this finds those that have it open already.
 #pragma once
 
+#include "HolderNames.h"
+
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -16,11 +18,6 @@ bool deviceHeldOpen(const struct stat& node);
 // in /dev is followed, so that a file on an unreachable network file system (whose path
 // may well hold "/dev/" further on) cannot hold up the open.
 bool mayBeDeviceNode(const char* target);
-
-struct DeviceHolder {
-    int pid = 0;
-    std::string name;  // the process's command name (/proc/<pid>/comm), as ps shows it
-};
 
 // Every process this user may look into that holds the device open, by process id;
 // this process is left out. Unlike the look at open, it follows every absolute link (a

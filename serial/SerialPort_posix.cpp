@@ -298,12 +298,7 @@ bool heldElsewhere(const std::string& path)
     struct stat node {};
     const std::vector<DeviceHolder> holders =
         stat(path.c_str(), &node) == 0 ? deviceHolders(node) : std::vector<DeviceHolder>{};
-    for (std::size_t i = 0; i < holders.size(); ++i) {
-        failure.holders += i == 0 ? "Held by " : (i + 1 == holders.size() ? " and " : ", ");
-        failure.holders += holders[i].name + " (process " + std::to_string(holders[i].pid) + ")";
-    }
-    if (!holders.empty())
-        failure.holders += ".";
+    failure.holders = holdersSentence(holders);
     throw failure;
 }
 

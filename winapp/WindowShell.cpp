@@ -30,7 +30,7 @@ WindowShell::WindowShell(HINSTANCE instance)
       m_pump([this](MSG& message) { return m_frame.takeKeyboardMessage(message); }),
       m_comm(m_dispatcher.dispatcher()),
       m_waiting(m_comm, m_pump),
-      m_channel(m_comm, m_waiting, *this)
+      m_channel(m_comm, m_waiting, m_progress)
 {
     // A line that changes while no operation reads it: the state rules run again.
     const auto linesChanged = [this](SerialPort*) {
@@ -206,47 +206,10 @@ window::Requests WindowShell::runOperation(const window::OperationRequest& reque
     return next;
 }
 
-void WindowShell::guidance(const std::string& text)
+void WindowShell::tellOpenFailure(const std::string& message)
 {
-    m_model.guidanceGiven(text);
-    draw();
-}
-
-void WindowShell::openFailed(const std::string& message, bool permissionDenied)
-{
-    m_model.openFailed(permissionDenied);
     draw();
     tell(message, false);
-}
-
-void WindowShell::sendFailed()
-{
-    m_model.sendFailed();
-    draw();
-}
-
-void WindowShell::identified(const std::string& identity, const std::string& version)
-{
-    m_model.identified(identity, version);
-    draw();
-}
-
-void WindowShell::supplyMeasured(const std::string& powerState, double measured)
-{
-    m_model.supplyMeasured(powerState, measured);
-    draw();
-}
-
-void WindowShell::supplyFound(const std::string& powerState, const std::string& voltageText)
-{
-    m_model.supplyFound(powerState, voltageText);
-    draw();
-}
-
-void WindowShell::linkFound(bool dsrOn)
-{
-    m_model.linkFound(dsrOn);
-    draw();
 }
 
 void WindowShell::beep()

@@ -7,7 +7,7 @@
 #include "CommandChannel.h"
 #include "MainFrame.h"
 #include "MessagePump.h"
-#include "Progress.h"
+#include "ModelProgress.h"
 #include "SerialPort.h"
 #include "UiDispatcher.h"
 #include "WindowEvents.h"
@@ -20,7 +20,7 @@
 
 namespace winapp {
 
-class WindowShell : public WindowEvents, private core::Progress {
+class WindowShell : public WindowEvents, private window::ProgressView {
 public:
     explicit WindowShell(HINSTANCE instance);
     WindowShell(const WindowShell&) = delete;
@@ -44,14 +44,8 @@ public:
     void sessionEnded(bool ending) override;
 
 private:
-    // core::Progress: what a running operation reports, handed to the model and drawn.
-    void guidance(const std::string& text) override;
-    void openFailed(const std::string& message, bool permissionDenied) override;
-    void sendFailed() override;
-    void identified(const std::string& identity, const std::string& version) override;
-    void supplyMeasured(const std::string& powerState, double measured) override;
-    void supplyFound(const std::string& powerState, const std::string& voltageText) override;
-    void linkFound(bool dsrOn) override;
+    // What a running operation's reports need of the window besides the model.
+    void tellOpenFailure(const std::string& message) override;
     void beep() override;
 
     // Runs a handler so that no exception leaves it into Windows' message dispatch: a
@@ -63,7 +57,7 @@ private:
     void follow(window::Requests requests);
     window::Requests runOperation(const window::OperationRequest& request);
     void listPorts();
-    void draw();
+    void draw() override;
     void tell(const std::string& text, bool isError);  // a box, or standard error when nobody is at the screen
 
     MainFrame m_frame;
@@ -71,8 +65,9 @@ private:
     MessagePump m_pump;
     SerialPort m_comm;
     WindowWaiting m_waiting;
-    core::CommandChannel m_channel;
     window::WindowModel m_model;
+    window::ModelProgress m_progress{m_model, *this};
+    core::CommandChannel m_channel;
     std::optional<window::ShownWindow> m_drawn;  // what the window shows now
 };
 

@@ -7,6 +7,7 @@
 // last ratio leaves that start out.
 #include "WineCable.h"
 #include "ActivateCable.h"
+#include "ReceivedCommands.h"
 #include "WireFloor.h"
 
 #include <QCoreApplication>
@@ -36,22 +37,14 @@ ActivateRun runActivate(WineCable& wine, bool supplyAlreadyOn)
     result.exitCode = run.finished ? run.exitCode : -1;
     result.output = (run.out + run.err).toStdString();
     const auto received = port.received();
-    std::vector<std::string> commands;
-    for (const sim::ReceivedCommand& command : received) {
-        commands.push_back(command.text);
-        result.commands += command.text + ' ';
-    }
-    result.floorMs = bench::protocolFloorMs(commands);
-    if (std::getenv("BENCH_TRACE")) {
-        std::fprintf(stderr, "run: exit %d, wall %.0f ms; commands at", result.exitCode, result.wallMs);
-        for (const sim::ReceivedCommand& command : received)
-            std::fprintf(stderr, " %s %.0f", command.text.c_str(),
-                         std::chrono::duration<double, std::milli>(command.time - run.startedAt).count());
-        std::fprintf(stderr, "\n");
-    }
+    const bench::ReceivedCommands commands = bench::commandsOf(received);
+    result.commands = commands.line;
+    result.floorMs = bench::protocolFloorMs(commands.texts);
+    if (std::getenv("BENCH_TRACE"))
+        std::fprintf(stderr, "run: exit %d, wall %.0f ms; commands at%s\n", result.exitCode, result.wallMs,
+                     bench::arrivalTimes(received, run.startedAt).c_str());
     if (!received.empty())
-        result.toFirstCommandMs =
-            std::chrono::duration<double, std::milli>(received.front().time - run.startedAt).count();
+        result.toFirstCommandMs = bench::msBetween(run.startedAt, received.front().time);
     wine.unplug();
     return result;
 }

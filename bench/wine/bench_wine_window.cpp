@@ -8,6 +8,7 @@
 #include "WineCable.h"
 #include "WineWindow.h"
 #include "ActivateCable.h"
+#include "ReceivedCommands.h"
 #include "WireFloor.h"
 
 #include <QCoreApplication>
@@ -43,24 +44,16 @@ ActivateRun runActivate(WineCable& wine, bool supplyAlreadyOn)
             QThread::msleep(20);
         QThread::msleep(400);  // nothing more comes
         const auto received = port.received();
-        std::vector<std::string> commands;
-        for (const sim::ReceivedCommand& command : received) {
-            commands.push_back(command.text);
-            result.commands += command.text + ' ';
-        }
-        if (std::getenv("BENCH_TRACE")) {
-            std::fprintf(stderr, "run: commands at");
-            for (const sim::ReceivedCommand& command : received)
-                std::fprintf(stderr, " %s %.0f", command.text.c_str(),
-                             std::chrono::duration<double, std::milli>(command.time - window.lastClickAt()).count());
-            std::fprintf(stderr, " (ms after the click)\n");
-        }
+        const bench::ReceivedCommands commands = bench::commandsOf(received);
+        result.commands = commands.line;
+        if (std::getenv("BENCH_TRACE"))
+            std::fprintf(stderr, "run: commands at%s (ms after the click)\n",
+                         bench::arrivalTimes(received, window.lastClickAt()).c_str());
         if (!received.empty()) {
-            result.clickToLastCommandMs =
-                std::chrono::duration<double, std::milli>(received.back().time - window.lastClickAt()).count();
+            result.clickToLastCommandMs = bench::msBetween(window.lastClickAt(), received.back().time);
             const std::string& last = received.back().text;
             const double lastReplyOnWireMs = bench::protocolFloorMs({last}) - double(last.size()) * 10 * 1000 / 300;
-            result.floorMs = bench::protocolFloorMs(commands) - lastReplyOnWireMs;
+            result.floorMs = bench::protocolFloorMs(commands.texts) - lastReplyOnWireMs;
         }
     }
     wine.unplug();

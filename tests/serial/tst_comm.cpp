@@ -349,6 +349,26 @@ private slots:
         QCOMPARE(mayBeDeviceNode(target.toLatin1().constData()), followed);
     }
 
+    void holdersNamedInOneSentence_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("none") << 0 << "";
+        QTest::newRow("one") << 1 << "Held by minicom (process 101).";
+        QTest::newRow("two") << 2 << "Held by minicom (process 101) and picocom (process 102).";
+        QTest::newRow("three") << 3
+                               << "Held by minicom (process 101), picocom (process 102) and screen (process 103).";
+    }
+
+    void holdersNamedInOneSentence()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, sentence);
+        const std::vector<DeviceHolder> all = {{101, "minicom"}, {102, "picocom"}, {103, "screen"}};
+        const std::vector<DeviceHolder> holders(all.begin(), all.begin() + count);
+        QCOMPARE(QString::fromStdString(holdersSentence(holders)), sentence);
+    }
+
     void settingChangesOnlyWhileClosed_data()
     {
         QTest::addColumn<QString>("setting");

@@ -1,6 +1,7 @@
 // The window's model without any window: the state rules, the port list's decisions, the
 // busy gate and the close policy, as tables.
 #include "GuidanceTexts.h"
+#include "ModelProgress.h"
 #include "Verdict.h"
 #include "WindowModel.h"
 
@@ -84,6 +85,7 @@ private slots:
     void closeRequestedDuringARun_data();
     void closeRequestedDuringARun();
     void sessionEndThatGoesOn();
+    void reportsReachTheModelBeforeTheView();
 };
 
 // Listing `before`, the user picks line `clicked` (-1: no click), then the ports become
@@ -531,6 +533,68 @@ void WindowModelTest::sessionEndThatGoesOn()
     QVERIFY(!shown.powerOffEnabled);
     QVERIFY(shown.activateEnabled);
     QVERIFY(model.activateClicked());
+}
+
+// What a running operation reports goes to the model first, so that the view draws it at
+// once; the view alone tells why the port did not open, and beeps.
+void WindowModelTest::reportsReachTheModelBeforeTheView()
+{
+    struct RecordingView : ProgressView {
+        const WindowModel* model = nullptr;
+        std::vector<ShownWindow> drawn;
+        std::vector<std::pair<std::string, bool>> told;  // message, and whether the model knew then
+        int beeps = 0;
+        void draw() override { drawn.push_back(model->shown()); }
+        void tellOpenFailure(const std::string& message) override { told.emplace_back(message, model->state().openDenied); }
+        void beep() override { ++beeps; }
+    };
+    // The same run twice: reported through the adapter, and handed straight to a model.
+    const auto started = [] {
+        WindowModel model;
+        model.portsListed({usb0, usb1});
+        model.portChosen(1);
+        QTEST_ASSERT(model.activateClicked());
+        return model;
+    };
+    WindowModel model = started();
+    WindowModel expected = started();
+    RecordingView view;
+    view.model = &model;
+    ModelProgress adapter(model, view);
+    core::Progress& progress = adapter;
+
+    progress.openFailed("Access denied to ttyUSB0", true);
+    QCOMPARE(view.told.size(), std::size_t(1));
+    QCOMPARE(view.told[0].first, std::string("Access denied to ttyUSB0"));
+    QVERIFY(view.told[0].second);
+
+    progress.guidance("Looking for the cable");
+    expected.guidanceGiven("Looking for the cable");
+    QCOMPARE(view.drawn.back(), expected.shown());
+    progress.identified("USBRV60", "V1.02");
+    expected.identified("USBRV60", "V1.02");
+    QCOMPARE(view.drawn.back(), expected.shown());
+    progress.supplyFound(" ON", "10.4V");
+    expected.supplyFound(" ON", "10.4V");
+    QCOMPARE(view.drawn.back(), expected.shown());
+    progress.supplyMeasured("OFF", 0.0);
+    expected.supplyMeasured("OFF", 0.0);
+    QCOMPARE(view.drawn.back(), expected.shown());
+    progress.linkFound(true);
+    expected.linkFound(true);
+    QCOMPARE(view.drawn.back(), expected.shown());
+    progress.concluded(core::Verdict::NotDetected);
+    expected.guidanceGiven(core::verdictText(core::Verdict::NotDetected));
+    QCOMPARE(view.drawn.back(), expected.shown());
+    progress.sendFailed();
+    expected.sendFailed();
+    QCOMPARE(view.drawn.back(), expected.shown());
+    QCOMPARE(view.drawn.size(), std::size_t(7));
+
+    QCOMPARE(view.beeps, 0);
+    progress.beep();
+    QCOMPARE(view.beeps, 1);
+    QCOMPARE(view.drawn.size(), std::size_t(7));
 }
 
 QTEST_GUILESS_MAIN(WindowModelTest)

@@ -40,9 +40,4 @@ int MessagePump::run()
     return m_quitCode;
 }
 
-void MessagePump::waitForMessage(DWORD timeMs)
-{
-    MsgWaitForMultipleObjectsEx(0, nullptr, timeMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-}
-
 }  // namespace winapp

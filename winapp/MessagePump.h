@@ -19,8 +19,6 @@ public:
     void runPending();
     // The main loop: until the quit; its exit code.
     int run();
-    // Blocks until a message arrives or `timeMs` pass.
-    static void waitForMessage(DWORD timeMs);
 
 private:
     void dispatch(MSG& message);

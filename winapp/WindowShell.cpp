@@ -28,10 +28,11 @@ WindowShell::WindowShell(HINSTANCE instance)
     : m_frame(instance, *this),
       m_dispatcher(instance),
       m_pump([this](MSG& message) { return m_frame.takeKeyboardMessage(message); }),
-      m_comm(m_dispatcher.dispatcher()),
-      m_waiting(m_comm, m_pump),
+      m_waiting(m_dispatcher.dispatcher(), [this] { m_pump.runPending(); }),
+      m_comm(m_waiting.dispatcher()),
       m_channel(m_comm, m_waiting, m_progress)
 {
+    m_waiting.watch(m_comm);
     // A line that changes while no operation reads it: the state rules run again.
     const auto linesChanged = [this](SerialPort*) {
         guarded([this] {

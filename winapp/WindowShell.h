@@ -9,10 +9,10 @@
 #include "MessagePump.h"
 #include "ModelProgress.h"
 #include "SerialPort.h"
+#include "SlicedWaiting.h"
 #include "UiDispatcher.h"
 #include "WindowEvents.h"
 #include "WindowModel.h"
-#include "WindowWaiting.h"
 
 #include <functional>
 #include <optional>
@@ -63,8 +63,10 @@ private:
     MainFrame m_frame;
     UiDispatcher m_dispatcher;
     MessagePump m_pump;
+    // The waits of the operations: the window's messages go on in slices, and the serial
+    // component's events end a wait at once; made before the component that wakes them.
+    core::SlicedWaiting m_waiting;
     SerialPort m_comm;
-    WindowWaiting m_waiting;
     window::WindowModel m_model;
     window::ModelProgress m_progress{m_model, *this};
     core::CommandChannel m_channel;

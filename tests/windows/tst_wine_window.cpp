@@ -157,9 +157,15 @@ void TestWineWindow::listsTheCableThroughSetupApi()
     QVERIFY(m_cable->received().empty());  // listing opens no port
 
     // The cable unplugged: gone from the list at the next refresh, and the user is told.
+    // The list is drawn before the rest, and the device fixture takes the COM port away
+    // before the USB device: wait for the window to settle, not for its first change.
     QVERIFY(m_wine.removeCableDevices());
-    const WindowReading gone = m_window->readUntil([](const WindowReading& r) { return r.portLines.size() == 1; },
-                                                   kRunLimitMs);
+    const WindowReading gone = m_window->readUntil(
+        [](const WindowReading& r) {
+            return r.portLines.size() == 1 && r.guidance() == "Please connect a TARVO K7 USB cable to an USB port..." &&
+                   !r.byText("&Activate").enabled;
+        },
+        kRunLimitMs);
     QVERIFY(m_wine.addCableDevices());
     QCOMPARE(gone.portLines, QStringList{"Select COM Port..."});
     QCOMPARE(gone.guidance(), QString("Please connect a TARVO K7 USB cable to an USB port..."));

@@ -68,7 +68,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), ui(std::make_unique<U
     ui->setupUi(this);
     m_portRefreshTimer = new QTimer(this);
     m_portRefreshTimer->setObjectName(QStringLiteral("portRefreshTimer"));
-    m_waiting = std::make_unique<core::SlicedWaiting>(dispatchToUserInterface, [] { Application().processMessages(); });
+    m_waiting = std::make_unique<core::SlicedWaiting>(dispatchToUserInterface, [] { applicationServices().processMessages(); });
     serialPort = std::make_unique<SerialPort>(m_waiting->dispatcher());
     m_waiting->watch(*serialPort);
     m_channel = std::make_unique<core::CommandChannel>(*serialPort, *m_waiting, m_progress);

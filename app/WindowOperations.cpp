@@ -115,7 +115,7 @@ void MainWindow::reportFailure(const std::exception_ptr& failure, bool unattende
     if (unattended)
         std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
     else
-        Application().showErrorBox(message);
+        applicationServices().showErrorBox(message);
 }
 
 // The port name in the message is the one-byte form the port was opened by. With nobody
@@ -125,10 +125,10 @@ void MainWindow::tellOpenFailure(const std::string& message)
     if (m_model.unattended())
         std::fprintf(stderr, "%s\n", message.c_str());
     else
-        Application().messageBox(QString::fromLatin1(message));
+        applicationServices().messageBox(QString::fromLatin1(message));
 }
 
 void MainWindow::beep()
 {
-    Application().beep();
+    applicationServices().beep();
 }

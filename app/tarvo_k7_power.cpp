@@ -11,8 +11,8 @@ int main(int argc, char* argv[])
     if (const std::optional<int> answered = answerCommandLine(argc, argv))
         return *answered;
     const std::unique_ptr<QApplication> application = startOnDisplay(argc, argv);
-    Application().setTitle(QStringLiteral("Tarvo_K7_Power"));
-    QApplication::setApplicationName(Application().title());
+    applicationServices().setTitle(QStringLiteral("Tarvo_K7_Power"));
+    QApplication::setApplicationName(applicationServices().title());
     QGuiApplication::setDesktopFileName(QStringLiteral("com.tarvo.k7power"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tarvo_k7_power")));
 

@@ -45,7 +45,7 @@ void ApplicationServices::setPrompter(Prompter* prompter)
     m_prompter = prompter ? prompter : &m_desktop;
 }
 
-ApplicationServices& Application()
+ApplicationServices& applicationServices()
 {
     static ApplicationServices application;
     return application;

@@ -41,4 +41,4 @@ private:
     Prompter* m_prompter = &m_desktop;
 };
 
-ApplicationServices& Application();
+ApplicationServices& applicationServices();

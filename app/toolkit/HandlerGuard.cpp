@@ -10,9 +10,9 @@ bool runGuarded(const std::function<void()>& handler)
         handler();
         return true;
     } catch (const std::exception& failure) {
-        Application().showErrorBox(QString::fromLocal8Bit(failure.what()));
+        applicationServices().showErrorBox(QString::fromLocal8Bit(failure.what()));
     } catch (...) {
-        Application().showErrorBox(QStringLiteral("Unexpected failure"));
+        applicationServices().showErrorBox(QStringLiteral("Unexpected failure"));
     }
     return false;
 }

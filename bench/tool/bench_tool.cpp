@@ -130,7 +130,7 @@ int startupChild()
     char name[] = "bench_tool";
     char* argv[] = {name, nullptr};
     QApplication application(argc, argv);
-    Application().setTitle(QStringLiteral("Tarvo_K7_Power"));
+    applicationServices().setTitle(QStringLiteral("Tarvo_K7_Power"));
     MainWindow form;
 
     struct FirstPaint : QObject {
@@ -212,9 +212,9 @@ int main(int argc, char* argv[])
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    Application().setTitle(QStringLiteral("Tarvo_K7_Power"));
+    applicationServices().setTitle(QStringLiteral("Tarvo_K7_Power"));
     SilentPrompter silent;
-    Application().setPrompter(&silent);
+    applicationServices().setPrompter(&silent);
 
     if (what == "activate")
         return benchActivate(amount > 0 ? amount : 5);

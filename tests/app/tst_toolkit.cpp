@@ -95,7 +95,7 @@ void ToolkitTest::statusBarReportsCtrlDoubleClickWithPosition()
 void ToolkitTest::guardShowsErrorBoxAndLoopGoesOn()
 {
     RecordingPrompter prompter;
-    Application().setTitle("Tarvo_K7_Power");
+    applicationServices().setTitle("Tarvo_K7_Power");
     bool ranAfter = false;
     QVERIFY(!runGuarded([] { throw std::runtime_error(" Error while sending byte on serial port"); }));
     QVERIFY(runGuarded([&] { ranAfter = true; }));

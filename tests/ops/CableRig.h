@@ -21,7 +21,7 @@ class CableRig {
 public:
     explicit CableRig(const std::string& ttyName = "ttyUSB0")
     {
-        Application().setTitle(QStringLiteral("Tarvo_K7_Power"));
+        applicationServices().setTitle(QStringLiteral("Tarvo_K7_Power"));
         testbed.addUsbSerialAdapter(ttyName, "TARVO K7");
         port = std::make_unique<sim::CableOnPort>(testbed, ttyName);
         form = std::make_unique<MainWindow>();

@@ -18,8 +18,8 @@ struct RecordingPrompter : Prompter {
     int beeps = 0;
     std::function<void()> onError;
 
-    RecordingPrompter() { Application().setPrompter(this); }
-    ~RecordingPrompter() override { Application().setPrompter(nullptr); }
+    RecordingPrompter() { applicationServices().setPrompter(this); }
+    ~RecordingPrompter() override { applicationServices().setPrompter(nullptr); }
 
     void messageBox(const QString& caption, const QString& text) override { messages.append({caption, text}); }
     void errorBox(const QString& caption, const QString& text) override

@@ -1,33 +1,26 @@
 #include "ArgumentReader.h"
 
-#include <array>
+#include <optional>
 #include <string_view>
-#include <utility>
 
 namespace ctl {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, Command>, 8> kCommands = {{
-    {"list", Command::List},
-    {"status", Command::Status},
-    {"activate", Command::Activate},
-    {"supply", Command::Supply},
-    {"reset", Command::Reset},
-    {"store-default", Command::StoreDefault},
-    {"off", Command::Off},
-    {"doctor", Command::Doctor},
-}};
 constexpr std::string_view kHelpCommand = "help";
+
+// The command a word names, if any ("help" is none: it runs nothing).
+std::optional<Command> commandNamed(std::string_view word)
+{
+    for (const Command command : allCommands)
+        if (commandName(command) == word)
+            return command;
+    return std::nullopt;
+}
 
 bool isCommandWord(std::string_view word)
 {
-    if (word == kHelpCommand)
-        return true;
-    for (const auto& [name, command] : kCommands)
-        if (name == word)
-            return true;
-    return false;
+    return word == kHelpCommand || commandNamed(word);
 }
 
 // append(), not a literal + a temporary: MinGW's GCC 12 at -O3 takes the latter for an
@@ -165,12 +158,10 @@ private:
             m_read.commandGiven = m_read.helpCommand = true;
             return;
         }
-        for (const auto& [name, command] : kCommands) {
-            if (name == word) {
-                m_read.commandGiven = true;
-                m_read.invocation.command = command;
-                return;
-            }
+        if (const std::optional<Command> command = commandNamed(word)) {
+            m_read.commandGiven = true;
+            m_read.invocation.command = *command;
+            return;
         }
         complain("unknown command " + quoted(word) + "; commands: " + commandNames(", "));
     }
@@ -211,8 +202,8 @@ ArgumentsRead readArguments(const std::vector<std::string>& words)
 std::string commandNames(const std::string& lastJoin)
 {
     std::string names;
-    for (const auto& [name, command] : kCommands)
-        names.append(name).append(", ");
+    for (const Command command : allCommands)
+        names.append(commandName(command)).append(", ");
     names.replace(names.size() - 2, 2, lastJoin);
     return names.append(kHelpCommand);
 }

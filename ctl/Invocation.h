@@ -1,11 +1,16 @@
 // What the command line asks for.
 #pragma once
 
+#include <array>
 #include <string>
 
 namespace ctl {
 
 enum class Command { List, Status, Activate, Supply, Reset, StoreDefault, Off, Doctor };
+// In the order the help and the messages list them.
+inline constexpr std::array<Command, 8> allCommands = {Command::List,   Command::Status,       Command::Activate,
+                                                       Command::Supply, Command::Reset,        Command::StoreDefault,
+                                                       Command::Off,    Command::Doctor};
 
 struct Invocation {
     Command command = Command::Status;

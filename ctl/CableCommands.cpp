@@ -14,8 +14,6 @@
 #include "SupplySetting.h"
 #include "Text.h"
 
-#include <algorithm>
-
 namespace ctl {
 
 namespace {
@@ -64,13 +62,6 @@ Report reportFor(const Invocation& invocation)
     if (invocation.command == Command::Supply)
         report.setting = settingVolts(invocation.supplyItem);
     return report;
-}
-
-bool isListed(const std::string& port)
-{
-    const std::vector<std::string> present = core::presentUsbSerialPorts();
-    return std::any_of(present.begin(), present.end(),
-                       [&](const std::string& entry) { return core::portNameOf(entry) == port; });
 }
 
 // The cable answered and its status was read: what the user reads and how it ends.
@@ -173,17 +164,16 @@ Report runCommand(const Invocation& invocation, std::ostream& progressOut)
     if (interruptionStatus())
         return report;  // nothing was sent yet: stop here
 
-    // A port that was listed and is gone after a failure was unplugged meanwhile; a port
-    // that was never listed (named, not USB) says nothing either way.
-    const bool listedBefore = isListed(choice.port);
     ConsoleProgress progress(progressOut);
     core::BlockingWaiting waiting;
     SerialPort comm(waiting.dispatcher());
     waiting.watch(comm);
     core::CommandChannel channel(comm, waiting, progress);
     report = runOnChannel(invocation, choice.port, channel, progress);
+    // A port that was listed and is gone after a failure was unplugged meanwhile; a port
+    // that was never listed (named, not USB) says nothing either way.
     const bool failedAfterOpening = report.run && report.run->opened && report.outcome != Outcome::Unconfirmed;
-    if (report.outcome && isFailure(*report.outcome) && failedAfterOpening && listedBefore && !isListed(choice.port))
+    if (report.outcome && isFailure(*report.outcome) && failedAfterOpening && choice.listed && !isListed(choice.port))
         report.error = unpluggedMessage(choice.port);
     return report;
 }

@@ -3,6 +3,8 @@
 #include "GuidanceTexts.h"
 #include "PortList.h"
 
+#include <algorithm>
+
 namespace ctl {
 
 std::string barePortName(const std::string& given)
@@ -14,12 +16,20 @@ std::string barePortName(const std::string& given)
     return given;
 }
 
+bool isListed(const std::string& port)
+{
+    const std::vector<std::string> present = core::presentUsbSerialPorts();
+    return std::any_of(present.begin(), present.end(),
+                       [&](const std::string& entry) { return core::portNameOf(entry) == port; });
+}
+
 PortChoice choosePort(const std::string& requested)
 {
     if (requested.empty())
         return chooseAmong(core::presentUsbSerialPorts());
     PortChoice choice;
     choice.port = barePortName(requested);
+    choice.listed = isListed(choice.port);
     return choice;
 }
 
@@ -34,6 +44,7 @@ PortChoice chooseAmong(const std::vector<std::string>& listed)
     PortChoice choice;
     if (present.size() == 1) {
         choice.port = core::portNameOf(present.front());
+        choice.listed = true;
         return choice;
     }
     if (present.empty()) {

@@ -11,6 +11,7 @@ namespace ctl {
 
 struct PortChoice {
     std::string port;                  // empty when none could be chosen
+    bool listed = false;               // it was among the USB serial ports present
     Outcome failure = Outcome::Ready;  // why none was chosen
     std::string verdict;               // what the user reads then, as the window says it
     std::string detail;                // and the details
@@ -19,6 +20,9 @@ struct PortChoice {
 PortChoice choosePort(const std::string& requested);
 // The choice among the ports present when none was named: the lone one, or none.
 PortChoice chooseAmong(const std::vector<std::string>& present);
+
+// Whether `port` is among the USB serial ports present now.
+bool isListed(const std::string& port);
 
 // "ttyUSB0" for "/dev/ttyUSB0", "COM5" for "\\.\COM5": the port's name as the list has it.
 std::string barePortName(const std::string& given);

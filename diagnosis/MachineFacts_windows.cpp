@@ -122,7 +122,9 @@ MachineFacts lookAtMachine(Look look)
                                                            {"idVendor", found.vendorId},
                                                            {"idProduct", found.productId}});
         const bool looksSerial = serialChipOf(found.vendorId) || found.ruleMatches;
-        if (found.port.empty() ? !looksSerial : look == Look::AdaptersWithoutPort)
+        if (found.port.empty() && !looksSerial)
+            continue;
+        if (!found.port.empty() && look == Look::AdaptersWithoutPort)
             continue;
         // A composite device's serial function is listed as well; the port shows once.
         if (!found.port.empty() &&

@@ -64,6 +64,7 @@ Verdict startingPoint(CommandChannel& channel, const CableRun& run)
 // powered relay comes up, switch off, reset and tell the user why.
 void switchSupplyOn(CommandChannel& channel, CableRun& run)
 {
+    channel.progress().switchingSupplyOn();
     channel.send("m9");
     channel.pause(Pause::afterSwitching);
     conclude(channel, run, Verdict::PowerNotConfirmed);

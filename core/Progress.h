@@ -28,6 +28,8 @@ public:
     virtual void supplyMeasured(const std::string& /*powerState*/, double /*measured*/) {}
     // Activate's first good status read, before it decides what to do.
     virtual void supplyFound(const std::string& /*powerState*/, const std::string& /*voltageText*/) {}
+    // Activate found nothing powering the relay and is about to switch the supply on.
+    virtual void switchingSupplyOn() {}
     // The DSR line as the run ends, read while the port is still open (off when it is not).
     virtual void linkFound(bool /*dsrOn*/) {}
     // Switching on found no powered relay: the supply was switched off and reset.

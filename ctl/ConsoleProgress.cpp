@@ -20,14 +20,9 @@ std::string stepOf(const std::string& guidance)
 // A verdict the run moved past, as the step it was; empty for one that says nothing more.
 std::string stepOf(core::Verdict passed)
 {
-    switch (passed) {
-    case core::Verdict::Unpowered:
-        return "no power on pin 9 yet; switching on at 10.4 V";
-    case core::Verdict::PowerNotConfirmed:
-        return {};  // the switching on, said just before
-    default:
-        return plainLines(core::verdictText(passed));
-    }
+    if (passed == core::Verdict::PowerNotConfirmed)
+        return {};  // the switching on, said as it began
+    return plainLines(core::verdictText(passed));
 }
 
 }  // namespace
@@ -42,6 +37,14 @@ void ConsoleProgress::concluded(core::Verdict verdict)
 {
     flushHeldVerdict();
     m_held = verdict;
+}
+
+// Said as the supply goes on, not once the run has moved on: the verdict held back (no
+// power) was a step.
+void ConsoleProgress::switchingSupplyOn()
+{
+    m_held.reset();
+    say("no power on pin 9 yet; switching on at 10.4 V");
 }
 
 void ConsoleProgress::finish(const std::string& result)

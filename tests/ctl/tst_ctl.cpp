@@ -814,6 +814,9 @@ void CtlTest::interruptedDuringActivate()
     QCOMPARE(result.exitCode, exitCode);
     QVERIFY2(errBeforeNotice.contains(notice), qPrintable(errBeforeNotice));
     QCOMPARE(commandsAtNotice, std::size_t(5));
+    // The switching on was said as it began, before the cable had "m9": ahead of the notice.
+    const qsizetype step = errBeforeNotice.indexOf("no power on pin 9 yet; switching on at 10.4 V\n");
+    QVERIFY2(step >= 0 && step < errBeforeNotice.indexOf(notice), qPrintable(errBeforeNotice));
     QCOMPARE(rig.commands().join(' '), expectedCommands);
     QVERIFY2(result.err.endsWith(message), qPrintable(result.err));
     QTRY_COMPARE(rig.testbed.modemLines("ttyUSB0")->openCount(), 0);  // told the testbed after the exit

@@ -61,10 +61,12 @@ void ConsoleProgress::flushHeldVerdict()
     m_held.reset();
 }
 
+// One write per line: standard error is unbuffered, and a line written in pieces can be
+// cut by another program's output on the same terminal or file.
 void ConsoleProgress::say(const std::string& line)
 {
     if (!line.empty())
-        m_out << line << std::endl;
+        m_out << (line + '\n') << std::flush;
 }
 
 }  // namespace ctl

@@ -52,7 +52,7 @@ void EventLog::event(const std::string& text)
 void EventLog::say(const std::string& text)
 {
     std::lock_guard lock(m_mutex);
-    std::cout << text << (text.empty() || text.back() != '\n' ? "\n" : "") << std::flush;
+    std::cout << (text.empty() || text.back() != '\n' ? text + '\n' : text) << std::flush;
 }
 
 void EventLog::writeLine(const std::string& line, std::chrono::steady_clock::time_point when)
@@ -60,8 +60,11 @@ void EventLog::writeLine(const std::string& line, std::chrono::steady_clock::tim
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when - m_start).count();
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%7lld ms  ", static_cast<long long>(ms));
+    // One write per line: the log may share an unbuffered standard error with the tool's own
+    // progress, and a line written in pieces would be cut by it.
+    const std::string whole = stamp + line + '\n';
     std::lock_guard lock(m_mutex);
-    *m_out << stamp << line << '\n' << std::flush;
+    *m_out << whole << std::flush;
 }
 
 }  // namespace harness

@@ -40,7 +40,7 @@ std::string SimulatedCable::voltageReply(double volts)
 {
     // Whole tenths, so the reply reads "10.4" whatever locale the process runs in.
     const long tenths = std::lround(std::clamp(volts, 0.0, 99.9) * 10.0);
-    char text[16];
+    char text[32];  // room for any long, so the compiler sees no truncation
     std::snprintf(text, sizeof text, "%02ld.%ldV\r", tenths / 10, tenths % 10);
     return text;
 }

@@ -305,6 +305,7 @@ void SoakTest::thousandOperationsUnderRandomFaults()
     // AddressSanitizer keeps freed memory in quarantine, so resident memory grows with every
     // allocation whatever the tool does; the plain build makes the comparison.
     Q_UNUSED(residentAtEnd);
+    Q_UNUSED(residentAfterWarmUp);
 #else
     QVERIFY2(residentAtEnd - residentAfterWarmUp <= allowedGrowthKb,
              qPrintable(where(operationCount, QStringLiteral("resident memory grew: ") + memory)));

@@ -102,6 +102,13 @@ void judge(Report& report, const Invocation& invocation, std::optional<Outcome> 
         report.verdict = openDenied ? core::noPermissionText : core::notDetectedText;
 }
 
+// A failure the command line tells in its own words; an unconfirmed supply command and a
+// command the cable does not offer have theirs in the verdict already.
+bool explainsItsFailure(const Report& report)
+{
+    return report.outcome && isFailure(*report.outcome) && report.outcome != Outcome::Unconfirmed;
+}
+
 // Runs the cable operation; a failure that stops it is reported, not raised: its outcome,
 // and in `reason` what the user reads about it.
 std::optional<Outcome> runOperation(const Invocation& invocation, core::CommandChannel& channel,
@@ -172,8 +179,8 @@ Report runCommand(const Invocation& invocation, std::ostream& progressOut)
     report = runOnChannel(invocation, choice.port, channel, progress);
     // A port that was listed and is gone after a failure was unplugged meanwhile; a port
     // that was never listed (named, not USB) says nothing either way.
-    const bool failedAfterOpening = report.run && report.run->opened && report.outcome != Outcome::Unconfirmed;
-    if (report.outcome && isFailure(*report.outcome) && failedAfterOpening && choice.listed && !isListed(choice.port))
+    const bool failedAfterOpening = explainsItsFailure(report) && report.run && report.run->opened;
+    if (failedAfterOpening && choice.listed && !isListed(choice.port))
         report.error = unpluggedMessage(choice.port);
     return report;
 }
@@ -189,9 +196,7 @@ Report runOnChannel(const Invocation& invocation, const std::string& port, core:
     const std::optional<Outcome> failure = runOperation(invocation, channel, run, stopReason);
     report.run = run;
     judge(report, invocation, failure, progress.openDenied());
-    // The command line's own words for what went wrong; an unconfirmed supply command and a
-    // command the cable does not offer have theirs in the verdict already.
-    if (report.outcome && isFailure(*report.outcome) && report.outcome != Outcome::Unconfirmed)
+    if (explainsItsFailure(report))
         report.error = failureMessage({run, channel.openFailure(), progress.openFailure(), stopReason});
     progress.finish(report.verdict);
     return report;

@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <memory>
 
@@ -132,6 +134,8 @@ private slots:
     void interruptedDuringActivate_data();
     void interruptedDuringActivate();
     void secondInterruptionEndsAtOnce();
+    void standardOutputWithoutReader_data();
+    void standardOutputWithoutReader();
     void pausesAsTheCableSeesThem_data() { cable_pauses::addPauseCaseRows(); }
     void pausesAsTheCableSeesThem() { cable_pauses::checkPauseCase(runByTheProgram); }
 };
@@ -840,6 +844,39 @@ void CtlTest::secondInterruptionEndsAtOnce()
     QVERIFY2(result.err.endsWith("finishing the current command; press Ctrl+C again to stop at once\n"
                                  "stopped at once: the supply's state is unknown; run 'tarvo_k7_ctl status' to "
                                  "read it\n"),
+             qPrintable(result.err));
+}
+
+void CtlTest::standardOutputWithoutReader_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("--json activate") << QStringList{"--json", "activate"};
+    QTest::newRow("activate") << QStringList{"activate"};
+}
+
+// Standard output is a pipe whose reader has gone (a script's "| head" that ended), in a
+// program started as a shell starts it (a closed pipe ends it unless it says otherwise):
+// the command runs to its end (activate's whole fallback, the supply left off) and the
+// program ends with the status for a result that never arrived.
+void CtlTest::standardOutputWithoutReader()
+{
+    QFETCH(QStringList, arguments);
+    CtlRig rig;
+    rig.plugCable();
+    const CtlResult result = rig.run(arguments, {}, [] {
+        std::signal(SIGPIPE, SIG_DFL);
+        int ends[2];
+        if (::pipe(ends) == 0) {
+            ::close(ends[0]);
+            ::dup2(ends[1], STDOUT_FILENO);
+            ::close(ends[1]);
+        }
+    });
+    QCOMPARE(result.exitStatus, QProcess::NormalExit);
+    QCOMPARE(result.exitCode, 6);
+    QCOMPARE(rig.commands().join(' '), QStringLiteral("mI mV mA mU m9 mA mU m0 mR mA mU"));
+    QVERIFY(!rig.cable().supplyOn());
+    QVERIFY2(result.err.endsWith("tarvo_k7_ctl: the result could not be written to standard output (Broken pipe)\n"),
              qPrintable(result.err));
 }
 

@@ -143,6 +143,28 @@ private:
     int m_saved = -1;
 };
 
+// Where a trace that fails goes: /dev/full, or a FIFO whose reader goes away once it has
+// read a given text.
+struct FailingTrace {
+    explicit FailingTrace(bool fifo) : path(fifo ? dir.filePath("viewer") : QStringLiteral("/dev/full"))
+    {
+        if (fifo)
+            reader = std::make_unique<FifoReader>(path);
+    }
+    bool ready() const { return !reader || reader->isOpen(); }
+    // True at once for /dev/full.
+    bool readerGoesAfter(const QByteArray& text) { return !reader || reader->readUntilThenClose(text); }
+    // What `program` says once on standard error.
+    QString stoppedLine(const QString& program, const QString& reason) const
+    {
+        return program + ": tracing stopped: cannot write the trace " + path + " (" + reason + ")\n";
+    }
+
+    QTemporaryDir dir;
+    const QString path;
+    std::unique_ptr<FifoReader> reader;
+};
+
 // How a shell starts a program: a closed pipe ends it unless it says otherwise.
 void closedPipesEndByDefault()
 {
@@ -232,31 +254,21 @@ void TraceTest::ctlTraceThatCannotBeWritten()
 {
     QFETCH(bool, fifo);
     QFETCH(QString, reason);
-    QTemporaryDir dir;
-    const QString path = fifo ? dir.filePath("viewer") : QStringLiteral("/dev/full");
-    std::unique_ptr<FifoReader> reader;
-    if (fifo) {
-        reader = std::make_unique<FifoReader>(path);
-        QVERIFY(reader->isOpen());
-    }
+    FailingTrace trace(fifo);
+    QVERIFY(trace.ready());
     CtlRig rig;
     rig.plugCable();
 
-    bool readerSawTheSwitchOn = !fifo;
+    bool readerSawTheSwitchOn = false;
     const CtlResult result = rig.run(
-        {"--trace", path, "activate"},
-        [&](QProcess&) {
-            if (reader)
-                readerSawTheSwitchOn = reader->readUntilThenClose("send\t\"m9\"");
-        },
-        closedPipesEndByDefault);
+        {"--trace", trace.path, "activate"},
+        [&](QProcess&) { readerSawTheSwitchOn = trace.readerGoesAfter("send\t\"m9\""); }, closedPipesEndByDefault);
     QVERIFY(readerSawTheSwitchOn);
     QCOMPARE(result.exitStatus, QProcess::NormalExit);
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(rig.commands().join(' '), nothingConnectedActivate);
     QVERIFY(!rig.cable().supplyOn());
-    const QString stopped = "tarvo_k7_ctl: tracing stopped: cannot write the trace " + path + " (" + reason + ")\n";
-    QVERIFY2(result.err.contains(stopped), qPrintable(result.err));
+    QVERIFY2(result.err.contains(trace.stoppedLine("tarvo_k7_ctl", reason)), qPrintable(result.err));
     QCOMPARE(result.err.count("tracing stopped"), 1);
     QVERIFY2(result.out.startsWith("TARVO K7 Cable not connected to Rv60 Relay"), qPrintable(result.out));
 }
@@ -272,21 +284,15 @@ void TraceTest::windowTraceThatCannotBeWritten()
 {
     QFETCH(bool, fifo);
     QFETCH(QString, reason);
-    QTemporaryDir dir;
-    const QString path = fifo ? dir.filePath("viewer") : QStringLiteral("/dev/full");
-    std::unique_ptr<FifoReader> reader;
-    if (fifo) {
-        reader = std::make_unique<FifoReader>(path);
-        QVERIFY(reader->isOpen());
-    }
+    FailingTrace trace(fifo);
+    QVERIFY(trace.ready());
     closedPipesEndByDefault();
-    const QByteArray localPath = QFile::encodeName(path);
+    const QByteArray localPath = QFile::encodeName(trace.path);
     const char* arguments[] = {"tarvo_k7_power", "--trace", localPath.constData(), "-platform", "offscreen"};
 
     CaughtStandardError err;
     QCOMPARE(answerCommandLine(5, const_cast<char* const*>(arguments)), std::nullopt);
-    if (reader)
-        QVERIFY(reader->readUntilThenClose("trace\ttarvo_k7_power"));
+    QVERIFY(trace.readerGoesAfter("trace\ttarvo_k7_power"));
     CoreRig rig;
     core::CableRun run;
     core::readCableStatus(rig.channel, "ttyUSB0", run);
@@ -297,7 +303,7 @@ void TraceTest::windowTraceThatCannotBeWritten()
     QVERIFY(run.detected);
     QCOMPARE(rig.commands().join(' '), QStringLiteral("mI mV mA mU"));
     QVERIFY(!stillTracing);
-    QCOMPARE(told, "tarvo_k7_power: tracing stopped: cannot write the trace " + path + " (" + reason + ")\n");
+    QCOMPARE(told, trace.stoppedLine("tarvo_k7_power", reason));
 }
 
 QTEST_GUILESS_MAIN(TraceTest)

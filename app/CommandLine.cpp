@@ -87,7 +87,7 @@ std::optional<int> answerCommandLine(int argc, char* const argv[])
             if (!attached && i + 1 >= argc)
                 return usageError("option '--trace' needs a value");
             const std::string path(attached ? arg.substr(8) : std::string_view(argv[++i]));
-            if (!core::startTraceFile(path, std::string("tarvo_k7_power ") + TARVO_VERSION))
+            if (!core::startTraceFile(path, "tarvo_k7_power", std::string("tarvo_k7_power ") + TARVO_VERSION))
                 return usageError("cannot write the trace " + path);
             continue;
         }

@@ -1,10 +1,37 @@
 #include "HelpText.h"
 
 namespace ctl {
+namespace {
+// The words of the system the program runs on.
+#ifdef _WIN32
+constexpr const char* kDoctorLooksAt = R"(a missing driver, a port that does not
+                    open)";
+constexpr const char* kPortOption = R"(  -p, --port NAME   the cable's port, such as COM5 (run tarvo_k7_ctl.exe list
+                    to find it); default: the only USB serial port present.
+                    An empty NAME, or one that names no serial port on this
+                    system, is a usage error; list takes no --port
+)";
+constexpr const char* kJsonFields = ".";
+constexpr const char* kInterruptions = R"(Ctrl+C or Ctrl+Break (143 by closing the
+       console, a log-off or a shutdown): the command ran to its end first)";
+#else
+constexpr const char* kDoctorLooksAt = R"(driver, programs holding it, access, the
+                    device rule)";
+constexpr const char* kPortOption = R"(  -p, --port NAME   the cable's port, ttyUSB0 or /dev/ttyUSB0 (Windows: COM5);
+                    default: the only USB serial port present. An empty NAME,
+                    or one that names no serial port on this system, is a
+                    usage error; list takes no --port
+)";
+constexpr const char* kJsonFields = R"(; man tarvo_k7_ctl lists
+the object's fields.)";
+constexpr const char* kInterruptions = R"(Ctrl+C (143 by SIGTERM, 129 by a hang-up): the command
+       ran to its end first)";
+#endif
+}  // namespace
 
 std::string helpText()
 {
-    return R"(Usage: tarvo_k7_ctl [--port NAME] [--json] COMMAND
+    return std::string(R"(Usage: tarvo_k7_ctl [--port NAME] [--json] COMMAND
 Gets a Tarvo Rv60 protection relay ready for serial work through the TARVO K7
 USB cable, without a window: finds the cable, identifies it, reads the supply it
 feeds on pin 9 and switches it on when the relay has no power of its own.
@@ -23,17 +50,12 @@ Commands:
                     default
   off               switch the supply off
   doctor [--probe]  say what stands between you and the cable on each USB
-                    serial adapter (driver, programs holding it, access, the
-                    device rule) and the fix; sends nothing to any port unless
+                    serial adapter ()") + kDoctorLooksAt + R"() and the fix; sends nothing to any port unless
                     --probe asks it to identify the cable on the free ports
   help [COMMAND]    show this help, as --help does
 
 Options:
-  -p, --port NAME   the cable's port, ttyUSB0 or /dev/ttyUSB0 (Windows: COM5);
-                    default: the only USB serial port present. An empty NAME,
-                    or one that names no serial port on this system, is a
-                    usage error; list takes no --port
-  -j, --json        write the result as one JSON object on standard output
+)" + kPortOption + R"(  -j, --json        write the result as one JSON object on standard output
       --trace FILE  write every open and close, command, reply and line
                     change with its time (ms) to FILE, for support
   -h, --help        show this help and exit
@@ -44,8 +66,7 @@ The verdict goes to standard output, the steps as they happen to standard
 error. A failure answers on standard output with what went wrong and what to do
 (a usage error: on standard error). Text that comes from a device is printed
 with its control characters escaped. With --json, every failure (exit status 2
-and above) fills the "error" field with that answer; man tarvo_k7_ctl lists
-the object's fields.
+and above) fills the "error" field with that answer)" + kJsonFields + R"(
 The port is open only while a command runs. Before a supply command
 (supply, reset, store-default, off) the program checks that a TARVO K7 answers
 on the port, and sends nothing more when none does.
@@ -68,8 +89,7 @@ Exit status:
   5    the supply command (supply, reset, store-default, off) reached the
        cable, but the supply could not be read back: it may be on
   6    the result could not be written to standard output
-  130  interrupted by Ctrl+C (143 by SIGTERM, 129 by a hang-up): the command
-       ran to its end first, the port is closed, and the program says in what
+  130  interrupted by )" + kInterruptions + R"(, the port is closed, and the program says in what
        state it left the supply
 )";
 }

@@ -260,7 +260,22 @@ bool MainFrame::takeKeyboardMessage(MSG& message)
         return false;
     if (m_accelerators && TranslateAcceleratorW(m_window, m_accelerators, &message))
         return true;
+    if (message.message == WM_KEYDOWN && supplyChoice() < 0 && isSupplyOption(message.hwnd)) {
+        // With no option checked the arrows only move along the options, where the dialog's
+        // handling would click the next one and set its supply; Space sets it.
+        const WPARAM key = message.wParam;
+        if (key == VK_UP || key == VK_LEFT || key == VK_DOWN || key == VK_RIGHT) {
+            moveFocus(GetNextDlgGroupItem(m_window, message.hwnd, key == VK_UP || key == VK_LEFT));
+            return true;
+        }
+    }
     return IsDialogMessageW(m_window, &message);
+}
+
+bool MainFrame::isSupplyOption(HWND control) const
+{
+    const int id = GetDlgCtrlID(control);
+    return IsChild(m_window, control) && id >= firstSupplyOptionId && id < firstSupplyOptionId + supplyOptionCount;
 }
 
 LRESULT CALLBACK MainFrame::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -370,7 +385,10 @@ void MainFrame::onCommand(int id, int notification)
     if (notification != BN_CLICKED)
         return;
     if (id >= firstSupplyOptionId && id < firstSupplyOptionId + supplyOptionCount) {
-        m_events.supplyChoiceClicked(id - firstSupplyOptionId);
+        // A click checks the option before it tells; an unchecked option that reports a
+        // click is one that only got the focus (Windows' radio buttons do so), not a choice.
+        if (IsDlgButtonChecked(m_window, id) == BST_CHECKED)
+            m_events.supplyChoiceClicked(id - firstSupplyOptionId);
         return;
     }
     switch (id) {

@@ -68,6 +68,7 @@ private:
     void addToolTip(HWND owner, UINT_PTR toolId, UINT flags, const wchar_t* text);
     void enableKeepingFocusHarmless(HWND control, bool enabled);
     HWND focusedControl() const;  // the control of this window that has the focus, or null
+    bool isSupplyOption(HWND control) const;
     void moveFocus(HWND control);
     void restoreFocus();
     void applyDpi(UINT dpi);

@@ -347,6 +347,12 @@ void TestWineWindow::keysMoveTheFocusAsOnLinux_data()
     row("from the options to Power OFF", Before::Activated, {"ctrl+shift+v", "Tab", "Tab"}, "&Power OFF");
     row("Ctrl+Shift+V: the checked option", Before::SupplyChosen, {"Tab", "ctrl+shift+v"}, "8V");
     row("Tab into the options: the checked one", Before::SupplyChosen, {"shift+Tab", "Tab"}, "8V");
+    // The arrows in the options: from a checked one each step sets its supply; with none
+    // checked they only move.
+    row("Down from the checked option", Before::SupplyChosen, {"Down"}, "10.4V", 3);
+    row("Up from the checked option", Before::SupplyChosen, {"Up"}, "5.5V", 3);
+    row("Down with no option checked", Before::Activated, {"ctrl+shift+v", "Down"}, "4.5V");
+    row("Down, Up with no option checked", Before::Activated, {"ctrl+shift+v", "Down", "Down", "Up"}, "4.5V");
 }
 
 void TestWineWindow::keysMoveTheFocusAsOnLinux()

@@ -20,9 +20,6 @@ failures=0
 
 source "$(dirname "$0")/harness_lib.sh"
 
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-
 supply_on="mI mV mA mU m9 mA mU"
 
 # An X server for this run alone; it tells its display number once it is ready.

@@ -1,6 +1,7 @@
 #include "ExitSwitchOff.h"
 
 #include "BlockingWaiting.h"
+#include "CableProtocol.h"
 #include "CommandChannel.h"
 #include "MainWindow.h"
 #include "ModelProgress.h"
@@ -53,10 +54,13 @@ void MainWindow::switchOffAtExit()
         m_channel->close();
     window::Requests next = m_model.closeRequested(window::CloseCause::Signal);
     if (m_running) {
-        // How far it got is not known: one that may switch a supply on counts as having sent its command.
+        // How far it got is not known: one that may switch a supply on counts as having
+        // sent its command, and no read-back counts after it.
         core::CableRun cutShort = *m_runningFound;
-        if (m_running->operation != window::Operation::PowerOff)
+        if (m_running->operation != window::Operation::PowerOff) {
             cutShort.supplyCommandSent = true;
+            cutShort.detected = false;
+        }
         next = m_model.operationFinished(*m_running, cutShort, true);
     }
     else if (!next.run && m_model.state().closeRetryPort)
@@ -68,6 +72,8 @@ void MainWindow::switchOffAtExit()
     SerialPort comm(waiting.dispatcher());
     waiting.watch(comm);
     core::CommandChannel channel(comm, waiting, progress);
+    if (m_running)
+        channel.pause(CableProtocol::Pause::afterSwitching);  // the cut run's last command gets its pause
     for (;;) {
         if (!next.stillOnReport.empty())
             std::fprintf(stderr, "%s\n", next.stillOnReport.c_str());

@@ -135,9 +135,16 @@ void CloseWithPortHeldTest::signalRetriesThenEnds()
     CableRig rig;
     std::optional<PortLock> holder;
     switchOnThenLoseThePort(rig, holder);
-    // Well inside the retries, which take a few seconds in all.
-    if (holderLetsGo)
-        QTimer::singleShot(600, rig.form.get(), [&] { holder->release(); });
+    // The holder lets go once the switch-off has missed twice (the window's waits run
+    // this timer between the tries).
+    QTimer watch;
+    if (holderLetsGo) {
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (rig.form->model().state().closeRetries >= 2)
+                holder->release();
+        });
+        watch.start(10);
+    }
 
     QSignalSpy end(rig.form.get(), &MainWindow::endApproved);
     StandardErrorCapture standardError;
@@ -153,6 +160,7 @@ void CloseWithPortHeldTest::signalRetriesThenEnds()
         QCOMPARE(rig.commands().join(' '), QStringLiteral("m0 mA mU"));
         QVERIFY(!rig.cable().supplyOn());
         QVERIFY2(!told.contains(stillOnReport), qPrintable(told));
+        QCOMPARE(told.count(portInUse), 2);  // the first try and the first retry
     } else {
         QVERIFY(rig.commands().isEmpty());
         QVERIFY(rig.cable().supplyOn());

@@ -8,6 +8,14 @@
 
 namespace core {
 
+namespace {
+// Every command but the identification and the status read acts on the supply.
+bool changesTheSupply(const std::string& command)
+{
+    return command != "mI" && command != "mV" && command != "mA" && command != "mU";
+}
+}  // namespace
+
 CommandChannel::CommandChannel(SerialPort& comm, Waiting& waiting, Progress& progress)
     : m_comm(comm), m_waiting(waiting), m_progress(progress)
 {
@@ -21,6 +29,7 @@ bool CommandChannel::open(const std::string& portName, int baudRate)
     m_comm.setBaudRate(baudRate);
     m_lastDsr.reset();
     m_openFailure.reset();
+    m_supplyTouched = false;
     try {
         m_comm.open();
         traceEvent("open", portName + " at " + std::to_string(baudRate) + " baud");
@@ -63,14 +72,25 @@ bool CommandChannel::dsr() const
     return on;
 }
 
+bool CommandChannel::portGone() const
+{
+    return m_comm.isOpen() && m_comm.inputQueueCount() < 0;
+}
+
 void CommandChannel::send(const std::string& text, int count)
 {
     const int length = std::min<int>(count, int(text.size()));
+    const std::string command = text.substr(0, std::size_t(length));
+    if (!m_supplyTouched && m_stopRequested && m_stopRequested()) {
+        traceEvent("stopped", "before " + traceBytes(command));
+        throw Interrupted();
+    }
+    m_supplyTouched = m_supplyTouched || changesTheSupply(command);
     if (m_waiting.forTxEmpty(500) && m_comm.write(text.data(), length) == count) {
-        traceEvent("send", traceBytes(text.substr(0, std::size_t(length))));
+        traceEvent("send", traceBytes(command));
         return;
     }
-    traceEvent("send failed", traceBytes(text.substr(0, std::size_t(length))));
+    traceEvent("send failed", traceBytes(command));
     m_progress.sendFailed();
     throw SerialError(SerialFault::TimedOut, " Error while sending byte on serial port", 0);
 }

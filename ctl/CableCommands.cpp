@@ -221,6 +221,10 @@ Report runCommand(const Invocation& invocation, std::ostream& progressOut)
         report.outcome = Outcome::NotDetected;
         report.verdict = core::notDetectedText;
         report.error = unpluggedMessage(choice.port);
+        // A version reply cut short by the unplug says nothing of the firmware: the run
+        // did not tell this cable from a prototype.
+        if (report.run->version == "proto")
+            report.run->identified = false;
     }
     return report;
 }

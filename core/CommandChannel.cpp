@@ -30,6 +30,7 @@ bool CommandChannel::open(const std::string& portName, int baudRate)
     m_lastDsr.reset();
     m_openFailure.reset();
     m_supplyTouched = false;
+    m_portLost = false;
     try {
         m_comm.open();
         traceEvent("open", portName + " at " + std::to_string(baudRate) + " baud");
@@ -74,7 +75,9 @@ bool CommandChannel::dsr() const
 
 bool CommandChannel::portGone() const
 {
-    return m_comm.isOpen() && m_comm.inputQueueCount() < 0;
+    const bool gone = m_comm.isOpen() && m_comm.inputQueueCount() < 0;
+    m_portLost = m_portLost || gone;
+    return gone;
 }
 
 void CommandChannel::send(const std::string& text, int count)
@@ -86,10 +89,16 @@ void CommandChannel::send(const std::string& text, int count)
         throw Interrupted();
     }
     m_supplyTouched = m_supplyTouched || changesTheSupply(command);
-    if (m_waiting.forTxEmpty(500) && m_comm.write(text.data(), length) == count) {
-        traceEvent("send", traceBytes(command));
-        return;
+    try {
+        if (m_waiting.forTxEmpty(500) && m_comm.write(text.data(), length) == count) {
+            traceEvent("send", traceBytes(command));
+            return;
+        }
+    } catch (const SerialError&) {
+        portGone();  // noted for the caller: a write error of a port that went away
+        throw;
     }
+    portGone();
     traceEvent("send failed", traceBytes(command));
     m_progress.sendFailed();
     throw SerialError(SerialFault::TimedOut, " Error while sending byte on serial port", 0);
@@ -103,7 +112,13 @@ void CommandChannel::pause(int budgetMs)
 int CommandChannel::receive(int budgetMs, std::string& reply)
 {
     m_waiting.forInput(budgetMs, int(reply.size()));
-    const int got = m_comm.read(reply.data(), int(reply.size()));
+    int got = 0;
+    try {
+        got = m_comm.read(reply.data(), int(reply.size()));
+    } catch (const SerialError&) {
+        portGone();  // noted for the caller: a read error of a port that went away
+        throw;
+    }
     if (tracing())
         traceEvent("reply", traceBytes(reply.substr(0, std::size_t(std::max(got, 0)))) + " (" +
                                 std::to_string(std::max(got, 0)) + " of " + std::to_string(reply.size()) + " bytes)");

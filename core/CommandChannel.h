@@ -40,6 +40,9 @@ public:
     // The open port can no longer tell its input queue: the device went away (unplugged)
     // and what did not arrive never will.
     bool portGone() const;
+    // The port of the last open was found gone while open: asked by portGone(), or as a
+    // transfer failed. Stays after the close, for the caller that tells the causes apart.
+    bool lostThePort() const { return m_portLost; }
     // Why the last open failed, for a caller that tells the causes apart; empty after an
     // open that succeeded.
     const std::optional<SerialError>& openFailure() const { return m_openFailure; }
@@ -68,6 +71,7 @@ private:
     std::optional<SerialError> m_openFailure;
     std::function<bool()> m_stopRequested;
     bool m_supplyTouched = false;  // a command that changes the supply went out in this open
+    mutable bool m_portLost = false;
 };
 
 }  // namespace core

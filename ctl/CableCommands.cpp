@@ -134,14 +134,15 @@ bool explainsItsFailure(const Report& report)
            report.outcome != Outcome::NotDelivered;
 }
 
-// A port that was listed and is gone after a failure was unplugged meanwhile: whatever step
-// the failure came at, one cause. (A port that was never listed, named and not USB, says
-// nothing either way.) The supply of a cable that is gone feeds nothing, even after a
-// supply command.
-bool unpluggedDuring(const Report& report, const PortChoice& choice)
+// A run that failed on a port that went away while open, or on a listed port that is no
+// longer listed, failed because the cable was unplugged: whatever step the failure came at,
+// one cause. (A port that was never listed, named and not USB, says nothing by the list.)
+// The supply of a cable that is gone feeds nothing, even after a supply command.
+bool unpluggedDuring(const Report& report, const PortChoice& choice, const core::CommandChannel& channel)
 {
-    return report.outcome && isFailure(*report.outcome) && report.run && report.run->opened && choice.listed &&
-           !isListed(choice.port);
+    if (!report.outcome || !isFailure(*report.outcome) || !report.run || !report.run->opened)
+        return false;
+    return channel.lostThePort() || (choice.listed && !isListed(choice.port));
 }
 
 // Runs the cable operation; a failure that stops it is reported, not raised: its outcome,
@@ -217,7 +218,7 @@ Report runCommand(const Invocation& invocation, std::ostream& progressOut)
     // Ctrl+C or SIGTERM before the supply was touched stops the run at its next command.
     channel.setStopRequest([] { return interruptionStatus() != 0; });
     report = runOnChannel(invocation, choice.port, channel, progress);
-    if (unpluggedDuring(report, choice)) {
+    if (unpluggedDuring(report, choice, channel)) {
         report.outcome = Outcome::NotDetected;
         report.verdict = core::notDetectedText;
         report.error = unpluggedMessage(choice.port);

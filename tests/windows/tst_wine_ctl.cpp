@@ -86,12 +86,13 @@ private slots:
     void statusAsOnLinux_data();
     void statusAsOnLinux();
     void jsonShowsDsrReadThroughTheComponent();
-    void unplugDuringTheVersionReplyMakesNoPrototype();
     void listShowsTheCablesPort();
     void activateWithoutPortTakesTheListedCable();
     void withoutDevicesNoPortIsListedOrOpened();
     void portNamesThatAreNoPort();
     void doctorFindsNoAdapterAndSendsNothing();
+    // Last: the rig's pty stays hung up once the cable was pulled out of it.
+    void unplugDuringTheVersionReplyMakesNoPrototype();
 
 private:
     Outcome runUnderWine(Scenario scenario, const QStringList& arguments)

@@ -123,6 +123,8 @@ void identifyCable(CommandChannel& channel, CableRun& run)
     const int versionBytes = channel.ask("mV", 300, run.version);
     if (versionBytes == versionLength)
         run.detected = isVersion(run.version, versionBytes);
+    else if (channel.portGone())
+        run.detected = false;  // unplugged: the reply never came, which says nothing of the firmware
     else
         run.version = "proto\r";  // a prototype cable has no firmware version
     run.version.pop_back();

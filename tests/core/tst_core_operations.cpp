@@ -488,9 +488,10 @@ void CoreOperationsTest::failureInTheMiddleOfARun_data()
                                            << "The cable's voltage reading '1x.4' is not a number. Check its connection, then try again." << true;
     QTest::newRow("no voltage reply") << 'U' << Fault::silence() << "No voltage reading came from the cable. Check its connection, then try again."
                                       << true;
-    // Gone once "mV" has arrived: the version wait runs out, and the status read cannot send.
-    QTest::newRow("cable pulled out after \"mV\": \"mA\" cannot be sent")
-        << 'V' << Fault::unplugAfter(0) << sendFailed << true;
+    // Gone once "mV" has arrived: the version reply never comes from a port that is gone,
+    // which makes no prototype of the cable, and nothing more is sent.
+    QTest::newRow("cable pulled out after \"mV\": no version, no prototype")
+        << 'V' << Fault::unplugAfter(0) << QString() << false;
     QTest::newRow("cable pulled out during the identity reply") << 'I' << Fault::unplugAfter(3) << QString()
                                                                 << false;
 }

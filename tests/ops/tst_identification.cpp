@@ -111,9 +111,10 @@ void IdentificationTest::failureInTheMiddleOfARun_data()
     QTest::newRow("garbled voltage reply") << 'U' << Fault::replace("1x.4V\r")
                                            << "The cable's voltage reading '1x.4' is not a number. Check its connection, then try again.";
     QTest::newRow("no voltage reply") << 'U' << Fault::silence() << "No voltage reading came from the cable. Check its connection, then try again.";
-    // Gone once "mV" has arrived: the version wait runs out, and the status read cannot send.
-    QTest::newRow("cable pulled out after \"mV\": \"mA\" cannot be sent")
-        << 'V' << Fault::unplugAfter(0) << sendFailed;
+    // Gone once "mV" has arrived: the version reply never comes from a port that is gone,
+    // which makes no prototype of the cable, and nothing more is sent.
+    QTest::newRow("cable pulled out after \"mV\": no version, no prototype")
+        << 'V' << Fault::unplugAfter(0) << QString();
     QTest::newRow("cable pulled out after the switch-on: \"mA\" cannot be sent")
         << '9' << Fault::unplugAfter(0) << sendFailed;
     QTest::newRow("cable pulled out during the identity reply") << 'I' << Fault::unplugAfter(3) << QString();

@@ -51,7 +51,9 @@ declare -A component_guids
 # check_pages MSI: with its interface the package shows the licence, then the progress (a
 # bar that follows the installation, while ExecuteAction runs), then a finish page; run again
 # once installed, it offers Repair and Remove, whose buttons set what msiexec's own repair
-# and removal set.
+# and removal set, before costing, so that the choice counts as if given on the command line
+# (set after costing, a removal unregisters the product but leaves its files behind under
+# Wine: test_windows_msi_pages.sh works the pages).
 check_pages() {
   local msi=$1 label ui execute
   label=$(basename "$msi")
@@ -69,7 +71,7 @@ check_pages() {
     table "$msi" ControlEvent | grep -q $'^FinishDialog\tFinish\tEndDialog\tReturn\t' &&
     pass "$label: a finish page after success" || fail "$label: no finish page: $(grep -- '-[0-9]$' <<<"$ui")"
   grep -qx $'MaintenanceDialog\tInstalled AND NOT RESUME AND NOT Preselected\t'"$(sequence "$msi" InstallUISequence MaintenanceDialog)" <<<"$ui" &&
-    [[ $(sequence "$msi" InstallUISequence MaintenanceDialog) -lt $(sequence "$msi" InstallUISequence ProgressDialog) ]] &&
+    [[ $(sequence "$msi" InstallUISequence MaintenanceDialog) -lt $(sequence "$msi" InstallUISequence CostInitialize) ]] &&
     table "$msi" ControlEvent | grep -q $'^MaintenanceDialog\tRepair\t\[REINSTALL\]\tALL\t' &&
     table "$msi" ControlEvent | grep -q $'^MaintenanceDialog\tRemove\t\[REMOVE\]\tALL\t' &&
     [[ -z $(property "$msi" ARPNOREPAIR) && -z $(property "$msi" ARPNOREMOVE) ]] &&

@@ -70,7 +70,7 @@ check_pages() {
     table "$msi" ControlCondition | grep -qx $'FinishDialog\tInstalledTitle\tShow\tNOT Installed' &&
     table "$msi" ControlEvent | grep -q $'^FinishDialog\tFinish\tEndDialog\tReturn\t' &&
     pass "$label: a finish page after success" || fail "$label: no finish page: $(grep -- '-[0-9]$' <<<"$ui")"
-  grep -qx $'MaintenanceDialog\tInstalled AND NOT RESUME AND NOT Preselected\t'"$(sequence "$msi" InstallUISequence MaintenanceDialog)" <<<"$ui" &&
+  grep -qx $'MaintenanceDialog\tInstalled AND NOT RESUME AND NOT Preselected AND NOT REMOVE\t'"$(sequence "$msi" InstallUISequence MaintenanceDialog)" <<<"$ui" &&
     [[ $(sequence "$msi" InstallUISequence MaintenanceDialog) -lt $(sequence "$msi" InstallUISequence CostInitialize) ]] &&
     table "$msi" ControlEvent | grep -q $'^MaintenanceDialog\tRepair\t\[REINSTALL\]\tALL\t' &&
     table "$msi" ControlEvent | grep -q $'^MaintenanceDialog\tRemove\t\[REMOVE\]\tALL\t' &&

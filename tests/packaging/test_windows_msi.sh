@@ -8,30 +8,11 @@
 # leaves nothing behind. Each package has components of its own, the same in every build.
 #   test_windows_msi.sh SOURCE_DIR
 set -uo pipefail
-source_dir=$1
-work=$(mktemp -d)
-failures=0
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
+source "$(dirname "$0")/windows_installer_test.sh" "$1"
+unset DISPLAY  # no window: every run is /qn
 upgrade_code='{6B0E7A52-3C1D-4F8E-9A27-5D4C1B8E0F63}'
 
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-
-# A prefix of its own, no display, no Mono or Gecko prompts, no preload of the caller.
-export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY LD_PRELOAD
-cleanup() {
-  [[ -d $WINEPREFIX ]] && "$wineserver" -k 2>/dev/null && "$wineserver" -w 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-if ! "$source_dir/scripts/package" --windows >"$work/package.log" 2>&1; then
-  tail -n 30 "$work/package.log" >&2
-  echo "FAIL: scripts/package --windows failed" >&2
-  exit 1
-fi
+make_packages
 msi32=$(grep -- '-x86\.msi$' "$work/package.log" | tail -n 1)
 msi64=$(grep -- '-x64\.msi$' "$work/package.log" | tail -n 1)
 [[ -f $msi32 && -f $msi64 ]] || { echo "FAIL: no MSI made: $(tail -n 3 "$work/package.log")" >&2; exit 1; }
@@ -172,7 +153,7 @@ upgrade=$work/tarvo_k7_power-$newer-x64.msi
   { echo "FAIL: make-msi could not build the upgrade $newer" >&2; exit 1; }
 
 # --- installed, upgraded and removed under Wine ------------------------------------------
-"$wine" wineboot -i >/dev/null 2>&1 && "$wineserver" -w || { echo "FAIL: Wine could not boot a prefix" >&2; exit 1; }
+boot_prefix
 drive=$WINEPREFIX/drive_c
 # The Start menu of all users, where Windows puts it for a per-machine package; Wine 8 puts
 # it into the user's own Start menu instead.

@@ -7,33 +7,14 @@
 # progress and finish pages.
 #   test_windows_msi_pages.sh SOURCE_DIR
 set -uo pipefail
-source_dir=$1
-work=$(mktemp -d)
-failures=0
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
-
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
+source "$(dirname "$0")/windows_installer_test.sh" "$1"
 
 [[ -n ${DISPLAY:-} ]] || { echo "FAIL: no X display (run under xvfb-run)" >&2; exit 1; }
-export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-unset LD_PRELOAD
-cleanup() {
-  [[ -d $WINEPREFIX ]] && "$wineserver" -k 2>/dev/null && "$wineserver" -w 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-if ! "$source_dir/scripts/package" --windows >"$work/package.log" 2>&1; then
-  tail -n 30 "$work/package.log" >&2
-  echo "FAIL: scripts/package --windows failed" >&2
-  exit 1
-fi
+make_packages
 msi=$(grep -- '-x64\.msi$' "$work/package.log" | tail -n 1)
 [[ -f $msi ]] || { echo "FAIL: no 64-bit MSI made" >&2; exit 1; }
 built=$(dirname "$msi")/programs/win64
-"$wine" wineboot -i >/dev/null 2>&1 && "$wineserver" -w || { echo "FAIL: Wine could not boot a prefix" >&2; exit 1; }
+boot_prefix
 target="$WINEPREFIX/drive_c/Program Files/Tarvo K7 Power"
 
 # The installer's windows, newest last (every page is titled "Tarvo K7 Power Setup").

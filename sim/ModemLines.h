@@ -53,6 +53,10 @@ public:
     // USB device.
     void setHungUp(bool hungUp);
     bool hungUp() const;
+    // TIOCMGET fails with EIO whenever `failsNow` returns true (nullptr: never), while
+    // the port itself goes on working: a line that cannot be read on a port that answers.
+    // Called on umockdev's thread with the lines locked.
+    void setLineReadFailure(std::function<bool()> failsNow);
     // Called on umockdev's thread each time a descriptor of the port is opened, so that
     // whoever serves the port's other end can start reading at once; nullptr for none.
     // Once this returns with nullptr, the old listener is no longer running.
@@ -78,6 +82,7 @@ private:
     bool m_dsr = false;
     bool m_cts = false;
     bool m_hungUp = false;
+    std::function<bool()> m_lineReadFails;
     mutable std::vector<UMockdevIoctlClient*> m_clients;  // open descriptors, referenced
     std::shared_ptr<SimulatedCable> m_cable;
     std::function<void()> m_openListener;

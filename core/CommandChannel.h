@@ -23,7 +23,7 @@ public:
     void close();  // when open
     bool isOpen() const;
     void clearDtr();
-    bool dsr() const;  // false while closed
+    bool dsr() const;  // false while closed; a line that cannot be read raises (SerialPort::isDsrOn)
     // Why the last open failed, for a caller that tells the causes apart; empty after an
     // open that succeeded.
     const std::optional<SerialError>& openFailure() const { return m_openFailure; }

@@ -81,7 +81,7 @@ void judgeDetected(Report& report, const Invocation& invocation)
 void judge(Report& report, const Invocation& invocation, std::optional<Outcome> failure, bool openDenied)
 {
     const core::CableRun& run = *report.run;
-    if (run.supplyCommandSent && !run.detected) {
+    if (run.supplyUnconfirmed) {
         report.outcome = Outcome::Unconfirmed;
         report.verdict = unconfirmedText;
         return;

@@ -42,6 +42,8 @@ struct Requests {
 extern const std::string closeWhenDoneText;
 // The guidance when a run's result was dropped but the supply it switched on stays on.
 std::string supplyLeftOnText(const std::string& port);
+// The guidance when a run could not read back the supply it switched: it may be on.
+std::string supplyMayBeOnText(const std::string& port);
 
 class WindowModel {
 public:

@@ -64,6 +64,7 @@ struct Outcome {
     bool detected = false;
     QString message;  // the open failure's box
     QString error;    // the default error box of a raised failure
+    bool supplyOff = false;  // the cable's supply ends off: the port still answered a switch-off
 };
 
 struct FaultCase {
@@ -113,19 +114,19 @@ QList<FaultCase> faultCases()
          {false, portForbidden, {}}},
         // Activate reads the line to decide whether to switch on: a line it cannot read is no
         // "off". The supply operations read it as they end.
-        {"DSR line unreadable", Trouble::LineUnreadable, {}, {}, {false, {}, lineUnreadable},
+        {"DSR line unreadable", Trouble::LineUnreadable, {}, {}, {false, {}, lineUnreadable, true},
          {false, {}, lineUnreadable}},
         // Failures once "m9" has gone out: the supply goes off again where the cable still
         // answers; where that switch-off cannot be read back, the window says the supply may
         // be on and switches it off at the close.
         {"voltage reply no number after the switch-on", Trouble::CableFault,
-         {'U', Fault::replace("1x.4V\r"), 1, 1}, {}, {false, {}, garbledIsNoNumber}, {}, true},
+         {'U', Fault::replace("1x.4V\r"), 1, 1}, {}, {false, {}, garbledIsNoNumber, true}, {}, true},
         {"no voltage reply after the switch-on, nor after switching off again", Trouble::CableFault,
-         {'U', Fault::silence(), -1, 1}, {}, {false, {}, blanksAreNoNumber}, {}, true},
+         {'U', Fault::silence(), -1, 1}, {}, {false, {}, blanksAreNoNumber, true}, {}, true},
         {"no state reply after the switch-on, the reset, nor after switching off again", Trouble::CableFault,
-         {'A', Fault::silence(), -1, 1}, {}, notDetected, {}, true},
+         {'A', Fault::silence(), -1, 1}, {}, {false, {}, {}, true}, {}, true},
         {"DSR line unreadable once the supply is on", Trouble::LineUnreadableWhileSupplyOn, {}, {},
-         {false, {}, lineUnreadable}, {}, true},
+         {false, {}, lineUnreadable, true}, {}, true},
     };
 }
 
@@ -225,6 +226,7 @@ void FaultMatrixTest::faultDuringOperation_data()
     QTest::addColumn<bool>("detected");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("supplyOff");
 
     for (const FaultCase& faultCase : faultCases()) {
         for (const UserOperation& operation : allUserOperations()) {
@@ -237,7 +239,7 @@ void FaultMatrixTest::faultDuringOperation_data()
             const QString tag = QStringLiteral("%1, %2").arg(operation.name(), QLatin1String(faultCase.name));
             QTest::newRow(qPrintable(tag)) << operation << faultCase.trouble << letter << replyFault.fault
                                            << replyFault.times << replyFault.skip << outcome.detected
-                                           << outcome.message << outcome.error;
+                                           << outcome.message << outcome.error << outcome.supplyOff;
         }
     }
 }
@@ -253,6 +255,7 @@ void FaultMatrixTest::faultDuringOperation()
     QFETCH(bool, detected);
     QFETCH(QString, message);
     QFETCH(QString, error);
+    QFETCH(bool, supplyOff);
 
     if (trouble == Trouble::NoPermission && unprivileged::needsChild()) {
         QString output;
@@ -325,6 +328,8 @@ void FaultMatrixTest::faultDuringOperation()
     // Whatever the fault, the cable's supply ends off, or the window keeps the port among
     // those its close switches off; then it does not send the user to another port either.
     // (A cable that was pulled out feeds nothing.)
+    if (supplyOff)
+        QVERIFY2(!rig.cable().supplyOn(), "the supply is still on");
     const bool remembered = form.model().state().portsSwitchedOn.count("ttyUSB0") != 0;
     if (rig.port->pluggedIn() && rig.cable().supplyOn())
         QVERIFY2(remembered, "the supply is on, and the window has forgotten it");

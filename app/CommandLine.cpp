@@ -35,8 +35,7 @@ constexpr const char* kHelp =
     "The Qt toolkit's own options are accepted too, for example -platform NAME,\n"
     "-style NAME or -reverse.\n"
     "\n"
-    "The window needs a display. Where there is none, run it on a virtual one:\n"
-    "xvfb-run -a tarvo_k7_power\n"
+    "The window needs a screen: start it in a desktop session.\n"
     "\n"
     "The port is opened only for one operation at a time. The user needs permission\n"
     "to open it: the udev rule 60-tarvo-k7.rules gives it to the user logged in at\n"
@@ -88,7 +87,7 @@ std::optional<int> answerCommandLine(int argc, char* const argv[])
             if (!attached && i + 1 >= argc)
                 return usageError("option '--trace' needs a value");
             const std::string path(attached ? arg.substr(8) : std::string_view(argv[++i]));
-            if (!core::startTraceFile(path, std::string("tarvo_k7_power ") + TARVO_VERSION))
+            if (!core::startTraceFile(path, "tarvo_k7_power", std::string("tarvo_k7_power ") + TARVO_VERSION))
                 return usageError("cannot write the trace " + path);
             continue;
         }

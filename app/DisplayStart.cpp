@@ -29,8 +29,8 @@ std::string environmentValue(const char* name)
             : "cannot open the window on the display \"" + (x11.empty() ? wayland : x11) +
                   "\" (is it running, and may this user use it?)";
     std::fprintf(stderr,
-                 "tarvo_k7_power: %s; start it in a desktop session, or on a virtual display: "
-                 "xvfb-run -a tarvo_k7_power\n",
+                 "tarvo_k7_power: %s; the window needs a screen: start it in a desktop session. "
+                 "Without one (a server, a remote shell), tarvo_k7_ctl does the same work.\n",
                  reason.c_str());
     std::fflush(stderr);
     ::_exit(kNoDisplay);

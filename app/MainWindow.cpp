@@ -9,6 +9,7 @@
 #include "ui_MainWindow.h"
 
 #include <QCloseEvent>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFont>
 #include <QShortcut>
@@ -203,17 +204,28 @@ void MainWindow::draw()
     }
     if (ui->supplyChoices->selectedIndex() != shown.supplyChecked)
         ui->supplyChoices->setSelectedIndex(shown.supplyChecked);
-    ui->supplyChoices->setEnabled(shown.supplyChoicesEnabled);
-    ui->resetButton->setEnabled(shown.resetEnabled);
-    ui->storeDefaultButton->setEnabled(shown.storeDefaultEnabled);
-    ui->activateButton->setEnabled(shown.activateEnabled);
-    ui->powerOffButton->setEnabled(shown.powerOffEnabled);
+    setEnabledKeepingFocusHarmless(ui->supplyChoices, shown.supplyChoicesEnabled);
+    setEnabledKeepingFocusHarmless(ui->resetButton, shown.resetEnabled);
+    setEnabledKeepingFocusHarmless(ui->storeDefaultButton, shown.storeDefaultEnabled);
+    setEnabledKeepingFocusHarmless(ui->activateButton, shown.activateEnabled);
+    setEnabledKeepingFocusHarmless(ui->powerOffButton, shown.powerOffEnabled);
 
     if (shown.portRefreshRunning && !m_portRefreshTimer->isActive())
         m_portRefreshTimer->start();
     else if (!shown.portRefreshRunning && m_portRefreshTimer->isActive())
         m_portRefreshTimer->stop();
     drawBusyCursor(shown.busyCursor);
+}
+
+// A control that disables itself while it has the focus would hand it on along the Tab
+// order, to Exit after Activate: one stray Space would then close the window and switch the
+// relay off. The port list takes the focus instead.
+void MainWindow::setEnabledKeepingFocusHarmless(QWidget* control, bool enabled)
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (!enabled && focused && (focused == control || control->isAncestorOf(focused)))
+        ui->portList->setFocus(Qt::OtherFocusReason);
+    control->setEnabled(enabled);
 }
 
 // Hourglass on the control that holds the focus for the run of an operation; it goes off

@@ -80,6 +80,7 @@ private:
     void tellOpenFailure(const std::string& message) override;
     void beep() override;
     void drawBusyCursor(bool busy);
+    void setEnabledKeepingFocusHarmless(QWidget* control, bool enabled);
 
     // The user's events, handed to the model.
     void refreshPortList();

@@ -1,7 +1,11 @@
 #include "Trace.h"
 
+#include "ClosedPipes.h"
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace core {
@@ -14,17 +18,33 @@ std::shared_ptr<TraceSink> g_sink;
 // Lines go out as they come, so a trace is whole up to the moment a program was stopped.
 class TraceFile : public TraceSink {
 public:
-    explicit TraceFile(std::FILE* file) : m_file(file) {}
+    TraceFile(std::FILE* file, std::string path, std::string program)
+        : m_file(file), m_path(std::move(path)), m_program(std::move(program))
+    {
+    }
     ~TraceFile() override { std::fclose(m_file); }
-    void record(const std::string& what, const std::string& detail) override
+    bool record(const std::string& what, const std::string& detail) override
     {
         const auto elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_start);
-        std::fprintf(m_file, "%.1f\t%s\t%s\n", elapsed.count(), what.c_str(), detail.c_str());
-        std::fflush(m_file);
+        errno = 0;
+        if (std::fprintf(m_file, "%.1f\t%s\t%s\n", elapsed.count(), what.c_str(), detail.c_str()) >= 0 &&
+            std::fflush(m_file) == 0)
+            return true;
+        tellStopped(errno != 0 ? errno : EIO);
+        return false;
     }
 
 private:
+    // Standard error may be gone too: then nobody is told, and the program still goes on.
+    void tellStopped(int failure) const
+    {
+        std::fprintf(stderr, "%s: tracing stopped: cannot write the trace %s (%s)\n", m_program.c_str(),
+                     m_path.c_str(), std::strerror(failure));
+    }
+
     std::FILE* m_file;
+    const std::string m_path;
+    const std::string m_program;
     const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
 };
 
@@ -45,8 +65,8 @@ bool tracing()
 void traceEvent(const std::string& what, const std::string& detail)
 {
     const std::lock_guard lock(g_mutex);
-    if (g_sink)
-        g_sink->record(what, detail);
+    if (g_sink && !g_sink->record(what, detail))
+        g_sink.reset();
 }
 
 std::string traceBytes(const std::string& bytes)
@@ -70,12 +90,13 @@ std::string traceBytes(const std::string& bytes)
     return text + "\"";
 }
 
-bool startTraceFile(const std::string& path, const std::string& heading)
+bool startTraceFile(const std::string& path, const std::string& program, const std::string& heading)
 {
+    keepRunningOnClosedPipes();
     std::FILE* file = std::fopen(path.c_str(), "w");
     if (!file)
         return false;
-    setTrace(std::make_shared<TraceFile>(file));
+    setTrace(std::make_shared<TraceFile>(file, path, program));
     traceEvent("trace", heading);
     return true;
 }

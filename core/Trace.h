@@ -11,8 +11,9 @@ class TraceSink {
 public:
     virtual ~TraceSink() = default;
     // `what` is the kind of event ("open", "send", "reply", "line", "close", ...),
-    // `detail` what it carried, in printable form.
-    virtual void record(const std::string& what, const std::string& detail) = 0;
+    // `detail` what it carried, in printable form. False when the sink can take no more
+    // (its file cannot be written): the process's trace ends there.
+    virtual bool record(const std::string& what, const std::string& detail) = 0;
 };
 
 // The process's trace: every command channel records to it. Nothing is recorded until one
@@ -26,8 +27,11 @@ bool tracing();
 std::string traceBytes(const std::string& bytes);
 
 // Starts the process's trace in `path` (replaced if it exists): one line per event, its
-// time in milliseconds since the start, a tab, the event, a tab, its detail. False (and
-// no trace) when the file cannot be written.
-bool startTraceFile(const std::string& path, const std::string& heading);
+// time in milliseconds since the start, a tab, the event, a tab, its detail; the first
+// event is "trace" with `heading`. False (and no trace) when the file cannot be opened.
+// Every write is checked: the first that fails (a full disk, a FIFO whose reader has gone)
+// stops the trace, and `program` says so once on standard error; the program goes on
+// without it. A closed pipe does not end the program (ClosedPipes.h).
+bool startTraceFile(const std::string& path, const std::string& program, const std::string& heading);
 
 }  // namespace core

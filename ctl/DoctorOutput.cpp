@@ -1,5 +1,6 @@
 // The doctor's report as text (a block per device, then the verdict) or as one JSON object.
 #include "Doctor.h"
+#include "Text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -29,20 +30,24 @@ nlohmann::ordered_json textOrNull(const std::string& text)
 
 }  // namespace
 
+// Product strings, holders' names and the cable's replies are shown safely: every line
+// goes out through terminalSafe.
 void writeDoctorText(const DoctorReport& report, std::ostream& out)
 {
+    const auto line = [&out](const std::string& text) { out << terminalSafe(text) << '\n'; };
     for (const DoctorEntry& entry : report.entries) {
-        out << diagnosis::headingOf(entry.device) << '\n';
+        line(diagnosis::headingOf(entry.device));
         for (const diagnosis::Finding& finding : entry.findings) {
-            out << "  " << markOf(finding) << "  " << finding.text << '\n';
+            line("  " + markOf(finding) + "  " + finding.text);
             if (!finding.fix.empty())
-                out << "          " << finding.fix << '\n';
+                line("          " + finding.fix);
         }
         if (entry.probed)
-            out << "  cable   " << cableText(entry) << '\n';
+            line("  cable   " + cableText(entry));
         out << '\n';
     }
-    out << report.verdict << std::endl;
+    line(report.verdict);
+    out.flush();
 }
 
 void writeDoctorJson(const DoctorReport& report, std::ostream& out)
@@ -78,7 +83,8 @@ void writeDoctorJson(const DoctorReport& report, std::ostream& out)
     object["verdict"] = report.verdict;
     object["outcome"] = outcomeName(report.outcome);
     object["exit_status"] = exitStatus(report.outcome);
-    // Device strings come from the system and need not be UTF-8.
+    // JSON carries device strings and names as they came (its own escaping keeps them
+    // harmless); what is not UTF-8 is replaced.
     out << object.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << std::endl;
 }
 

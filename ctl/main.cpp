@@ -1,5 +1,6 @@
 // tarvo_k7_ctl: the cable's job without a window, for scripts and remote shells.
 #include "CableCommands.h"
+#include "ClosedPipes.h"
 #include "Doctor.h"
 #include "Interruption.h"
 #include "Options.h"
@@ -29,6 +30,9 @@ int checkedOutput(int status)
 
 int main(int argc, char* argv[])
 {
+    // A reader that goes away (standard output, standard error, a trace's FIFO) costs its
+    // output, never the command: a supply switched on is seen through to its end.
+    core::keepRunningOnClosedPipes();
     const ctl::CommandLine line = ctl::parseCommandLine(argc, argv);
     if (!line.usageError.empty()) {
         std::cerr << ctl::usageLine(line.usageError) << std::endl;
@@ -41,7 +45,7 @@ int main(int argc, char* argv[])
     const ctl::Invocation& invocation = *line.invocation;
 
     if (!invocation.trace.empty() &&
-        !core::startTraceFile(invocation.trace, "tarvo_k7_ctl " TARVO_VERSION " " + ctl::commandText(invocation))) {
+        !core::startTraceFile(invocation.trace, "tarvo_k7_ctl", "tarvo_k7_ctl " TARVO_VERSION " " + ctl::commandText(invocation))) {
         std::cerr << "tarvo_k7_ctl: cannot write the trace " << invocation.trace << std::endl;
         return ctl::exitStatus(ctl::Outcome::Usage);
     }

@@ -1,14 +1,16 @@
 #include "HolderNames.h"
 
+#include "TerminalSafe.h"
+
 std::string holderList(const std::vector<DeviceHolder>& holders)
 {
-    std::string text;
+    std::string list;
     for (std::size_t i = 0; i < holders.size(); ++i) {
         if (i > 0)
-            text += i + 1 == holders.size() ? " and " : ", ";
-        text += holders[i].name + " (process " + std::to_string(holders[i].pid) + ")";
+            list += i + 1 == holders.size() ? " and " : ", ";
+        list += text::terminalSafe(holders[i].name) + " (process " + std::to_string(holders[i].pid) + ")";
     }
-    return text;
+    return list;
 }
 
 std::string holdersSentence(const std::vector<DeviceHolder>& holders)

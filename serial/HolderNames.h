@@ -10,7 +10,9 @@ struct DeviceHolder {
     std::string name;  // the process's command name (/proc/<pid>/comm), as ps shows it
 };
 
-// "minicom (process 4242)"; two or more joined by ", " and a last " and ".
+// "minicom (process 4242)"; two or more joined by ", " and a last " and ". The names are
+// another user's text, shown safely (TerminalSafe.h) wherever the sentence goes: the
+// window's box, the command line's message, the doctor's findings.
 std::string holderList(const std::vector<DeviceHolder>& holders);
 
 // "Held by minicom (process 4242)."; empty for none.

@@ -1,6 +1,7 @@
 #include "CableOnPort.h"
 
 #include "ModemLines.h"
+#include "PtyHangUp.h"
 #include "PtyPort.h"
 #include "UsbTestbed.h"
 
@@ -98,9 +99,7 @@ bool CableOnPort::pause(std::chrono::milliseconds duration)
 
 bool CableOnPort::slaveOpen() const
 {
-    // With no descriptor open on the port, the master end reports a hang-up.
-    pollfd probe{m_masterFd, POLLOUT, 0};
-    return ::poll(&probe, 1, 0) >= 0 && !(probe.revents & POLLHUP);
+    return programHasPtyOpen(m_masterFd);
 }
 
 void CableOnPort::run()

@@ -161,6 +161,13 @@ void ModemLines::opened(UMockdevIoctlClient* client)
         m_openListener();
 }
 
+void ModemLines::noticedOpen()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_openListener)
+        m_openListener();
+}
+
 void ModemLines::setOpenListener(std::function<void()> listener)
 {
     std::lock_guard lock(m_mutex);

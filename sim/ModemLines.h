@@ -57,8 +57,9 @@ public:
     // the port itself goes on working: a line that cannot be read on a port that answers.
     // Called on umockdev's thread with the lines locked.
     void setLineReadFailure(std::function<bool()> failsNow);
-    // Called on umockdev's thread each time a descriptor of the port is opened, so that
-    // whoever serves the port's other end can start reading at once; nullptr for none.
+    // Called on umockdev's thread each time a descriptor of the port is opened (for a
+    // plain pty, on the thread that calls noticedOpen()), so that whoever serves the
+    // port's other end can start reading at once; nullptr for none.
     // Once this returns with nullptr, the old listener is no longer running.
     void setOpenListener(std::function<void()> listener);
 
@@ -67,6 +68,9 @@ public:
     int get(int& word) const;
     int change(unsigned long request, int bits);
     void opened(UMockdevIoctlClient* client);
+    // An open that no ioctl handler saw (a plain pty's, noticed by polling): only tells
+    // the open listener; the lines stay as the program sets them.
+    void noticedOpen();
 
 private:
     void setHostLinesLocked(bool dtrOn, bool rtsOn) const;

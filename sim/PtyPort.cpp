@@ -1,6 +1,7 @@
 #include "PtyPort.h"
 
 #include "ModemLines.h"
+#include "PtyHangUp.h"
 #include "PtyLinesWire.h"
 
 #include <fcntl.h>
@@ -101,7 +102,15 @@ void PtyPort::keepInStep()
 {
     std::atomic_ref<std::uint32_t> word(*m_word);
     std::uint32_t handedOn = 0;  // DTR and RTS as the cable last learnt them
+    bool wasOpen = false;
     while (!m_stop) {
+        // Nothing reports an open of a plain pty: without this the cable's thread would
+        // read the first command only at its next look at a closed port, up to 10 ms
+        // after it was written, and the pause after that command would look shorter.
+        const bool open = programHasPtyOpen(m_masterFd);
+        if (open && !wasOpen)
+            m_lines->noticedOpen();
+        wasOpen = open;
         const std::uint32_t programLines = word.load() & kProgramLines;
         if (programLines != handedOn) {
             m_lines->change(TIOCMSET, static_cast<int>(programLines));

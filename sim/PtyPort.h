@@ -8,7 +8,8 @@
 // and TIOCMSET on this pty from a word shared with this port (PtyLinesWire.h). A thread
 // here keeps that word and a ModemLines in step every millisecond, so a CableOnPort on the
 // port shows its DSR and CTS and sees DTR and RTS as on a UsbTestbed port. The lines start
-// low (the preload cannot see opens).
+// low (the preload cannot see opens); the same thread notices an open of the pty by its
+// end's hang-up going away and tells the cable's reader (ModemLines::noticedOpen).
 
 #include <atomic>
 #include <cstdint>

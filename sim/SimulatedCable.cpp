@@ -57,7 +57,8 @@ std::vector<Reply> SimulatedCable::receive(std::string_view bytes)
                 m_pending = "m";
             continue;
         }
-        const std::string command = m_pending + byte;
+        std::string command = m_pending;
+        command += byte;  // not `m_pending + byte`: g++ 12 warns -Wrestrict on it when optimizing
         m_pending.clear();
         m_received.push_back({command, std::chrono::steady_clock::now(), m_dtr, m_rts});
 

@@ -2,7 +2,9 @@
 
 #include "Accessibility.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 
 namespace {
 MouseModifiers shiftStateOf(const QMouseEvent* event, bool secondPressOfDoubleClick)
@@ -69,6 +71,24 @@ void PanelStatusBar::setPanelText(int index, const QString& text)
     m_panels.at(index)->setText(text);
 }
 
+// The panels let the mouse through to the bar, so the bar shows the tool tip of the panel
+// under the mouse.
+bool PanelStatusBar::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const int index = panelAt(help->pos().x());
+    const QString meaning = index < 0 ? QString() : m_panels.at(index)->accessibleDescription();
+    if (meaning.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), meaning, this, m_panels.at(index)->geometry());
+    }
+    return true;
+}
+
 void PanelStatusBar::mousePressEvent(QMouseEvent* event)
 {
     reportPress(event, false);
@@ -91,6 +111,16 @@ void PanelStatusBar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     layoutPanels();
+}
+
+int PanelStatusBar::panelAt(int x) const
+{
+    for (int i = 0; i < m_panels.size(); ++i) {
+        const QRect place = m_panels.at(i)->geometry();
+        if (x >= place.left() && x <= place.right())
+            return i;
+    }
+    return -1;
 }
 
 void PanelStatusBar::layoutPanels()

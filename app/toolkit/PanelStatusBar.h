@@ -1,8 +1,9 @@
 // A status bar of fixed-width text panels; the last panel stretches to the right end.
 // Panels are labels, so assistive technology reads each one's text as its name, with the
 // panel's meaning as its description; the bar itself has the status bar role, and every
-// change of a panel's text is announced. A mouse press is reported with its button, the
-// modifier keys, the double-click mark and the position.
+// change of a panel's text is announced. The mouse resting on a panel shows its meaning as a
+// tool tip. A mouse press is reported with its button, the modifier keys, the double-click
+// mark and the position.
 #pragma once
 
 #include "MouseModifiers.h"
@@ -17,7 +18,8 @@ public:
     explicit PanelStatusBar(QWidget* parent = nullptr);
 
     // Replaces the panels; each gets its width (the last one's is only nominal), its text,
-    // an object name and what it means to the user (the accessible description).
+    // an object name and what it means to the user (the accessible description and the
+    // tool tip).
     void setPanels(const QVector<int>& widths, const QStringList& texts, const QStringList& names,
                    const QStringList& meanings);
     int panelCount() const { return m_panels.size(); }
@@ -30,6 +32,7 @@ signals:
     void mouseDown(Qt::MouseButton button, MouseModifiers shift, int x, int y);
 
 protected:
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -37,6 +40,7 @@ protected:
 private:
     void reportPress(QMouseEvent* event, bool secondPressOfDoubleClick);
     void layoutPanels();
+    int panelAt(int x) const;
 
     QVector<QLabel*> m_panels;
     QVector<int> m_widths;

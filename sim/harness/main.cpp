@@ -85,10 +85,44 @@ std::string withPreload(const char* current)
     return existing.empty() ? kPreload : std::string(kPreload) + ":" + existing;
 }
 
+// Qt wants a private runtime directory and says so on standard error when the session
+// has none (a root shell, a CI job): the window then gets one of its own for the run.
+class RuntimeDirectory {
+public:
+    RuntimeDirectory()
+    {
+        const char* session = std::getenv("XDG_RUNTIME_DIR");
+        if (session && *session)
+            return;
+        std::string pattern = (fs::temp_directory_path() / "tarvo_k7_sim-runtime-XXXXXX").string();
+        if (::mkdtemp(pattern.data()))  // mode 0700, as the toolkit wants it
+            m_path = pattern;
+    }
+    ~RuntimeDirectory()
+    {
+        std::error_code ignored;
+        if (!m_path.empty())
+            fs::remove_all(m_path, ignored);
+    }
+    RuntimeDirectory(const RuntimeDirectory&) = delete;
+    RuntimeDirectory& operator=(const RuntimeDirectory&) = delete;
+
+    // The variable to add to the window's environment; none when the session has one.
+    std::vector<std::string> variables() const
+    {
+        if (m_path.empty())
+            return {};
+        return {"XDG_RUNTIME_DIR=" + m_path};
+    }
+
+private:
+    std::string m_path;
+};
+
 // The tool's environment: this one (UMOCKDEV_DIR included) plus the preload,
 // and on X whenever there is a display, so that the window shows and the
 // console's activate can work it, whatever platform the caller had chosen.
-std::vector<std::string> toolEnvironment(const Options& options)
+std::vector<std::string> toolEnvironment(const Options& options, const std::vector<std::string>& extra = {})
 {
     std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
     if (asan.find("verify_asan_link_order") == std::string::npos)
@@ -97,6 +131,7 @@ std::vector<std::string> toolEnvironment(const Options& options)
                                      "ASAN_OPTIONS=" + asan};
     if (std::getenv("DISPLAY") || options.activate || options.expert || !options.screenshot.empty())
         changes.push_back("QT_QPA_PLATFORM=xcb");
+    changes.insert(changes.end(), extra.begin(), extra.end());
     return environmentWith(changes);
 }
 
@@ -142,7 +177,8 @@ int runHarness(const Options& options)
     const fs::path tool = locateProgram(options.appPath, kToolName, "app", TARVO_TOOL_BUILD_PATH);
     EventLog log(options.logFile);
     Bench bench(options, log);
-    const std::vector<std::string> environment = toolEnvironment(options);
+    const RuntimeDirectory runtime;
+    const std::vector<std::string> environment = toolEnvironment(options, runtime.variables());
     checkPreload(environment);
 
     ChildProcess app({tool.string()}, environment);

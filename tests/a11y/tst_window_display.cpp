@@ -258,6 +258,8 @@ private slots:
     void readableInEveryPalette_data();
     void readableInEveryPalette();
     void focusedControlIsAlwaysMarked();
+    void focusLeavesADisablingControlForThePortList_data();
+    void focusLeavesADisablingControlForThePortList();
 };
 
 // Runs at the scale this process was started with: 1 in the plain run, the others below.
@@ -363,6 +365,52 @@ void WindowDisplayTest::focusedControlIsAlwaysMarked()
     QVERIFY(visited.contains(controlsOf(form).portList));
     QVERIFY(visited.contains(controlsOf(form).storeDefaultButton) && visited.contains(controlsOf(form).resetButton));
     QVERIFY(visited.contains(controlsOf(form).powerOffButton));
+}
+
+void WindowDisplayTest::focusLeavesADisablingControlForThePortList_data()
+{
+    QTest::addColumn<bool>("activatedFirst");
+    QTest::addColumn<QString>("control");
+    QTest::newRow("Activate switches the supply on") << false << "&Activate";
+    QTest::newRow("Power OFF switches it off") << true << "&Power OFF";
+}
+
+// A control that the run it started disables hands the focus to the port list, which shows
+// it; a stray Space there picks no other port and closes nothing.
+void WindowDisplayTest::focusLeavesADisablingControlForThePortList()
+{
+    QFETCH(bool, activatedFirst);
+    QFETCH(QString, control);
+    CableRig rig;
+    rig.cable().setRelay(sim::Relay::Phase2Unpowered);
+    rig.showWindow();
+    MainWindow& form = *rig.form;
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    if (activatedFirst) {
+        rig.activate();
+        QTRY_VERIFY(!form.model().state().busy);
+    }
+    QPushButton* button = nullptr;
+    for (QPushButton* candidate : form.findChildren<QPushButton*>())
+        if (candidate->text() == control)
+            button = candidate;
+    QVERIFY(button && button->isEnabled());
+    ChoiceListBox* list = controlsOf(form).portList;
+    list->setFocus(Qt::TabFocusReason);
+    const QImage listWithFocus = list->grab().toImage();
+
+    button->setFocus(Qt::TabFocusReason);
+    QVERIFY(list->grab().toImage() != listWithFocus);  // the list shows whether it has the focus
+    QTest::keyClick(button, Qt::Key_Space);
+    QTRY_VERIFY(!button->isEnabled() && !form.model().state().busy);
+    QCOMPARE(QApplication::focusWidget(), list);
+    QCOMPARE(list->grab().toImage(), listWithFocus);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTest::qWait(50);
+    QVERIFY(form.isVisible());
+    QCOMPARE(list->selectedIndex(), 1);
 }
 
 QTEST_MAIN(WindowDisplayTest)

@@ -83,7 +83,7 @@ void CommandLineTest::answersOnTheTerminal()
     QVERIFY2(outcome.out.startsWith(expectedStart), qPrintable(outcome.out));
     QCOMPARE(outcome.err, QString());
     if (expectedStart.startsWith(QLatin1String("Usage")))
-        for (const char* mentioned : {"--version", "xvfb-run -a tarvo_k7_power", "60-tarvo-k7.rules"})
+        for (const char* mentioned : {"--version", "tarvo_k7_ctl", "60-tarvo-k7.rules"})
             QVERIFY2(outcome.out.contains(QLatin1String(mentioned)), mentioned);
     else
         QCOMPARE(outcome.out, expectedStart);
@@ -167,8 +167,8 @@ void CommandLineTest::missingDisplayIsExplainedInOneLine()
     const Outcome outcome = run({}, environment);
     QCOMPARE(outcome.exitCode, 1);
     QCOMPARE(outcome.err, "tarvo_k7_power: " + expectedReason +
-                              "; start it in a desktop session, or on a virtual display: "
-                              "xvfb-run -a tarvo_k7_power\n");
+                              "; the window needs a screen: start it in a desktop session. "
+                              "Without one (a server, a remote shell), tarvo_k7_ctl does the same work.\n");
     QCOMPARE(outcome.out, QString());
 }
 

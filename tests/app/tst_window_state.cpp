@@ -4,6 +4,9 @@
 #include "MainWindow.h"
 #include "WindowControls.h"
 
+#include "toolkit/PanelStatusBar.h"
+
+#include <QToolTip>
 #include <QtTest>
 
 class WindowStateTest : public QObject {
@@ -12,6 +15,8 @@ private slots:
     void startUpState();
     void windowLayoutAndTexts();
     void tabSequence();
+    void panelsExplainThemselvesUnderTheMouse_data();
+    void panelsExplainThemselvesUnderTheMouse();
 };
 
 void WindowStateTest::startUpState()
@@ -126,6 +131,35 @@ void WindowStateTest::tabSequence()
         current = current->nextInFocusChain();
     } while (current != ui.storeDefaultButton);
     QCOMPARE(sequence, expected);
+}
+
+void WindowStateTest::panelsExplainThemselvesUnderTheMouse_data()
+{
+    QTest::addColumn<int>("x");
+    QTest::addColumn<QString>("tip");
+    // Panels from the left: 50, 90, 65 and 42 pixels wide, the last one to the right end.
+    QTest::newRow("port") << 10 << "Serial port";
+    QTest::newRow("link") << 60 << "Link to the relay";
+    QTest::newRow("supply") << 150 << "Cable supply";
+    QTest::newRow("voltage, left edge") << 205 << "Voltage on pin 9";
+    QTest::newRow("identity, right end") << 370 << "Cable identity";
+}
+
+// The same words a screen reader gives as each panel's description.
+void WindowStateTest::panelsExplainThemselvesUnderTheMouse()
+{
+    QFETCH(int, x);
+    QFETCH(QString, tip);
+    MainWindow form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    PanelStatusBar* bar = form.findChild<PanelStatusBar*>();
+    QVERIFY(bar);
+    const QPoint at(x, bar->height() / 2);
+    QHelpEvent rest(QEvent::ToolTip, at, bar->mapToGlobal(at));
+    QApplication::sendEvent(bar, &rest);
+    QTRY_COMPARE(QToolTip::text(), tip);
+    QToolTip::hideText();
 }
 
 QTEST_MAIN(WindowStateTest)

@@ -12,6 +12,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <memory>
 
@@ -144,6 +146,8 @@ private slots:
     void interruptedDuringActivate_data();
     void interruptedDuringActivate();
     void secondInterruptionEndsAtOnce();
+    void standardOutputWithoutReader_data();
+    void standardOutputWithoutReader();
     void pausesAsTheCableSeesThem_data() { cable_pauses::addPauseCaseRows(); }
     void pausesAsTheCableSeesThem() { cable_pauses::checkPauseCase(runByTheProgram); }
 };
@@ -875,6 +879,49 @@ void CtlTest::secondInterruptionEndsAtOnce()
                                  "stopped at once: the supply's state is unknown; run 'tarvo_k7_ctl status' to "
                                  "read it\n"),
              qPrintable(result.err));
+}
+
+void CtlTest::standardOutputWithoutReader_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("stream");  // the one whose reader has gone
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("--json activate") << QStringList{"--json", "activate"} << STDOUT_FILENO << 6;
+    QTest::newRow("activate") << QStringList{"activate"} << STDOUT_FILENO << 6;
+    // Its own exit status: the verdict reached standard output.
+    QTest::newRow("activate, standard error gone") << QStringList{"activate"} << STDERR_FILENO << 1;
+}
+
+// Standard output (or standard error) is a pipe whose reader has gone (a script's "| head"
+// that ended), in a program started as a shell starts it (a closed pipe ends it unless it
+// says otherwise): the command runs to its end (activate's whole fallback, the supply left
+// off); a result that never arrived ends with its own status.
+void CtlTest::standardOutputWithoutReader()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, stream);
+    QFETCH(int, exitCode);
+    CtlRig rig;
+    rig.plugCable();
+    const CtlResult result = rig.run(arguments, {}, [stream] {
+        std::signal(SIGPIPE, SIG_DFL);
+        int ends[2];
+        if (::pipe(ends) == 0) {
+            ::close(ends[0]);
+            ::dup2(ends[1], stream);
+            ::close(ends[1]);
+        }
+    });
+    QCOMPARE(result.exitStatus, QProcess::NormalExit);
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(rig.commands().join(' '), QStringLiteral("mI mV mA mU m9 mA mU m0 mR mA mU"));
+    QVERIFY(!rig.cable().supplyOn());
+    if (stream == STDOUT_FILENO)
+        QVERIFY2(result.err.endsWith(
+                     "tarvo_k7_ctl: the result could not be written to standard output (Broken pipe)\n"),
+                 qPrintable(result.err));
+    else
+        QVERIFY2(result.out.startsWith("TARVO K7 Cable not connected to Rv60 Relay"), qPrintable(result.out));
 }
 
 QTEST_GUILESS_MAIN(CtlTest)

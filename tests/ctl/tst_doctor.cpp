@@ -6,12 +6,14 @@
 #include "DeviceRule.h"
 #include "Findings.h"
 #include "MachineFacts.h"
+#include "PortLock.h"
 #include "UnprivilegedRow.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -81,6 +83,24 @@ void plugTwoCables(CtlRig& rig, const std::string& marked)
     rig.testbed.setPortProperty(marked, "ID_MM_DEVICE_IGNORE", "1");
 }
 
+
+// Who holds the cable's port in a case of the device-text table.
+enum class Holder { Nobody, OtherProgram, ThisTest };
+
+// This test process under another command name while the object lives (as ps shows it).
+class CommandName {
+public:
+    explicit CommandName(const char* name)
+    {
+        prctl(PR_GET_NAME, m_saved);
+        prctl(PR_SET_NAME, name);
+    }
+    ~CommandName() { prctl(PR_SET_NAME, m_saved); }
+
+private:
+    char m_saved[17] = {};
+};
+
 }  // namespace
 
 class DoctorTest : public QObject {
@@ -100,6 +120,8 @@ private slots:
     void windowsFindings();
     void ruleMatching_data();
     void ruleMatching();
+    void outsideTextShownSafely_data();
+    void outsideTextShownSafely();
 };
 
 // A TARVO K7 on its port, free, with nothing in the way: ready, exit 0, and the cable
@@ -353,6 +375,82 @@ void DoctorTest::ruleMatching()
     QFETCH(bool, matches);
     const diagnosis::UsbAttributes cable = {{"product", "TARVO K7"}, {"idVendor", "0403"}, {"idProduct", "6001"}};
     QCOMPARE(diagnosis::ruleMatches(rule.toStdString(), cable), matches);
+}
+
+// A command name with an escape sequence and a bell in it.
+const char* const hostileName = "mc\x1b[31m\a";
+const QString hostileNameShown = QStringLiteral("mc\\x1B[31m\\x07");
+
+void DoctorTest::outsideTextShownSafely_data()
+{
+    QTest::addColumn<QStringList>("arguments");  // none: the sentence the window's box shows
+    QTest::addColumn<Holder>("holder");
+    QTest::addColumn<QString>("shown");          // %1: the holder's process ID
+    QTest::addColumn<bool>("rawInJson");         // JSON has a field for the text as it came
+    const QString heading = "TARVO\\x1B[2J\\u009B K7";
+    QTest::newRow("list") << QStringList{"list"} << Holder::Nobody << "ttyUSB0 " + heading + " on bus USB\n" << true;
+    QTest::newRow("doctor: the product string")
+        << QStringList{"doctor"} << Holder::Nobody << "ttyUSB0: " + heading + " (0403:6001, FTDI, driver ftdi_sio)\n" << true;
+    QTest::newRow("doctor --probe: the version reply")
+        << QStringList{"doctor", "--probe"} << Holder::Nobody
+        << QStringLiteral("  cable   USBRV60 V1.\\x1B[ answered on ttyUSB0.\n") << true;
+    QTest::newRow("doctor: a holder's name")
+        << QStringList{"doctor"} << Holder::OtherProgram << "  blocks  Held open by " + hostileNameShown + " (process %1).\n" << true;
+    QTest::newRow("activate: the failure message naming a holder")
+        << QStringList{"activate"} << Holder::ThisTest << "Held by " + hostileNameShown + " (process %1)." << false;
+    QTest::newRow("the window's box: the holders' sentence")
+        << QStringList{} << Holder::OtherProgram << "Held by " + hostileNameShown + " (process %1)." << false;
+}
+
+// Everything that came from a device (product string, version reply) or from another
+// process (its command name) reaches every text output as visible escapes, never as raw
+// control characters; JSON carries it as it came, escaped by JSON itself.
+void DoctorTest::outsideTextShownSafely()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Holder, holder);
+    QFETCH(QString, shown);
+    QFETCH(bool, rawInJson);
+    CtlRig rig;
+    rig.testbed.addUsbSerialAdapter("ttyUSB0", "TARVO\x1b[2J\u009b K7");
+    rig.ports["ttyUSB0"] = std::make_unique<sim::CableOnPort>(rig.testbed, "ttyUSB0");
+    rig.testbed.setPortProperty("ttyUSB0", "ID_MM_DEVICE_IGNORE", "1");
+    rig.cable().setVersionReply("V1.\x1b[\r");
+
+    std::unique_ptr<NamedHolder> otherProgram;
+    std::unique_ptr<CommandName> renamed;
+    std::unique_ptr<PortLock> lock;
+    qint64 holderPid = 0;
+    if (holder == Holder::OtherProgram) {
+        otherProgram = std::make_unique<NamedHolder>(QStringLiteral("/dev/ttyUSB0"), QString::fromLatin1(hostileName));
+        QVERIFY(otherProgram->waitUntilHeld());
+        holderPid = otherProgram->pid();
+    } else if (holder == Holder::ThisTest) {
+        renamed = std::make_unique<CommandName>(hostileName);
+        lock = std::make_unique<PortLock>("/dev/ttyUSB0");
+        QVERIFY(lock->held());
+        holderPid = ::getpid();
+    }
+    const QString expected = shown.arg(holderPid);
+
+    if (arguments.isEmpty()) {
+        const std::string sentence = diagnosis::holdersSentence(diagnosis::portHolders("/dev/ttyUSB0"));
+        QCOMPARE(QString::fromStdString(sentence), expected);
+        return;
+    }
+    const CtlResult result = rig.run(arguments);
+    renamed.reset();
+    const QString output = result.out + result.err;
+    QVERIFY2(output.contains(expected), qPrintable(output));
+    QVERIFY2(!output.contains(QChar(0x1b)) && !output.contains(QChar(0x07)) && !output.contains(QChar(0x9b)),
+             qPrintable(output));
+
+    // JSON keeps what came, with its own escapes.
+    if (!rawInJson)
+        return;
+    const CtlResult json = rig.run(arguments + QStringList{"--json"});
+    QVERIFY2(!json.out.contains(QChar(0x1b)), qPrintable(json.out));
+    QVERIFY2(json.out.contains("\\u001b"), qPrintable(json.out));
 }
 
 QTEST_GUILESS_MAIN(DoctorTest)

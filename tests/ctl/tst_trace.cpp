@@ -7,8 +7,16 @@
 #include "Activation.h"
 #include "Trace.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 
 namespace {
 
@@ -64,6 +72,107 @@ QStringList sentCommands(const QList<TraceLine>& lines)
     return sent;
 }
 
+// The reader end of a FIFO: opened before the program opens its trace there, it reads what
+// comes until a text shows, then goes away as a viewer that was closed.
+class FifoReader {
+public:
+    explicit FifoReader(const QString& path)
+    {
+        ::mkfifo(QFile::encodeName(path).constData(), 0600);
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    ~FifoReader() { closeNow(); }
+    bool isOpen() const { return m_fd >= 0; }
+    // Reads until `text` came (true) or 15 s passed, then closes the reader end.
+    bool readUntilThenClose(const QByteArray& text)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        char buffer[512];
+        while (!m_read.contains(text) && clock.elapsed() < 15000) {
+            const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
+            if (got > 0)
+                m_read.append(buffer, got);
+            else
+                ::usleep(2000);
+        }
+        closeNow();
+        return m_read.contains(text);
+    }
+
+private:
+    void closeNow()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    int m_fd = -1;
+    QByteArray m_read;
+};
+
+// Standard error of this process, caught in a file while an object lives.
+class CaughtStandardError {
+public:
+    CaughtStandardError()
+    {
+        m_file.open();
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~CaughtStandardError() { restore(); }
+    QString text()
+    {
+        restore();
+        m_file.seek(0);
+        return QString::fromUtf8(m_file.readAll());
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+// Where a trace that fails goes: /dev/full, or a FIFO whose reader goes away once it has
+// read a given text.
+struct FailingTrace {
+    explicit FailingTrace(bool fifo) : path(fifo ? dir.filePath("viewer") : QStringLiteral("/dev/full"))
+    {
+        if (fifo)
+            reader = std::make_unique<FifoReader>(path);
+    }
+    bool ready() const { return !reader || reader->isOpen(); }
+    // True at once for /dev/full.
+    bool readerGoesAfter(const QByteArray& text) { return !reader || reader->readUntilThenClose(text); }
+    // What `program` says once on standard error.
+    QString stoppedLine(const QString& program, const QString& reason) const
+    {
+        return program + ": tracing stopped: cannot write the trace " + path + " (" + reason + ")\n";
+    }
+
+    QTemporaryDir dir;
+    const QString path;
+    std::unique_ptr<FifoReader> reader;
+};
+
+// How a shell starts a program: a closed pipe ends it unless it says otherwise.
+void closedPipesEndByDefault()
+{
+    std::signal(SIGPIPE, SIG_DFL);
+}
+
+const QString nothingConnectedActivate = "mI mV mA mU m9 mA mU m0 mR mA mU";
+
 }  // namespace
 
 class TraceTest : public QObject {
@@ -73,6 +182,10 @@ private slots:
     void ctlRecordsTheWholeRun();
     void ctlRefusesATraceItCannotWrite();
     void windowOptionHandsTheTraceToTheCore();
+    void ctlTraceThatCannotBeWritten_data();
+    void ctlTraceThatCannotBeWritten();
+    void windowTraceThatCannotBeWritten_data();
+    void windowTraceThatCannotBeWritten();
 };
 
 void TraceTest::ctlRecordsTheWholeRun()
@@ -124,6 +237,73 @@ void TraceTest::windowOptionHandsTheTraceToTheCore()
     QCOMPARE(events.value(0), QStringLiteral("trace tarvo_k7_power " TARVO_VERSION));
     QCOMPARE(events.value(1), QStringLiteral("open ttyUSB0 at 300 baud"));
     QCOMPARE(events.last(), QStringLiteral("close /dev/ttyUSB0"));
+}
+
+void TraceTest::ctlTraceThatCannotBeWritten_data()
+{
+    QTest::addColumn<bool>("fifo");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("full disk") << false << "No space left on device";
+    QTest::newRow("FIFO whose reader goes after m9") << true << "Broken pipe";
+}
+
+// A trace that fails is a failure of the trace, not of the command: activate on a cable
+// with no relay runs its whole fallback and leaves the supply off, ends with its own exit
+// status, and standard error says once that tracing stopped.
+void TraceTest::ctlTraceThatCannotBeWritten()
+{
+    QFETCH(bool, fifo);
+    QFETCH(QString, reason);
+    FailingTrace trace(fifo);
+    QVERIFY(trace.ready());
+    CtlRig rig;
+    rig.plugCable();
+
+    bool readerSawTheSwitchOn = false;
+    const CtlResult result = rig.run(
+        {"--trace", trace.path, "activate"},
+        [&](QProcess&) { readerSawTheSwitchOn = trace.readerGoesAfter("send\t\"m9\""); }, closedPipesEndByDefault);
+    QVERIFY(readerSawTheSwitchOn);
+    QCOMPARE(result.exitStatus, QProcess::NormalExit);
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(rig.commands().join(' '), nothingConnectedActivate);
+    QVERIFY(!rig.cable().supplyOn());
+    QVERIFY2(result.err.contains(trace.stoppedLine("tarvo_k7_ctl", reason)), qPrintable(result.err));
+    QCOMPARE(result.err.count("tracing stopped"), 1);
+    QVERIFY2(result.out.startsWith("TARVO K7 Cable not connected to Rv60 Relay"), qPrintable(result.out));
+}
+
+void TraceTest::windowTraceThatCannotBeWritten_data()
+{
+    ctlTraceThatCannotBeWritten_data();
+}
+
+// The window's trace the same: its operation runs to its end, the trace stops, and
+// standard error says so once.
+void TraceTest::windowTraceThatCannotBeWritten()
+{
+    QFETCH(bool, fifo);
+    QFETCH(QString, reason);
+    FailingTrace trace(fifo);
+    QVERIFY(trace.ready());
+    closedPipesEndByDefault();
+    const QByteArray localPath = QFile::encodeName(trace.path);
+    const char* arguments[] = {"tarvo_k7_power", "--trace", localPath.constData(), "-platform", "offscreen"};
+
+    CaughtStandardError err;
+    QCOMPARE(answerCommandLine(5, const_cast<char* const*>(arguments)), std::nullopt);
+    QVERIFY(trace.readerGoesAfter("trace\ttarvo_k7_power"));
+    CoreRig rig;
+    core::CableRun run;
+    core::readCableStatus(rig.channel, "ttyUSB0", run);
+    const bool stillTracing = core::tracing();
+    core::setTrace(nullptr);
+    const QString told = err.text();
+
+    QVERIFY(run.detected);
+    QCOMPARE(rig.commands().join(' '), QStringLiteral("mI mV mA mU"));
+    QVERIFY(!stillTracing);
+    QCOMPARE(told, trace.stoppedLine("tarvo_k7_power", reason));
 }
 
 QTEST_GUILESS_MAIN(TraceTest)

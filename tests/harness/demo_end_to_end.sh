@@ -51,9 +51,12 @@ expect_commands() {
 }
 
 # --- ready: the cable listed, nothing sent before the user clicks -------------
-run ready phase2-unpowered
+XDG_RUNTIME_DIR='' run ready phase2-unpowered
 expect_commands ready ""
 check_picture "$work/ready.png" ready
+# A session without a runtime directory (a root shell, CI): the harness gives the window one.
+grep -q 'XDG_RUNTIME_DIR' "$work/ready.out" && fail "ready: the toolkit's runtime directory notice: $(grep XDG_RUNTIME_DIR "$work/ready.out")" ||
+  pass "ready: no notice about the toolkit's runtime directory"
 
 # --- unpowered phase 2 relay: the tool switches the supply on ------------------
 # The harness stops the tool after the screenshot (SIGTERM), which switches the supply off.
@@ -145,6 +148,7 @@ for signal in TERM KILL; do
   fi
   tool_pid=$(tool_pid "$work/$signal.log")
   testbed=$(tr '\0' '\n' <"/proc/$tool_pid/environ" 2>/dev/null | sed -n 's/^UMOCKDEV_DIR=//p')
+  runtime=$(tr '\0' '\n' <"/proc/$tool_pid/environ" 2>/dev/null | sed -n 's/^XDG_RUNTIME_DIR=//p')
   sleep 1
   kill "-$signal" "$harness_pid"
   wait "$harness_pid" 2>/dev/null
@@ -155,8 +159,9 @@ for signal in TERM KILL; do
   done
   [[ $gone == yes ]] && pass "$signal: the tool ended with the harness" ||
     { fail "$signal: the tool (pid $tool_pid) outlived the harness"; kill -KILL "$tool_pid"; }
-  # A killed harness cannot clear its testbed away.
+  # A killed harness cannot clear its testbed away, nor the window's runtime directory.
   [[ $signal == KILL && $testbed == /tmp/* ]] && rm -rf "$testbed"
+  [[ $signal == KILL && $runtime == /tmp/tarvo_k7_sim-runtime-* ]] && rm -rf "$runtime"
 done
 
 ((failures == 0)) && echo "all end-to-end checks passed" || echo "$failures end-to-end check(s) failed" >&2

@@ -1,11 +1,14 @@
 #include "CableOnPort.h"
 #include "HostSide.h"
+#include "PtyPort.h"
 #include "TestSuites.h"
 #include "UsbTestbed.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -84,6 +87,7 @@ private slots:
     void realTimingPacesTheReply();
     void childProcessTalksToTheCable();
     void destructionWithPortOpenDoesNotHang();
+    void firstCommandOnAPlainPtyIsTakenAsWritten();
 };
 
 void TestCableOnPort::commandsReachTheCableAndRepliesComeBack()
@@ -292,6 +296,36 @@ void TestCableOnPort::childProcessTalksToTheCable()
     QCOMPARE(child.exitCode(), 0);
     QCOMPARE(child.readAllStandardOutput(), QByteArray("09.0V\r"));
     QCOMPARE(fixture.cable->commands(), std::vector<std::string>{"mU"});
+}
+
+// A program under Wine opens a plain pty, whose opens no ioctl handler reports. Its first
+// command, written right after the open, must still be taken (and its time stamped) as it
+// is written: taken at the reader's next look at a closed port, up to 10 ms later, it
+// makes the pause after it look that much shorter. A loaded machine may hold the reader
+// up now and then; an open it is not told of makes nearly every round late.
+void TestCableOnPort::firstCommandOnAPlainPtyIsTakenAsWritten()
+{
+    using std::chrono::milliseconds;
+    QTemporaryDir state;
+    QVERIFY(state.isValid());
+    sim::PtyPort port(state.path().toStdString());
+    auto cable = std::make_shared<sim::SimulatedCable>();
+    CableOnPort onPort(port, cable);
+    constexpr int rounds = 12;
+    QStringList late;
+    for (int round = 0; round < rounds; ++round) {
+        QThread::msleep(25);  // the reader looks at a closed port meanwhile
+        const int fd = ::open(port.path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        const auto written = std::chrono::steady_clock::now();
+        QVERIFY(hostside::writeAll(fd, "m0"));
+        QVERIFY(onPort.waitForCommands(std::size_t(round + 1), std::chrono::seconds(2)));
+        const auto taken = std::chrono::duration_cast<milliseconds>(cable->received().back().time - written);
+        if (taken > milliseconds(3))
+            late << QString::number(taken.count()) + " ms";
+        ::close(fd);
+    }
+    QVERIFY2(late.size() <= rounds / 4, qPrintable("taken late: " + late.join(", ")));
 }
 
 void TestCableOnPort::destructionWithPortOpenDoesNotHang()

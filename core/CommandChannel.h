@@ -32,7 +32,7 @@ public:
     void close();  // when open
     bool isOpen() const;
     void clearDtr();
-    bool dsr() const;  // false while closed
+    bool dsr() const;  // false while closed; a line that cannot be read raises (SerialPort::isDsrOn)
     // Asked before each command until the first one that changes the supply went out in
     // this open: true stops the run there (send() raises Interrupted). Once the supply
     // may have changed, the run goes on to its end, so that it reads back what it left.

@@ -104,7 +104,7 @@ void judgeDetected(Report& report, const Invocation& invocation)
 void judge(Report& report, const Invocation& invocation, std::optional<Outcome> failure, bool openDenied)
 {
     const core::CableRun& run = *report.run;
-    if (run.supplyCommandSent && !run.detected) {
+    if (run.supplyUnconfirmed) {
         report.outcome = Outcome::Unconfirmed;
         report.verdict = unconfirmedText;
         return;
@@ -179,7 +179,7 @@ std::optional<Outcome> runOperation(const Invocation& invocation, core::CommandC
     } catch (const core::Interrupted&) {
         stopped = true;
     } catch (const SerialError& failure) {
-        reason = "Talking to the cable on " + run.port + " failed (" + withoutLeadingBlanks(failure.what()) +
+        reason = "Talking to the cable on " + run.port + " failed (" + withoutSurroundingBlanks(failure.what()) +
                  "). Check the cable, then try again.";
         return Outcome::PortError;
     } catch (const CableProtocol::NumberFormatError& failure) {

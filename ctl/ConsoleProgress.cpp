@@ -51,6 +51,12 @@ void ConsoleProgress::switchingSupplyOn()
     say("no power on pin 9 yet; switching on at 10.4 V");
 }
 
+// A step of its own; the verdict held back stays the result.
+void ConsoleProgress::switchingOffAgain()
+{
+    say("switching the supply on pin 9 off again");
+}
+
 void ConsoleProgress::finish(const std::string& result)
 {
     if (m_held && core::verdictText(*m_held) != result)

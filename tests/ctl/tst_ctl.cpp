@@ -8,6 +8,7 @@
 #include "UnprivilegedRow.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -97,6 +98,8 @@ std::unique_ptr<PortLock> setUpFailure(CtlRig& rig, const QString& situation)
     if (situation == "no port")
         return nullptr;
     rig.plugCable();
+    if (situation.endsWith("after the switch-on"))
+        rig.cable().setRelay(sim::Relay::Phase2Unpowered);
     if (situation == "two ports")
         rig.plugCable("ttyUSB1");
     else if (situation == "garbled voltage")
@@ -107,6 +110,15 @@ std::unique_ptr<PortLock> setUpFailure(CtlRig& rig, const QString& situation)
         rig.cable().injectFault('A', sim::Fault::silence());
     else if (situation == "silent cable")
         scenarios::setUp(rig.cable(), Scenario::SilentCable);
+    else if (situation == "line unreadable")
+        rig.testbed.modemLines("ttyUSB0")->setLineReadFailure([] { return true; });
+    // Failures once "m9" has gone out to a relay that the supply would power.
+    else if (situation == "garbled voltage after the switch-on")
+        rig.cable().injectFault('U', sim::Fault::replace("1x.4V\r"), 1, 1);
+    else if (situation == "no voltage after the switch-on")
+        rig.cable().injectFault('U', sim::Fault::silence(), -1, 1);
+    else if (situation == "no state reply after the switch-on")
+        rig.cable().injectFault('A', sim::Fault::silence(), -1, 1);
     else if (situation == "port held")
         return std::make_unique<PortLock>("/dev/ttyUSB0");
     return nullptr;
@@ -310,11 +322,14 @@ void CtlTest::commands_data()
     QTest::newRow("activate, short circuit")
         << QStringList{"activate"} << Scenario::ShortCircuit << "" << "mI mV mA mU m9 mA mU m0 mR mA mU"
         << "Short Circuit on USB Cable or internal default\n" << 1;
+    QTest::newRow("activate, short circuit, the reset brings a stored default back on")
+        << QStringList{"activate"} << Scenario::ShortCircuitWithStoredDefaultOn << ""
+        << "mI mV mA mU m9 mA mU m0 mR mA mU m0 mA mU" << "Short Circuit on USB Cable or internal default\n" << 1;
     QTest::newRow("activate, cable that does not answer")
         << QStringList{"activate"} << Scenario::SilentCable << "" << "mI" << noAnswer << 3;
     QTest::newRow("activate, status unreadable after the fallback")
-        << QStringList{"activate"} << Scenario::StatusAfterResetFailsToo << "" << "mI mV mA mU m9 mA m0 mR mA"
-        << statusUnreadable << 3;
+        << QStringList{"activate"} << Scenario::StatusAfterResetFailsToo << ""
+        << "mI mV mA mU m9 mA m0 mR mA m0 mA mU" << statusUnreadable << 3;
     QTest::newRow("supply 10.4") << QStringList{"supply", "10.4"} << Scenario::NothingConnected << ""
                                  << "mI mV m9 mA mU" << "Power ON, 10.4V on pin 9\n" << 0;
     QTest::newRow("supply 4.5V, as the window writes it")
@@ -395,6 +410,9 @@ void CtlTest::commands()
     QVERIFY(!rig.ports.at("ttyUSB0")->dtr());
     if (expectedCommands.startsWith("mI mV"))
         QVERIFY2(result.err.contains("ttyUSB0: USBRV60 "), qPrintable(result.err));
+    // Switching off once more after the reset is said as a step.
+    const bool offAgain = expectedCommands.contains(QRegularExpression("mR mA( mU)? m0"));
+    QVERIFY2(result.err.contains("\nswitching the supply on pin 9 off again\n") == offAgain, qPrintable(result.err));
 }
 
 void CtlTest::json()
@@ -550,6 +568,22 @@ void CtlTest::failuresInBothOutputModes_data()
     // any other step.
     QTest::newRow("supply 8, cable pulled out during the voltage reply")
         << "pulled out" << QStringList{"supply", "8"} << 3 << "mI mV m8 mA mU" << "not-detected" << unplugged;
+    // Once "m9" has gone out, a failure switches the supply off again where the cable still
+    // answers; where that cannot be read back, the supply may be on.
+    QTest::newRow("activate, garbled voltage reply after the switch-on")
+        << "garbled voltage after the switch-on" << QStringList{"activate"} << 3
+        << "mI mV mA mU m9 mA mU m0 mA mU" << "not-detected" << garbledVoltage;
+    QTest::newRow("activate, no voltage reply after the switch-on, nor after switching off again")
+        << "no voltage after the switch-on" << QStringList{"activate"} << 5 << "mI mV mA mU m9 mA mU m0 mA mU"
+        << "unconfirmed" << mayBeOn;
+    QTest::newRow("activate, no state reply after the switch-on, the reset, nor after switching off again")
+        << "no state reply after the switch-on" << QStringList{"activate"} << 5 << "mI mV mA mU m9 mA m0 mR mA m0 mA"
+        << "unconfirmed" << mayBeOn;
+    // A line that cannot be read is no "off": nothing is switched on.
+    QTest::newRow("activate, DSR line unreadable")
+        << "line unreadable" << QStringList{"activate"} << 4 << "mI mV mA mU" << "port-error"
+        << "Talking to the cable on ttyUSB0 failed (Error reading the DSR line (Error: 5)). Check the cable, then "
+           "try again.\n";
     QTest::newRow("unknown option") << "cable" << QStringList{"status", "--frob"} << 2 << "" << "usage" << "";
     // An unset shell variable is not "any port"; nothing is opened.
     QTest::newRow("empty --port") << "cable" << QStringList{"status", "--port", ""} << 2 << "" << "usage" << "";

@@ -1,6 +1,7 @@
 // Creation of the main window, the binding of its events to their handlers, and the
 // drawing of what the model shows.
 #include "MainWindow.h"
+#include "ExitSwitchOff.h"
 
 #include "GuidanceTexts.h"
 
@@ -79,7 +80,10 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), ui(std::make_unique<U
     draw();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    exit_switch_off::disarm();
+}
 
 void MainWindow::applyDesignSettings()
 {

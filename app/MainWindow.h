@@ -29,6 +29,9 @@ class MainWindow;
 }
 class QTimer;
 
+// Runs the operation `request` names on the cable through `channel`.
+void runOnCable(core::CommandChannel& channel, const window::OperationRequest& request, core::CableRun& found);
+
 // The keyboard's way to the expert controls, as far from casual reach as the Ctrl double
 // click on the voltage panel.
 inline const QKeySequence expertRevealKeys{Qt::CTRL | Qt::SHIFT | Qt::Key_V};
@@ -53,6 +56,11 @@ public:
     // A termination signal or the end of the desktop session: the close check runs as soon
     // as no operation holds the cable; for a signal, endApproved(exitCode) follows it.
     void endProgram(window::CloseCause cause, int exitCode);
+
+    // The program ends without its close check: the toolkit calls exit() after the display
+    // went away. Switches off what the close check would, on a port of its own with plain
+    // blocking waits: the window's waits would run the event loop again. Qt is not touched.
+    void switchOffAtExit();
 
     // How the window waits for the cable: processing its messages, over as soon as it answered.
     void waitForInput(int timeMs, int count);
@@ -99,7 +107,6 @@ private:
     void run(const std::optional<window::OperationRequest>& request);
     bool follow(const window::Requests& requests);
     void finish(const window::Requests& requests);
-    void runOnCable(const window::OperationRequest& request, core::CableRun& run);
     void reportFailure(const std::exception_ptr& failure, bool unattended);
 
     // Shows the supply group, Reset and Store Default, widening the window.
@@ -113,6 +120,9 @@ private:
     bool m_drawing = false;
     QPointer<QWidget> m_busyCursorControl;
     std::optional<int> m_exitCode;  // a termination signal asked to end with it
+    // The operation under way and what it found so far, for a program that ends in it.
+    const window::OperationRequest* m_running = nullptr;
+    core::CableRun* m_runningFound = nullptr;
 
     // The waits of the operations (responsive, over as soon as the cable answered), woken
     // by serialPort's events; made before serialPort.

@@ -40,7 +40,7 @@ void MainWindow::onPowerOffClicked()
 void MainWindow::run(const std::optional<window::OperationRequest>& request)
 {
     draw();  // the gate turned it away, or the busy cursor
-    finish({.run = request, .close = false});
+    finish(window::Requests::toRun(request));
 }
 
 // A close asked for during the operation is carried out once it ended.
@@ -60,43 +60,58 @@ void MainWindow::finish(const window::Requests& requests)
 bool MainWindow::follow(const window::Requests& requests)
 {
     window::Requests next = requests;
-    while (next.run) {
+    for (;;) {
+        if (!next.stillOnReport.empty())
+            std::fprintf(stderr, "%s\n", next.stillOnReport.c_str());
+        if (!next.askAboutPort.empty()) {
+            const std::string question = window::supplyStillOnQuestion(next.askAboutPort);
+            next = m_model.closeRetryChosen(applicationServices().askRetry(QString::fromLatin1(question)));
+            draw();
+            continue;
+        }
+        if (!next.run)
+            return next.close;
         const window::OperationRequest request = *next.run;
+        if (request.delayMs > 0)
+            m_channel->pause(request.delayMs);  // the port is closed: a pause that keeps the window going
         core::CableRun found;
         std::exception_ptr failure;
+        m_running = &request;
+        m_runningFound = &found;
         try {
-            runOnCable(request, found);
+            runOnCable(*m_channel, request, found);
         } catch (...) {
             failure = std::current_exception();
         }
+        m_running = nullptr;
+        m_runningFound = nullptr;
         const bool unattended = m_model.unattended();
         next = m_model.operationFinished(request, found, failure != nullptr);
         draw();
         if (failure)
             reportFailure(failure, unattended);
     }
-    return next.close;
 }
 
 // The core has closed the port by the time it returns, however the run ended.
-void MainWindow::runOnCable(const window::OperationRequest& request, core::CableRun& found)
+void runOnCable(core::CommandChannel& channel, const window::OperationRequest& request, core::CableRun& found)
 {
     const core::FirstIdentify first = request.identifyFirst ? core::FirstIdentify::Yes : core::FirstIdentify::No;
     switch (request.operation) {
     case window::Operation::Activate:
-        core::activate(*m_channel, request.port, found);
+        core::activate(channel, request.port, found);
         break;
     case window::Operation::SupplyChoice:
-        core::runSupplyCommand(*m_channel, request.port, core::supplyChoice(request.supplyItem), found, first);
+        core::runSupplyCommand(channel, request.port, core::supplyChoice(request.supplyItem), found, first);
         break;
     case window::Operation::Reset:
-        core::runSupplyCommand(*m_channel, request.port, core::resetSupply, found, first);
+        core::runSupplyCommand(channel, request.port, core::resetSupply, found, first);
         break;
     case window::Operation::StoreDefault:
-        core::runSupplyCommand(*m_channel, request.port, core::storeDefault, found, first);
+        core::runSupplyCommand(channel, request.port, core::storeDefault, found, first);
         break;
     case window::Operation::PowerOff:
-        core::runSupplyCommand(*m_channel, request.port, core::powerOff, found, first);
+        core::runSupplyCommand(channel, request.port, core::powerOff, found, first);
         break;
     }
 }

@@ -2,6 +2,7 @@
 // window and runs the message loop until the window closes.
 #include "CommandLine.h"
 #include "DisplayStart.h"
+#include "ExitSwitchOff.h"
 #include "SessionEnd.h"
 #include "toolkit/ApplicationServices.h"
 #include "MainWindow.h"
@@ -18,6 +19,9 @@ int main(int argc, char* argv[])
 
     MainWindow mainWindow;
     SessionEnd::watch(mainWindow);
+    exit_switch_off::arm(mainWindow);
     mainWindow.show();
-    return QApplication::exec();
+    const int exitCode = QApplication::exec();
+    exit_switch_off::disarm();
+    return exitCode;
 }

@@ -614,6 +614,11 @@ void MainFrame::errorBox(const std::string& text)
     MessageBoxW(m_window, widen(text).c_str(), applicationTitle, MB_OK | MB_ICONERROR);
 }
 
+bool MainFrame::retryBox(const std::string& text)
+{
+    return MessageBoxW(m_window, widen(text).c_str(), applicationTitle, MB_RETRYCANCEL | MB_ICONWARNING) == IDRETRY;
+}
+
 void MainFrame::beep()
 {
     MessageBeep(MB_OK);

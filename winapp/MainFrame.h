@@ -55,6 +55,7 @@ public:
 
     void messageBox(const std::string& text);
     void errorBox(const std::string& text);
+    bool retryBox(const std::string& text);  // a warning with Retry and Cancel: true for Retry
     void beep();
 
     static const wchar_t* const applicationTitle;

@@ -13,7 +13,7 @@ void MessagePump::dispatch(MSG& message)
 void MessagePump::runPending()
 {
     MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (!m_held && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
             // The operation goes on to its end; the main loop ends after it.
             m_quitSeen = true;

@@ -17,6 +17,10 @@ public:
 
     // Runs every pending message, then returns.
     void runPending();
+    // While held, runPending() runs nothing: a message sent from outside (WM_ENDSESSION)
+    // would run inside the wait that called it, whatever filter PeekMessage is given, and
+    // the process may end as soon as its handler returns. The main loop takes them all.
+    void holdMessages(bool hold) { m_held = hold; }
     // The main loop: until the quit; its exit code.
     int run();
 
@@ -24,6 +28,7 @@ private:
     void dispatch(MSG& message);
 
     std::function<bool(MSG&)> m_keyboard;
+    bool m_held = false;
     bool m_quitSeen = false;
     int m_quitCode = 0;
 };

@@ -149,9 +149,18 @@ void WindowShell::closeAsked()
     guarded([this] { follow(m_model.closeRequested(window::CloseCause::User)); });
 }
 
+// Windows may end the process as soon as WM_ENDSESSION returns, and asks while an operation
+// is under way too: the close check must then wait for the operation, which cannot go on
+// while a handler run by one of its own waits has not returned. So from the question on,
+// the waits run no messages (the window stands still for the few seconds left):
+// WM_ENDSESSION comes in once the operation and the close check are over.
 void WindowShell::sessionEndAsked()
 {
-    guarded([this] { follow(m_model.closeRequested(window::CloseCause::SessionEnd)); });
+    guarded([this] {
+        if (m_model.state().busy)
+            m_pump.holdMessages(true);
+        follow(m_model.closeRequested(window::CloseCause::SessionEnd));
+    });
 }
 
 void WindowShell::sessionEnded(bool ending)
@@ -174,8 +183,22 @@ void WindowShell::startOperation(const std::optional<window::OperationRequest>& 
 
 void WindowShell::follow(window::Requests requests)
 {
-    while (requests.run)
+    for (;;) {
+        if (!requests.stillOnReport.empty())
+            std::fprintf(stderr, "%s\n", requests.stillOnReport.c_str());
+        if (!requests.askAboutPort.empty()) {
+            const bool retry = m_frame.retryBox(window::supplyStillOnQuestion(requests.askAboutPort));
+            requests = m_model.closeRetryChosen(retry);
+            draw();
+            continue;
+        }
+        if (!requests.run)
+            break;
         requests = runOperation(*requests.run);
+    }
+    // The messages held back while the cable was busy at the session's end come in now.
+    if (!m_model.state().busy && !m_model.state().closing)
+        m_pump.holdMessages(false);
     draw();
     if (requests.close)
         m_frame.destroy();
@@ -186,6 +209,8 @@ void WindowShell::follow(window::Requests requests)
 window::Requests WindowShell::runOperation(const window::OperationRequest& request)
 {
     draw();
+    if (request.delayMs > 0)
+        m_channel.pause(request.delayMs);  // the port is closed: a pause that keeps the window going
     core::CableRun run;
     std::optional<std::string> failure;
     try {

@@ -17,6 +17,23 @@ std::string supplyLeftOnText(const std::string& port)
     return "TARVO K7 USB Cable on " + port + " still delivers power.\r\nIt is switched off when the window closes.";
 }
 
+std::string supplyStillOnQuestion(const std::string& port)
+{
+    return "The supply on pin 9 of " + port + " is still on: switching it off did not reach the TARVO K7 USB cable."
+           "\r\nRetry once the port is free, or Cancel to close the window and leave the supply on.";
+}
+
+std::string supplyStillOnReport(const std::string& port)
+{
+    return "The supply on pin 9 of " + port + " is still on: switching it off did not reach the TARVO K7 USB cable.";
+}
+
+std::string supplyMayBeOnText(const std::string& port)
+{
+    return "TARVO K7 USB Cable on " + port + " may still deliver power: its supply could not be read back.\r\n"
+           "It is switched off when the window closes.";
+}
+
 namespace {
 // "Please connect a TARVO K7 USB cable..." keeps its sentence; why no port shows up, when
 // the machine tells, follows on a line of its own.
@@ -36,19 +53,23 @@ bool sameIgnoringCase(const std::string& a, const std::string& b)
 
 // Whether the run may have left the supply on at its port: Activate switched it on (the
 // read-back may have failed after "m9"), or a voltage was chosen and not read back as off.
+// A switch-off that reached the cable counts as off even unconfirmed (noteSupplyAfter).
 bool mayHaveSwitchedOn(const OperationRequest& request, const core::CableRun& run)
 {
-    if (run.detected && run.powerState == "OFF")
+    if (run.supplyUnconfirmed && request.operation != Operation::PowerOff)
+        return true;
+    if (run.switchedOffAgain == true || (run.detected && run.powerState == "OFF"))
         return false;
     switch (request.operation) {
     case Operation::Activate:
         return run.verdict == core::Verdict::PowersPhase1 || run.verdict == core::Verdict::PowersPhase2
-               || run.verdict == core::Verdict::PowerNotConfirmed;
+               || run.verdict == core::Verdict::PowerNotConfirmed || (run.supplyCommandSent && !run.detected);
     case Operation::SupplyChoice:
         return request.supplyItem > 0 && run.opened;
     case Operation::Reset:
     case Operation::StoreDefault:
-        return run.detected && run.powerState == " ON";
+        // The reset may have brought back an "on" default, and an unread status hides it.
+        return run.detected ? run.powerState == " ON" : run.supplyCommandSent;
     case Operation::PowerOff:
         return false;
     }
@@ -278,11 +299,13 @@ void WindowModel::noteSupplyAfter(const OperationRequest& request, const core::C
 {
     if (!run.opened)
         return;
-    // A switch-off that reached the port counts even when its read-back failed: asking
-    // again at every close would keep the user from ever closing the window.
+    // A switch-off that reached the cable counts even when its read-back failed: asking
+    // again at every close would keep the user from ever closing the window. One whose
+    // "m0" never went out (no TARVO K7 answered first, the send failed) changed nothing.
     if (mayHaveSwitchedOn(request, run))
         m_state.portsSwitchedOn.insert(request.port);
-    else if (request.operation == Operation::PowerOff || (run.detected && run.powerState == "OFF"))
+    else if ((request.operation == Operation::PowerOff && run.supplyCommandSent)
+             || (run.detected && run.powerState == "OFF"))
         m_state.portsSwitchedOn.erase(request.port);
 }
 
@@ -340,13 +363,20 @@ Requests WindowModel::operationFinished(const OperationRequest& request, const c
             applyRules();
         }
     }
-    if (!samePort && !request.forClose && s.portsSwitchedOn.count(request.port) != 0)
-        s.guidance = supplyLeftOnText(request.port);
+    if (!request.forClose && s.portsSwitchedOn.count(request.port) != 0) {
+        if (!samePort)
+            s.guidance = supplyLeftOnText(request.port);
+        else if (run.supplyUnconfirmed)
+            s.guidance = supplyMayBeOnText(request.port);  // not "try another port"
+    }
 
     s.busy = false;
     s.activateRunning = false;
 
     if (s.closing) {
+        if (request.forClose && !run.supplyCommandSent)
+            return switchOffMissed(request);
+        s.closeRetries = 0;
         if (failed && *s.closing == CloseCause::User) {
             // The switch-off failed and its box said so: the user decides again.
             s.closing.reset();
@@ -367,7 +397,7 @@ Requests WindowModel::closeRequested(CloseCause cause)
 {
     WindowState& s = m_state;
     if (s.closeApproved)
-        return {.run = std::nullopt, .close = true};
+        return Requests::toClose();
     if (s.closing) {
         // An unattended end outranks the user's close already under way.
         if (cause != CloseCause::User)
@@ -412,7 +442,7 @@ Requests WindowModel::nextCloseStep()
         if (cause == CloseCause::SessionEnd)
             return {};
         s.closeApproved = true;
-        return {.run = std::nullopt, .close = true};
+        return Requests::toClose();
     }
     const std::string port = s.closeQueue.front();
     s.closeQueue.erase(s.closeQueue.begin());
@@ -422,7 +452,51 @@ Requests WindowModel::nextCloseStep()
     request.identifyFirst = !(port == chosenPortName(s) && shown().powerOffEnabled);
     request.forClose = true;
     s.busy = true;
-    return {.run = request, .close = false};
+    return Requests::toRun(request);
+}
+
+// The close's switch-off did not reach the cable, so the supply there may still be on.
+// The user decides whether to try again; with nobody at the screen the close tries again
+// for a few seconds (another program may let go of the port), then goes on and says so.
+Requests WindowModel::switchOffMissed(const OperationRequest& request)
+{
+    WindowState& s = m_state;
+    if (*s.closing == CloseCause::User) {
+        s.closeRetryPort = request.port;
+        s.closeRetryIdentifies = request.identifyFirst;
+        Requests ask;
+        ask.askAboutPort = request.port;
+        return ask;
+    }
+    if (s.closeRetries < closeRetryCount) {
+        ++s.closeRetries;
+        OperationRequest again = request;
+        again.delayMs = closeRetryPauseMs;
+        s.busy = true;
+        return Requests::toRun(again);
+    }
+    s.closeRetries = 0;
+    Requests next = nextCloseStep();
+    next.stillOnReport = supplyStillOnReport(request.port);
+    return next;
+}
+
+Requests WindowModel::closeRetryChosen(bool retry)
+{
+    WindowState& s = m_state;
+    if (!s.closing || !s.closeRetryPort || s.busy)
+        return {};
+    const std::string port = *s.closeRetryPort;
+    s.closeRetryPort.reset();
+    if (!retry)
+        return nextCloseStep();
+    OperationRequest again;
+    again.operation = Operation::PowerOff;
+    again.port = port;
+    again.identifyFirst = s.closeRetryIdentifies;
+    again.forClose = true;
+    s.busy = true;
+    return Requests::toRun(again);
 }
 
 bool WindowModel::unattended() const
@@ -438,6 +512,8 @@ void WindowModel::windowClosed()
 
 void WindowModel::sessionGoesOn()
 {
+    m_state.closeRetryPort.reset();
+    m_state.closeRetries = 0;
     m_state.closing.reset();
     m_state.closePending.reset();
     m_state.closeQueue.clear();

@@ -30,18 +30,50 @@ struct OperationRequest {
     int supplyItem = -1;          // SupplyChoice: the item of the supply choice
     bool identifyFirst = false;   // check that a TARVO K7 answers before the command
     bool forClose = false;        // part of the close check
+    int delayMs = 0;              // wait this long before running it (a retry of the close's switch-off)
 };
 
 // What the window must do after an event.
 struct Requests {
     std::optional<OperationRequest> run;  // run this operation, then report its end
     bool close = false;                   // the window may close now (the program ends)
+    // The close's switch-off did not reach the cable at this port (it would not open, no
+    // TARVO K7 answered, the send failed): ask the user supplyStillOnQuestion(), then hand
+    // the answer to closeRetryChosen().
+    std::string askAboutPort;
+    // Nobody is at the screen and the retries are spent: write this on standard error,
+    // then follow `run` and `close` as usual.
+    std::string stillOnReport;
+
+    static Requests toRun(const std::optional<OperationRequest>& request)
+    {
+        Requests next;
+        next.run = request;
+        return next;
+    }
+    static Requests toClose()
+    {
+        Requests next;
+        next.close = true;
+        return next;
+    }
 };
+
+// Nobody at the screen: how often, and how long apart, the close retries a switch-off
+// that did not reach the cable (a few seconds in all) before it gives up and says so.
+inline constexpr int closeRetryCount = 12;
+inline constexpr int closeRetryPauseMs = 250;
 
 // The text that says the window will close once the running operation ends.
 extern const std::string closeWhenDoneText;
 // The guidance when a run's result was dropped but the supply it switched on stays on.
 std::string supplyLeftOnText(const std::string& port);
+// The close's switch-off did not reach the cable: the question to the user (Retry, or
+// Cancel to close all the same), and the line on standard error when nobody is there.
+std::string supplyStillOnQuestion(const std::string& port);
+std::string supplyStillOnReport(const std::string& port);
+// The guidance when a run could not read back the supply it switched: it may be on.
+std::string supplyMayBeOnText(const std::string& port);
 
 class WindowModel {
 public:
@@ -90,6 +122,9 @@ public:
     // Nobody is at the screen (a signal or the session's end runs the close): failures go
     // to standard error, never to a box that waits for a click.
     bool unattended() const;
+    // The user's answer to askAboutPort: try the switch-off again, or close all the same
+    // (the supply stays on).
+    Requests closeRetryChosen(bool retry);
     // The session did not end after all (the user cancelled the log-off): the window stays.
     void sessionGoesOn();
     // The window has closed; shown again, it starts from its state as it was.
@@ -102,6 +137,7 @@ private:
     void noteSupplyAfter(const OperationRequest& request, const core::CableRun& run);
     Requests startCloseCheck(CloseCause cause);
     Requests nextCloseStep();
+    Requests switchOffMissed(const OperationRequest& request);
 
     WindowState m_state;
 };

@@ -69,6 +69,11 @@ struct WindowState {
     std::optional<CloseCause> closing;
     std::vector<std::string> closeQueue;  // ports still to switch off before the window closes
     bool closeApproved = false;           // the close check is done: let the window go
+    // A switch-off of the close that did not reach the cable: the step to try again, and
+    // how often it was tried again without anybody at the screen.
+    std::optional<std::string> closeRetryPort;
+    bool closeRetryIdentifies = false;
+    int closeRetries = 0;
 };
 
 // The port name of the chosen line ("ttyUSB0"), empty when no port is chosen.

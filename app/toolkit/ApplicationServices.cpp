@@ -15,6 +15,13 @@ void DesktopPrompter::errorBox(const QString& caption, const QString& text)
     box.exec();
 }
 
+bool DesktopPrompter::retryBox(const QString& caption, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Retry | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Retry);
+    return box.exec() == QMessageBox::Retry;
+}
+
 void DesktopPrompter::beep()
 {
     QApplication::beep();
@@ -28,6 +35,11 @@ void ApplicationServices::messageBox(const QString& text)
 void ApplicationServices::showErrorBox(const QString& text)
 {
     m_prompter->errorBox(m_title, text);
+}
+
+bool ApplicationServices::askRetry(const QString& text)
+{
+    return m_prompter->retryBox(m_title, text);
 }
 
 void ApplicationServices::beep()

@@ -12,6 +12,9 @@ public:
     virtual void messageBox(const QString& caption, const QString& text) = 0;
     virtual void errorBox(const QString& caption, const QString& text) = 0;
     virtual void beep() = 0;
+    // A warning with Retry and Cancel: whether the user chose Retry. A prompter that shows
+    // no boxes answers Cancel.
+    virtual bool retryBox(const QString& /*caption*/, const QString& /*text*/) { return false; }
 };
 
 // Shows real modal boxes and sounds the desktop's beep.
@@ -20,6 +23,7 @@ public:
     void messageBox(const QString& caption, const QString& text) override;
     void errorBox(const QString& caption, const QString& text) override;
     void beep() override;
+    bool retryBox(const QString& caption, const QString& text) override;
 };
 
 class ApplicationServices {
@@ -29,6 +33,7 @@ public:
 
     void messageBox(const QString& text);     // plain box: text and OK
     void showErrorBox(const QString& text);  // default error box: error icon and OK
+    bool askRetry(const QString& text);      // warning, Retry and Cancel: true for Retry
     void beep();
     void processMessages();  // runs the window messages that are pending, then returns
 

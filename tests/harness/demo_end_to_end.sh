@@ -12,9 +12,6 @@ failures=0
 
 source "$(dirname "$0")/harness_lib.sh"
 
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-
 # A screenshot that shows a window, not an empty or single-colour area.
 check_picture() {
   local deviation colours

@@ -1,5 +1,9 @@
 # Helpers for the scripts that run the real tool through tarvo_k7_sim: sourced, not run.
 
+# A check's outcome; the caller counts `failures` (set to 0 before sourcing this).
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
 # The commands the cable received, in order, from a harness log.
 commands() { awk '$3 ~ /^m/ { printf "%s%s", sep, $3; sep = " " } END { print "" }' "$1"; }
 # The log line of the last command.

@@ -17,9 +17,6 @@ failures=0
 
 source "$(dirname "$0")/harness_lib.sh"
 
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-
 supply_on="mI mV mA mU m9 mA mU"
 
 # start_with_supply_on NAME [harness options...]: the tool runs, Activate has switched the

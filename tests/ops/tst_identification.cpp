@@ -2,6 +2,7 @@
 // simulated cable with a relay behind it.
 #include "ActivationScenarios.h"
 #include "CableRig.h"
+#include "WindowModel.h"
 
 #include <QtTest>
 
@@ -106,17 +107,23 @@ void IdentificationTest::failureInTheMiddleOfARun_data()
     QTest::addColumn<char>("letter");
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("memo");
 
     const QString sendFailed = " Error while sending byte on serial port";
     QTest::newRow("garbled voltage reply") << 'U' << Fault::replace("1x.4V\r")
-                                           << "The cable's voltage reading '1x.4' is not a number. Check its connection, then try again.";
-    QTest::newRow("no voltage reply") << 'U' << Fault::silence() << "No voltage reading came from the cable. Check its connection, then try again.";
-    // Gone once "mV" has arrived: the version wait runs out, and the status read cannot send.
-    QTest::newRow("cable pulled out after \"mV\": \"mA\" cannot be sent")
-        << 'V' << Fault::unplugAfter(0) << sendFailed;
+                                           << "The cable's voltage reading '1x.4' is not a number. Check its connection, then try again."
+                                           << notDetected;
+    QTest::newRow("no voltage reply") << 'U' << Fault::silence() << "No voltage reading came from the cable. Check its connection, then try again."
+                                      << notDetected;
+    // Gone once "mV" has arrived: the version reply never comes from a port that is gone,
+    // which makes no prototype of the cable, and nothing more is sent.
+    QTest::newRow("cable pulled out after \"mV\": no version, no prototype")
+        << 'V' << Fault::unplugAfter(0) << QString() << notDetected;
+    // Nor can the switch-off after it: the supply may be on, as far as the window can tell.
     QTest::newRow("cable pulled out after the switch-on: \"mA\" cannot be sent")
-        << '9' << Fault::unplugAfter(0) << sendFailed;
-    QTest::newRow("cable pulled out during the identity reply") << 'I' << Fault::unplugAfter(3) << QString();
+        << '9' << Fault::unplugAfter(0) << sendFailed << QString::fromStdString(window::supplyMayBeOnText("ttyUSB0"));
+    QTest::newRow("cable pulled out during the identity reply") << 'I' << Fault::unplugAfter(3) << QString()
+                                                                << notDetected;
 }
 
 void IdentificationTest::failureInTheMiddleOfARun()
@@ -124,6 +131,7 @@ void IdentificationTest::failureInTheMiddleOfARun()
     QFETCH(char, letter);
     QFETCH(Fault, fault);
     QFETCH(QString, error);
+    QFETCH(QString, memo);
 
     CableRig rig;
     rig.cable().injectFault(letter, fault);
@@ -148,7 +156,7 @@ void IdentificationTest::failureInTheMiddleOfARun()
         QCOMPARE(behindTheErrorBox, (QStringList{"detected=0", " NOT detected.", " ---", "expert enabled=000"}));
     QCOMPARE(rig.form->model().state().detected, false);
     QCOMPARE(rig.panel(IdentityPanel), QStringLiteral(" NOT detected."));
-    QCOMPARE(rig.memo(), notDetected);
+    QCOMPARE(rig.memo(), memo);
     QVERIFY(!controlsOf(*rig.form).supplyChoices->isEnabled());
     QVERIFY(!controlsOf(*rig.form).resetButton->isEnabled());
     QVERIFY(controlsOf(*rig.form).activateButton->isEnabled());

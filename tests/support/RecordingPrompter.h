@@ -15,8 +15,11 @@ struct RecordingPrompter : Prompter {
     };
     QList<Box> messages;
     QList<Box> errors;
+    QList<Box> questions;     // the Retry / Cancel boxes
+    QList<bool> retryAnswers; // the user's answers to them in turn; none left: Cancel
     int beeps = 0;
     std::function<void()> onError;
+    std::function<void()> onQuestion;  // runs before the answer is given
 
     RecordingPrompter() { applicationServices().setPrompter(this); }
     ~RecordingPrompter() override { applicationServices().setPrompter(nullptr); }
@@ -29,6 +32,13 @@ struct RecordingPrompter : Prompter {
             onError();  // sees the window as the user does behind the box
     }
     void beep() override { ++beeps; }
+    bool retryBox(const QString& caption, const QString& text) override
+    {
+        questions.append({caption, text});
+        if (onQuestion)
+            onQuestion();
+        return !retryAnswers.isEmpty() && retryAnswers.takeFirst();
+    }
 
     QStringList messageTexts() const
     {

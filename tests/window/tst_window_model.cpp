@@ -40,6 +40,14 @@ core::CableRun foundRun(const std::string& port, const std::string& powerState, 
     return run;
 }
 
+// The close's switch-off: "m0" went out and the supply reads back off.
+core::CableRun switchedOff(const std::string& port)
+{
+    core::CableRun run = foundRun(port, "OFF", core::Verdict::NotDetected);
+    run.supplyCommandSent = true;
+    return run;
+}
+
 // A model with `entries` listed, line `line` chosen by the user, and Activate run on it
 // with `powerState` found.
 WindowModel detectedOn(const std::vector<std::string>& entries, int line, const std::string& powerState)
@@ -80,11 +88,17 @@ private slots:
     void busyGate_data();
     void busyGate();
     void runOnAnotherPort();
+    void supplyThatMayBeOnIsSaid_data();
+    void supplyThatMayBeOnIsSaid();
     void closePolicy_data();
     void closePolicy();
     void closeRequestedDuringARun_data();
     void closeRequestedDuringARun();
     void sessionEndThatGoesOn();
+    void whatTheCloseCheckSwitchesOff_data();
+    void whatTheCloseCheckSwitchesOff();
+    void closeSwitchOffThatMissesTheCable_data();
+    void closeSwitchOffThatMissesTheCable();
     void reportsReachTheModelBeforeTheView();
 };
 
@@ -406,13 +420,92 @@ void WindowModelTest::runOnAnotherPort()
     Requests next = model.closeRequested(CloseCause::User);
     QCOMPARE(describe(next.run), QStringLiteral("ttyUSB0 identify+off"));
     QVERIFY(!next.close);
-    next = model.operationFinished(*next.run, foundRun("ttyUSB0", "OFF", core::Verdict::NotDetected), false);
+    next = model.operationFinished(*next.run, switchedOff("ttyUSB0"), false);
     QVERIFY(next.close);
     QVERIFY(model.state().portsSwitchedOn.empty());
 }
 
 // An idle window asked to close: what the close check switches off, and whether the
 // window then goes. `failure`: the switch-off raises (cable pulled out).
+namespace {
+// How a run that sent a supply command left it, as the core reports it.
+enum class SupplyEnd {
+    Unconfirmed,          // no status read after the last command: may be on
+    SwitchedOffAgain,     // Activate switched off once more and read it back off
+    SwitchOffUnconfirmed, // Activate switched off once more, but that was not read back
+};
+}  // namespace
+Q_DECLARE_METATYPE(SupplyEnd)
+Q_DECLARE_METATYPE(Operation)
+
+void WindowModelTest::supplyThatMayBeOnIsSaid_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<int>("verdict");  // core::Verdict the run reached
+    QTest::addColumn<bool>("detected");
+    QTest::addColumn<SupplyEnd>("end");
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<QString>("guidance");
+    QTest::addColumn<bool>("remembered");  // among the ports the close check switches off
+
+    const QString mayBeOn = QString::fromStdString(supplyMayBeOnText("ttyUSB0"));
+    const QString notDetected = QString::fromStdString(core::notDetectedText);
+    const int notConfirmed = int(core::Verdict::PowerNotConfirmed);
+    QTest::newRow("Activate failed after m9, its switch-off not read back")
+        << Operation::Activate << notConfirmed << true << SupplyEnd::SwitchOffUnconfirmed << true << mayBeOn << true;
+    QTest::newRow("Activate failed after m9, switched off and read back off")
+        << Operation::Activate << notConfirmed << true << SupplyEnd::SwitchedOffAgain << true << notDetected << false;
+    QTest::newRow("Activate: no status after the reset, nor after the switch-off")
+        << Operation::Activate << notConfirmed << false << SupplyEnd::SwitchOffUnconfirmed << false << mayBeOn << true;
+    QTest::newRow("Activate: the phase 1 relay's second look failed, switched off again")
+        << Operation::Activate << int(core::Verdict::PowersPhase1) << false << SupplyEnd::SwitchedOffAgain << false
+        << notDetected << false;
+    QTest::newRow("Activate: short circuit, the stored default switched off again")
+        << Operation::Activate << int(core::Verdict::ShortCircuit) << true << SupplyEnd::SwitchedOffAgain << false
+        << QString::fromStdString(core::connectRelayText) << false;
+    QTest::newRow("Reset not read back") << Operation::Reset << notConfirmed << false << SupplyEnd::Unconfirmed << false
+                                         << mayBeOn << true;
+    // A switch-off that reached the cable counts as off, so that the window can close.
+    QTest::newRow("Power OFF not read back") << Operation::PowerOff << notConfirmed << false << SupplyEnd::Unconfirmed
+                                             << false << QString::fromStdString(core::connectRelayText) << false;
+}
+
+// A run that may have left the supply on says so, rather than "try an other COM port", and
+// the close check switches that port off; one that switched off and read it back does not.
+void WindowModelTest::supplyThatMayBeOnIsSaid()
+{
+    QFETCH(Operation, operation);
+    QFETCH(int, verdict);
+    QFETCH(bool, detected);
+    QFETCH(SupplyEnd, end);
+    QFETCH(bool, failed);
+    QFETCH(QString, guidance);
+    QFETCH(bool, remembered);
+
+    WindowModel model = operation == Operation::Activate ? WindowModel() : detectedOn({usb0}, 1, "OFF");
+    if (operation == Operation::Activate)
+        model.portsListed({usb0});
+    const std::optional<OperationRequest> request = operation == Operation::Activate ? model.activateClicked()
+                                                    : operation == Operation::Reset  ? model.resetClicked()
+                                                                                     : model.powerOffClicked();
+    QVERIFY(request);
+    core::CableRun run = foundRun("ttyUSB0", "OFF", core::Verdict(verdict));
+    run.detected = detected;
+    run.supplyCommandSent = true;
+    run.supplyUnconfirmed = end != SupplyEnd::SwitchedOffAgain;
+    if (operation == Operation::Activate)
+        run.switchedOffAgain = end == SupplyEnd::SwitchedOffAgain;
+    if (run.supplyUnconfirmed)
+        run.powerState = " ON";  // the last status read, before the command that was not read back
+    model.operationFinished(*request, run, failed);
+
+    QCOMPARE(QString::fromStdString(model.shown().guidance), guidance);
+    QCOMPARE(model.state().portsSwitchedOn.count("ttyUSB0") == 1, remembered);
+    const Requests next = model.closeRequested(CloseCause::User);
+    QCOMPARE(bool(next.run), remembered);
+    QCOMPARE(next.close, !remembered);
+}
+
 void WindowModelTest::closePolicy_data()
 {
     QTest::addColumn<int>("cause");
@@ -460,9 +553,17 @@ void WindowModelTest::closePolicy()
     if (next.run) {
         QVERIFY(!next.close);
         QVERIFY(!model.activateClicked());  // no operation during the close check
-        const core::CableRun off = failure ? core::CableRun{} : foundRun("ttyUSB0", "OFF", core::Verdict::NotDetected);
+        const core::CableRun off = failure ? core::CableRun{} : switchedOff("ttyUSB0");
         next = model.operationFinished(*next.run, off, failure);
+        // Nobody at the screen: the switch-off that did not reach the cable is tried again
+        // a few times, then the close goes on and says so.
+        for (int retry = 0; next.run && retry < closeRetryCount; ++retry) {
+            QCOMPARE(next.run->delayMs, closeRetryPauseMs);
+            next = model.operationFinished(*next.run, off, failure);
+        }
         QVERIFY(!next.run);
+        QCOMPARE(next.stillOnReport.empty(), !(failure && cause != int(CloseCause::User)));
+        QCOMPARE(next.askAboutPort, failure && cause == int(CloseCause::User) ? std::string("ttyUSB0") : std::string());
     }
     QCOMPARE(next.close, closes);
     if (closes) {
@@ -514,7 +615,7 @@ void WindowModelTest::closeRequestedDuringARun()
     next = model.operationFinished(*activate, found, verdict == "unconfirmed");
     QCOMPARE(describe(next.run), run);
     if (next.run)
-        next = model.operationFinished(*next.run, foundRun("ttyUSB0", "OFF", core::Verdict::NotDetected), false);
+        next = model.operationFinished(*next.run, switchedOff("ttyUSB0"), false);
     QVERIFY(next.close);
 }
 
@@ -525,7 +626,7 @@ void WindowModelTest::sessionEndThatGoesOn()
     WindowModel model = detectedOn({usb0}, 1, " ON");
     Requests next = model.closeRequested(CloseCause::SessionEnd);
     QVERIFY(next.run);
-    next = model.operationFinished(*next.run, foundRun("ttyUSB0", "OFF", core::Verdict::NotDetected), false);
+    next = model.operationFinished(*next.run, switchedOff("ttyUSB0"), false);
     QVERIFY(!next.close);
     model.sessionGoesOn();
     QVERIFY(!model.unattended());
@@ -533,6 +634,136 @@ void WindowModelTest::sessionEndThatGoesOn()
     QVERIFY(!shown.powerOffEnabled);
     QVERIFY(shown.activateEnabled);
     QVERIFY(model.activateClicked());
+}
+
+// After an operation, whether the close check still switches its port off: a port is
+// forgotten only when its switch-off reached the cable, and a reset or store default whose
+// status could not be read may have brought an "on" default back.
+void WindowModelTest::whatTheCloseCheckSwitchesOff_data()
+{
+    QTest::addColumn<bool>("supplyOnBefore");
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<bool>("commandSent");
+    QTest::addColumn<QString>("readBack");  // "OFF", " ON" or "" (not read)
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<bool>("mayBeOn");
+
+    const int off = int(Operation::PowerOff);
+    const int reset = int(Operation::Reset);
+    const int store = int(Operation::StoreDefault);
+    QTest::newRow("Power OFF read back off") << true << off << true << true << "OFF" << false << false;
+    QTest::newRow("Power OFF reached the cable, read-back failed") << true << off << true << true << "" << false << false;
+    QTest::newRow("Power OFF: the port did not open") << true << off << false << false << "" << false << true;
+    QTest::newRow("Power OFF: no TARVO K7 answered first") << true << off << true << false << "" << false << true;
+    QTest::newRow("Power OFF: the send failed") << true << off << true << false << "" << true << true;
+    QTest::newRow("Reset read back off") << false << reset << true << true << "OFF" << false << false;
+    QTest::newRow("Reset read back on") << false << reset << true << true << " ON" << false << true;
+    QTest::newRow("Reset, status unread") << false << reset << true << true << "" << false << true;
+    QTest::newRow("Reset, status read raised") << false << reset << true << true << "" << true << true;
+    QTest::newRow("Reset: the port did not open") << false << reset << false << false << "" << false << false;
+    QTest::newRow("Store Default, status unread") << false << store << true << true << "" << false << true;
+}
+
+void WindowModelTest::whatTheCloseCheckSwitchesOff()
+{
+    QFETCH(bool, supplyOnBefore);
+    QFETCH(int, operation);
+    QFETCH(bool, opened);
+    QFETCH(bool, commandSent);
+    QFETCH(QString, readBack);
+    QFETCH(bool, failed);
+    QFETCH(bool, mayBeOn);
+
+    WindowModel model = detectedOn({usb0}, 1, supplyOnBefore ? " ON" : "OFF");
+    model.expertRevealed();
+    QCOMPARE(model.state().portsSwitchedOn.count("ttyUSB0"), std::size_t(supplyOnBefore));
+    const std::optional<OperationRequest> request =
+        Operation(operation) == Operation::PowerOff ? model.powerOffClicked()
+        : Operation(operation) == Operation::Reset  ? model.resetClicked()
+                                                    : model.storeDefaultClicked();
+    QVERIFY(request);
+    core::CableRun run;
+    if (!readBack.isEmpty())
+        run = foundRun("ttyUSB0", readBack.toStdString(), core::Verdict::NotDetected);
+    run.port = "ttyUSB0";
+    run.opened = opened;
+    run.supplyCommandSent = commandSent;
+    QVERIFY(!model.operationFinished(*request, run, failed).run);
+
+    QCOMPARE(model.state().portsSwitchedOn.count("ttyUSB0"), std::size_t(mayBeOn));
+    const Requests close = model.closeRequested(CloseCause::User);
+    QCOMPARE(bool(close.run), mayBeOn);
+    QCOMPARE(close.close, !mayBeOn);
+}
+
+// The close's switch-off does not reach the cable (another program holds the port). The
+// user is asked: Retry, or close all the same; with nobody at the screen the close tries
+// again for a while, then ends and says the supply is still on.
+void WindowModelTest::closeSwitchOffThatMissesTheCable_data()
+{
+    QTest::addColumn<int>("cause");
+    QTest::addColumn<QList<bool>>("answers");  // the user's, in turn
+    QTest::addColumn<int>("freeAfter");        // attempts that miss before the port is free (-1: never)
+    QTest::addColumn<bool>("endsOff");
+
+    const int user = int(CloseCause::User);
+    const int signal = int(CloseCause::Signal);
+    QTest::newRow("user retries once the holder let go") << user << QList<bool>{true} << 1 << true;
+    QTest::newRow("user retries twice") << user << QList<bool>{true, true} << 2 << true;
+    QTest::newRow("user closes anyway") << user << QList<bool>{false} << -1 << false;
+    QTest::newRow("user retries, then closes anyway") << user << QList<bool>{true, false} << -1 << false;
+    QTest::newRow("signal: the holder lets go during the retries") << signal << QList<bool>{} << 3 << true;
+    QTest::newRow("signal: the port stays held") << signal << QList<bool>{} << -1 << false;
+}
+
+void WindowModelTest::closeSwitchOffThatMissesTheCable()
+{
+    QFETCH(int, cause);
+    QFETCH(QList<bool>, answers);
+    QFETCH(int, freeAfter);
+    QFETCH(bool, endsOff);
+
+    WindowModel model = detectedOn({usb0}, 1, " ON");
+    Requests next = model.closeRequested(CloseCause(cause));
+    core::CableRun held;  // the port would not open
+    held.port = "ttyUSB0";
+    int attempts = 0;
+    int retries = 0;
+    QStringList reports;
+    while (next.run || !next.askAboutPort.empty()) {
+        if (!next.stillOnReport.empty())
+            reports << QString::fromStdString(next.stillOnReport);
+        if (!next.askAboutPort.empty()) {
+            QCOMPARE(next.askAboutPort, std::string("ttyUSB0"));
+            QVERIFY(!answers.isEmpty());
+            QVERIFY(!model.activateClicked());  // the close is still under way
+            next = model.closeRetryChosen(answers.takeFirst());
+            continue;
+        }
+        QCOMPARE(describe(next.run), QStringLiteral("ttyUSB0 off"));
+        if (attempts > 0 && cause != int(CloseCause::User)) {
+            QCOMPARE(next.run->delayMs, closeRetryPauseMs);
+            ++retries;
+        }
+        const bool reached = freeAfter >= 0 && attempts >= freeAfter;
+        ++attempts;
+        next = model.operationFinished(*next.run, reached ? switchedOff("ttyUSB0") : held, false);
+        QVERIFY(attempts <= closeRetryCount + 1);
+    }
+    if (!next.stillOnReport.empty())
+        reports << QString::fromStdString(next.stillOnReport);
+    QVERIFY(next.close);
+    QVERIFY(answers.isEmpty());
+    QCOMPARE(model.state().portsSwitchedOn.count("ttyUSB0"), std::size_t(!endsOff));
+    if (cause == int(CloseCause::User))
+        QCOMPARE(reports, QStringList());  // the question said it
+    else if (endsOff)
+        QCOMPARE(retries, freeAfter);
+    else
+        QCOMPARE(reports, QStringList{QString::fromStdString(supplyStillOnReport("ttyUSB0"))});
+    if (cause != int(CloseCause::User) && !endsOff)
+        QCOMPARE(retries, closeRetryCount);
 }
 
 // What a running operation reports goes to the model first, so that the view draws it at

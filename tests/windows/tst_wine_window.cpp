@@ -96,6 +96,7 @@ private slots:
     void questionsAreAnsweredInABox_data();
     void questionsAreAnsweredInABox();
     void screenshots();
+    void sessionEndDuringActivateWaitsForIt();  // ends the prefix's session, then starts it anew
     void sessionEndSwitchesTheSupplyOff();  // last: it ends the prefix's session
 
 private:
@@ -474,6 +475,27 @@ void TestWineWindow::sessionEndSwitchesTheSupplyOff()
     QVERIFY2(end.finished, end.err);
     QVERIFY(m_window->waitForEnd(kRunLimitMs) != -1);
     QCOMPARE(commandsOf(m_cable->received()), QString("m0 mA mU"));
+}
+
+// The end of the session arrives while Activate still runs (a cable at 300 baud with a
+// phase 1 relay, read again after its pause). Wine, like Windows, ends the process as soon
+// as it has answered WM_ENDSESSION: the close check must have switched the supply off by
+// then, after Activate's own commands.
+void TestWineWindow::sessionEndDuringActivateWaitsForIt()
+{
+    QVERIFY(startWindow(cableFor(Scenario::Phase1Unpowered), sim::CableTiming::baud300()));
+    m_window->readUntil([](const WindowReading& r) { return r.byText("&Activate").enabled; }, kRunLimitMs);
+    m_window->click("&Activate");
+    QVERIFY(QTest::qWaitFor([&] { return !m_cable->received().empty(); }, kRunLimitMs));
+    const WineRig::Run end = m_wine.wine().run("wineboot", {"--end-session"}, kRunLimitMs);
+    QVERIFY2(end.finished, end.err);
+    const int exitCode = m_window->waitForEnd(kRunLimitMs);
+    const QString received = commandsOf(m_cable->received());
+    m_window.reset();
+    m_wine.wine().restartSession();
+    QVERIFY(exitCode != -1);
+    QCOMPARE(received, QString("mI mV mA mU m9 mA mU mA mU m0 mA mU"));
+    QVERIFY(!m_cable->supplyOn());
 }
 
 // The pictures of the README, when asked for (scripts/screenshots): the window with its

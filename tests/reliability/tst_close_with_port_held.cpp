@@ -1,0 +1,173 @@
+// The usual day: Activate switched the supply on, then the technician's serial software
+// took the port, then the technician closes this tool. The close's switch-off cannot open
+// the port; the tool must not end as if the supply were off. The user is told after the
+// open's own box and chooses Retry or Cancel (close all the same); a termination signal
+// retries for a few seconds, then ends and says so on standard error.
+#include "CableRig.h"
+#include "PortLock.h"
+
+#include <QSignalSpy>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstdio>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+const QString portInUse = QStringLiteral("Serial port ttyUSB0 not available (maybe in used)...");
+const QString stillOnQuestion = QString::fromStdString(window::supplyStillOnQuestion("ttyUSB0"));
+const QString stillOnReport = QString::fromStdString(window::supplyStillOnReport("ttyUSB0"));
+
+// What the program writes on standard error meanwhile.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture()
+    {
+        QTEST_ASSERT(m_file.open());
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StandardErrorCapture() { restore(); }
+    QString text()
+    {
+        restore();
+        m_file.seek(0);
+        return QString::fromLocal8Bit(m_file.readAll());
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+// The window with the supply switched on by Activate, and another program holding the port.
+void switchOnThenLoseThePort(CableRig& rig, std::optional<PortLock>& holder)
+{
+    rig.cable().setRelay(sim::Relay::Phase2Unpowered);
+    rig.showWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.form.get()));
+    rig.activate();
+    QVERIFY(rig.cable().supplyOn());
+    rig.cable().clearRecord();
+    holder.emplace("/dev/ttyUSB0");
+    QVERIFY(holder->held());
+}
+}  // namespace
+
+class CloseWithPortHeldTest : public QObject {
+    Q_OBJECT
+private slots:
+    void userDecides_data();
+    void userDecides();
+    void signalRetriesThenEnds_data();
+    void signalRetriesThenEnds();
+};
+
+// `answers`: the user's, in turn (true: Retry). `freeAtRetry`: the holder lets go as the
+// user is asked for the n-th time (0: never).
+void CloseWithPortHeldTest::userDecides_data()
+{
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<int>("freeAtQuestion");
+    QTest::addColumn<QString>("commands");
+
+    QTest::newRow("retry once the serial software let go") << QList<bool>{true} << 1 << "m0 mA mU";
+    QTest::newRow("retry while still held, then retry again") << QList<bool>{true, true} << 2 << "m0 mA mU";
+    QTest::newRow("close anyway") << QList<bool>{false} << 0 << "";
+    QTest::newRow("retry while still held, then close anyway") << QList<bool>{true, false} << 0 << "";
+}
+
+void CloseWithPortHeldTest::userDecides()
+{
+    QFETCH(QList<bool>, answers);
+    QFETCH(int, freeAtQuestion);
+    QFETCH(QString, commands);
+
+    CableRig rig;
+    std::optional<PortLock> holder;
+    switchOnThenLoseThePort(rig, holder);
+    rig.prompter.retryAnswers = answers;
+    rig.prompter.onQuestion = [&] {
+        if (rig.prompter.questions.size() == freeAtQuestion)
+            holder->release();
+    };
+
+    QVERIFY(rig.form->close());
+
+    QVERIFY(!rig.form->isVisible());
+    QCOMPARE(rig.commands().join(' '), commands);
+    QCOMPARE(rig.cable().supplyOn(), commands.isEmpty());
+    QCOMPARE(rig.prompter.questions.size(), answers.size());
+    for (const RecordingPrompter::Box& question : rig.prompter.questions) {
+        QCOMPARE(question.caption, QStringLiteral("Tarvo_K7_Power"));
+        QCOMPARE(question.text, stillOnQuestion);
+    }
+    // The open's own box, unchanged, before each question.
+    QCOMPARE(rig.prompter.messageTexts(), QStringList(answers.size(), portInUse));
+    QVERIFY(rig.prompter.errors.isEmpty());
+    QVERIFY(!rig.form->cableChannel().isOpen());
+}
+
+// A termination signal: no box; the switch-off is tried again for a few seconds.
+void CloseWithPortHeldTest::signalRetriesThenEnds_data()
+{
+    QTest::addColumn<bool>("holderLetsGo");
+    QTest::newRow("the serial software lets go meanwhile") << true;
+    QTest::newRow("the port stays held") << false;
+}
+
+void CloseWithPortHeldTest::signalRetriesThenEnds()
+{
+    QFETCH(bool, holderLetsGo);
+
+    CableRig rig;
+    std::optional<PortLock> holder;
+    switchOnThenLoseThePort(rig, holder);
+    // The holder lets go once the switch-off has missed twice (the window's waits run
+    // this timer between the tries).
+    QTimer watch;
+    if (holderLetsGo) {
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (rig.form->model().state().closeRetries >= 2)
+                holder->release();
+        });
+        watch.start(10);
+    }
+
+    QSignalSpy end(rig.form.get(), &MainWindow::endApproved);
+    StandardErrorCapture standardError;
+    rig.form->endProgram(window::CloseCause::Signal, 143);
+    const QString told = standardError.text();
+
+    QCOMPARE(end.count(), 1);
+    QCOMPARE(end.at(0).at(0).toInt(), 143);
+    QVERIFY(rig.prompter.messages.isEmpty());
+    QVERIFY(rig.prompter.questions.isEmpty());
+    QVERIFY2(told.startsWith(portInUse), qPrintable(told));
+    if (holderLetsGo) {
+        QCOMPARE(rig.commands().join(' '), QStringLiteral("m0 mA mU"));
+        QVERIFY(!rig.cable().supplyOn());
+        QVERIFY2(!told.contains(stillOnReport), qPrintable(told));
+        QCOMPARE(told.count(portInUse), 2);  // the first try and the first retry
+    } else {
+        QVERIFY(rig.commands().isEmpty());
+        QVERIFY(rig.cable().supplyOn());
+        QVERIFY2(told.endsWith(stillOnReport + "\n"), qPrintable(told));
+        QCOMPARE(told.count(portInUse), 1 + window::closeRetryCount);
+    }
+}
+
+QTEST_MAIN(CloseWithPortHeldTest)
+#include "tst_close_with_port_held.moc"

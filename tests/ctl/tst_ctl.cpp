@@ -129,6 +129,8 @@ class CtlTest : public QObject {
     Q_OBJECT
 private slots:
     void helpAndVersion();
+    void commandHelp_data();
+    void commandHelp();
     void manPageSections();
     void usageErrors_data();
     void usageErrors();
@@ -177,8 +179,8 @@ void CtlTest::helpAndVersion()
         QVERIFY2(help.out.contains(mentioned), mentioned);
 
     // The help command and a question met before any mistake answer alike.
-    for (const QStringList& asked : {QStringList{"help"}, QStringList{"help", "supply"}, QStringList{"--json", "help"},
-                                     QStringList{"status", "--help", "--frob"}, QStringList{"-jh"}}) {
+    for (const QStringList& asked : {QStringList{"help"}, QStringList{"--json", "help"},
+                                     QStringList{"--help", "status", "--frob"}, QStringList{"-jh"}}) {
         const CtlResult same = rig.run(asked);
         QVERIFY2(same.exitCode == 0 && same.out == help.out && same.err.isEmpty(), qPrintable(asked.join(' ')));
     }
@@ -186,6 +188,69 @@ void CtlTest::helpAndVersion()
     const CtlResult version = rig.run({"--version"});
     QCOMPARE(version.exitCode, 0);
     QCOMPARE(version.out, QStringLiteral("tarvo_k7_ctl 1.01\n"));
+}
+
+void CtlTest::commandHelp_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("usage");       // the help's first line
+    QTest::addColumn<QString>("exitStatus");  // a line of its exit statuses
+    QTest::addColumn<QStringList>("options"); // the options it lists, --help aside
+
+    const QStringList cableOptions = {"--port NAME", "--json", "--trace FILE"};
+    QTest::newRow("list") << "list" << "Usage: tarvo_k7_ctl [--json] list"
+                          << "  3    no USB serial port is present\n" << QStringList{"--json", "--trace FILE"};
+    QTest::newRow("status") << "status" << "Usage: tarvo_k7_ctl [--port NAME] [--json] status"
+                            << "  1    the cable answered, but the relay has no power" << cableOptions;
+    QTest::newRow("activate") << "activate" << "Usage: tarvo_k7_ctl [--port NAME] [--json] activate"
+                              << "  5    the supply was switched on and a step failed" << cableOptions;
+    QTest::newRow("supply") << "supply" << "Usage: tarvo_k7_ctl [--port NAME] [--json] supply SETTING"
+                            << "  7    a voltage was set, but the supply reads back off" << cableOptions;
+    QTest::newRow("reset") << "reset" << "Usage: tarvo_k7_ctl [--port NAME] [--json] reset"
+                           << "  0    the supply was reset and read back\n" << cableOptions;
+    QTest::newRow("store-default") << "store-default" << "Usage: tarvo_k7_ctl [--port NAME] [--json] store-default"
+                                   << "  1    the cable does not offer it (prototype firmware)" << cableOptions;
+    QTest::newRow("off") << "off" << "Usage: tarvo_k7_ctl [--port NAME] [--json] off"
+                         << "  0    the supply was switched off and read back\n" << cableOptions;
+    QTest::newRow("doctor") << "doctor" << "Usage: tarvo_k7_ctl [--port NAME] [--json] doctor [--probe]"
+                            << "  0    a port is ready to use\n" << cableOptions + QStringList{"--probe"};
+    QTest::newRow("help") << "help" << "Usage: tarvo_k7_ctl help [COMMAND]" << "  0    the help was shown\n"
+                          << QStringList{};
+}
+
+// help COMMAND and COMMAND --help give that command's own help, not the whole one: its usage
+// line, what it does, its options and exit statuses. Nothing is opened.
+void CtlTest::commandHelp()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, usage);
+    QFETCH(QString, exitStatus);
+    QFETCH(QStringList, options);
+
+    CtlRig rig;
+    rig.plugCable();
+    const QString whole = rig.run({"--help"}).out;
+    const CtlResult help = rig.run({"help", command});
+    QCOMPARE(help.exitCode, 0);
+    QCOMPARE(help.err, QString());
+    QVERIFY2(help.out.startsWith(usage + "\n"), qPrintable(help.out));
+    QVERIFY2(help.out != whole && help.out.size() < whole.size() / 2, qPrintable(help.out));
+    const qsizetype optionsAt = help.out.indexOf("\nOptions:\n");
+    const qsizetype statusesAt = help.out.indexOf("\nExit status:\n");
+    QVERIFY2(optionsAt > usage.size() + 1 && statusesAt > optionsAt, qPrintable(help.out));  // what it does first
+    QVERIFY2(help.out.indexOf(exitStatus) > statusesAt, qPrintable(exitStatus));
+    QCOMPARE(help.out.count(QRegularExpression("\n {2}(-\\w, |    )--")), options.size() + 1);
+    for (const QString& option : options + QStringList{"--help"})
+        QVERIFY2(help.out.contains(QRegularExpression("\n {2}(-\\w, |    )" + QRegularExpression::escape(option) + " ")),
+                 qPrintable(option));
+
+    // The same help however it is asked for; a question before any mistake is answered.
+    for (const QStringList& asked : {QStringList{command, "--help"}, QStringList{"help", command, "--json"},
+                                     QStringList{command, "-h", "--frob"}}) {
+        const CtlResult same = rig.run(asked);
+        QVERIFY2(same.exitCode == 0 && same.out == help.out && same.err.isEmpty(), qPrintable(asked.join(' ')));
+    }
+    QVERIFY(rig.commands().isEmpty());
 }
 
 // The exit statuses, the last block of --help, get the man page's own section for them,
@@ -232,6 +297,8 @@ void CtlTest::usageErrors_data()
     QTest::newRow("two commands") << QStringList{"status", "activate"}
                                   << "one command at a time: 'status' and 'activate' were given" << false;
     QTest::newRow("stray argument") << QStringList{"status", "x"} << "'status' takes no argument, not 'x'" << false;
+    QTest::newRow("help for two commands") << QStringList{"help", "status", "activate"}
+                                           << "one command at a time: 'status' and 'activate' were given" << false;
     QTest::newRow("stray argument after help") << QStringList{"help", "x"} << "'help' takes no argument, not 'x'"
                                                << false;
     QTest::newRow("supply without a setting") << QStringList{"supply"}

@@ -1,6 +1,6 @@
 // What the command line says when a command fails: one message for each cause, saying what
 // happened and what to do. (The window keeps its own single text for a cable it did not
-// detect; JSON carries that text as the verdict and this message as the error.)
+// detect; the command line gives this message instead, and JSON carries it as the error.)
 #pragma once
 
 #include "CableRun.h"

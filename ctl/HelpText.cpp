@@ -51,13 +51,13 @@ Commands:
   doctor [--probe]  say what stands between you and the cable on each USB
                     serial adapter ()") + kDoctorLooksAt + R"() and the fix; sends nothing to any port unless
                     --probe asks it to identify the cable on the free ports
-  help [COMMAND]    show this help, as --help does
+  help [COMMAND]    show the help of COMMAND, or this help, as --help does
 
 Options:
 )" + kPortOption + R"(  -j, --json        write the result as one JSON object on standard output
       --trace FILE  write every open and close, command, reply and line
                     change with its time (ms) to FILE, for support
-  -h, --help        show this help and exit
+  -h, --help        show this help and exit; after a command, its own help
   -V, --version     show the version and exit
 
 Options go before or after the command; -- ends them.

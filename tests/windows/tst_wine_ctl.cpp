@@ -216,12 +216,15 @@ void TestWineCtl::withoutDevicesNoPortIsListedOrOpened()
     QVERIFY(m_wine.addCableDevices());
     QVERIFY2(list.finished, list.err);
     QCOMPARE(list.exitCode, 3);
-    QCOMPARE(list.out, QByteArray("Please connect a TARVO K7 USB cable to an USB port...\r\n"));
-    QCOMPARE(list.err, QByteArray("No USB serial port is present. A port that is not listed can be named with "
-                                  "--port NAME.\r\n"));
+    // The whole answer on standard output, as for every failure.
+    const QByteArray nonePresent = "Please connect a TARVO K7 USB cable to an USB port...\r\n"
+                                   "No USB serial port is present. A port that is not listed can be named with "
+                                   "--port NAME.\r\n";
+    QCOMPARE(list.out, nonePresent);
+    QCOMPARE(list.err, QByteArray());
     QVERIFY2(activate.finished, activate.err);
     QCOMPARE(activate.exitCode, 3);
-    QVERIFY2(activate.err.contains("No USB serial port is present."), activate.err);
+    QCOMPARE(activate.out, nonePresent);
     QVERIFY(cable.received().empty());
 }
 

@@ -68,29 +68,37 @@ std::vector<Reply> SimulatedCable::receive(std::string_view bytes)
             m_pending.clear();
             m_received.push_back({command, std::chrono::steady_clock::now(), m_dtr, m_rts});
 
+            std::optional<Reply> reply;
             if (m_replay) {
                 answerLocked(byte);  // only for the supply it sets
-                if (std::optional<Reply> replayed = replayedLocked(command, misses))
-                    replies.push_back(std::move(*replayed));
-                continue;
+                reply = replayedLocked(command, misses);
+            } else {
+                reply = modelAnswerLocked(command, byte);
             }
-            Reply reply{command, answerLocked(byte), {}, {}, {}};
-            const bool natural = !reply.bytes.empty();
-            bool applied = false;
-            if (auto found = m_letterFaults.find(byte); found != m_letterFaults.end())
-                if (applyFault(found->second, reply, applied))
-                    m_letterFaults.erase(found);
-            if (!applied && natural && m_nextFault)
-                if (applyFault(*m_nextFault, reply, applied))
-                    m_nextFault.reset();
-            if (!reply.bytes.empty() || reply.unplugAfter)
-                replies.push_back(std::move(reply));
+            if (reply)
+                replies.push_back(std::move(*reply));
         }
     }
     if (tellMiss)
         for (const auto& [command, why] : misses)
             tellMiss(command, why);
     return replies;
+}
+
+std::optional<Reply> SimulatedCable::modelAnswerLocked(const std::string& command, char letter)
+{
+    Reply reply{command, answerLocked(letter), {}, {}, {}};
+    const bool natural = !reply.bytes.empty();
+    bool applied = false;
+    if (auto found = m_letterFaults.find(letter); found != m_letterFaults.end())
+        if (applyFault(found->second, reply, applied))
+            m_letterFaults.erase(found);
+    if (!applied && natural && m_nextFault)
+        if (applyFault(*m_nextFault, reply, applied))
+            m_nextFault.reset();
+    if (reply.bytes.empty() && !reply.unplugAfter)
+        return std::nullopt;
+    return reply;
 }
 
 std::optional<Reply> SimulatedCable::replayedLocked(const std::string& command,

@@ -171,6 +171,9 @@ private:
     };
 
     std::string answerLocked(char letter);
+    // The relay model's answer to `command` ("m" and `letter`) with the faults applied,
+    // when it puts anything on the line (or unplugs).
+    std::optional<Reply> modelAnswerLocked(const std::string& command, char letter);
     // The traced answer to `command`, when it has one that puts anything on the line.
     std::optional<Reply> replayedLocked(const std::string& command, std::vector<std::pair<std::string, std::string>>& misses);
     double measuredLocked() const;

@@ -77,6 +77,5 @@ enum StatusPanel { portPanel = 0, linkPanel, powerPanel, voltagePanel, identityP
 inline constexpr int statusPanelWidths[statusPanelCount] = {50, 90, 65, 42, 50};
 
 inline constexpr const wchar_t* windowTitle = L"USB <> Tarvo Rv60, rev 1.01";
-inline constexpr const wchar_t* placeholderEntry = L"Select COM Port...";
 
 }  // namespace winapp

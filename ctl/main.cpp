@@ -65,7 +65,8 @@ int main(int argc, char* argv[])
     if (ctl::interruptionStatus())
         std::cerr << ctl::terminalSafe(ctl::interruptionMessage(report)) << std::endl;
     const int status = checkedOutput(ctl::exitStatusOf(report));
-    core::endTrace(report.verdict, status);
+    // What the user read: the verdict, or for a failure that has none what went wrong.
+    core::endTrace(report.verdict.empty() ? report.error : report.verdict, status);
     ctl::interruptionHandled();
     return status;
 }

@@ -1,6 +1,7 @@
 // --trace FILE, the record for support: tarvo_k7_ctl and the window's command line start
 // it, and the core's command channel writes every open and close, command, reply and line
 // change to it with its time, in the order the cable saw them.
+#include "CaughtStandardError.h"
 #include "CommandLine.h"
 #include "CoreRig.h"
 #include "CtlRig.h"
@@ -78,38 +79,6 @@ private:
     }
     int m_fd = -1;
     QByteArray m_read;
-};
-
-// Standard error of this process, caught in a file while an object lives.
-class CaughtStandardError {
-public:
-    CaughtStandardError()
-    {
-        m_file.open();
-        std::fflush(stderr);
-        m_saved = ::dup(STDERR_FILENO);
-        ::dup2(m_file.handle(), STDERR_FILENO);
-    }
-    ~CaughtStandardError() { restore(); }
-    QString text()
-    {
-        restore();
-        m_file.seek(0);
-        return QString::fromUtf8(m_file.readAll());
-    }
-
-private:
-    void restore()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(m_saved, STDERR_FILENO);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-    QTemporaryFile m_file;
-    int m_saved = -1;
 };
 
 // Where a trace that fails goes: /dev/full, or a FIFO whose reader goes away once it has
@@ -240,7 +209,7 @@ void TraceTest::ctlTraceEndsWithTheVerdictAndExitStatus_data()
     QTest::newRow("activate, garbled voltage") << "activate" << int(sim::Relay::Phase2Unpowered) << "#0.0V\r" << 3;
 }
 
-// The last two lines: the verdict the user read (the JSON report's words) and the
+// The last two lines: what the user read (the JSON report's verdict, or its error) and the
 // exit status the program ended with, after the port was closed.
 void TraceTest::ctlTraceEndsWithTheVerdictAndExitStatus()
 {
@@ -258,7 +227,10 @@ void TraceTest::ctlTraceEndsWithTheVerdictAndExitStatus()
 
     const CtlResult result = rig.run({"--json", "--trace", path, command});
     QCOMPARE(result.exitCode, exitCode);
-    const QString verdict = QJsonDocument::fromJson(result.out.toUtf8()).object().value("verdict").toString();
+    // What the user read: the verdict, or for a failure without one what went wrong.
+    const QJsonObject report = QJsonDocument::fromJson(result.out.toUtf8()).object();
+    const QString verdict = report.value("verdict").isNull() ? report.value("error").toString().trimmed()
+                                                             : report.value("verdict").toString();
     QVERIFY(!verdict.isEmpty());
     const QList<TraceLine> lines = readTrace(path);
     QVERIFY(timesInOrder(lines));

@@ -10,7 +10,6 @@
 #include "DeviceHolders.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -18,12 +17,28 @@
 #include <map>
 #include <mutex>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/inotify.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
 
 namespace {
+
+// Held for each pass over /proc, and by fork() until the child is made: under a preload that
+// wraps the file calls (umockdev's, in the tests), a child forked during a pass would find
+// the wrapper's lock taken by a thread it does not have.
+std::mutex g_passes;
+
+void holdPasses()
+{
+    g_passes.lock();
+}
+
+void releasePasses()
+{
+    g_passes.unlock();
+}
 
 constexpr std::uint32_t kFollowedEvents =
     IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE | IN_DELETE_SELF | IN_MOVE_SELF;
@@ -38,21 +53,19 @@ struct FollowedNode {
 
 class NodeWatch {
 public:
-    // The process's one watch, made at the first call; null when inotify is not to be had.
+    // The process's one watch; null when inotify is not to be had.
     // Never destroyed: its thread may be in a pass until the process ends.
     static NodeWatch* instance()
     {
         static NodeWatch* const watch = [] {
             const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-            NodeWatch* made = fd < 0 ? nullptr : new NodeWatch(fd);
-            s_made.store(made);
-            return made;
+            if (fd < 0)
+                return static_cast<NodeWatch*>(nullptr);
+            pthread_atfork(holdPasses, releasePasses, releasePasses);
+            return new NodeWatch(fd);
         }();
         return watch;
     }
-
-    // The watch if a look has made it already.
-    static NodeWatch* existing() { return s_made.load(); }
 
     // 1 held, 0 free, -1 when the node cannot be followed.
     int held(const std::string& path, const struct stat& node)
@@ -86,7 +99,15 @@ public:
         followed.path = path;
         followed.node = node;
         startFollowingLocked();
-        if (followed.free)
+        if (m_passing) {
+            // The thread's pass after a close is under way: its answer serves this look too.
+            m_idle.wait(lock, [this] { return !m_passing; });
+            takeEventsLocked();
+        }
+        const auto current = m_nodes.find(watch);
+        if (current == m_nodes.end())
+            return -1;
+        if (current->second.free)
             return 0;
         return passAndRecord(watch, lock) ? 1 : 0;
     }
@@ -166,7 +187,11 @@ private:
         const struct stat node = before.node;
         const std::uint64_t stamp = before.lastChange;
         lock.unlock();
-        const bool held = deviceHeldOpen(node);
+        bool held = true;
+        {
+            const std::lock_guard<std::mutex> passing(g_passes);
+            held = deviceHeldOpen(node);
+        }
         lock.lock();
         takeEventsLocked(onThread);
         const auto after = m_nodes.find(watch);
@@ -207,16 +232,17 @@ private:
     bool m_following = false;             // the thread runs
     bool m_passing = false;               // the thread is in a pass
     std::condition_variable m_idle;
-    static std::atomic<NodeWatch*> s_made;
 };
 
-std::atomic<NodeWatch*> NodeWatch::s_made{nullptr};
+// Made when the program starts rather than at its first open, so that the process holds the
+// same descriptors before its first operation as after it.
+[[maybe_unused]] NodeWatch* const g_watchMadeAtStart = NodeWatch::instance();
 
 }  // namespace
 
 void waitUntilHolderWatchIdle()
 {
-    if (NodeWatch* watch = NodeWatch::existing())
+    if (NodeWatch* watch = NodeWatch::instance())
         watch->waitUntilIdle(std::chrono::seconds(10));
 }
 

@@ -94,6 +94,20 @@ struct PlainDescriptor {
     }
 };
 
+// The port opened without any lock, by a program of its own or by a plain descriptor of this
+// one; true once the testbed has seen the open.
+bool holdPortWithoutLock(const sim::ModemLines& lines, bool otherProcess, std::unique_ptr<PortHolder>& child,
+                         PlainDescriptor& sameProcess)
+{
+    const char* path = SerialTestbed::devicePath();
+    if (otherProcess) {
+        child = std::make_unique<PortHolder>(path, lines);
+        return child->waitUntilHeld();
+    }
+    sameProcess.fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    return sameProcess.fd >= 0 && QTest::qWaitFor([&lines] { return lines.openCount() == 1; }, 5000);
+}
+
 }  // namespace
 
 class TestComm : public QObject {
@@ -301,14 +315,7 @@ private slots:
         const char* path = SerialTestbed::devicePath();
         std::unique_ptr<PortHolder> child;
         PlainDescriptor sameProcess;
-        if (otherProcess) {
-            child = std::make_unique<PortHolder>(path, m_testbed->lines());
-            QVERIFY(child->waitUntilHeld());
-        } else {
-            sameProcess.fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-            QVERIFY(sameProcess.fd >= 0);
-            QTRY_COMPARE(m_testbed->lines().openCount(), 1);
-        }
+        QVERIFY(holdPortWithoutLock(m_testbed->lines(), otherProcess, child, sameProcess));
         QVERIFY(m_testbed->lines().dtr() && m_testbed->lines().rts());  // raised by the holder's open
 
         QCOMPARE(failureOf([&] { comm().open(); }), failure("Error accessing specified device (Error: 5) ", 5));
@@ -328,19 +335,13 @@ private slots:
         QVERIFY(comm().isOpen());
     }
 
-    void holderThatCameAfterAFreeLookIsSeen_data()
-    {
-        QTest::addColumn<bool>("otherProcess");
-        QTest::newRow("another program") << true;
-        QTest::newRow("another descriptor of this program") << false;
-    }
+    void holderThatCameAfterAFreeLookIsSeen_data() { portHeldWithoutLockIsBusy_data(); }
 
     void holderThatCameAfterAFreeLookIsSeen()
     {
         // Once a look has found the port free, later looks go by what has happened to the
         // node since: an open after that look must still make the port busy.
         QFETCH(bool, otherProcess);
-        const char* path = SerialTestbed::devicePath();
         for (int round = 0; round < 2; ++round) {
             comm().open();
             comm().close();
@@ -349,13 +350,7 @@ private slots:
 
             std::unique_ptr<PortHolder> child;
             PlainDescriptor sameProcess;
-            if (otherProcess) {
-                child = std::make_unique<PortHolder>(path, m_testbed->lines());
-                QVERIFY(child->waitUntilHeld());
-            } else {
-                sameProcess.fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-                QVERIFY(sameProcess.fd >= 0);
-            }
+            QVERIFY(holdPortWithoutLock(m_testbed->lines(), otherProcess, child, sameProcess));
             QCOMPARE(failureOf([&] { comm().open(); }), failure("Error accessing specified device (Error: 5) ", 5));
             QVERIFY(!comm().isOpen());
             QVERIFY(m_testbed->lines().dtr() && m_testbed->lines().rts());  // the holder's lines, untouched

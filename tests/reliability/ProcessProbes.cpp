@@ -1,5 +1,4 @@
 #include "ProcessProbes.h"
-#include "HolderWatch.h"
 
 #include <QThreadPool>
 #include <QtTest>
@@ -53,7 +52,6 @@ int nonSocketDescriptorCount()
 int nonSocketDescriptorCountAtRest(int expected)
 {
     QThreadPool::globalInstance()->waitForDone();
-    waitUntilHolderWatchIdle();
     if (expected >= 0)
         (void)QTest::qWaitFor([&] { return nonSocketDescriptorCount() == expected; }, 3000);
     return nonSocketDescriptorCount();

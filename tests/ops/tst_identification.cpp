@@ -50,7 +50,8 @@ void IdentificationTest::verdicts()
 
     QCOMPARE(rig.commands().join(' '), expectedCommands);
     QVERIFY(rig.dtrOffForEveryCommand());
-    QCOMPARE(rig.memo(), expectedMemo);
+    const QString cause = scenarios::windowCauseLine(scenario, "ttyUSB0");
+    QCOMPARE(rig.memo(), cause.isEmpty() ? expectedMemo : expectedMemo + "\r\n" + cause);
     QCOMPARE(bool(rig.form->model().state().detected), detected);
     QCOMPARE(rig.panel(IdentityPanel), identity);
     QCOMPARE(rig.panel(PowerPanel), power);
@@ -94,7 +95,7 @@ void IdentificationTest::portThatCannotBeOpened()
     QCOMPARE(rig.prompter.messages.at(0).caption, QStringLiteral("Tarvo_K7_Power"));
     QCOMPARE(rig.form->model().state().detected, false);
     QCOMPARE(rig.panel(IdentityPanel), QStringLiteral(" NOT detected."));
-    QCOMPARE(rig.memo(), notDetected);
+    QCOMPARE(rig.memo(), notDetected + "\r\nttyUSB0 is not there.");
     QVERIFY(rig.commands().isEmpty());
     QVERIFY(!rig.form->model().state().busy);
 }
@@ -106,17 +107,25 @@ void IdentificationTest::failureInTheMiddleOfARun_data()
     QTest::addColumn<char>("letter");
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("cause");  // the line under the not-detected text
 
     const QString sendFailed = " Error while sending byte on serial port";
-    QTest::newRow("garbled voltage reply") << 'U' << Fault::replace("1x.4V\r")
-                                           << "The cable's voltage reading '1x.4' is not a number. Check its connection, then try again.";
-    QTest::newRow("no voltage reply") << 'U' << Fault::silence() << "No voltage reading came from the cable. Check its connection, then try again.";
+    const QString garbled = "The cable's voltage reading '1x.4' is not a number. Check its connection, then try again.";
+    const QString noVoltage = "No voltage reading came from the cable. Check its connection, then try again.";
+    const QString unplugged = "The cable on ttyUSB0 was unplugged.";
+    QTest::newRow("garbled voltage reply") << 'U' << Fault::replace("1x.4V\r") << garbled << garbled;
+    QTest::newRow("no voltage reply") << 'U' << Fault::silence() << noVoltage << noVoltage;
+    // No box: the run ends as for a cable that is not there, the line says why.
+    QTest::newRow("garbled state reply")
+        << 'A' << Fault::replace("X#A\r") << QString()
+        << "The TARVO K7 cable on ttyUSB0 answered, but its supply status could not be read.";
     // Gone once "mV" has arrived: the version wait runs out, and the status read cannot send.
     QTest::newRow("cable pulled out after \"mV\": \"mA\" cannot be sent")
-        << 'V' << Fault::unplugAfter(0) << sendFailed;
+        << 'V' << Fault::unplugAfter(0) << sendFailed << unplugged;
     QTest::newRow("cable pulled out after the switch-on: \"mA\" cannot be sent")
-        << '9' << Fault::unplugAfter(0) << sendFailed;
-    QTest::newRow("cable pulled out during the identity reply") << 'I' << Fault::unplugAfter(3) << QString();
+        << '9' << Fault::unplugAfter(0) << sendFailed << unplugged;
+    QTest::newRow("cable pulled out during the identity reply") << 'I' << Fault::unplugAfter(3) << QString()
+                                                                << unplugged;
 }
 
 void IdentificationTest::failureInTheMiddleOfARun()
@@ -124,6 +133,7 @@ void IdentificationTest::failureInTheMiddleOfARun()
     QFETCH(char, letter);
     QFETCH(Fault, fault);
     QFETCH(QString, error);
+    QFETCH(QString, cause);
 
     CableRig rig;
     rig.cable().injectFault(letter, fault);
@@ -148,7 +158,7 @@ void IdentificationTest::failureInTheMiddleOfARun()
         QCOMPARE(behindTheErrorBox, (QStringList{"detected=0", " NOT detected.", " ---", "expert enabled=000"}));
     QCOMPARE(rig.form->model().state().detected, false);
     QCOMPARE(rig.panel(IdentityPanel), QStringLiteral(" NOT detected."));
-    QCOMPARE(rig.memo(), notDetected);
+    QCOMPARE(rig.memo(), notDetected + "\r\n" + cause);
     QVERIFY(!controlsOf(*rig.form).supplyChoices->isEnabled());
     QVERIFY(!controlsOf(*rig.form).resetButton->isEnabled());
     QVERIFY(controlsOf(*rig.form).activateButton->isEnabled());

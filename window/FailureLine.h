@@ -1,0 +1,34 @@
+// How a window tells why a run did not detect the cable: the cause on a line of its own
+// under " TARVO K7 cable not detected on USB port.\r\nTry an other COM port...", in the
+// words tarvo_k7_ctl uses (core/RunFailure.h), and the default error box only where the
+// guidance does not tell it already.
+#pragma once
+
+#include "CableRun.h"
+#include "CommandChannel.h"
+#include "RunFailure.h"
+
+#include <exception>
+#include <optional>
+#include <string>
+
+namespace window {
+
+struct RunEnd {
+    std::string causeLine;                    // empty for a run that detected the cable
+    std::optional<std::string> errorBoxText;  // the default error box; none without one
+};
+
+// For a run on `channel` that raised `failure` (null when nothing did). `portGone`: the
+// port has left the port list since (asked only for a run that failed).
+RunEnd runEndOf(const core::CableRun& run, const core::CommandChannel& channel, const std::exception_ptr& failure,
+                bool portGone);
+
+// Whether the port of a run that failed or did not detect the cable has left the port
+// list since (the run opened it, so it was there): the cable was pulled out.
+bool portGoneAfter(const core::CableRun& run, const std::exception_ptr& failure);
+
+// The cause as a window shows it: its words and a full stop.
+std::string failureLine(const core::RunFailure& failure);
+
+}  // namespace window

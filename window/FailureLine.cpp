@@ -48,25 +48,25 @@ std::string failureLine(const core::RunFailure& failure)
     return line;
 }
 
-RunEnd runEndOf(const core::CableRun& run, const core::CommandChannel& channel, const std::exception_ptr& failure,
-                bool portGone)
+RunEnd runEndOf(const RunFacts& facts)
 {
     RunEnd end;
-    const bool failed = failure != nullptr;
+    const core::CableRun& run = facts.run;
+    const bool failed = facts.failure != nullptr;
     if (run.detected && !failed)
         return end;
     bool portFault = false;
-    const std::string stopWords = stopWordsOf(run.port, failure, portFault);
-    core::RunFailure cause = core::failureOf(run, channel.openFailure(), channel.openFailureText(), stopWords);
+    const std::string stopWords = stopWordsOf(run.port, facts.failure, portFault);
+    core::RunFailure cause = core::failureOf(run, facts.openFailure, facts.openFailureText, stopWords);
     // Pulled out while the port was open: that is what the user needs to know. A port
     // that failed under the run then only echoes the unplug (Windows: "Read error (Error:
     // 109)"), so no box comes up for it, as none comes up where the read just stops.
-    const bool unplugged = run.opened && portGone;
+    const bool unplugged = run.opened && facts.portGone;
     if (unplugged)
         cause = {core::FailureCause::Unplugged, run.port, {}};
     end.causeLine = failureLine(cause);
     if (failed && !(unplugged && portFault))
-        end.errorBoxText = boxTextOf(failure);
+        end.errorBoxText = boxTextOf(facts.failure);
     return end;
 }
 

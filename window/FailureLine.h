@@ -5,7 +5,6 @@
 #pragma once
 
 #include "CableRun.h"
-#include "CommandChannel.h"
 #include "RunFailure.h"
 
 #include <exception>
@@ -19,10 +18,17 @@ struct RunEnd {
     std::optional<std::string> errorBoxText;  // the default error box; none without one
 };
 
-// For a run on `channel` that raised `failure` (null when nothing did). `portGone`: the
-// port has left the port list since (asked only for a run that failed).
-RunEnd runEndOf(const core::CableRun& run, const core::CommandChannel& channel, const std::exception_ptr& failure,
-                bool portGone);
+// What a run ends with: what it found, why its port did not open (the channel's
+// openFailure() and openFailureText()), what it raised (null when nothing), and whether
+// its port has left the port list since (portGoneAfter()).
+struct RunFacts {
+    const core::CableRun& run;
+    const std::optional<SerialError>& openFailure;
+    const std::string& openFailureText;
+    const std::exception_ptr& failure;
+    bool portGone = false;
+};
+RunEnd runEndOf(const RunFacts& facts);
 
 // Whether the port of a run that failed or did not detect the cable has left the port
 // list since (the run opened it, so it was there): the cable was pulled out.

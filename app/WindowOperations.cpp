@@ -87,8 +87,9 @@ bool MainWindow::follow(const window::Requests& requests)
         m_running = nullptr;
         m_runningFound = nullptr;
         const bool unattended = m_model.unattended();
-        const window::RunEnd end = window::runEndOf({found, m_channel->openFailure(), m_channel->openFailureText(),
-                                                     failure, window::portGoneAfter(found, failure)});
+        const bool portGone = window::portGoneAfter(found, failure, m_channel->lostThePort());
+        const window::RunEnd end =
+            window::runEndOf({found, m_channel->openFailure(), m_channel->openFailureText(), failure, portGone});
         next = m_model.operationFinished(request, found, failure != nullptr, end.causeLine);
         draw();
         if (end.errorBoxText)

@@ -3,6 +3,7 @@
 #include "CableProtocol.h"
 #include "GuidanceTexts.h"
 #include "ScopeExit.h"
+#include "SupplyReadBack.h"
 #include "SupplyStatus.h"
 
 using namespace CableProtocol;
@@ -65,10 +66,10 @@ Verdict startingPoint(CommandChannel& channel, const CableRun& run)
 void switchSupplyOn(CommandChannel& channel, CableRun& run)
 {
     channel.progress().switchingSupplyOn();
-    channel.send("m9");
+    sendSupplyCommand(channel, run, "m9");
     channel.pause(Pause::afterSwitching);
     conclude(channel, run, Verdict::PowerNotConfirmed);
-    run.detected = readSupplyStatus(channel, run.powerState, run.voltageText);
+    run.detected = readSupplyBack(channel, run);
     const double powered = run.detected ? measuredVolts(run.voltageText) : 0.0;
 
     if (run.detected && channel.dsr() && powered >= 3) {
@@ -77,16 +78,16 @@ void switchSupplyOn(CommandChannel& channel, CableRun& run)
             return;
         }
         channel.pause(Pause::beforePhase1Reread);
-        run.detected = readSupplyStatus(channel, run.powerState, run.voltageText);
+        run.detected = readSupplyBack(channel, run);
         conclude(channel, run, Verdict::PowersPhase1);
         return;
     }
 
-    channel.send("m0");
+    sendSupplyCommand(channel, run, "m0");
     channel.pause(Pause::afterVoltageChoice);
-    channel.send("mR");
+    sendSupplyCommand(channel, run, "mR");
     channel.pause(Pause::afterSwitching);
-    run.detected = readSupplyStatus(channel, run.powerState, run.voltageText);
+    run.detected = readSupplyBack(channel, run);
     channel.progress().beep();
     if (run.detected) {
         if (powered < 3)
@@ -96,14 +97,45 @@ void switchSupplyOn(CommandChannel& channel, CableRun& run)
     }
 }
 
-// The DSR line as the run ends, while the port is still open; a port that did not open
-// shows it off, but the run holds no reading.
-void readLink(CommandChannel& channel, CableRun& run)
+// A status read after the last supply command showed the supply off.
+bool supplyKnownOff(const CableRun& run)
 {
-    const bool dsrOn = channel.dsr();
-    if (run.opened)
-        run.dsr = dsrOn;
-    channel.progress().linkFound(dsrOn);
+    return !run.supplyUnconfirmed && run.powerState == "OFF";
+}
+
+// After "m9": the supply is on for the relay it powers, as the last status read showed.
+bool powersTheRelay(const CableRun& run)
+{
+    return run.detected && !run.supplyUnconfirmed && relayHasPower(run.verdict);
+}
+
+// "m0" once more after "m9", with the same pause as the switch-off before the reset, and
+// a status read that must show the supply off. Until it does, the supply may be on. A
+// read that fails leaves the run without a status.
+void switchOffAgain(CommandChannel& channel, CableRun& run)
+{
+    run.switchedOffAgain = false;
+    run.supplyUnconfirmed = true;
+    channel.progress().switchingOffAgain();
+    sendSupplyCommand(channel, run, "m0");
+    channel.pause(Pause::afterVoltageChoice);
+    run.detected = readSupplyBack(channel, run) && run.detected;
+    run.switchedOffAgain = supplyKnownOff(run);
+    run.supplyUnconfirmed = !*run.switchedOffAgain;
+}
+
+// A step failed once "m9" had gone out: where the port still answers, the supply goes off
+// before the failure passes on; where it does not, the run says that it may be on.
+void switchOffAfterFailure(CommandChannel& channel, CableRun& run) noexcept
+{
+    if (!run.supplyCommandSent || run.switchedOffAgain.has_value() || supplyKnownOff(run))
+        return;
+    try {
+        switchOffAgain(channel, run);
+    } catch (...) {
+        // The failure that stopped the run is the one to report; this one only means
+        // that the supply may be on, which the run says already.
+    }
 }
 
 }  // namespace
@@ -123,22 +155,51 @@ void identifyCable(CommandChannel& channel, CableRun& run)
     const int versionBytes = channel.ask("mV", 300, run.version);
     if (versionBytes == versionLength)
         run.detected = isVersion(run.version, versionBytes);
+    else if (channel.portGone())
+        run.detected = false;  // unplugged: the reply never came, which says nothing of the firmware
     else
         run.version = "proto\r";  // a prototype cable has no firmware version
     run.version.pop_back();
     run.identified = run.detected;
 }
 
+void readLink(CommandChannel& channel, CableRun& run, bool tell)
+{
+    bool dsrOn = false;
+    try {
+        dsrOn = channel.dsr();
+    } catch (const SerialError&) {
+        if (run.detected)
+            throw;
+        return;  // no reading, and none to show
+    }
+    if (run.opened)
+        run.dsr = dsrOn;
+    if (tell)
+        channel.progress().linkFound(dsrOn);
+}
+
 void activate(CommandChannel& channel, const std::string& portName, CableRun& run)
 {
     ScopeExit closePort([&] { channel.close(); });
-    if (identifyAndReadStatus(channel, portName, run)) {
-        const Verdict found = startingPoint(channel, run);
-        conclude(channel, run, found);
-        if (found == Verdict::Unpowered)
-            switchSupplyOn(channel, run);
+    try {
+        if (identifyAndReadStatus(channel, portName, run)) {
+            const Verdict found = startingPoint(channel, run);
+            conclude(channel, run, found);
+            if (found == Verdict::Unpowered) {
+                switchSupplyOn(channel, run);
+                // Once switched on, the supply stays on only for a relay it powers: not
+                // after a status read that failed, nor when the reset brought a stored
+                // power-up default back on.
+                if (!powersTheRelay(run) && !supplyKnownOff(run))
+                    switchOffAgain(channel, run);
+            }
+        }
+        readLink(channel, run);
+    } catch (...) {
+        switchOffAfterFailure(channel, run);
+        throw;
     }
-    readLink(channel, run);
 }
 
 void readCableStatus(CommandChannel& channel, const std::string& portName, CableRun& run)

@@ -19,6 +19,13 @@ void activate(CommandChannel& channel, const std::string& portName, CableRun& ru
 // powered); sends no supply command. Closes the port again.
 void readCableStatus(CommandChannel& channel, const std::string& portName, CableRun& run);
 
+// The DSR line as an operation ends, while the port is still open, into run.dsr and, with
+// `tell`, to the progress; a port that did not open shows it off, but the run holds no
+// reading. A line that cannot be read is no "off": after a run that found the cable (or
+// read its supply back), that is a failure of the run and raises; after one that did not
+// (the cable pulled out during a reply), the run holds no reading and tells none.
+void readLink(CommandChannel& channel, CableRun& run, bool tell = true);
+
 // On an open port with DTR cleared: "mI" and, for a TARVO K7, "mV". Fills identity and
 // version; run.detected tells whether the cable answered as a TARVO K7.
 void identifyCable(CommandChannel& channel, CableRun& run);

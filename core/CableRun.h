@@ -22,9 +22,17 @@ struct CableRun {
                                // (the port did not open, or a step raised)
     Verdict verdict = Verdict::NotDetected;  // the last verdict the run gave
     bool notOffered = false;   // the cable does not offer the command (no command was sent)
-    // A supply command went out to the cable in full. With `detected` false its read-back
-    // failed: the command may have been carried out, so the supply may be on.
+    // A supply command went out to the cable in full (Activate: "m9" and what follows it).
     bool supplyCommandSent = false;
+    // The supply may be on, and the run cannot tell: no status read came back after the
+    // last supply command it sent, or Activate's switch-off after "m9" did not read back
+    // off. Whoever reports the run must say that the supply may be on.
+    bool supplyUnconfirmed = false;
+    // Activate did not end with a powered relay after "m9" (a step failed, a status read
+    // failed, or the reset brought a stored default back on) and sent "m0" once more:
+    // true when the status read after it showed the supply off, false when it did not
+    // (supplyUnconfirmed is set then). Absent when no such switch-off was needed.
+    std::optional<bool> switchedOffAgain;
 
     // What the user is told at the end: a run that lost the cable did not detect it.
     Verdict finalVerdict() const { return detected ? verdict : Verdict::NotDetected; }

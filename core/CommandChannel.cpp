@@ -8,6 +8,14 @@
 
 namespace core {
 
+namespace {
+// Every command but the identification and the status read acts on the supply.
+bool changesTheSupply(const std::string& command)
+{
+    return command != "mI" && command != "mV" && command != "mA" && command != "mU";
+}
+}  // namespace
+
 CommandChannel::CommandChannel(SerialPort& comm, Waiting& waiting, Progress& progress)
     : m_comm(comm), m_waiting(waiting), m_progress(progress)
 {
@@ -22,6 +30,8 @@ bool CommandChannel::open(const std::string& portName, int baudRate)
     m_lastDsr.reset();
     m_openFailure.reset();
     m_openFailureText.clear();
+    m_supplyTouched = false;
+    m_portLost = false;
     try {
         m_comm.open();
         traceEvent("open", portName + " at " + std::to_string(baudRate) + " baud");
@@ -65,14 +75,33 @@ bool CommandChannel::dsr() const
     return on;
 }
 
+bool CommandChannel::portGone() const
+{
+    const bool gone = m_comm.isOpen() && m_comm.inputQueueCount() < 0;
+    m_portLost = m_portLost || gone;
+    return gone;
+}
+
 void CommandChannel::send(const std::string& text, int count)
 {
     const int length = std::min<int>(count, int(text.size()));
-    if (m_waiting.forTxEmpty(500) && m_comm.write(text.data(), length) == count) {
-        traceEvent("send", traceBytes(text.substr(0, std::size_t(length))));
-        return;
+    const std::string command = text.substr(0, std::size_t(length));
+    if (!m_supplyTouched && m_stopRequested && m_stopRequested()) {
+        traceEvent("stopped", "before " + traceBytes(command));
+        throw Interrupted();
     }
-    traceEvent("send failed", traceBytes(text.substr(0, std::size_t(length))));
+    m_supplyTouched = m_supplyTouched || changesTheSupply(command);
+    try {
+        if (m_waiting.forTxEmpty(500) && m_comm.write(text.data(), length) == count) {
+            traceEvent("send", traceBytes(command));
+            return;
+        }
+    } catch (const SerialError&) {
+        portGone();  // noted for the caller: a write error of a port that went away
+        throw;
+    }
+    portGone();
+    traceEvent("send failed", traceBytes(command));
     m_progress.sendFailed();
     throw SerialError(SerialFault::TimedOut, " Error while sending byte on serial port", 0);
 }
@@ -85,7 +114,13 @@ void CommandChannel::pause(int budgetMs)
 int CommandChannel::receive(int budgetMs, std::string& reply)
 {
     m_waiting.forInput(budgetMs, int(reply.size()));
-    const int got = m_comm.read(reply.data(), int(reply.size()));
+    int got = 0;
+    try {
+        got = m_comm.read(reply.data(), int(reply.size()));
+    } catch (const SerialError&) {
+        portGone();  // noted for the caller: a read error of a port that went away
+        throw;
+    }
     if (tracing())
         traceEvent("reply", traceBytes(reply.substr(0, std::size_t(std::max(got, 0)))) + " (" +
                                 std::to_string(std::max(got, 0)) + " of " + std::to_string(reply.size()) + " bytes)");

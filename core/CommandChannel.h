@@ -7,10 +7,19 @@
 #include "Progress.h"
 #include "Waiting.h"
 
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace core {
+
+// Raised in place of a command when the caller asked the run to stop before the supply
+// was touched (a Ctrl+C while the cable is identified or read). Nothing more was sent.
+class Interrupted : public std::runtime_error {
+public:
+    Interrupted() : std::runtime_error("stopped before the next command, as asked") {}
+};
 
 class CommandChannel {
 public:
@@ -23,7 +32,17 @@ public:
     void close();  // when open
     bool isOpen() const;
     void clearDtr();
-    bool dsr() const;  // false while closed
+    bool dsr() const;  // false while closed; a line that cannot be read raises (SerialPort::isDsrOn)
+    // Asked before each command until the first one that changes the supply went out in
+    // this open: true stops the run there (send() raises Interrupted). Once the supply
+    // may have changed, the run goes on to its end, so that it reads back what it left.
+    void setStopRequest(std::function<bool()> stopRequested) { m_stopRequested = std::move(stopRequested); }
+    // The open port can no longer tell its input queue: the device went away (unplugged)
+    // and what did not arrive never will.
+    bool portGone() const;
+    // The port of the last open was found gone while open: asked by portGone(), or as a
+    // transfer failed. Stays after the close, for the caller that tells the causes apart.
+    bool lostThePort() const { return m_portLost; }
     // Why the last open failed, for a caller that tells the causes apart; empty after an
     // open that succeeded.
     const std::optional<SerialError>& openFailure() const { return m_openFailure; }
@@ -53,6 +72,9 @@ private:
     mutable std::optional<bool> m_lastDsr;  // the DSR level last traced in this open
     std::optional<SerialError> m_openFailure;
     std::string m_openFailureText;
+    std::function<bool()> m_stopRequested;
+    bool m_supplyTouched = false;  // a command that changes the supply went out in this open
+    mutable bool m_portLost = false;
 };
 
 }  // namespace core

@@ -34,6 +34,9 @@ public:
     virtual void linkFound(bool /*dsrOn*/) {}
     // Switching on found no powered relay: the supply was switched off and reset.
     virtual void beep() {}
+    // Once switched on, the supply was not left for a powered relay (a step failed, a status
+    // read failed, the reset brought a stored default back on): it is switched off again.
+    virtual void switchingOffAgain() {}
 };
 
 }  // namespace core

@@ -65,8 +65,9 @@ std::string failureWords(const RunFailure& failure)
 std::string talkFailedWords(const std::string& port, const std::string& portError)
 {
     const std::size_t first = portError.find_first_not_of(' ');
-    return "Talking to the cable on " + port + " failed (" +
-           (first == std::string::npos ? std::string() : portError.substr(first)) + ")";
+    const std::string trimmed =
+        first == std::string::npos ? std::string() : portError.substr(first, portError.find_last_not_of(' ') - first + 1);
+    return "Talking to the cable on " + port + " failed (" + trimmed + ")";
 }
 
 }  // namespace core

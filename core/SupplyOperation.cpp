@@ -3,7 +3,7 @@
 #include "Activation.h"
 #include "CableProtocol.h"
 #include "ScopeExit.h"
-#include "SupplyStatus.h"
+#include "SupplyReadBack.h"
 
 namespace core {
 
@@ -33,17 +33,12 @@ void runSupplyCommand(CommandChannel& channel, const std::string& portName, cons
             run.detected = false;  // from here on: whether the status could be read back
         }
         if (go) {
-            channel.send(command.command);
-            run.supplyCommandSent = true;
+            sendSupplyCommand(channel, run, command.command);
             channel.pause(command.pauseMs);
-            run.detected = readSupplyStatus(channel, run.powerState, run.voltageText);
+            run.detected = readSupplyBack(channel, run);
         }
     }
-    const bool dsrOn = channel.dsr();
-    if (run.opened)
-        run.dsr = dsrOn;
-    if (command.reportsLink)
-        channel.progress().linkFound(dsrOn);
+    readLink(channel, run, command.reportsLink);
 }
 
 }  // namespace core

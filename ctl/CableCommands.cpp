@@ -13,6 +13,7 @@
 #include "RunFailure.h"
 #include "SupplyOperation.h"
 #include "SupplySetting.h"
+#include "SupplyStatus.h"
 #include "Text.h"
 
 namespace ctl {
@@ -56,6 +57,24 @@ std::string supplyText(const core::CableRun& run, Command command)
     return supply;
 }
 
+// Whether the read-back shows the voltage setting `item` on pin 9: on, and not below the
+// setting's threshold (where the window's supply choice gives the setting up). Stop
+// delivers nothing and is always carried out.
+bool delivers(const core::CableRun& run, int item)
+{
+    if (item == 0)
+        return true;
+    return run.powerState == " ON" &&
+           !(core::measuredVolts(run.voltageText) < CableProtocol::supplyThresholds.at(std::size_t(item)));
+}
+
+std::string notDeliveredText(const core::CableRun& run, int item)
+{
+    return "The supply was set to " + settingText(item) + " V, but it reads back " + supplyText(run, Command::Supply) +
+           ": the setting is not delivered (short circuit?). Check what is connected to pin 9; "
+           "tarvo_k7_ctl off switches the supply off.";
+}
+
 Report reportFor(const Invocation& invocation)
 {
     Report report;
@@ -76,13 +95,17 @@ void judgeDetected(Report& report, const Invocation& invocation)
     } else {
         report.verdict = supplyText(run, invocation.command);
         report.outcome = Outcome::Ready;
+        if (invocation.command == Command::Supply && !delivers(run, invocation.supplyItem)) {
+            report.outcome = Outcome::NotDelivered;
+            report.error = notDeliveredText(run, invocation.supplyItem);
+        }
     }
 }
 
 void judge(Report& report, const Invocation& invocation, std::optional<Outcome> failure, bool openDenied)
 {
     const core::CableRun& run = *report.run;
-    if (run.supplyCommandSent && !run.detected) {
+    if (run.supplyUnconfirmed) {
         report.outcome = Outcome::Unconfirmed;
         report.verdict = unconfirmedText;
         return;
@@ -104,16 +127,30 @@ void judge(Report& report, const Invocation& invocation, std::optional<Outcome> 
 }
 
 // A failure the command line tells in its own words; an unconfirmed supply command and a
-// command the cable does not offer have theirs in the verdict already.
+// command the cable does not offer have theirs in the verdict already, a setting not
+// delivered in its error.
 bool explainsItsFailure(const Report& report)
 {
-    return report.outcome && isFailure(*report.outcome) && report.outcome != Outcome::Unconfirmed;
+    return report.outcome && isFailure(*report.outcome) && report.outcome != Outcome::Unconfirmed &&
+           report.outcome != Outcome::NotDelivered;
+}
+
+// A run that failed on a port that went away while open, or on a listed port that is no
+// longer listed, failed because the cable was unplugged: whatever step the failure came at,
+// one cause. (A port that was never listed, named and not USB, says nothing by the list.)
+// The supply of a cable that is gone feeds nothing, even after a supply command.
+bool unpluggedDuring(const Report& report, const PortChoice& choice, const core::CommandChannel& channel)
+{
+    if (!report.outcome || !isFailure(*report.outcome) || !report.run || !report.run->opened)
+        return false;
+    return channel.lostThePort() || (choice.listed && !isListed(choice.port));
 }
 
 // Runs the cable operation; a failure that stops it is reported, not raised: its outcome,
-// and in `reason` what the user reads about it.
+// and in `reason` what the user reads about it. `stopped`: an interruption stopped it before
+// anything changed the supply.
 std::optional<Outcome> runOperation(const Invocation& invocation, core::CommandChannel& channel,
-                                    core::CableRun& run, std::string& reason)
+                                    core::CableRun& run, std::string& reason, bool& stopped)
 {
     try {
         switch (invocation.command) {
@@ -140,6 +177,8 @@ std::optional<Outcome> runOperation(const Invocation& invocation, core::CommandC
         case Command::Doctor:
             break;
         }
+    } catch (const core::Interrupted&) {
+        stopped = true;
     } catch (const SerialError& failure) {
         reason = core::talkFailedWords(run.port, failure.what()) + ". Check the cable, then try again.";
         return Outcome::PortError;
@@ -176,12 +215,18 @@ Report runCommand(const Invocation& invocation, std::ostream& progressOut)
     SerialPort comm(waiting.dispatcher());
     waiting.watch(comm);
     core::CommandChannel channel(comm, waiting, progress);
+    // Ctrl+C or SIGTERM before the supply was touched stops the run at its next command.
+    channel.setStopRequest([] { return interruptionStatus() != 0; });
     report = runOnChannel(invocation, choice.port, channel, progress);
-    // A port that was listed and is gone after a failure was unplugged meanwhile; a port
-    // that was never listed (named, not USB) says nothing either way.
-    const bool failedAfterOpening = explainsItsFailure(report) && report.run && report.run->opened;
-    if (failedAfterOpening && choice.listed && !isListed(choice.port))
+    if (unpluggedDuring(report, choice, channel)) {
+        report.outcome = Outcome::NotDetected;
+        report.verdict = core::notDetectedText;
         report.error = unpluggedMessage(choice.port);
+        // A version reply cut short by the unplug says nothing of the firmware: the run
+        // did not tell this cable from a prototype.
+        if (report.run->version == "proto")
+            report.run->identified = false;
+    }
     return report;
 }
 
@@ -193,8 +238,14 @@ Report runOnChannel(const Invocation& invocation, const std::string& port, core:
     core::CableRun run;
     run.port = port;
     std::string stopReason;
-    const std::optional<Outcome> failure = runOperation(invocation, channel, run, stopReason);
+    bool stopped = false;
+    const std::optional<Outcome> failure = runOperation(invocation, channel, run, stopReason, stopped);
     report.run = run;
+    if (stopped) {
+        report.stopped = true;  // no outcome: the command did not get to its result
+        progress.finish(report.verdict);
+        return report;
+    }
     judge(report, invocation, failure, progress.openDenied());
     if (explainsItsFailure(report))
         report.error = failureMessage({run, channel.openFailure(), progress.openFailure(), stopReason});

@@ -1,6 +1,7 @@
 #include "ConsoleProgress.h"
 
 #include "GuidanceTexts.h"
+#include "Interruption.h"
 #include "Text.h"
 
 namespace ctl {
@@ -40,11 +41,20 @@ void ConsoleProgress::concluded(core::Verdict verdict)
 }
 
 // Said as the supply goes on, not once the run has moved on: the verdict held back (no
-// power) was a step.
+// power) was a step. After an interruption the switch-on does not go out: the run stops
+// before it, and the verdict held back is what it found.
 void ConsoleProgress::switchingSupplyOn()
 {
+    if (interruptionStatus())
+        return;
     m_held.reset();
     say("no power on pin 9 yet; switching on at 10.4 V");
+}
+
+// A step of its own; the verdict held back stays the result.
+void ConsoleProgress::switchingOffAgain()
+{
+    say("switching the supply on pin 9 off again");
 }
 
 void ConsoleProgress::finish(const std::string& result)

@@ -20,6 +20,7 @@ public:
     void guidance(const std::string& text) override;
     void concluded(core::Verdict verdict) override;
     void switchingSupplyOn() override;
+    void switchingOffAgain() override;
     void openFailed(const std::string& message, bool permissionDenied) override
     {
         m_openFailure = message;

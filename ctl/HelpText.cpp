@@ -61,16 +61,22 @@ Exit status:
   2    usage: an unknown command or option, an option that does not go
        with the command, or a bad value (also a --port that names no
        serial port)
-  3    cable not detected: no USB serial port, no TARVO K7 answering, or its
-       supply status could not be read
+  3    cable not detected: no USB serial port, no TARVO K7 answering, its
+       supply status could not be read, or the cable was unplugged while the
+       command ran (also after a supply command: a cable that is gone feeds
+       nothing)
   4    port error: several USB serial ports and no --port, a port that cannot
        be opened or refuses its settings, or a command that could not be sent
   5    the supply command (supply, reset, store-default, off) reached the
        cable, but the supply could not be read back: it may be on
   6    the result could not be written to standard output
-  130  interrupted by Ctrl+C (143 by SIGTERM, 129 by a hang-up): the command
-       ran to its end first, the port is closed, and the program says in what
-       state it left the supply
+  7    supply 4.5 to 10.4 was carried out, but the supply reads back off or
+       below the setting's threshold (4.0, 5.0, 5.2, 7.0 or 9.0 V): the
+       setting is not delivered (a short circuit?)
+  130  interrupted by Ctrl+C (143 by SIGTERM, 129 by a hang-up): before a
+       supply command went out, the command stops at its next step and sends
+       nothing more; after one, it runs to its end first. The port is closed,
+       and the program says in what state it left the supply
 )";
 }
 

@@ -1,6 +1,8 @@
-// Ctrl+C, SIGTERM or a hang-up while a command runs. The command is not cut short: it
-// runs to its end (every operation is over within seconds) and closes the port, then the
-// program says what state it left the supply in and ends with 128 + the signal's number.
+// Ctrl+C, SIGTERM or a hang-up while a command runs. Before a supply command went out, the
+// command stops at its next command and sends nothing more. After one it is not cut short:
+// it runs to its end (every operation is over within seconds) and reads back what it left.
+// Either way it closes the port, then the program says what state it left the supply in
+// and ends with 128 + the signal's number.
 // The user is told at once that the command is being finished. A second interruption ends
 // the program at once, saying that the supply's state is then unknown. One file per
 // platform.

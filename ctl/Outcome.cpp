@@ -19,6 +19,8 @@ std::string outcomeName(Outcome outcome)
         return "unconfirmed";
     case Outcome::OutputFailed:
         return "output-failed";
+    case Outcome::NotDelivered:
+        return "not-delivered";
     }
     return {};
 }

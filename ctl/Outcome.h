@@ -13,6 +13,8 @@ enum class Outcome {
     PortError = 4,    // several ports and none chosen, the port will not open, a send or read failed
     Unconfirmed = 5,  // a supply command reached the cable but its read-back failed: the supply may be on
     OutputFailed = 6, // the result could not be written to standard output
+    NotDelivered = 7, // a voltage setting was carried out, but the read-back is below its
+                      // threshold: the relay does not get it (a short circuit?)
 };
 
 inline int exitStatus(Outcome outcome)
@@ -26,7 +28,8 @@ inline bool isFailure(Outcome outcome)
     return exitStatus(outcome) > exitStatus(Outcome::NotReady);
 }
 
-// "ready", "not-ready", "usage", "not-detected", "port-error", "unconfirmed", "output-failed".
+// "ready", "not-ready", "usage", "not-detected", "port-error", "unconfirmed", "output-failed",
+// "not-delivered".
 std::string outcomeName(Outcome outcome);
 
 }  // namespace ctl

@@ -18,10 +18,12 @@ bool failed(const Report& report)
     return isFailure(report.outcome.value_or(Outcome::Ready));
 }
 
-// The run's last status read stands: it was read in full and nothing failed after it.
+// The run's last status read stands: it was read in full and nothing failed after it (a
+// setting not delivered is a failure that this read shows).
 bool statusReadStands(const Report& report)
 {
-    return report.run && report.run->detected && !failed(report);
+    const bool readFailed = failed(report) && report.outcome != Outcome::NotDelivered;
+    return report.run && report.run->detected && !report.stopped && !readFailed;
 }
 
 // The supply as the last good status read found it: "ON" or "OFF".
@@ -170,6 +172,9 @@ std::string interruptionMessage(const Report& report)
     const core::CableRun& run = *report.run;
     if (!run.opened)
         return message + "the port did not open; nothing was sent to the cable.";
+    if (report.stopped)
+        return message + "the command stopped before it sent any supply command, and the port is closed; "
+                         "the supply was not switched.";
     message += "the command ran to its end and the port is closed; ";
     if (!run.identified)
         return message + "no TARVO K7 answered, so no supply command was sent.";

@@ -23,6 +23,8 @@ struct Report {
     std::optional<core::CableRun> run;  // what the cable operation found, when one ran
     std::string error;                  // why the port or a command failed, and what to do
     std::string detail;                 // more for the user: the ports to choose from, ...
+    bool stopped = false;               // an interruption stopped the run before it changed
+                                        // the supply: what it read so far does not stand
 };
 
 // The report of a command line that could not be run: exit status 2, `error` saying why.

@@ -2,11 +2,39 @@
 # its own CMakeLists: tarvo_user_program(target SUMMARY "what it does, lower case").
 # A declared program is installed and gets a man page that help2man makes from its
 # --help and --version (with packaging/man/<target>.h2m added when there is one); the
-# package test reads the list back. Tests, the simulated cable and the benchmarks are
+# package test reads the list back. On Windows it carries a version resource made from
+# the project's version (packaging/windows/version.rc.in). Tests, the simulated cable and the benchmarks are
 # never declared, so no installation carries them.
 find_program(HELP2MAN help2man)
 find_program(GZIP gzip)
 set_property(GLOBAL PROPERTY TARVO_USER_PROGRAMS "")
+if(WIN32)
+  enable_language(RC)
+endif()
+
+# The version resource of a Windows program: FILEVERSION takes numbers, so 1.01 is 1,1,0,0
+# there (a part's leading zeros dropped, which the resource compiler would read as octal);
+# the strings keep the version as written.
+function(tarvo_add_version_resource target summary)
+  set(TARVO_PROGRAM ${target})
+  string(SUBSTRING "${summary}" 0 1 first)
+  string(TOUPPER "${first}" first)
+  string(SUBSTRING "${summary}" 1 -1 rest)
+  set(TARVO_PROGRAM_DESCRIPTION "${first}${rest}")
+  set(numbers "")
+  foreach(part MAJOR MINOR PATCH TWEAK)
+    set(number "${PROJECT_VERSION_${part}}")
+    string(REGEX REPLACE "^0+([0-9])" "\\1" number "${number}")
+    if(number STREQUAL "")
+      set(number 0)
+    endif()
+    list(APPEND numbers ${number})
+  endforeach()
+  list(JOIN numbers "," TARVO_VERSION_NUMBERS)
+  set(resource ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/version.rc.in ${resource} @ONLY)
+  target_sources(${target} PRIVATE ${resource})
+endfunction()
 
 function(tarvo_user_program target)
   cmake_parse_arguments(PROGRAM "" "SUMMARY" "" ${ARGN})
@@ -15,6 +43,9 @@ function(tarvo_user_program target)
   endif()
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   set_property(GLOBAL APPEND PROPERTY TARVO_USER_PROGRAMS ${target})
+  if(WIN32)
+    tarvo_add_version_resource(${target} "${PROGRAM_SUMMARY}")
+  endif()
 
   if(CMAKE_CROSSCOMPILING)
     return()  # help2man runs the program, which cannot run here

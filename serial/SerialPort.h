@@ -106,6 +106,8 @@ public:
     int read(char* buffer, int count);         // bytes copied without waiting, -1 on time-out
     int inputQueueCount() const;               // -1 when closed or unreadable
     int outputQueueCount() const;              // -1 when closed or unreadable
+    // False while closed. On an open port a line that cannot be read is no "off": it raises
+    // "Error reading the DSR line" with the system's code.
     bool isDsrOn() const;
     void setDtr(bool on);
 

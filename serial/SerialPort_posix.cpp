@@ -456,9 +456,11 @@ int SerialPort::outputQueueCount() const
 
 bool SerialPort::isDsrOn() const
 {
-    int lines = 0;
-    if (!isOpen() || ioctl(m_impl->fd, TIOCMGET, &lines) != 0)
+    if (!isOpen())
         return false;
+    int lines = 0;
+    if (ioctl(m_impl->fd, TIOCMGET, &lines) != 0)
+        raise("Error reading the DSR line", {SerialFault::IoError, errno});
     return (lines & TIOCM_DSR) != 0;
 }
 

@@ -344,9 +344,11 @@ int SerialPort::outputQueueCount() const
 
 bool SerialPort::isDsrOn() const
 {
-    DWORD status = 0;
-    if (!isOpen() || !GetCommModemStatus(m_impl->handle, &status))
+    if (!isOpen())
         return false;
+    DWORD status = 0;
+    if (!GetCommModemStatus(m_impl->handle, &status))
+        raiseLastError("Error reading the DSR line", ioFault);
     return (status & MS_DSR_ON) != 0;
 }
 

@@ -118,7 +118,7 @@ int ModemLines::word() const
 int ModemLines::get(int& word) const
 {
     std::lock_guard lock(m_mutex);
-    if (m_hungUp)
+    if (m_hungUp || (m_lineReadFails && m_lineReadFails()))
         return EIO;
     pruneClosedLocked();
     const bool dsrOn = m_cable ? m_cable->dsr() : m_dsr;
@@ -237,6 +237,12 @@ void ModemLines::setHungUp(bool hungUp)
 {
     std::lock_guard lock(m_mutex);
     m_hungUp = hungUp;
+}
+
+void ModemLines::setLineReadFailure(std::function<bool()> failsNow)
+{
+    std::lock_guard lock(m_mutex);
+    m_lineReadFails = std::move(failsNow);
 }
 
 bool ModemLines::hungUp() const

@@ -53,6 +53,10 @@ public:
     // USB device.
     void setHungUp(bool hungUp);
     bool hungUp() const;
+    // TIOCMGET fails with EIO whenever `failsNow` returns true (nullptr: never), while
+    // the port itself goes on working: a line that cannot be read on a port that answers.
+    // Called on umockdev's thread with the lines locked.
+    void setLineReadFailure(std::function<bool()> failsNow);
     // Called on umockdev's thread each time a descriptor of the port is opened (for a
     // plain pty, on the thread that calls noticedOpen()), so that whoever serves the
     // port's other end can start reading at once; nullptr for none.
@@ -82,6 +86,7 @@ private:
     bool m_dsr = false;
     bool m_cts = false;
     bool m_hungUp = false;
+    std::function<bool()> m_lineReadFails;
     mutable std::vector<UMockdevIoctlClient*> m_clients;  // open descriptors, referenced
     std::shared_ptr<SimulatedCable> m_cable;
     std::function<void()> m_openListener;

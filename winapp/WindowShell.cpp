@@ -226,8 +226,9 @@ window::Requests WindowShell::runOperation(const window::OperationRequest& reque
     }
     // The cause goes to the guidance; the default error box follows unless the guidance
     // tells it all (a cable pulled out), as in the Linux window.
-    const window::RunEnd end = window::runEndOf(
-        {run, m_channel.openFailure(), m_channel.openFailureText(), failure, window::portGoneAfter(run, failure)});
+    const bool portGone = window::portGoneAfter(run, failure, m_channel.lostThePort());
+    const window::RunEnd end =
+        window::runEndOf({run, m_channel.openFailure(), m_channel.openFailureText(), failure, portGone});
     window::Requests next = m_model.operationFinished(request, run, failure != nullptr, end.causeLine);
     draw();
     if (end.errorBoxText)

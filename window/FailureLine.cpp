@@ -35,9 +35,9 @@ std::string boxTextOf(const std::exception_ptr& failure)
 }
 }  // namespace
 
-bool portGoneAfter(const core::CableRun& run, const std::exception_ptr& failure)
+bool portGoneAfter(const core::CableRun& run, const std::exception_ptr& failure, bool portLost)
 {
-    return (failure || !run.detected) && run.opened && !core::isPresentUsbSerialPort(run.port);
+    return (failure || !run.detected) && run.opened && (portLost || !core::isPresentUsbSerialPort(run.port));
 }
 
 std::string failureLine(const core::RunFailure& failure)

@@ -30,9 +30,10 @@ struct RunFacts {
 };
 RunEnd runEndOf(const RunFacts& facts);
 
-// Whether the port of a run that failed or did not detect the cable has left the port
-// list since (the run opened it, so it was there): the cable was pulled out.
-bool portGoneAfter(const core::CableRun& run, const std::exception_ptr& failure);
+// Whether the port of a run that failed or did not detect the cable went away while open
+// (`portLost`: the channel's lostThePort()) or has left the port list since (the run opened
+// it, so it was there): the cable was pulled out, as tarvo_k7_ctl tells it too.
+bool portGoneAfter(const core::CableRun& run, const std::exception_ptr& failure, bool portLost);
 
 // The cause as a window shows it: its words and a full stop.
 std::string failureLine(const core::RunFailure& failure);

@@ -28,6 +28,12 @@ std::string supplyStillOnReport(const std::string& port)
     return "The supply on pin 9 of " + port + " is still on: switching it off did not reach the TARVO K7 USB cable.";
 }
 
+std::string supplyMayBeOnText(const std::string& port)
+{
+    return "TARVO K7 USB Cable on " + port + " may still deliver power: its supply could not be read back.\r\n"
+           "It is switched off when the window closes.";
+}
+
 namespace {
 // A guidance text the user knows keeps its sentence; why, when known, follows on a line
 // of its own.
@@ -53,9 +59,12 @@ bool sameIgnoringCase(const std::string& a, const std::string& b)
 
 // Whether the run may have left the supply on at its port: Activate switched it on (the
 // read-back may have failed after "m9"), or a voltage was chosen and not read back as off.
+// A switch-off that reached the cable counts as off even unconfirmed (noteSupplyAfter).
 bool mayHaveSwitchedOn(const OperationRequest& request, const core::CableRun& run)
 {
-    if (run.detected && run.powerState == "OFF")
+    if (run.supplyUnconfirmed && request.operation != Operation::PowerOff)
+        return true;
+    if (run.switchedOffAgain == true || (run.detected && run.powerState == "OFF"))
         return false;
     switch (request.operation) {
     case Operation::Activate:
@@ -362,8 +371,12 @@ Requests WindowModel::operationFinished(const OperationRequest& request, const c
             applyRules();
         }
     }
-    if (!samePort && !request.forClose && s.portsSwitchedOn.count(request.port) != 0)
-        s.guidance = supplyLeftOnText(request.port);
+    if (!request.forClose && s.portsSwitchedOn.count(request.port) != 0) {
+        if (!samePort)
+            s.guidance = supplyLeftOnText(request.port);
+        else if (run.supplyUnconfirmed)
+            s.guidance = supplyMayBeOnText(request.port);  // not "try another port"
+    }
 
     s.busy = false;
     s.activateRunning = false;

@@ -72,6 +72,8 @@ std::string supplyLeftOnText(const std::string& port);
 // Cancel to close all the same), and the line on standard error when nobody is there.
 std::string supplyStillOnQuestion(const std::string& port);
 std::string supplyStillOnReport(const std::string& port);
+// The guidance when a run could not read back the supply it switched: it may be on.
+std::string supplyMayBeOnText(const std::string& port);
 
 class WindowModel {
 public:

@@ -28,11 +28,13 @@ Bench::Bench(const Options& options, EventLog& log)
       m_relay(options.relay),
       m_prototype(options.prototype),
       m_faults(options.faults),
-      m_defaultVersionReply(currentVersionReply())
+      m_defaultVersionReply(currentVersionReply()),
+      m_storedDefault(options.storedDefault)
 {
     m_testbed.addPnpSerialPort(kBuiltInPort);
     m_log.note("built-in port " + std::string(kBuiltInPort) + " present (not USB)");
-    m_log.note(plug());
+    // The bench starts from a cable switched off since it came up, whatever it stored.
+    m_log.note(plugIn(false));
 }
 
 // Logs the commands of the cable plugged in now, on a thread that the
@@ -92,11 +94,11 @@ std::string Bench::nextPortName()
     return "ttyUSB" + std::to_string(m_nextPortNumber++);
 }
 
-std::shared_ptr<sim::SimulatedCable> Bench::freshCable() const
+std::shared_ptr<sim::SimulatedCable> Bench::freshCable(bool poweredUp) const
 {
     auto cable = std::make_shared<sim::SimulatedCable>();
     // A cable comes up with the supply it stored as its default.
-    if (m_storedDefault != sim::Supply::Off) {
+    if (poweredUp && m_storedDefault != sim::Supply::Off) {
         cable->receive(std::string("m") + static_cast<char>(m_storedDefault));
         cable->clearRecord();
     }
@@ -111,20 +113,28 @@ std::shared_ptr<sim::SimulatedCable> Bench::freshCable() const
 
 std::string Bench::plug()
 {
+    return plugIn(true);
+}
+
+std::string Bench::plugIn(bool poweredUp)
+{
     if (m_cable)
         return "the cable is already plugged in on /dev/" + m_cable->ttyName();
     // umockdev cannot bring a /dev name back, so each plug gets a new one.
     const std::string name = nextPortName();
     m_testbed.addUsbSerialAdapter(name, kProduct);
-    m_cable = std::make_unique<sim::CableOnPort>(m_testbed, name, freshCable(), m_timing);
+    m_cable = std::make_unique<sim::CableOnPort>(m_testbed, name, freshCable(poweredUp), m_timing);
     m_recorder = std::make_unique<Recorder>(*this);
     {
         std::lock_guard lock(m_activityMutex);
         m_activity.lastPlugged = std::chrono::steady_clock::now();
     }
     std::erase_if(m_faults, [](const NamedFault& fault) { return fault.oneShot(); });
+    const std::string storedDefault =
+        m_storedDefault == sim::Supply::Off ? "" : ", stored default " + EventLog::supplyText(m_storedDefault);
     return "cable \"" + std::string(kProduct) + "\" plugged in on /dev/" + name + " (relay " +
-           relayName(m_relay) + (m_timing.realTime ? ", 300 baud" : ", no pacing") + ")";
+           relayName(m_relay) + storedDefault + ", supply " + EventLog::supplyText(m_cable->cable().supply()) +
+           (m_timing.realTime ? ", 300 baud" : ", no pacing") + ")";
 }
 
 std::string Bench::unplug()
@@ -158,6 +168,14 @@ std::string Bench::setPrototype(bool on)
             m_cable->cable().setVersionReply(m_defaultVersionReply);
     }
     return on ? "firmware: prototype (no reply to mV)" : "firmware: released version";
+}
+
+std::string Bench::setStoredDefault(sim::Supply setting)
+{
+    m_storedDefault = setting;
+    if (m_cable)
+        m_cable->cable().setStoredDefault(setting);
+    return "stored default: " + EventLog::supplyText(setting) + " (the reset mR brings it back)";
 }
 
 std::string Bench::addFault(const NamedFault& fault)

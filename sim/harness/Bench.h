@@ -40,6 +40,8 @@ public:
     std::string unplug();
     std::string setRelay(sim::Relay relay);
     std::string setPrototype(bool on);
+    // The cable's stored power-up default, as Store Default ("mE") would leave it.
+    std::string setStoredDefault(sim::Supply setting);
     std::string addFault(const NamedFault& fault);
     std::string clearFaults();
     std::string status() const;
@@ -56,7 +58,9 @@ public:
 
 private:
     class Recorder;
-    std::shared_ptr<sim::SimulatedCable> freshCable() const;
+    // `poweredUp`: the supply at the stored default, as a cable that has just been plugged in.
+    std::shared_ptr<sim::SimulatedCable> freshCable(bool poweredUp) const;
+    std::string plugIn(bool poweredUp);
     void forgetCable();
     std::string nextPortName();
 

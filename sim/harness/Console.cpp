@@ -30,6 +30,8 @@ std::string Console::help()
            "  unplug             pull the cable out\n"
            "  relay KIND         " + relayWords() + "\n"
            "  proto on|off       prototype firmware (no reply to mV) or the released one\n"
+           "  default VOLTS      the cable's stored power-up default (" + supplyWords() + "):\n"
+           "                     the reset mR brings it back\n"
            "  fault LETTER:KIND[:N]   silence, truncate:N, garble, extra, late:MS, unplug:N\n"
            "  fault clear        remove every fault\n"
            "  activate           click Activate in the tool's window\n"
@@ -63,6 +65,12 @@ bool Console::execute(std::string_view line)
                 answer = "relay takes " + relayWords();
         } else if (command == "proto" && (argument == "on" || argument == "off")) {
             change = m_bench.setPrototype(argument == "on");
+        } else if (command == "default") {
+            const auto setting = parseSupply(argument);
+            if (setting)
+                change = m_bench.setStoredDefault(*setting);
+            else
+                answer = "default takes " + supplyWords();
         } else if (command == "fault" && argument == "clear") {
             change = m_bench.clearFaults();
         } else if (command == "fault" && !argument.empty()) {

@@ -18,6 +18,37 @@ constexpr std::array<std::pair<std::string_view, sim::Relay>, 6> kRelays{{
     {"short", sim::Relay::ShortCircuit},
 }};
 
+constexpr std::array<std::pair<std::string_view, sim::Supply>, 6> kSupplies{{
+    {"off", sim::Supply::Off},
+    {"4.5", sim::Supply::V4_5},
+    {"5.2", sim::Supply::V5_2},
+    {"5.5", sim::Supply::V5_5},
+    {"8", sim::Supply::V8},
+    {"10.4", sim::Supply::V10_4},
+}};
+
+template <class Value, std::size_t count>
+std::optional<Value> valueNamed(const std::array<std::pair<std::string_view, Value>, count>& table,
+                                std::string_view word)
+{
+    for (const auto& [name, value] : table)
+        if (name == word)
+            return value;
+    return std::nullopt;
+}
+
+template <class Value, std::size_t count>
+std::string namesOf(const std::array<std::pair<std::string_view, Value>, count>& table)
+{
+    std::string words;
+    for (const auto& entry : table) {
+        if (!words.empty())
+            words += '|';
+        words += entry.first;
+    }
+    return words;
+}
+
 std::size_t parseCount(std::string_view text, std::string_view what)
 {
     std::size_t value = 0;
@@ -51,10 +82,17 @@ std::string nextValue(int argc, char** argv, int& index)
 
 std::optional<sim::Relay> parseRelay(std::string_view word)
 {
-    for (const auto& [name, relay] : kRelays)
-        if (name == word)
-            return relay;
-    return std::nullopt;
+    return valueNamed(kRelays, word);
+}
+
+std::optional<sim::Supply> parseSupply(std::string_view word)
+{
+    return valueNamed(kSupplies, word);
+}
+
+std::string supplyWords()
+{
+    return namesOf(kSupplies);
 }
 
 std::string relayName(sim::Relay relay)
@@ -67,13 +105,7 @@ std::string relayName(sim::Relay relay)
 
 std::string relayWords()
 {
-    std::string words;
-    for (const auto& [name, relay] : kRelays) {
-        if (!words.empty())
-            words += '|';
-        words += name;
-    }
-    return words;
+    return namesOf(kRelays);
 }
 
 NamedFault parseFault(std::string_view text)
@@ -129,6 +161,12 @@ Options parseOptions(int argc, char** argv)
             if (!relay)
                 throw UsageError("--relay takes " + relayWords() + ", not '" + word + "'");
             options.relay = *relay;
+        } else if (arg == "--stored-default") {
+            const std::string word = nextValue(argc, argv, i);
+            const auto setting = parseSupply(word);
+            if (!setting)
+                throw UsageError("--stored-default takes " + supplyWords() + ", not '" + word + "'");
+            options.storedDefault = *setting;
         } else if (arg == "--prototype") {
             options.prototype = true;
         } else if (arg == "--no-pacing") {
@@ -171,6 +209,10 @@ std::string usage()
            "                          (default: found next to this program)\n"
            "  --relay KIND            what hangs on the cable: " + relayWords() + "\n"
            "                          (default phase2-unpowered)\n"
+           "  --stored-default VOLTS  the power-up default the cable has stored: " + supplyWords() + "\n"
+           "                          (default off); the reset mR brings it back. The cable starts\n"
+           "                          with its supply off, as after a switch-off since it came up;\n"
+           "                          plugged in again it comes up at its default\n"
            "  --prototype             prototype firmware: no reply to mV\n"
            "  --no-pacing             replies at once instead of at 300 baud\n"
            "  --fault LETTER:KIND[:N] change the replies to m<LETTER>: silence, truncate:N,\n"

@@ -25,6 +25,9 @@ struct NamedFault {
 struct Options {
     std::string appPath;  // empty: look next to the harness
     sim::Relay relay = sim::Relay::Phase2Unpowered;
+    // The power-up default the cable has stored ("mR" brings it back); the bench starts
+    // with its supply off all the same, as after a switch-off since it came up.
+    sim::Supply storedDefault = sim::Supply::Off;
     bool prototype = false;
     bool pacing = true;
     std::vector<NamedFault> faults;
@@ -49,6 +52,9 @@ Options parseOptions(int argc, char** argv);
 std::string usage();
 
 std::optional<sim::Relay> parseRelay(std::string_view word);
+// "off", "4.5", "5.2", "5.5", "8", "10.4".
+std::optional<sim::Supply> parseSupply(std::string_view word);
+std::string supplyWords();  // "off|4.5|..."
 std::string relayName(sim::Relay relay);
 std::string relayWords();  // "none|phase1-own|..."
 

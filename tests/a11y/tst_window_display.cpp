@@ -111,6 +111,7 @@ QStringList guidanceTexts()
     texts.push_back(core::noPermissionText);
     texts.push_back(window::closeWhenDoneText);
     texts.push_back(window::supplyLeftOnText(port));
+    texts.push_back(window::supplyMayBeOnText(port));
     for (const std::string& line : causeLines())
         texts.push_back(core::notDetectedText + "\r\n" + line);
     for (const std::string& line : noPortCauseLines())

@@ -5,6 +5,7 @@
 #include "CablePauseChecks.h"
 #include "CableProtocol.h"
 #include "CoreRig.h"
+#include "ModemLines.h"
 #include "SlicedWaiting.h"
 #include "SupplyOperation.h"
 
@@ -106,6 +107,10 @@ private slots:
     void supplyReadBackFails();
     void failureInTheMiddleOfARun_data();
     void failureInTheMiddleOfARun();
+    void supplyNeverLeftOnUnseen_data();
+    void supplyNeverLeftOnUnseen();
+    void unreadableLineIsNoOff_data();
+    void unreadableLineIsNoOff();
     void sendOnAClosedPortFails();
 };
 
@@ -140,8 +145,10 @@ void CoreOperationsTest::activationVerdicts()
     QCOMPARE(rig.progress.beeps, beeps);
     QCOMPARE(run.dsr, std::optional<bool>(rig.cable().dsr()));
     QCOMPARE(rig.progress.links, QList<bool>{rig.cable().dsr()});
-    if (detected)
+    if (detected) {
         QCOMPARE(rig.progress.guidanceTexts.last(), expectedMemo);
+        QCOMPARE(rig.cable().supplyOn(), power.contains("ON"));  // the panel shows the cable's state
+    }
     QVERIFY(rig.progress.openFailures.isEmpty());
     QVERIFY(!rig.comm.isOpen());
 }
@@ -488,9 +495,10 @@ void CoreOperationsTest::failureInTheMiddleOfARun_data()
                                            << "The cable's voltage reading '1x.4' is not a number. Check its connection, then try again." << true;
     QTest::newRow("no voltage reply") << 'U' << Fault::silence() << "No voltage reading came from the cable. Check its connection, then try again."
                                       << true;
-    // Gone once "mV" has arrived: the version wait runs out, and the status read cannot send.
-    QTest::newRow("cable pulled out after \"mV\": \"mA\" cannot be sent")
-        << 'V' << Fault::unplugAfter(0) << sendFailed << true;
+    // Gone once "mV" has arrived: the version reply never comes from a port that is gone,
+    // which makes no prototype of the cable, and nothing more is sent.
+    QTest::newRow("cable pulled out after \"mV\": no version, no prototype")
+        << 'V' << Fault::unplugAfter(0) << QString() << false;
     QTest::newRow("cable pulled out during the identity reply") << 'I' << Fault::unplugAfter(3) << QString()
                                                                 << false;
 }
@@ -509,10 +517,180 @@ void CoreOperationsTest::failureInTheMiddleOfARun()
     QCOMPARE(failureOf([&] { core::activate(rig.channel, "ttyUSB0", run); }), error);
 
     QCOMPARE(run.detected, detected);
-    QCOMPARE(run.dsr.has_value(), error.isEmpty());
+    // The line is read when no step raised, and only where it is still there to be read.
+    QCOMPARE(run.dsr.has_value(), error.isEmpty() && rig.port->pluggedIn());
     QVERIFY(!rig.comm.isOpen());
     if (detected)
         QCOMPARE(QString::fromLatin1(run.identity), QStringLiteral("USBRV60"));
+}
+
+namespace {
+// Where a failure strikes once a supply command has gone out.
+struct FailureMoment {
+    QString operation;  // "activate", or a supply command as supplyCommandNamed() reads it
+    sim::Relay relay = sim::Relay::Phase2Unpowered;
+    sim::Supply storedDefault = sim::Supply::Off;
+    char letter = 0;  // the command whose replies change; 0: none
+    Fault fault = Fault::silence();
+    int times = -1;
+    int skip = 0;
+    bool lineFailsWhileOn = false;  // the DSR line cannot be read while the supply is on
+};
+}  // namespace
+Q_DECLARE_METATYPE(FailureMoment)
+
+void CoreOperationsTest::supplyNeverLeftOnUnseen_data()
+{
+    QTest::addColumn<FailureMoment>("moment");
+    QTest::addColumn<QString>("expectedCommands");
+    QTest::addColumn<QString>("error");             // the failure the run raises; empty: none
+    QTest::addColumn<bool>("unconfirmed");          // the run says the supply may be on
+    QTest::addColumn<int>("switchedOffAgain");      // -1: not needed, 0: not read back off, 1: read back off
+
+    using sim::Relay;
+    const QString switchedOn = "mI mV mA mU m9 mA mU";
+    const QString garbled = "The cable's voltage reading '1x.4' is not a number. Check its connection, then try again.";
+    const QString noVoltage = "No voltage reading came from the cable. Check its connection, then try again.";
+    const QString lineUnreadable = "Error reading the DSR line (Error: 5) ";
+    const QString sendFailed = " Error while sending byte on serial port";
+    const Fault saysOn = Fault::replace(" ON\r");
+
+    QTest::newRow("activate: the reset brings a stored default back on")
+        << FailureMoment{"activate", Relay::ShortCircuit, sim::Supply::V10_4}
+        << switchedOn + " m0 mR mA mU m0 mA mU" << QString() << false << 1;
+    QTest::newRow("activate: the reset brings a stored default back on, nothing connected")
+        << FailureMoment{"activate", Relay::None, sim::Supply::V10_4}
+        << switchedOn + " m0 mR mA mU m0 mA mU" << QString() << false << 1;
+    QTest::newRow("activate: the supply reads on after the reset and after the switch-off")
+        << FailureMoment{"activate", Relay::ShortCircuit, sim::Supply::Off, 'A', saysOn, -1, 2}
+        << switchedOn + " m0 mR mA mU m0 mA mU" << QString() << true << 0;
+    QTest::newRow("activate: voltage reply after the switch-on is no number")
+        << FailureMoment{"activate", Relay::Phase2Unpowered, sim::Supply::Off, 'U', Fault::replace("1x.4V\r"), 1, 1}
+        << switchedOn + " m0 mA mU" << garbled << false << 1;
+    QTest::newRow("activate: no voltage reply after the switch-on, nor after the switch-off")
+        << FailureMoment{"activate", Relay::Phase2Unpowered, sim::Supply::Off, 'U', Fault::silence(), -1, 1}
+        << switchedOn + " m0 mA mU" << noVoltage << true << 0;
+    QTest::newRow("activate: phase 1 relay, its second voltage reply missing")
+        << FailureMoment{"activate", Relay::Phase1Unpowered, sim::Supply::Off, 'U', Fault::silence(), 1, 2}
+        << switchedOn + " mA mU m0 mA mU" << noVoltage << false << 1;
+    QTest::newRow("activate: phase 1 relay, its second state reply missing")
+        << FailureMoment{"activate", Relay::Phase1Unpowered, sim::Supply::Off, 'A', Fault::silence(), 1, 2}
+        << switchedOn + " mA m0 mA mU" << QString() << false << 1;
+    QTest::newRow("activate: no state reply after the switch-on, the reset or the switch-off")
+        << FailureMoment{"activate", Relay::Phase2Unpowered, sim::Supply::Off, 'A', Fault::silence(), -1, 1}
+        << "mI mV mA mU m9 mA m0 mR mA m0 mA" << QString() << true << 0;
+    QTest::newRow("activate: the DSR line unreadable once the supply is on")
+        << FailureMoment{"activate", Relay::Phase2Unpowered, sim::Supply::Off, 0, {}, -1, 0, true}
+        << switchedOn + " m0 mA mU" << lineUnreadable << false << 1;
+    QTest::newRow("activate: cable pulled out after the switch-on")
+        << FailureMoment{"activate", Relay::Phase2Unpowered, sim::Supply::Off, '9', Fault::unplugAfter(0)}
+        << "mI mV mA mU m9" << sendFailed << true << 0;
+    // The supply commands do as they are told; a read-back that fails leaves the supply
+    // unconfirmed, and nothing is switched behind the user's back.
+    QTest::newRow("10.4V: voltage reply after it is no number")
+        << FailureMoment{"10.4V", Relay::None, sim::Supply::Off, 'U', Fault::replace("1x.4V\r")}
+        << "m9 mA mU" << garbled << true << -1;
+    QTest::newRow("reset to a stored default that is on: no state reply after it")
+        << FailureMoment{"reset", Relay::None, sim::Supply::V10_4, 'A', Fault::silence()}
+        << "mR mA" << QString() << true << -1;
+    QTest::newRow("power off: the DSR line unreadable after a good read-back")
+        << FailureMoment{"power off", Relay::None, sim::Supply::Off, 0, {}, -1, 0, true}
+        << "m0 mA mU" << QString() << false << -1;
+}
+
+// Once a supply command has gone out, the run ends with the supply read back in the state
+// it was to leave, or switched off and read back off, or it says that the supply may be on.
+void CoreOperationsTest::supplyNeverLeftOnUnseen()
+{
+    QFETCH(FailureMoment, moment);
+    QFETCH(QString, expectedCommands);
+    QFETCH(QString, error);
+    QFETCH(bool, unconfirmed);
+    QFETCH(int, switchedOffAgain);
+
+    CoreRig rig;
+    rig.cable().setRelay(moment.relay);
+    rig.cable().setStoredDefault(moment.storedDefault);
+    if (moment.operation == "power off") {
+        rig.cable().receive("m9");
+        rig.cable().clearRecord();
+    }
+    if (moment.letter)
+        rig.cable().injectFault(moment.letter, moment.fault, moment.times, moment.skip);
+    sim::SimulatedCable& cable = rig.cable();
+    if (moment.lineFailsWhileOn)
+        rig.testbed.modemLines("ttyUSB0")->setLineReadFailure([&cable] { return cable.supplyOn(); });
+
+    core::CableRun run;
+    QCOMPARE(failureOf([&] {
+                 if (moment.operation == "activate")
+                     core::activate(rig.channel, "ttyUSB0", run);
+                 else
+                     core::runSupplyCommand(rig.channel, "ttyUSB0", supplyCommandNamed(moment.operation), run);
+             }),
+             error);
+    if (rig.testbed.modemLines("ttyUSB0"))
+        rig.testbed.modemLines("ttyUSB0")->setLineReadFailure(nullptr);
+
+    QCOMPARE(rig.commands().join(' '), expectedCommands);
+    QVERIFY(run.supplyCommandSent);
+    QCOMPARE(run.supplyUnconfirmed, unconfirmed);
+    QCOMPARE(run.switchedOffAgain, switchedOffAgain < 0 ? std::optional<bool>() : std::optional<bool>(switchedOffAgain == 1));
+    QVERIFY(!rig.comm.isOpen());
+    if (moment.operation == "activate") {
+        // Where the port still answers, Activate leaves the supply off; where it does not, the
+        // run says the supply may be on. Never on for nothing, unsaid.
+        const bool powered = run.detected && error.isEmpty() && core::relayHasPower(run.finalVerdict());
+        QVERIFY(!powered);
+        QVERIFY2(!rig.port->pluggedIn() || !rig.cable().supplyOn() || run.supplyUnconfirmed,
+                 "Activate left the supply on without saying so");
+        if (run.switchedOffAgain == true)
+            QCOMPARE(QString::fromLatin1(run.powerState), QStringLiteral("OFF"));  // what the panels show
+    } else {
+        QVERIFY(!run.switchedOffAgain);
+        QVERIFY(run.supplyUnconfirmed || run.detected);
+    }
+}
+
+// A DSR line that cannot be read on the open port is no "off": Activate does not take it
+// for "no relay with its own supply" and switch on; the run fails with the line's message.
+void CoreOperationsTest::unreadableLineIsNoOff_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("expectedCommands");
+
+    QTest::newRow("activate") << "activate" << "mI mV mA mU";
+    QTest::newRow("status") << "status" << "mI mV mA mU";
+    QTest::newRow("reset") << "reset" << "mR mA mU";
+}
+
+void CoreOperationsTest::unreadableLineIsNoOff()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, expectedCommands);
+
+    CoreRig rig;
+    rig.cable().setRelay(sim::Relay::Phase2Unpowered);
+    rig.testbed.modemLines("ttyUSB0")->setLineReadFailure([] { return true; });
+    core::CableRun run;
+    const QString error = failureOf([&] {
+        if (operation == "activate")
+            core::activate(rig.channel, "ttyUSB0", run);
+        else if (operation == "status")
+            core::readCableStatus(rig.channel, "ttyUSB0", run);
+        else
+            core::runSupplyCommand(rig.channel, "ttyUSB0", core::resetSupply, run);
+    });
+    rig.testbed.modemLines("ttyUSB0")->setLineReadFailure(nullptr);
+
+    QCOMPARE(error, QStringLiteral("Error reading the DSR line (Error: 5) "));
+    QCOMPARE(rig.commands().join(' '), expectedCommands);
+    QVERIFY(!rig.cable().supplyOn());
+    QCOMPARE(run.dsr, std::optional<bool>());
+    QVERIFY(rig.progress.links.isEmpty());
+    QVERIFY(!rig.comm.isOpen());
+    // With the port closed the line reads off, as it always has.
+    QVERIFY(!rig.comm.isDsrOn());
 }
 
 void CoreOperationsTest::sendOnAClosedPortFails()

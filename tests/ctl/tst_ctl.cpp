@@ -8,6 +8,7 @@
 #include "UnprivilegedRow.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -28,6 +29,13 @@ const QString garbledVoltage =
     "The cable's voltage reading '1x.4' is not a number. Check its connection, then try again.\n";
 const QString unplugged =
     "The cable on ttyUSB0 was unplugged while the command ran: plug it in again, then run tarvo_k7_ctl status.\n";
+// A voltage setting that the read-back does not show.
+QString notDelivered(const QString& setting, const QString& readBack)
+{
+    return "The supply was set to " + setting + " V, but it reads back " + readBack +
+           " on pin 9: the setting is not delivered (short circuit?). Check what is connected to pin 9; "
+           "tarvo_k7_ctl off switches the supply off.\n";
+}
 // The window's text for all of them, which JSON keeps as the verdict.
 const QString windowNotDetected = "TARVO K7 cable not detected on USB port.\nTry an other COM port...";
 
@@ -90,6 +98,8 @@ std::unique_ptr<PortLock> setUpFailure(CtlRig& rig, const QString& situation)
     if (situation == "no port")
         return nullptr;
     rig.plugCable();
+    if (situation.endsWith("after the switch-on"))
+        rig.cable().setRelay(sim::Relay::Phase2Unpowered);
     if (situation == "two ports")
         rig.plugCable("ttyUSB1");
     else if (situation == "garbled voltage")
@@ -100,6 +110,15 @@ std::unique_ptr<PortLock> setUpFailure(CtlRig& rig, const QString& situation)
         rig.cable().injectFault('A', sim::Fault::silence());
     else if (situation == "silent cable")
         scenarios::setUp(rig.cable(), Scenario::SilentCable);
+    else if (situation == "line unreadable")
+        rig.testbed.modemLines("ttyUSB0")->setLineReadFailure([] { return true; });
+    // Failures once "m9" has gone out to a relay that the supply would power.
+    else if (situation == "garbled voltage after the switch-on")
+        rig.cable().injectFault('U', sim::Fault::replace("1x.4V\r"), 1, 1);
+    else if (situation == "no voltage after the switch-on")
+        rig.cable().injectFault('U', sim::Fault::silence(), -1, 1);
+    else if (situation == "no state reply after the switch-on")
+        rig.cable().injectFault('A', sim::Fault::silence(), -1, 1);
     else if (situation == "port held")
         return std::make_unique<PortLock>("/dev/ttyUSB0");
     return nullptr;
@@ -131,6 +150,10 @@ private slots:
     void portWithoutPermission();
     void unreadableVoltage_data();
     void unreadableVoltage();
+    void unpluggedAtAnyStep_data();
+    void unpluggedAtAnyStep();
+    void interruptedBeforeTheSupply_data();
+    void interruptedBeforeTheSupply();
     void interruptedDuringActivate_data();
     void interruptedDuringActivate();
     void secondInterruptionEndsAtOnce();
@@ -299,11 +322,14 @@ void CtlTest::commands_data()
     QTest::newRow("activate, short circuit")
         << QStringList{"activate"} << Scenario::ShortCircuit << "" << "mI mV mA mU m9 mA mU m0 mR mA mU"
         << "Short Circuit on USB Cable or internal default\n" << 1;
+    QTest::newRow("activate, short circuit, the reset brings a stored default back on")
+        << QStringList{"activate"} << Scenario::ShortCircuitWithStoredDefaultOn << ""
+        << "mI mV mA mU m9 mA mU m0 mR mA mU m0 mA mU" << "Short Circuit on USB Cable or internal default\n" << 1;
     QTest::newRow("activate, cable that does not answer")
         << QStringList{"activate"} << Scenario::SilentCable << "" << "mI" << noAnswer << 3;
     QTest::newRow("activate, status unreadable after the fallback")
-        << QStringList{"activate"} << Scenario::StatusAfterResetFailsToo << "" << "mI mV mA mU m9 mA m0 mR mA"
-        << statusUnreadable << 3;
+        << QStringList{"activate"} << Scenario::StatusAfterResetFailsToo << ""
+        << "mI mV mA mU m9 mA m0 mR mA m0 mA mU" << statusUnreadable << 3;
     QTest::newRow("supply 10.4") << QStringList{"supply", "10.4"} << Scenario::NothingConnected << ""
                                  << "mI mV m9 mA mU" << "Power ON, 10.4V on pin 9\n" << 0;
     QTest::newRow("supply 4.5V, as the window writes it")
@@ -318,6 +344,26 @@ void CtlTest::commands_data()
                                   << "mI mV m9 mA mU" << "Power ON, 10.4V on pin 9\n" << 0;
     QTest::newRow("supply 5.50v") << QStringList{"supply", "5.50v"} << Scenario::NothingConnected << ""
                                   << "mI mV m6 mA mU" << "Power ON, 5.5V on pin 9\n" << 0;
+    // A read-back below the setting's threshold (where the window's supply choice gives the
+    // setting up) is not the setting: its own outcome, the state said.
+    QTest::newRow("supply 10.4 into a short circuit: not delivered")
+        << QStringList{"supply", "10.4"} << Scenario::ShortCircuit << "" << "mI mV m9 mA mU"
+        << notDelivered("10.4", "Power ON, 0.1V") << 7;
+    QTest::newRow("supply 4.5 into a short circuit: not delivered")
+        << QStringList{"supply", "4.5"} << Scenario::ShortCircuit << "" << "mI mV m4 mA mU"
+        << notDelivered("4.5", "Power ON, 0.1V") << 7;
+    QTest::newRow("supply 10.4 reading 8.0 V: below 9 V, not delivered")
+        << QStringList{"supply", "10.4"} << Scenario::PoweredAt8_0 << "" << "mI mV m9 mA mU"
+        << notDelivered("10.4", "Power ON, 8.0V") << 7;
+    QTest::newRow("supply 8 reading 8.0 V: delivered")
+        << QStringList{"supply", "8"} << Scenario::PoweredAt8_0 << "" << "mI mV m8 mA mU"
+        << "Power ON, 8.0V on pin 9\n" << 0;
+    QTest::newRow("supply 5.5 reading 3.0 V: not delivered")
+        << QStringList{"supply", "5.5"} << Scenario::PoweredAt3_0 << "" << "mI mV m6 mA mU"
+        << notDelivered("5.5", "Power ON, 3.0V") << 7;
+    QTest::newRow("supply stop on a short circuit: carried out")
+        << QStringList{"supply", "stop"} << Scenario::ShortCircuit << "m9" << "mI mV m0 mA mU"
+        << "Power OFF, 0.0V on pin 9\n" << 0;
     QTest::newRow("supply off, as stop") << QStringList{"supply", "off"} << Scenario::NothingConnected << "m9"
                                          << "mI mV m0 mA mU" << "Power OFF, 0.0V on pin 9\n" << 0;
     QTest::newRow("supply stop") << QStringList{"supply", "stop"} << Scenario::NothingConnected << "m9"
@@ -364,6 +410,9 @@ void CtlTest::commands()
     QVERIFY(!rig.ports.at("ttyUSB0")->dtr());
     if (expectedCommands.startsWith("mI mV"))
         QVERIFY2(result.err.contains("ttyUSB0: USBRV60 "), qPrintable(result.err));
+    // Switching off once more after the reset is said as a step.
+    const bool offAgain = expectedCommands.contains(QRegularExpression("mR mA( mU)? m0"));
+    QVERIFY2(result.err.contains("\nswitching the supply on pin 9 off again\n") == offAgain, qPrintable(result.err));
 }
 
 void CtlTest::json()
@@ -422,6 +471,11 @@ void CtlTest::jsonValues_data()
     QTest::newRow("supply off: setting 0")
         << QStringList{"supply", "off"} << Scenario::NothingConnected
         << R"({"command": "supply", "setting": 0, "supply": "OFF", "voltage": 0})";
+    QTest::newRow("supply 10.4 into a short circuit: the reading, not delivered")
+        << QStringList{"supply", "10.4"} << Scenario::ShortCircuit
+        << R"({"setting": 10.4, "verdict": "Power ON, 0.1V on pin 9", "supply": "ON", "voltage": 0.1,
+              "outcome": "not-delivered", "exit_status": 7,
+              "error": "The supply was set to 10.4 V, but it reads back Power ON, 0.1V on pin 9: the setting is not delivered (short circuit?). Check what is connected to pin 9; tarvo_k7_ctl off switches the supply off."})";
     QTest::newRow("prototype firmware: no version, the flag")
         << QStringList{"status"} << Scenario::PrototypeFirmware
         << R"({"command": "status", "setting": null, "identity": "USBRV60", "version": null, "prototype": true})";
@@ -510,8 +564,26 @@ void CtlTest::failuresInBothOutputModes_data()
         << "garbled voltage" << QStringList{"supply", "8"} << 5 << "mI mV m8 mA mU" << "unconfirmed" << mayBeOn;
     QTest::newRow("off, no state reply after it")
         << "no state reply" << QStringList{"off"} << 5 << "mI mV m0 mA" << "unconfirmed" << mayBeOn;
+    // Unplugged after the command: the cable that is gone feeds nothing. An unplug, as at
+    // any other step.
     QTest::newRow("supply 8, cable pulled out during the voltage reply")
-        << "pulled out" << QStringList{"supply", "8"} << 5 << "mI mV m8 mA mU" << "unconfirmed" << mayBeOn;
+        << "pulled out" << QStringList{"supply", "8"} << 3 << "mI mV m8 mA mU" << "not-detected" << unplugged;
+    // Once "m9" has gone out, a failure switches the supply off again where the cable still
+    // answers; where that cannot be read back, the supply may be on.
+    QTest::newRow("activate, garbled voltage reply after the switch-on")
+        << "garbled voltage after the switch-on" << QStringList{"activate"} << 3
+        << "mI mV mA mU m9 mA mU m0 mA mU" << "not-detected" << garbledVoltage;
+    QTest::newRow("activate, no voltage reply after the switch-on, nor after switching off again")
+        << "no voltage after the switch-on" << QStringList{"activate"} << 5 << "mI mV mA mU m9 mA mU m0 mA mU"
+        << "unconfirmed" << mayBeOn;
+    QTest::newRow("activate, no state reply after the switch-on, the reset, nor after switching off again")
+        << "no state reply after the switch-on" << QStringList{"activate"} << 5 << "mI mV mA mU m9 mA m0 mR mA m0 mA"
+        << "unconfirmed" << mayBeOn;
+    // A line that cannot be read is no "off": nothing is switched on.
+    QTest::newRow("activate, DSR line unreadable")
+        << "line unreadable" << QStringList{"activate"} << 4 << "mI mV mA mU" << "port-error"
+        << "Talking to the cable on ttyUSB0 failed (Error reading the DSR line (Error: 5)). Check the cable, then "
+           "try again.\n";
     QTest::newRow("unknown option") << "cable" << QStringList{"status", "--frob"} << 2 << "" << "usage" << "";
     // An unset shell variable is not "any port"; nothing is opened.
     QTest::newRow("empty --port") << "cable" << QStringList{"status", "--port", ""} << 2 << "" << "usage" << "";
@@ -763,6 +835,119 @@ void CtlTest::portWithoutPermission()
                                         "the cable in again. tarvo_k7_ctl doctor tells more.\n"));
     QCOMPARE(result.err, QString());
     QVERIFY(rig.commands().isEmpty());
+}
+
+void CtlTest::unpluggedAtAnyStep_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Scenario>("scenario");
+    QTest::addColumn<char>("step");          // the command whose reply the unplug cuts off
+    QTest::addColumn<int>("bytesBefore");    // of that reply, sent before the cable goes
+    QTest::addColumn<QString>("firstCommands");  // what the cable got up to the unplug
+
+    QTest::newRow("activate, at mI") << QStringList{"activate"} << Scenario::Phase2Unpowered << 'I' << 3 << "mI";
+    QTest::newRow("activate, at mV") << QStringList{"activate"} << Scenario::Phase2Unpowered << 'V' << 2
+                                     << "mI mV";
+    QTest::newRow("activate, at mA") << QStringList{"activate"} << Scenario::Phase2Unpowered << 'A' << 1
+                                     << "mI mV mA";
+    QTest::newRow("activate, at mU") << QStringList{"activate"} << Scenario::Phase2Unpowered << 'U' << 2
+                                     << "mI mV mA mU";
+    QTest::newRow("activate, right after m9") << QStringList{"activate"} << Scenario::NothingConnected << '9' << 0
+                                              << "mI mV mA mU m9";
+    QTest::newRow("supply 8, right after m8") << QStringList{"supply", "8"} << Scenario::NothingConnected << '8'
+                                              << 0 << "mI mV m8";
+}
+
+// The cable pulled out while a command runs, whatever the step: the same words and the same
+// exit status, and no firmware version made up from the reply that never came.
+void CtlTest::unpluggedAtAnyStep()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Scenario, scenario);
+    QFETCH(char, step);
+    QFETCH(int, bytesBefore);
+    QFETCH(QString, firstCommands);
+
+    for (const bool json : {false, true}) {
+        CtlRig rig;
+        sim::CableOnPort& port = rig.plugCable();
+        scenarios::setUp(rig.cable(), scenario);
+        rig.cable().injectFault(step, sim::Fault::unplugAfter(std::size_t(bytesBefore)));
+        const CtlResult result = rig.run(json ? arguments + QStringList{"--json"} : arguments);
+        const char* mode = json ? "json" : "text";
+        QVERIFY(!port.pluggedIn());
+        QVERIFY2(rig.commands().join(' ') == firstCommands, qPrintable(rig.commands().join(' ')));
+        QVERIFY2(result.exitStatus == QProcess::NormalExit, mode);
+        QVERIFY2(result.exitCode == 3, qPrintable(QString("%1: exit %2, %3").arg(mode).arg(result.exitCode)
+                                                      .arg(result.out)));
+        if (!json) {
+            QCOMPARE(result.out, unplugged);
+            continue;
+        }
+        const QJsonObject object = QJsonDocument::fromJson(result.out.toUtf8()).object();
+        QCOMPARE(object["error"].toString() + "\n", unplugged);
+        QCOMPARE(object["outcome"].toString(), QStringLiteral("not-detected"));
+        QVERIFY2(object["prototype"] != QJsonValue(true), qPrintable(result.out));
+        // The version the cable gave before it went, or none; never one made up.
+        QVERIFY2(object["version"].isNull() || object["version"] == QJsonValue("V1.02"), qPrintable(result.out));
+        QVERIFY2(object["supply"].isNull(), qPrintable(result.out));
+    }
+}
+
+void CtlTest::interruptedBeforeTheSupply_data()
+{
+    QTest::addColumn<QString>("signalName");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Scenario>("scenario");
+    QTest::addColumn<char>("step");  // the signal comes while the program waits for this reply
+    QTest::addColumn<QString>("expectedCommands");
+    QTest::addColumn<int>("exitCode");
+
+    QTest::newRow("activate, Ctrl+C at mI")
+        << "SIGINT" << QStringList{"activate"} << Scenario::NothingConnected << 'I' << "mI" << 130;
+    QTest::newRow("activate, SIGTERM at mV")
+        << "SIGTERM" << QStringList{"activate"} << Scenario::NothingConnected << 'V' << "mI mV" << 143;
+    QTest::newRow("activate, Ctrl+C at mU: no switch-on")
+        << "SIGINT" << QStringList{"activate"} << Scenario::NothingConnected << 'U' << "mI mV mA mU" << 130;
+    QTest::newRow("supply 10.4, SIGTERM at mV: no m9")
+        << "SIGTERM" << QStringList{"supply", "10.4"} << Scenario::NothingConnected << 'V' << "mI mV" << 143;
+    QTest::newRow("off, Ctrl+C at mI: no m0")
+        << "SIGINT" << QStringList{"off"} << Scenario::NothingConnected << 'I' << "mI" << 130;
+}
+
+// An interruption before any supply command stops the command at its next step: nothing
+// more reaches the cable, the port is closed, and the program says so. The cable holds the
+// reply back a while, so that the signal surely comes while the program waits for it.
+void CtlTest::interruptedBeforeTheSupply()
+{
+    QFETCH(QString, signalName);
+    QFETCH(QStringList, arguments);
+    QFETCH(Scenario, scenario);
+    QFETCH(char, step);
+    QFETCH(QString, expectedCommands);
+    QFETCH(int, exitCode);
+
+    CtlRig rig;
+    sim::CableOnPort& port = rig.plugCable();
+    scenarios::setUp(rig.cable(), scenario);
+    rig.cable().injectFault(step, sim::Fault::late(std::chrono::milliseconds(200)));
+    const std::size_t atStep = std::size_t(expectedCommands.count(' ') + 1);
+
+    const CtlResult result = rig.run(arguments, [&](QProcess& program) {
+        QVERIFY(port.waitForCommands(atStep, std::chrono::seconds(10)));
+        ::kill(pid_t(program.processId()), signalNumber(signalName));
+    });
+
+    QCOMPARE(result.exitStatus, QProcess::NormalExit);
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(rig.commands().join(' '), expectedCommands);
+    QVERIFY2(!result.err.contains("switching on"), qPrintable(result.err));
+    const QString name = signalName == "SIGINT" ? "Ctrl+C" : "SIGTERM";
+    QVERIFY2(result.err.endsWith("Interrupted by " + name +
+                                 ": the command stopped before it sent any supply command, and the port is "
+                                 "closed; the supply was not switched.\n"),
+             qPrintable(result.err));
+    QTRY_COMPARE(rig.testbed.modemLines("ttyUSB0")->openCount(), 0);
 }
 
 void CtlTest::interruptedDuringActivate_data()

@@ -2,6 +2,7 @@
 // simulated cable with a relay behind it.
 #include "ActivationScenarios.h"
 #include "CableRig.h"
+#include "WindowModel.h"
 
 #include <QtTest>
 
@@ -107,23 +108,27 @@ void IdentificationTest::failureInTheMiddleOfARun_data()
     QTest::addColumn<char>("letter");
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<QString>("error");
-    QTest::addColumn<QString>("cause");  // the line under the not-detected text
+    QTest::addColumn<QString>("memo");
 
     const QString sendFailed = " Error while sending byte on serial port";
     const QString garbled = "The cable's voltage reading '1x.4' is not a number. Check its connection, then try again.";
     const QString noVoltage = "No voltage reading came from the cable. Check its connection, then try again.";
-    const QString unplugged = "The cable on ttyUSB0 was unplugged.";
-    QTest::newRow("garbled voltage reply") << 'U' << Fault::replace("1x.4V\r") << garbled << garbled;
-    QTest::newRow("no voltage reply") << 'U' << Fault::silence() << noVoltage << noVoltage;
+    // Under the not-detected text, the cause on a line of its own.
+    const auto because = [](const QString& cause) { return notDetected + "\r\n" + cause; };
+    const QString unplugged = because("The cable on ttyUSB0 was unplugged.");
+    QTest::newRow("garbled voltage reply") << 'U' << Fault::replace("1x.4V\r") << garbled << because(garbled);
+    QTest::newRow("no voltage reply") << 'U' << Fault::silence() << noVoltage << because(noVoltage);
     // No box: the run ends as for a cable that is not there, the line says why.
     QTest::newRow("garbled state reply")
         << 'A' << Fault::replace("X#A\r") << QString()
-        << "The TARVO K7 cable on ttyUSB0 answered, but its supply status could not be read.";
-    // Gone once "mV" has arrived: the version wait runs out, and the status read cannot send.
-    QTest::newRow("cable pulled out after \"mV\": \"mA\" cannot be sent")
-        << 'V' << Fault::unplugAfter(0) << sendFailed << unplugged;
+        << because("The TARVO K7 cable on ttyUSB0 answered, but its supply status could not be read.");
+    // Gone once "mV" has arrived: the version reply never comes from a port that is gone,
+    // which makes no prototype of the cable, and nothing more is sent.
+    QTest::newRow("cable pulled out after \"mV\": no version, no prototype")
+        << 'V' << Fault::unplugAfter(0) << QString() << unplugged;
+    // Nor can the switch-off after it: the supply may be on, as far as the window can tell.
     QTest::newRow("cable pulled out after the switch-on: \"mA\" cannot be sent")
-        << '9' << Fault::unplugAfter(0) << sendFailed << unplugged;
+        << '9' << Fault::unplugAfter(0) << sendFailed << QString::fromStdString(window::supplyMayBeOnText("ttyUSB0"));
     QTest::newRow("cable pulled out during the identity reply") << 'I' << Fault::unplugAfter(3) << QString()
                                                                 << unplugged;
 }
@@ -133,7 +138,7 @@ void IdentificationTest::failureInTheMiddleOfARun()
     QFETCH(char, letter);
     QFETCH(Fault, fault);
     QFETCH(QString, error);
-    QFETCH(QString, cause);
+    QFETCH(QString, memo);
 
     CableRig rig;
     rig.cable().injectFault(letter, fault);
@@ -158,7 +163,7 @@ void IdentificationTest::failureInTheMiddleOfARun()
         QCOMPARE(behindTheErrorBox, (QStringList{"detected=0", " NOT detected.", " ---", "expert enabled=000"}));
     QCOMPARE(rig.form->model().state().detected, false);
     QCOMPARE(rig.panel(IdentityPanel), QStringLiteral(" NOT detected."));
-    QCOMPARE(rig.memo(), notDetected + "\r\n" + cause);
+    QCOMPARE(rig.memo(), memo);
     QVERIFY(!controlsOf(*rig.form).supplyChoices->isEnabled());
     QVERIFY(!controlsOf(*rig.form).resetButton->isEnabled());
     QVERIFY(controlsOf(*rig.form).activateButton->isEnabled());

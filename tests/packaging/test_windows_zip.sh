@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The Windows zip as a user unpacks it: made by scripts/package --windows, it holds the
 # programs users run that scripts/cross-windows builds, 32-bit ones in win32\ and 64-bit
-# ones in win64\, no test program, the licence, and a read-me in Windows line endings that
-# names each program.
+# ones in win64\, no test program, each with a version resource that says the project's
+# version, the licence, and a read-me in Windows line endings that names each program and
+# says how to find the cable's COM port, the window's keys (as its --help lists them) and
+# how to reach the expert controls.
 #   test_windows_zip.sh SOURCE_DIR [REQUIRED_PROGRAM...]
 set -uo pipefail
 source_dir=$1
@@ -76,6 +78,50 @@ unnamed=$(cd "$root" && for exe in win32/*.exe win64/*.exe; do
   grep -qF "  ${exe/\//\\}"$'\r' "$readme" || echo "$exe"
 done)
 [[ -z $unnamed ]] && pass "the read-me names every program" || fail "the read-me does not name: $unnamed"
+
+# The version resource: the strings (what Windows shows as the product version, and the
+# file version's text) say the version as the project writes it; the numbers are its
+# parts (1.01 is 1.1.0.0), read from the fixed part (signature 0xFEEF04BD, then the struct
+# version, then the file version's high and low words, 16-bit words little-endian).
+version=$(sed -n 's/^project(tarvo_k7_power VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+IFS=. read -r -a parts <<<"$version.0.0.0"
+numbers="$((10#${parts[0]})).$((10#${parts[1]})).$((10#${parts[2]})).$((10#${parts[3]}))"
+# version_string EXE NAME: the value after NAME in the resource's UTF-16 strings.
+version_string() { strings -el "$1" | grep -A1 -x "$2" | sed -n 2p; }
+fixed_version() {
+  local offset words
+  offset=$(LC_ALL=C grep -obUaP '\xbd\x04\xef\xfe' "$1" | head -n 1 | cut -d: -f1)
+  [[ -n $offset ]] || return 1
+  read -r -a words < <(od -An -tu2 -j $((offset + 8)) -N 8 "$1")
+  echo "${words[1]}.${words[0]}.${words[3]}.${words[2]}"
+}
+for exe in "$root"/win32/*.exe "$root"/win64/*.exe; do
+  name=$(basename "$(dirname "$exe")")\\$(basename "$exe")
+  [[ $(version_string "$exe" FileVersion) == "$version" && $(version_string "$exe" ProductVersion) == "$version" &&
+     $(fixed_version "$exe") == "$numbers" ]] &&
+    pass "$name says version $version ($numbers)" ||
+    fail "$name's version resource: FileVersion '$(version_string "$exe" FileVersion)', ProductVersion '$(version_string "$exe" ProductVersion)', numbers '$(fixed_version "$exe")'"
+done
+
+# section TITLE: the read-me's lines from TITLE to the next empty line, without CR.
+section() { tr -d '\r' <"$readme" | sed -n "/^$1\$/,/^\$/p"; }
+# key_lines: "KEYS  MEANING" lines, continuation lines (deeper indented) joined, blanks squeezed.
+key_lines() { awk '/^      / { sub(/^ +/, " "); line = line $0; next } { if (line != "") print line; line = $0 }
+                   END { if (line != "") print line }' | sed -e 's/^ *//' | tr -s ' '; }
+help_keys=$(sed -n '/"Keys:\\n"/,/"\\n"$/p' "$source_dir/app/CommandLine.cpp" | sed -n 's/^ *"\(.*\)\\n"$/\1/p' |
+  grep -v '^Keys:$' | grep . | key_lines)
+readme_keys=$(section 'Keys in the window' | tail -n +2 | grep . | key_lines)
+missing=$(grep -vxF -f <(echo "$readme_keys") <<<"$help_keys")
+[[ -n $help_keys && -z $missing ]] && pass "the read-me lists the window's keys as its --help does" ||
+  fail "keys of the help missing from the read-me: ${missing:-no keys in the help}"
+expert=$(section 'Expert controls' | tr -s ' \n' ' ')
+[[ $expert == *"Ctrl + double click on the voltage panel of the status bar, or Ctrl+Shift+V"* &&
+   $expert == *"Reset"* && $expert == *"Store Default"* ]] &&
+  pass "the read-me says how to reach the expert controls" || fail "the read-me's expert controls: $expert"
+port=$(section "The cable's COM port" | tr -s ' \n' ' ')
+[[ $port == *"Device Manager"* && $port == *"Ports (COM & LPT)"* && $port == *'"USB Serial Port (COMn)"'* &&
+   $port == *"tarvo_k7_ctl list"* ]] &&
+  pass "the read-me says how to find the cable's COM port" || fail "the read-me's COM port section: $port"
 
 ((failures == 0)) && echo "all Windows zip checks passed" || echo "$failures Windows zip check(s) failed" >&2
 exit $((failures > 0))

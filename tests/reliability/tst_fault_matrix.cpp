@@ -3,6 +3,7 @@
 // after itself (port closed, descriptors given back, gate free, cursor restored, port list
 // refresh running) and works again once the fault is gone.
 #include "BoxWatch.h"
+#include "ModemLines.h"
 #include "CableRig.h"
 #include "PortHolder.h"
 #include "PortLock.h"
@@ -35,6 +36,9 @@ const QString noPermissionMemo =
 const QString sendFailed = QStringLiteral(" Error while sending byte on serial port");
 const QString blanksAreNoNumber = QStringLiteral("No voltage reading came from the cable. Check its connection, then try again.");
 const QString garbledIsNoNumber = QStringLiteral("The cable's voltage reading '1x.4' is not a number. Check its connection, then try again.");
+const QString lineUnreadable = QStringLiteral("Error reading the DSR line (Error: 5) ");
+const QString notDetectedMemo =
+    QStringLiteral(" TARVO K7 cable not detected on USB port.\r\nTry an other COM port...");
 
 // Where the trouble comes from.
 enum class Trouble {
@@ -43,6 +47,8 @@ enum class Trouble {
     PortLocked,       // another program holds the port (open + exclusive flock)
     PortHeld,         // another program has had the port open since before, without any lock
     NoPermission,     // the tool runs as a user that may not open the port
+    LineUnreadable,   // the DSR line cannot be read on the open port, which still answers
+    LineUnreadableWhileSupplyOn,  // the same, only while the cable's supply is on
 };
 
 // A fault on the replies to one command; ownCommand: the supply command the operation sends.
@@ -50,12 +56,15 @@ constexpr char ownCommand = '*';
 struct ReplyFault {
     char letter = 0;
     Fault fault = Fault::silence();
+    int times = -1;  // as SimulatedCable::injectFault: how many replies it changes,
+    int skip = 0;    // after letting this many through
 };
 
 struct Outcome {
     bool detected = false;
     QString message;  // the open failure's box
     QString error;    // the default error box of a raised failure
+    bool supplyOff = false;  // the cable's supply ends off: the port still answered a switch-off
 };
 
 struct FaultCase {
@@ -65,6 +74,7 @@ struct FaultCase {
     ReplyFault onSupplyOperation;
     Outcome afterActivate;
     Outcome afterSupplyOperation;  // also the close request, which runs Power OFF
+    bool activateOnly = false;     // a moment after "m9": the supply operations have none
 };
 
 QList<FaultCase> faultCases()
@@ -102,6 +112,21 @@ QList<FaultCase> faultCases()
          {false, portHeldByHolder, {}}},
         {"port without permission", Trouble::NoPermission, {}, {}, {false, portForbidden, {}},
          {false, portForbidden, {}}},
+        // Activate reads the line to decide whether to switch on: a line it cannot read is no
+        // "off". The supply operations read it as they end.
+        {"DSR line unreadable", Trouble::LineUnreadable, {}, {}, {false, {}, lineUnreadable, true},
+         {false, {}, lineUnreadable}},
+        // Failures once "m9" has gone out: the supply goes off again where the cable still
+        // answers; where that switch-off cannot be read back, the window says the supply may
+        // be on and switches it off at the close.
+        {"voltage reply no number after the switch-on", Trouble::CableFault,
+         {'U', Fault::replace("1x.4V\r"), 1, 1}, {}, {false, {}, garbledIsNoNumber, true}, {}, true},
+        {"no voltage reply after the switch-on, nor after switching off again", Trouble::CableFault,
+         {'U', Fault::silence(), -1, 1}, {}, {false, {}, blanksAreNoNumber, true}, {}, true},
+        {"no state reply after the switch-on, the reset, nor after switching off again", Trouble::CableFault,
+         {'A', Fault::silence(), -1, 1}, {}, {false, {}, {}, true}, {}, true},
+        {"DSR line unreadable once the supply is on", Trouble::LineUnreadableWhileSupplyOn, {}, {},
+         {false, {}, lineUnreadable, true}, {}, true},
     };
 }
 
@@ -196,19 +221,25 @@ void FaultMatrixTest::faultDuringOperation_data()
     QTest::addColumn<Trouble>("trouble");
     QTest::addColumn<char>("letter");
     QTest::addColumn<Fault>("fault");
+    QTest::addColumn<int>("times");
+    QTest::addColumn<int>("skip");
     QTest::addColumn<bool>("detected");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("supplyOff");
 
     for (const FaultCase& faultCase : faultCases()) {
         for (const UserOperation& operation : allUserOperations()) {
             const bool activate = operation.kind == UserOperation::Activate;
+            if (faultCase.activateOnly && !activate)
+                continue;
             const ReplyFault& replyFault = activate ? faultCase.onActivate : faultCase.onSupplyOperation;
             const Outcome& outcome = activate ? faultCase.afterActivate : faultCase.afterSupplyOperation;
             const char letter = replyFault.letter == ownCommand ? operation.commandLetter() : replyFault.letter;
             const QString tag = QStringLiteral("%1, %2").arg(operation.name(), QLatin1String(faultCase.name));
             QTest::newRow(qPrintable(tag)) << operation << faultCase.trouble << letter << replyFault.fault
-                                           << outcome.detected << outcome.message << outcome.error;
+                                           << replyFault.times << replyFault.skip << outcome.detected
+                                           << outcome.message << outcome.error << outcome.supplyOff;
         }
     }
 }
@@ -219,9 +250,12 @@ void FaultMatrixTest::faultDuringOperation()
     QFETCH(Trouble, trouble);
     QFETCH(char, letter);
     QFETCH(Fault, fault);
+    QFETCH(int, times);
+    QFETCH(int, skip);
     QFETCH(bool, detected);
     QFETCH(QString, message);
     QFETCH(QString, error);
+    QFETCH(bool, supplyOff);
 
     if (trouble == Trouble::NoPermission && unprivileged::needsChild()) {
         QString output;
@@ -246,7 +280,7 @@ void FaultMatrixTest::faultDuringOperation()
     std::optional<PullOutAfterCommand> pullOut;
     switch (trouble) {
     case Trouble::CableFault:
-        rig.cable().injectFault(letter, fault);
+        rig.cable().injectFault(letter, fault, times, skip);
         if (fault.kind == Fault::Kind::UnplugMidReply && fault.count == 0)
             pullOut.emplace(rig, std::string{'m', letter});
         break;
@@ -266,13 +300,20 @@ void FaultMatrixTest::faultDuringOperation()
         QVERIFY(unprivileged::setPortMode(rig.testbed.rootDir(), "ttyUSB0", geteuid() == 0 ? 0600 : 0000));
         QVERIFY(unprivileged::becomeNobody());
         break;
+    case Trouble::LineUnreadable:
+        rig.testbed.modemLines("ttyUSB0")->setLineReadFailure([] { return true; });
+        break;
+    case Trouble::LineUnreadableWhileSupplyOn:
+        rig.testbed.modemLines("ttyUSB0")->setLineReadFailure([&cable = rig.cable()] { return cable.supplyOn(); });
+        break;
     }
 
     const qsizetype commandsBefore = rig.commands().size();
     operation.control(form)->setFocus();
     start(rig, operation);
 
-    if (trouble != Trouble::CableFault)
+    if (trouble != Trouble::CableFault && trouble != Trouble::LineUnreadable
+        && trouble != Trouble::LineUnreadableWhileSupplyOn)
         QCOMPARE(rig.commands().size(), commandsBefore);  // a port that did not open got nothing
     QStringList messages = boxes.messageTexts();
     messages.replaceInStrings(QRegularExpression(QStringLiteral("\\(process \\d+\\)")), QStringLiteral("(process N)"));
@@ -284,6 +325,16 @@ void FaultMatrixTest::faultDuringOperation()
     if (trouble == Trouble::NoPermission && operation.kind == UserOperation::Activate)
         QCOMPARE(rig.memo(), noPermissionMemo);  // not sent to another port: that would not help
     QCOMPARE(leftBehind(form), QString());
+    // Whatever the fault, the cable's supply ends off, or the window keeps the port among
+    // those its close switches off; then it does not send the user to another port either.
+    // (A cable that was pulled out feeds nothing.)
+    if (supplyOff)
+        QVERIFY2(!rig.cable().supplyOn(), "the supply is still on");
+    const bool remembered = form.model().state().portsSwitchedOn.count("ttyUSB0") != 0;
+    if (rig.port->pluggedIn() && rig.cable().supplyOn())
+        QVERIFY2(remembered, "the supply is on, and the window has forgotten it");
+    if (remembered && !form.model().state().detected)
+        QVERIFY2(rig.memo() != notDetectedMemo, "the supply may be on, and the window says: try an other port");
     if (operation.kind == UserOperation::CloseWithSupplyOn)
         QCOMPARE(form.isVisible(), !error.isEmpty());  // a failure keeps the window open
 
@@ -295,6 +346,8 @@ void FaultMatrixTest::faultDuringOperation()
 
     // The fault goes away; the same operation works again.
     rig.cable().clearFaults();
+    if (rig.testbed.modemLines("ttyUSB0"))
+        rig.testbed.modemLines("ttyUSB0")->setLineReadFailure(nullptr);
     waitOutLateReplies(rig, {letter, fault});
     if (!rig.port->pluggedIn())
         plugInAgain(rig);

@@ -663,7 +663,8 @@ private slots:
     {
         comm().open();
         m_testbed->unplug();
-        QVERIFY(!comm().isDsrOn());
+        // A line that cannot be read is no "off".
+        QCOMPARE(failureOf([&] { comm().isDsrOn(); }), failure("Error reading the DSR line (Error: 5) ", EIO));
         QCOMPARE(failureOf([&] { comm().setDtr(false); }),
                  failure("EscapeCommFunction failure (Error: 5) ", EIO));
         QCOMPARE(failureOf([&] { comm().write("mI", 2); }),

@@ -23,6 +23,7 @@ enum class Scenario {
     PoweredAt3_0,
     PoweredAt3_0WithoutDsr,
     ShortCircuit,
+    ShortCircuitWithStoredDefaultOn,
     NothingConnected,
     StatusAfterSwitchOnFails,
     StatusAfterResetFailsToo,
@@ -96,6 +97,11 @@ inline void setUp(sim::SimulatedCable& cable, Scenario scenario)
     case Scenario::ShortCircuit:
         cable.setRelay(Relay::ShortCircuit);
         break;
+    case Scenario::ShortCircuitWithStoredDefaultOn:
+        // Store Default was once run with the supply on: the reset brings 10.4 V back.
+        cable.setRelay(Relay::ShortCircuit);
+        cable.setStoredDefault(sim::Supply::V10_4);
+        break;
     case Scenario::NothingConnected:
         cable.setRelay(Relay::None);
         break;
@@ -104,8 +110,9 @@ inline void setUp(sim::SimulatedCable& cable, Scenario scenario)
         cable.injectFault('A', Fault::silence(), 1, 1);  // the second state reply is lost
         break;
     case Scenario::StatusAfterResetFailsToo:
+        // The state reply after the supply's last switch-off comes again.
         cable.setRelay(Relay::Phase2Unpowered);
-        cable.injectFault('A', Fault::silence(), -1, 1);
+        cable.injectFault('A', Fault::silence(), 2, 1);
         break;
     case Scenario::PrototypeFirmware:
         cable.setRelay(Relay::Phase2OwnSupply);
@@ -184,6 +191,11 @@ inline void addVerdictRows()
     QTest::newRow("short circuit") << Scenario::ShortCircuit << fallback
                                    << "Short Circuit on USB Cable or internal default" << true << version
                                    << " Power OFF" << 1;
+    // The status after the reset shows the supply back on: switched off once more, and the
+    // panels show the status read after that.
+    QTest::newRow("short circuit, the reset brings a stored default back on")
+        << Scenario::ShortCircuitWithStoredDefaultOn << fallback + " m0 mA mU"
+        << "Short Circuit on USB Cable or internal default" << true << version << " Power OFF" << 1;
     QTest::newRow("nothing on the cable")
         << Scenario::NothingConnected << fallback
         << "TARVO K7 Cable not connected to Rv60 Relay... Please connect and retry" << true << version
@@ -191,8 +203,9 @@ inline void addVerdictRows()
     QTest::newRow("status after switch-on fails, after reset succeeds")
         << Scenario::StatusAfterSwitchOnFails << "mI mV mA mU m9 mA m0 mR mA mU"
         << "Short Circuit on USB Cable or internal default" << true << version << " Power OFF" << 1;
+    // No status after the reset: switched off once more, and read back off.
     QTest::newRow("status fails after switch-on and after reset")
-        << Scenario::StatusAfterResetFailsToo << "mI mV mA mU m9 mA m0 mR mA" << notDetected << false
+        << Scenario::StatusAfterResetFailsToo << "mI mV mA mU m9 mA m0 mR mA m0 mA mU" << notDetected << false
         << " NOT detected." << " ---" << 1;
     QTest::newRow("prototype firmware") << Scenario::PrototypeFirmware << statusOnly << auxPhase2 << true
                                         << " USBRV60 proto detected." << " Power OFF" << 0;

@@ -92,6 +92,8 @@ private slots:
     void busyGate_data();
     void busyGate();
     void runOnAnotherPort();
+    void supplyThatMayBeOnIsSaid_data();
+    void supplyThatMayBeOnIsSaid();
     void closePolicy_data();
     void closePolicy();
     void closeRequestedDuringARun_data();
@@ -505,6 +507,85 @@ void WindowModelTest::runOnAnotherPort()
 
 // An idle window asked to close: what the close check switches off, and whether the
 // window then goes. `failure`: the switch-off raises (cable pulled out).
+namespace {
+// How a run that sent a supply command left it, as the core reports it.
+enum class SupplyEnd {
+    Unconfirmed,          // no status read after the last command: may be on
+    SwitchedOffAgain,     // Activate switched off once more and read it back off
+    SwitchOffUnconfirmed, // Activate switched off once more, but that was not read back
+};
+}  // namespace
+Q_DECLARE_METATYPE(SupplyEnd)
+Q_DECLARE_METATYPE(Operation)
+
+void WindowModelTest::supplyThatMayBeOnIsSaid_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<int>("verdict");  // core::Verdict the run reached
+    QTest::addColumn<bool>("detected");
+    QTest::addColumn<SupplyEnd>("end");
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<QString>("guidance");
+    QTest::addColumn<bool>("remembered");  // among the ports the close check switches off
+
+    const QString mayBeOn = QString::fromStdString(supplyMayBeOnText("ttyUSB0"));
+    const QString notDetected = QString::fromStdString(core::notDetectedText);
+    const int notConfirmed = int(core::Verdict::PowerNotConfirmed);
+    QTest::newRow("Activate failed after m9, its switch-off not read back")
+        << Operation::Activate << notConfirmed << true << SupplyEnd::SwitchOffUnconfirmed << true << mayBeOn << true;
+    QTest::newRow("Activate failed after m9, switched off and read back off")
+        << Operation::Activate << notConfirmed << true << SupplyEnd::SwitchedOffAgain << true << notDetected << false;
+    QTest::newRow("Activate: no status after the reset, nor after the switch-off")
+        << Operation::Activate << notConfirmed << false << SupplyEnd::SwitchOffUnconfirmed << false << mayBeOn << true;
+    QTest::newRow("Activate: the phase 1 relay's second look failed, switched off again")
+        << Operation::Activate << int(core::Verdict::PowersPhase1) << false << SupplyEnd::SwitchedOffAgain << false
+        << notDetected << false;
+    QTest::newRow("Activate: short circuit, the stored default switched off again")
+        << Operation::Activate << int(core::Verdict::ShortCircuit) << true << SupplyEnd::SwitchedOffAgain << false
+        << QString::fromStdString(core::connectRelayText) << false;
+    QTest::newRow("Reset not read back") << Operation::Reset << notConfirmed << false << SupplyEnd::Unconfirmed << false
+                                         << mayBeOn << true;
+    // A switch-off that reached the cable counts as off, so that the window can close.
+    QTest::newRow("Power OFF not read back") << Operation::PowerOff << notConfirmed << false << SupplyEnd::Unconfirmed
+                                             << false << QString::fromStdString(core::connectRelayText) << false;
+}
+
+// A run that may have left the supply on says so, rather than "try an other COM port", and
+// the close check switches that port off; one that switched off and read it back does not.
+void WindowModelTest::supplyThatMayBeOnIsSaid()
+{
+    QFETCH(Operation, operation);
+    QFETCH(int, verdict);
+    QFETCH(bool, detected);
+    QFETCH(SupplyEnd, end);
+    QFETCH(bool, failed);
+    QFETCH(QString, guidance);
+    QFETCH(bool, remembered);
+
+    WindowModel model = operation == Operation::Activate ? WindowModel() : detectedOn({usb0}, 1, "OFF");
+    if (operation == Operation::Activate)
+        model.portsListed({usb0});
+    const std::optional<OperationRequest> request = operation == Operation::Activate ? model.activateClicked()
+                                                    : operation == Operation::Reset  ? model.resetClicked()
+                                                                                     : model.powerOffClicked();
+    QVERIFY(request);
+    core::CableRun run = foundRun("ttyUSB0", "OFF", core::Verdict(verdict));
+    run.detected = detected;
+    run.supplyCommandSent = true;
+    run.supplyUnconfirmed = end != SupplyEnd::SwitchedOffAgain;
+    if (operation == Operation::Activate)
+        run.switchedOffAgain = end == SupplyEnd::SwitchedOffAgain;
+    if (run.supplyUnconfirmed)
+        run.powerState = " ON";  // the last status read, before the command that was not read back
+    model.operationFinished(*request, run, failed);
+
+    QCOMPARE(QString::fromStdString(model.shown().guidance), guidance);
+    QCOMPARE(model.state().portsSwitchedOn.count("ttyUSB0") == 1, remembered);
+    const Requests next = model.closeRequested(CloseCause::User);
+    QCOMPARE(bool(next.run), remembered);
+    QCOMPARE(next.close, !remembered);
+}
+
 void WindowModelTest::closePolicy_data()
 {
     QTest::addColumn<int>("cause");

@@ -91,6 +91,8 @@ private slots:
     void withoutDevicesNoPortIsListedOrOpened();
     void portNamesThatAreNoPort();
     void doctorFindsNoAdapterAndSendsNothing();
+    // Last: the rig's pty stays hung up once the cable was pulled out of it.
+    void unplugDuringTheVersionReplyMakesNoPrototype();
 
 private:
     Outcome runUnderWine(Scenario scenario, const QStringList& arguments)
@@ -151,6 +153,26 @@ void TestWineCtl::jsonShowsDsrReadThroughTheComponent()
         QVERIFY2(windows.out.contains(dsr), qPrintable(windows.out));
         QCOMPARE(windows.out, runOnLinux(scenario, {"status", "--json"}).out);
     }
+}
+
+// The cable pulled out in the middle of the version reply: the Windows serial component
+// notices the port gone, so no version is guessed from the reply that never came, nothing
+// more is sent, and the program says so as on Linux, with the same exit status. (The
+// device nodes stay registered here: the listing cannot tell.)
+void TestWineCtl::unplugDuringTheVersionReplyMakesNoPrototype()
+{
+    std::shared_ptr<sim::SimulatedCable> cable = cableFor(Scenario::Phase2OwnSupply);
+    cable->injectFault('V', sim::Fault::unplugAfter(2));
+    const sim::CableOnPort& port = m_wine.plug(cable);
+    const WineRig::Run run = m_wine.run("tarvo_k7_ctl.exe", {"--port", "COM1", "--json", "status"});
+    QVERIFY2(run.finished, run.err);
+    QCOMPARE(recordOf(port, run.exitCode, run.out, run.err, "COM1").commands, QStringLiteral("mI mV"));
+    QVERIFY2(run.out.contains("\"prototype\": null"), run.out);
+    QVERIFY2(run.out.contains("\"version\": null"), run.out);
+    QVERIFY2(run.out.contains("\"error\": \"The cable on COM1 was unplugged while the command ran: plug it in "
+                              "again, then run tarvo_k7_ctl status.\""),
+             run.out);
+    QCOMPARE(run.exitCode, 3);
 }
 
 void TestWineCtl::listShowsTheCablesPort()

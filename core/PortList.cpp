@@ -41,4 +41,9 @@ std::string portNameProblem(const std::string& name)
     return serialPortNameProblem(name);
 }
 
+bool serialPortPresent(const std::string& name)
+{
+    return ::serialPortPresent(name);
+}
+
 }  // namespace core

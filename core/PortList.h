@@ -19,4 +19,7 @@ std::string portNameOf(const std::string& entry);
 // Empty when `name` may name a serial port on this platform; otherwise why it cannot.
 std::string portNameProblem(const std::string& name);
 
+// Whether `name` is a serial port present here, on USB or not.
+bool serialPortPresent(const std::string& name);
+
 }  // namespace core

@@ -51,6 +51,35 @@ const std::string& verdictText(Verdict verdict)
     return notDetectedText;
 }
 
+const char* verdictCode(Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::NotDetected:
+        return "not-detected";
+    case Verdict::SupplyAlreadyOn:
+        return "already-on";
+    case Verdict::OwnSupplyPhase1:
+        return "own-supply-phase-1";
+    case Verdict::OwnSupplyPhase2:
+        return "own-supply-phase-2";
+    case Verdict::UnknownDevice:
+        return "unknown-device";
+    case Verdict::Unpowered:
+        return "unpowered";
+    case Verdict::PowersPhase2:
+        return "powers-phase-2";
+    case Verdict::PowersPhase1:
+        return "powers-phase-1";
+    case Verdict::PowerNotConfirmed:
+        return "power-not-confirmed";
+    case Verdict::ShortCircuit:
+        return "short-circuit";
+    case Verdict::RelayNotConnected:
+        return "relay-not-connected";
+    }
+    return "not-detected";
+}
+
 bool relayHasPower(Verdict verdict)
 {
     switch (verdict) {

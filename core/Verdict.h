@@ -24,6 +24,10 @@ inline constexpr Verdict lastVerdict = Verdict::RelayNotConnected;
 // The guidance text for the verdict, exactly as the user reads it.
 const std::string& verdictText(Verdict verdict);
 
+// The verdict as one word that scripts may rely on ("short-circuit", "already-on", ...):
+// it never changes with the wording of the text.
+const char* verdictCode(Verdict verdict);
+
 // Whether the relay has power once the run is over, so serial software can be used.
 bool relayHasPower(Verdict verdict);
 

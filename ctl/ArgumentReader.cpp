@@ -141,11 +141,14 @@ private:
             m_read.setting = word;
             return;
         }
-        if (m_read.helpCommand && isCommandWord(word))
-            return;  // "help supply": the one help covers every command
-        if (isCommandWord(word))
-            return complain("one command at a time: " + quoted(m_read.commandWord) + " and " + quoted(word) +
-                            " were given");
+        if (m_read.helpCommand && isCommandWord(word) && m_read.helpTopic.empty()) {
+            m_read.helpTopic = word;  // "help supply": supply's own help
+            return;
+        }
+        if (isCommandWord(word)) {
+            const std::string& first = m_read.helpTopic.empty() ? m_read.commandWord : m_read.helpTopic;
+            return complain("one command at a time: " + quoted(first) + " and " + quoted(word) + " were given");
+        }
         if (m_read.invocation.command == Command::Supply && !m_read.helpCommand)
             return complain("'supply' takes one setting; " + quoted(word) + " is one too many");
         complain(quoted(m_read.commandWord) + " takes no argument, not " + quoted(word));
@@ -181,10 +184,14 @@ private:
     }
 
     // A question is answered only on a line right so far: "--frob --help" is a mistake.
+    // "supply --help" asks for the help of the command given so far.
     void ask(Question question)
     {
-        if (m_read.problem.empty())
-            m_read.question = question;
+        if (!m_read.problem.empty())
+            return;
+        m_read.question = question;
+        if (question == Question::Help && m_read.commandGiven && m_read.helpTopic.empty())
+            m_read.helpTopic = m_read.commandWord;
     }
 
     const std::vector<std::string>& m_words;

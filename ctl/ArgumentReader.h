@@ -18,6 +18,8 @@ struct ArgumentsRead {
     Invocation invocation;         // command, port, json, probe and trace as read
     bool commandGiven = false;
     bool helpCommand = false;      // "help" stood where a command goes
+    std::string helpTopic;         // the command whose own help is asked for ("help supply",
+                                   // "supply --help"); empty: the whole help
     std::string commandWord;       // the command as written, for messages
     std::optional<std::string> setting;  // supply's setting, as written
     bool portGiven = false;

@@ -27,6 +27,16 @@ const std::string unconfirmedText =
     "The supply command reached the TARVO K7 cable, but its state could not be read back:\n"
     "the supply on pin 9 may be on. Check the cable, then run tarvo_k7_ctl status.";
 
+// What to do about a relay that has no power, which status only reads.
+const std::string activateHint =
+    "Connect the TARVO K7 cable to the Tarvo Rv60 relay, then run tarvo_k7_ctl activate to switch its supply on.";
+
+// The commands whose result is a verdict about the relay's power.
+bool givesVerdict(Command command)
+{
+    return command == Command::Status || command == Command::Activate;
+}
+
 // What the user reads when no port could be chosen.
 void reportNoChoice(Report& report, const PortChoice& choice)
 {
@@ -88,10 +98,13 @@ Report reportFor(const Invocation& invocation)
 void judgeDetected(Report& report, const Invocation& invocation)
 {
     const core::CableRun& run = *report.run;
-    if (invocation.command == Command::Status || invocation.command == Command::Activate) {
+    if (givesVerdict(invocation.command)) {
         const core::Verdict verdict = run.finalVerdict();
+        report.cableVerdict = verdict;
         report.verdict = core::verdictText(verdict);
         report.outcome = core::relayHasPower(verdict) ? Outcome::Ready : Outcome::NotReady;
+        if (verdict == core::Verdict::Unpowered)
+            report.detail = activateHint;
     } else {
         report.verdict = supplyText(run, invocation.command);
         report.outcome = Outcome::Ready;
@@ -102,7 +115,9 @@ void judgeDetected(Report& report, const Invocation& invocation)
     }
 }
 
-void judge(Report& report, const Invocation& invocation, std::optional<Outcome> failure, bool openDenied)
+// A run that failed gets no verdict text: the window's "not detected... Try an other COM
+// port" would contradict the failure's own message, which the caller adds.
+void judge(Report& report, const Invocation& invocation, std::optional<Outcome> failure)
 {
     const core::CableRun& run = *report.run;
     if (run.supplyUnconfirmed) {
@@ -122,8 +137,8 @@ void judge(Report& report, const Invocation& invocation, std::optional<Outcome> 
         return judgeDetected(report, invocation);
     if (run.notOffered)
         report.verdict = notOfferedText;
-    else
-        report.verdict = openDenied ? core::noPermissionText : core::notDetectedText;
+    if (report.outcome == Outcome::NotDetected && givesVerdict(invocation.command))
+        report.cableVerdict = core::Verdict::NotDetected;
 }
 
 // A failure the command line tells in its own words; an unconfirmed supply command and a
@@ -220,7 +235,9 @@ Report runCommand(const Invocation& invocation, std::ostream& progressOut)
     report = runOnChannel(invocation, choice.port, channel, progress);
     if (unpluggedDuring(report, choice, channel)) {
         report.outcome = Outcome::NotDetected;
-        report.verdict = core::notDetectedText;
+        report.verdict.clear();
+        if (givesVerdict(invocation.command))
+            report.cableVerdict = core::Verdict::NotDetected;
         report.error = unpluggedMessage(choice.port);
         // A version reply cut short by the unplug says nothing of the firmware: the run
         // did not tell this cable from a prototype.
@@ -246,7 +263,7 @@ Report runOnChannel(const Invocation& invocation, const std::string& port, core:
         progress.finish(report.verdict);
         return report;
     }
-    judge(report, invocation, failure, progress.openDenied());
+    judge(report, invocation, failure);
     if (explainsItsFailure(report))
         report.error = failureMessage({run, channel.openFailure(), progress.openFailure(), stopReason});
     progress.finish(report.verdict);

@@ -21,17 +21,12 @@ public:
     void concluded(core::Verdict verdict) override;
     void switchingSupplyOn() override;
     void switchingOffAgain() override;
-    void openFailed(const std::string& message, bool permissionDenied) override
-    {
-        m_openFailure = message;
-        m_openDenied = permissionDenied;
-    }
+    void openFailed(const std::string& message, bool /*permissionDenied*/) override { m_openFailure = message; }
 
     // The run is over and `result` is what the user reads: a verdict held back that
     // differs from it was a step after all.
     void finish(const std::string& result);
     const std::string& openFailure() const { return m_openFailure; }
-    bool openDenied() const { return m_openDenied; }
 
 private:
     void flushHeldVerdict();
@@ -40,7 +35,6 @@ private:
     std::ostream& m_out;
     std::optional<core::Verdict> m_held;
     std::string m_openFailure;
-    bool m_openDenied = false;
 };
 
 }  // namespace ctl

@@ -4,6 +4,7 @@
 #include "BlockingWaiting.h"
 #include "CommandChannel.h"
 #include "PortChoice.h"
+#include "PortList.h"
 
 namespace ctl {
 
@@ -43,6 +44,9 @@ std::string verdictOf(const DoctorReport& report)
     }
     if (!ready.empty())
         return "Ready to use: " + ready + ".";
+    if (!report.port.empty() && report.entries.empty() && core::serialPortPresent(report.port))
+        return report.port + " is a serial port, but not on USB: the TARVO K7 cable shows up as a USB serial "
+                             "port (see tarvo_k7_ctl list).";
     if (!report.port.empty() && report.entries.empty())
         return "No USB serial port " + report.port + " is present.";
     if (report.entries.empty())

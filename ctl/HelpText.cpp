@@ -1,10 +1,36 @@
 #include "HelpText.h"
 
 namespace ctl {
+namespace {
+// The words of the system the program runs on.
+#ifdef _WIN32
+constexpr const char* kDoctorLooksAt = R"(a missing driver, a port that does not
+                    open)";
+constexpr const char* kPortOption = R"(  -p, --port NAME   the cable's port, such as COM5 (run tarvo_k7_ctl.exe list
+                    to find it); default: the only USB serial port present.
+                    An empty NAME, or one that names no serial port on this
+                    system, is a usage error; list takes no --port
+)";
+constexpr const char* kJsonFields = ".";
+constexpr const char* kInterruptions = R"(Ctrl+C or Ctrl+Break (143 by closing the
+       console, a log-off or a shutdown))";
+#else
+constexpr const char* kDoctorLooksAt = R"(driver, programs holding it, access, the
+                    device rule)";
+constexpr const char* kPortOption = R"(  -p, --port NAME   the cable's port, ttyUSB0 or /dev/ttyUSB0 (Windows: COM5);
+                    default: the only USB serial port present. An empty NAME,
+                    or one that names no serial port on this system, is a
+                    usage error; list takes no --port
+)";
+constexpr const char* kJsonFields = R"(; man tarvo_k7_ctl lists
+the object's fields.)";
+constexpr const char* kInterruptions = "Ctrl+C (143 by SIGTERM, 129 by a hang-up)";
+#endif
+}  // namespace
 
 std::string helpText()
 {
-    return R"(Usage: tarvo_k7_ctl [--port NAME] [--json] COMMAND
+    return std::string(R"(Usage: tarvo_k7_ctl [--port NAME] [--json] COMMAND
 Gets a Tarvo Rv60 protection relay ready for serial work through the TARVO K7
 USB cable, without a window: finds the cable, identifies it, reads the supply it
 feeds on pin 9 and switches it on when the relay has no power of its own.
@@ -23,20 +49,15 @@ Commands:
                     default
   off               switch the supply off
   doctor [--probe]  say what stands between you and the cable on each USB
-                    serial adapter (driver, programs holding it, access, the
-                    device rule) and the fix; sends nothing to any port unless
+                    serial adapter ()") + kDoctorLooksAt + R"() and the fix; sends nothing to any port unless
                     --probe asks it to identify the cable on the free ports
-  help [COMMAND]    show this help, as --help does
+  help [COMMAND]    show the help of COMMAND, or this help, as --help does
 
 Options:
-  -p, --port NAME   the cable's port, ttyUSB0 or /dev/ttyUSB0 (Windows: COM5);
-                    default: the only USB serial port present. An empty NAME,
-                    or one that names no serial port on this system, is a
-                    usage error; list takes no --port
-  -j, --json        write the result as one JSON object on standard output
+)" + kPortOption + R"(  -j, --json        write the result as one JSON object on standard output
       --trace FILE  write every open and close, command, reply and line
                     change with its time (ms) to FILE, for support
-  -h, --help        show this help and exit
+  -h, --help        show this help and exit; after a command, its own help
   -V, --version     show the version and exit
 
 Options go before or after the command; -- ends them.
@@ -44,8 +65,7 @@ The verdict goes to standard output, the steps as they happen to standard
 error. A failure answers on standard output with what went wrong and what to do
 (a usage error: on standard error). Text that comes from a device is printed
 with its control characters escaped. With --json, every failure (exit status 2
-and above) fills the "error" field with that answer; man tarvo_k7_ctl lists
-the object's fields.
+and above) fills the "error" field with that answer)" + kJsonFields + R"(
 The port is open only while a command runs. Before a supply command
 (supply, reset, store-default, off) the program checks that a TARVO K7 answers
 on the port, and sends nothing more when none does.
@@ -73,7 +93,7 @@ Exit status:
   7    supply 4.5 to 10.4 was carried out, but the supply reads back off or
        below the setting's threshold (4.0, 5.0, 5.2, 7.0 or 9.0 V): the
        setting is not delivered (a short circuit?)
-  130  interrupted by Ctrl+C (143 by SIGTERM, 129 by a hang-up): before a
+  130  interrupted by )" + kInterruptions + R"(: before a
        supply command went out, the command stops at its next step and sends
        nothing more; after one, it runs to its end first. The port is closed,
        and the program says in what state it left the supply

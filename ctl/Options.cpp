@@ -1,6 +1,7 @@
 #include "Options.h"
 
 #include "ArgumentReader.h"
+#include "CommandHelp.h"
 #include "HelpText.h"
 #include "Outcome.h"
 #include "PortList.h"
@@ -12,6 +13,12 @@
 namespace ctl {
 
 namespace {
+
+// The help the line asks for: one command's, or the whole program's.
+std::string helpFor(const ArgumentsRead& read)
+{
+    return read.helpTopic.empty() ? helpText() : commandHelpText(read.helpTopic);
+}
 
 CommandLine usageError(CommandLine line, const std::string& what)
 {
@@ -55,13 +62,13 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
     CommandLine line;
     line.json = read.invocation.json;
     if (read.question != Question::None) {
-        std::cout << (read.question == Question::Help ? helpText() : versionText() + "\n");
+        std::cout << (read.question == Question::Help ? helpFor(read) : versionText() + "\n");
         return line;
     }
     if (!read.problem.empty())
         return usageError(std::move(line), read.problem);
     if (read.helpCommand) {
-        std::cout << helpText();
+        std::cout << helpFor(read);
         return line;
     }
     if (const std::string problem = meaningProblem(read); !problem.empty())

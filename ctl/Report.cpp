@@ -124,9 +124,9 @@ void writeText(const Report& report, std::ostream& out, std::ostream& err)
     const std::string& answer = errorIsTheAnswer ? report.error : report.verdict;
     if (!answer.empty())
         out << terminalSafe(plainLines(answer)) << '\n';
-    out.flush();
     if (!report.detail.empty())
-        err << terminalSafe(report.detail) << '\n';
+        out << terminalSafe(report.detail) << '\n';
+    out.flush();
     if (!report.error.empty() && !errorIsTheAnswer)
         err << terminalSafe(report.error) << '\n';
     if (report.run && report.run->identified)
@@ -155,6 +155,8 @@ void writeJson(const Report& report, std::ostream& out)
     object["voltage"] = orNull(measuredVolts(report));
     object["dsr"] = report.run ? orNull(report.run->dsr) : nullptr;
     object["verdict"] = textOrNull(plainVerdict(report.verdict));
+    object["verdict_code"] = report.cableVerdict ? nlohmann::ordered_json(core::verdictCode(*report.cableVerdict))
+                                                 : nlohmann::ordered_json(nullptr);
     object["outcome"] = report.outcome ? nlohmann::ordered_json(outcomeName(*report.outcome)) : nullptr;
     object["exit_status"] = exitStatusOf(report);
     object["error"] = textOrNull(plainVerdict(failureReason(report)));

@@ -43,6 +43,13 @@ bool isWindowsPortName(const std::string& name)
     return true;
 }
 
+// The name without a leading "/dev/".
+std::string bareName(const std::string& name)
+{
+    const std::string devPrefix = "/dev/";
+    return name.compare(0, devPrefix.size(), devPrefix) == 0 ? name.substr(devPrefix.size()) : name;
+}
+
 }  // namespace
 
 std::string serialPortNameProblem(const std::string& name)
@@ -50,8 +57,7 @@ std::string serialPortNameProblem(const std::string& name)
     if (name.empty())
         return std::string("no port name given; ") + kExample;
     const std::string devPrefix = "/dev/";
-    const bool isPath = name.compare(0, devPrefix.size(), devPrefix) == 0;
-    const std::string bare = isPath ? name.substr(devPrefix.size()) : name;
+    const std::string bare = bareName(name);
     if (!isPlainName(bare))
         return std::string("not a serial port; ") + kExample;
     if (isWindowsPortName(bare) && !exists(devPrefix + bare))
@@ -63,4 +69,11 @@ std::string serialPortNameProblem(const std::string& name)
     if (exists(devPrefix + bare))
         return std::string("not a serial port; ") + kExample;
     return {};  // not present (unplugged): the open says so
+}
+
+// A tty with a device behind it in sysfs, as the port list and the name check see one.
+bool serialPortPresent(const std::string& name)
+{
+    const std::string bare = bareName(name);
+    return isPlainName(bare) && exists("/sys/class/tty/" + bare + "/device");
 }

@@ -75,6 +75,9 @@ inline constexpr DesignRect supplyOptionRect(int index)
 // Status panels, left to right, with their widths.
 enum StatusPanel { portPanel = 0, linkPanel, powerPanel, voltagePanel, identityPanel, statusPanelCount };
 inline constexpr int statusPanelWidths[statusPanelCount] = {50, 90, 65, 42, 50};
+// What each panel is about: its tool tip, as the Linux window's panel descriptions.
+inline constexpr const wchar_t* statusPanelMeanings[statusPanelCount] = {
+    L"Serial port", L"Link to the relay", L"Cable supply", L"Voltage on pin 9", L"Cable identity"};
 
 inline constexpr const wchar_t* windowTitle = L"USB <> Tarvo Rv60, rev 1.01";
 inline constexpr const wchar_t* placeholderEntry = L"Select COM Port...";

@@ -34,13 +34,16 @@ std::wstring withoutAccelerator(std::wstring caption)
     return caption;
 }
 
-// A control that loses the focus as it is disabled hands it on, so the keyboard keeps
-// working in the window.
-void enableControl(HWND control, bool enabled)
+// The guidance text is read-only: Tab, Enter and Escape go on to the window's keyboard
+// handling as in a dialog, while the arrows still move through the text.
+LRESULT CALLBACK passDialogKeysOn(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR)
 {
-    if (!enabled && GetFocus() == control)
-        SendMessageW(GetParent(control), WM_NEXTDLGCTL, 0, FALSE);
-    EnableWindow(control, enabled);
+    if (message == WM_NCDESTROY)
+        RemoveWindowSubclass(control, passDialogKeysOn, id);
+    const LRESULT result = DefSubclassProc(control, message, wParam, lParam);
+    if (message == WM_GETDLGCODE)
+        return result & ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
+    return result;
 }
 
 int textWidth(HWND control, HFONT font, const std::wstring& text)
@@ -98,6 +101,8 @@ bool MainFrame::create(int showCommand)
 
     ShowWindow(m_window, showCommand);
     UpdateWindow(m_window);
+    if (!focusedControl())
+        restoreFocus();
     m_shown = true;
     m_events.shown();
     return true;
@@ -107,7 +112,9 @@ bool MainFrame::create(int showCommand)
 // screen reader names the list by it.
 void MainFrame::createControls()
 {
-    constexpr DWORD button = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+    // Each button is a group of its own, so that the arrow keys walk only the supply options
+    // (and the port list's lines) and never land on a label.
+    constexpr DWORD button = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON;
     m_toolTips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_window, nullptr,
                                  m_instance, nullptr);
@@ -118,7 +125,7 @@ void MainFrame::createControls()
             addToolTip(control, design.toolTip);
     }
 
-    HWND group = createControl(WC_BUTTONW, supplyGroupTitle, WS_CHILD | BS_GROUPBOX, supplyGroupId);
+    HWND group = createControl(WC_BUTTONW, supplyGroupTitle, WS_CHILD | WS_GROUP | BS_GROUPBOX, supplyGroupId);
     addToolTip(group, supplyGroupToolTip);
     for (int i = 0; i < supplyOptionCount; ++i) {
         const DWORD firstOfGroup = i == 0 ? WS_GROUP | WS_TABSTOP : 0;
@@ -134,10 +141,15 @@ void MainFrame::createControls()
                       | LBS_NOINTEGRALHEIGHT,
                   portListId);
     createControl(WC_BUTTONW, powerOffButton.caption, button, powerOffId);
-    createControl(WC_EDITW, nullptr,
-                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_CENTER | ES_AUTOVSCROLL,
-                  guidanceId);
-    createControl(STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | CCS_BOTTOM, statusBarId);
+    HWND guidance = createControl(
+        WC_EDITW, nullptr,
+        WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | ES_MULTILINE | ES_READONLY | ES_CENTER | ES_AUTOVSCROLL,
+        guidanceId);
+    SetWindowSubclass(guidance, passDialogKeysOn, 0, 0);
+    HWND bar = createControl(STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | WS_GROUP | CCS_BOTTOM, statusBarId);
+    // One tool per panel; their places follow the panels' (layoutStatusPanels).
+    for (int i = 0; i < statusPanelCount; ++i)
+        addToolTip(bar, UINT_PTR(i), 0, statusPanelMeanings[i]);
 }
 
 HWND MainFrame::createControl(const wchar_t* className, const wchar_t* text, DWORD style, ControlId id)
@@ -148,11 +160,17 @@ HWND MainFrame::createControl(const wchar_t* className, const wchar_t* text, DWO
 
 void MainFrame::addToolTip(HWND control, const wchar_t* text)
 {
+    addToolTip(m_window, reinterpret_cast<UINT_PTR>(control), TTF_IDISHWND, text);
+}
+
+// The tool tip control watches the mouse over `owner` itself (TTF_SUBCLASS).
+void MainFrame::addToolTip(HWND owner, UINT_PTR toolId, UINT flags, const wchar_t* text)
+{
     TOOLINFOW tool{};
     tool.cbSize = sizeof tool;
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    tool.hwnd = m_window;
-    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.uFlags = flags | TTF_SUBCLASS;
+    tool.hwnd = owner;
+    tool.uId = toolId;
     tool.lpszText = const_cast<wchar_t*>(text);
     SendMessageW(m_toolTips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
@@ -218,6 +236,14 @@ void MainFrame::layoutStatusPanels()
         rightEdges[i] = i + 1 == statusPanelCount ? -1 : edge;
     }
     SendMessageW(bar, SB_SETPARTS, statusPanelCount, reinterpret_cast<LPARAM>(rightEdges));
+    for (int i = 0; i < statusPanelCount; ++i) {
+        TOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.hwnd = bar;
+        tool.uId = UINT_PTR(i);
+        SendMessageW(bar, SB_GETRECT, WPARAM(i), reinterpret_cast<LPARAM>(&tool.rect));
+        SendMessageW(m_toolTips, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
 }
 
 SIZE MainFrame::designOuterSize() const
@@ -234,7 +260,22 @@ bool MainFrame::takeKeyboardMessage(MSG& message)
         return false;
     if (m_accelerators && TranslateAcceleratorW(m_window, m_accelerators, &message))
         return true;
+    if (message.message == WM_KEYDOWN && supplyChoice() < 0 && isSupplyOption(message.hwnd)) {
+        // With no option checked the arrows only move along the options, where the dialog's
+        // handling would click the next one and set its supply; Space sets it.
+        const WPARAM key = message.wParam;
+        if (key == VK_UP || key == VK_LEFT || key == VK_DOWN || key == VK_RIGHT) {
+            moveFocus(GetNextDlgGroupItem(m_window, message.hwnd, key == VK_UP || key == VK_LEFT));
+            return true;
+        }
+    }
     return IsDialogMessageW(m_window, &message);
+}
+
+bool MainFrame::isSupplyOption(HWND control) const
+{
+    const int id = GetDlgCtrlID(control);
+    return IsChild(m_window, control) && id >= firstSupplyOptionId && id < firstSupplyOptionId + supplyOptionCount;
 }
 
 LRESULT CALLBACK MainFrame::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -286,6 +327,24 @@ LRESULT MainFrame::handle(UINT message, WPARAM wParam, LPARAM lParam)
                      SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
+    case WM_NEXTDLGCTL:
+        // The dialog's way of moving the focus, which the keyboard handling (Tab) and this
+        // window's own code send: a control, or the next or previous in the Tab order.
+        moveFocus(LOWORD(lParam) ? reinterpret_cast<HWND>(wParam)
+                                 : GetNextDlgTabItem(m_window, focusedControl(), wParam != 0));
+        return 0;
+    case WM_ACTIVATE:
+        // As a dialog does: the control that had the focus gets it back with the window.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            if (HWND focused = focusedControl())
+                m_lastFocus = focused;
+        } else if (!HIWORD(wParam)) {
+            restoreFocus();
+        }
+        return 0;
+    case WM_SETFOCUS:
+        restoreFocus();
+        return 0;
     case WM_CLOSE:
         m_events.closeAsked();
         return 0;
@@ -326,7 +385,10 @@ void MainFrame::onCommand(int id, int notification)
     if (notification != BN_CLICKED)
         return;
     if (id >= firstSupplyOptionId && id < firstSupplyOptionId + supplyOptionCount) {
-        m_events.supplyChoiceClicked(id - firstSupplyOptionId);
+        // A click checks the option before it tells; an unchecked option that reports a
+        // click is one that only got the focus (Windows' radio buttons do so), not a choice.
+        if (IsDlgButtonChecked(m_window, id) == BST_CHECKED)
+            m_events.supplyChoiceClicked(id - firstSupplyOptionId);
         return;
     }
     switch (id) {
@@ -431,20 +493,63 @@ int MainFrame::supplyChoice() const
     return -1;
 }
 
+// Tab enters the options at the checked one, or at the first when none is.
 void MainFrame::setSupplyChoice(int item)
 {
-    for (int i = 0; i < supplyOptionCount; ++i)
-        CheckDlgButton(m_window, firstSupplyOptionId + i, i == item ? BST_CHECKED : BST_UNCHECKED);
+    for (int i = 0; i < supplyOptionCount; ++i) {
+        HWND option = GetDlgItem(m_window, firstSupplyOptionId + i);
+        SendMessageW(option, BM_SETCHECK, i == item ? BST_CHECKED : BST_UNCHECKED, 0);
+        const LONG_PTR style = GetWindowLongPtrW(option, GWL_STYLE);
+        const bool tabStop = i == std::max(item, 0);
+        SetWindowLongPtrW(option, GWL_STYLE, tabStop ? style | WS_TABSTOP : style & ~LONG_PTR(WS_TABSTOP));
+    }
 }
 
 void MainFrame::enable(ControlId control, bool enabled)
 {
     if (control == supplyGroupId) {
         for (int i = 0; i <= supplyOptionCount; ++i)
-            enableControl(GetDlgItem(m_window, supplyGroupId + i), enabled);
+            enableKeepingFocusHarmless(GetDlgItem(m_window, supplyGroupId + i), enabled);
         return;
     }
-    enableControl(GetDlgItem(m_window, control), enabled);
+    enableKeepingFocusHarmless(GetDlgItem(m_window, control), enabled);
+}
+
+// A control that disables itself while it has the focus would hand it on along the Tab
+// order, to Exit after Activate: one stray Space would then close the window and switch the
+// relay off. The port list takes the focus instead.
+void MainFrame::enableKeepingFocusHarmless(HWND control, bool enabled)
+{
+    if (!enabled && GetFocus() == control)
+        moveFocus(GetDlgItem(m_window, portListId));
+    EnableWindow(control, enabled);
+}
+
+HWND MainFrame::focusedControl() const
+{
+    HWND focused = GetFocus();
+    return focused && IsChild(m_window, focused) ? focused : nullptr;
+}
+
+// An edit reached from the keyboard shows its whole text selected, as in a dialog.
+void MainFrame::moveFocus(HWND control)
+{
+    if (!control || !IsChild(m_window, control))
+        return;
+    if (SendMessageW(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
+        SendMessageW(control, EM_SETSEL, 0, -1);
+    SetFocus(control);
+}
+
+// Back to the control that had the focus, or the first in the Tab order when that one can
+// take it no more.
+void MainFrame::restoreFocus()
+{
+    HWND control = m_lastFocus;
+    if (!control || !IsWindow(control) || !IsWindowVisible(control) || !IsWindowEnabled(control))
+        control = GetNextDlgTabItem(m_window, nullptr, FALSE);
+    if (control)
+        SetFocus(control);
 }
 
 bool MainFrame::isEnabled(ControlId control) const

@@ -66,6 +66,12 @@ private:
     void createControls();
     HWND createControl(const wchar_t* className, const wchar_t* text, DWORD style, ControlId id);
     void addToolTip(HWND control, const wchar_t* text);
+    void addToolTip(HWND owner, UINT_PTR toolId, UINT flags, const wchar_t* text);
+    void enableKeepingFocusHarmless(HWND control, bool enabled);
+    HWND focusedControl() const;  // the control of this window that has the focus, or null
+    bool isSupplyOption(HWND control) const;
+    void moveFocus(HWND control);
+    void restoreFocus();
     void applyDpi(UINT dpi);
     void layoutControls();
     void placeControl(ControlId id, const DesignRect& rect, bool widenToText);
@@ -78,6 +84,7 @@ private:
     WindowEvents& m_events;
     HWND m_window = nullptr;
     HWND m_toolTips = nullptr;
+    HWND m_lastFocus = nullptr;  // the control that had the focus when the window was left
     HFONT m_font = nullptr;
     HACCEL m_accelerators = nullptr;
     UINT m_dpi = designDpi;

@@ -36,8 +36,6 @@ QString notDelivered(const QString& setting, const QString& readBack)
            " on pin 9: the setting is not delivered (short circuit?). Check what is connected to pin 9; "
            "tarvo_k7_ctl off switches the supply off.\n";
 }
-// The window's text for all of them, which JSON keeps as the verdict.
-const QString windowNotDetected = "TARVO K7 cable not detected on USB port.\nTry an other COM port...";
 
 QString heldByThisTest()
 {
@@ -129,6 +127,8 @@ class CtlTest : public QObject {
     Q_OBJECT
 private slots:
     void helpAndVersion();
+    void commandHelp_data();
+    void commandHelp();
     void manPageSections();
     void usageErrors_data();
     void usageErrors();
@@ -137,6 +137,8 @@ private slots:
     void json();
     void jsonValues_data();
     void jsonValues();
+    void verdictCodes_data();
+    void verdictCodes();
     void progressReadsAsProgress();
     void failuresInBothOutputModes_data();
     void failuresInBothOutputModes();
@@ -177,8 +179,8 @@ void CtlTest::helpAndVersion()
         QVERIFY2(help.out.contains(mentioned), mentioned);
 
     // The help command and a question met before any mistake answer alike.
-    for (const QStringList& asked : {QStringList{"help"}, QStringList{"help", "supply"}, QStringList{"--json", "help"},
-                                     QStringList{"status", "--help", "--frob"}, QStringList{"-jh"}}) {
+    for (const QStringList& asked : {QStringList{"help"}, QStringList{"--json", "help"},
+                                     QStringList{"--help", "status", "--frob"}, QStringList{"-jh"}}) {
         const CtlResult same = rig.run(asked);
         QVERIFY2(same.exitCode == 0 && same.out == help.out && same.err.isEmpty(), qPrintable(asked.join(' ')));
     }
@@ -186,6 +188,69 @@ void CtlTest::helpAndVersion()
     const CtlResult version = rig.run({"--version"});
     QCOMPARE(version.exitCode, 0);
     QCOMPARE(version.out, QStringLiteral("tarvo_k7_ctl 1.01\n"));
+}
+
+void CtlTest::commandHelp_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("usage");       // the help's first line
+    QTest::addColumn<QString>("exitStatus");  // a line of its exit statuses
+    QTest::addColumn<QStringList>("options"); // the options it lists, --help aside
+
+    const QStringList cableOptions = {"--port NAME", "--json", "--trace FILE"};
+    QTest::newRow("list") << "list" << "Usage: tarvo_k7_ctl [--json] list"
+                          << "  3    no USB serial port is present\n" << QStringList{"--json", "--trace FILE"};
+    QTest::newRow("status") << "status" << "Usage: tarvo_k7_ctl [--port NAME] [--json] status"
+                            << "  1    the cable answered, but the relay has no power" << cableOptions;
+    QTest::newRow("activate") << "activate" << "Usage: tarvo_k7_ctl [--port NAME] [--json] activate"
+                              << "  5    the supply was switched on and a step failed" << cableOptions;
+    QTest::newRow("supply") << "supply" << "Usage: tarvo_k7_ctl [--port NAME] [--json] supply SETTING"
+                            << "  7    a voltage was set, but the supply reads back off" << cableOptions;
+    QTest::newRow("reset") << "reset" << "Usage: tarvo_k7_ctl [--port NAME] [--json] reset"
+                           << "  0    the supply was reset and read back\n" << cableOptions;
+    QTest::newRow("store-default") << "store-default" << "Usage: tarvo_k7_ctl [--port NAME] [--json] store-default"
+                                   << "  1    the cable does not offer it (prototype firmware)" << cableOptions;
+    QTest::newRow("off") << "off" << "Usage: tarvo_k7_ctl [--port NAME] [--json] off"
+                         << "  0    the supply was switched off and read back\n" << cableOptions;
+    QTest::newRow("doctor") << "doctor" << "Usage: tarvo_k7_ctl [--port NAME] [--json] doctor [--probe]"
+                            << "  0    a port is ready to use\n" << cableOptions + QStringList{"--probe"};
+    QTest::newRow("help") << "help" << "Usage: tarvo_k7_ctl help [COMMAND]" << "  0    the help was shown\n"
+                          << QStringList{};
+}
+
+// help COMMAND and COMMAND --help give that command's own help, not the whole one: its usage
+// line, what it does, its options and exit statuses. Nothing is opened.
+void CtlTest::commandHelp()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, usage);
+    QFETCH(QString, exitStatus);
+    QFETCH(QStringList, options);
+
+    CtlRig rig;
+    rig.plugCable();
+    const QString whole = rig.run({"--help"}).out;
+    const CtlResult help = rig.run({"help", command});
+    QCOMPARE(help.exitCode, 0);
+    QCOMPARE(help.err, QString());
+    QVERIFY2(help.out.startsWith(usage + "\n"), qPrintable(help.out));
+    QVERIFY2(help.out != whole && help.out.size() < whole.size() / 2, qPrintable(help.out));
+    const qsizetype optionsAt = help.out.indexOf("\nOptions:\n");
+    const qsizetype statusesAt = help.out.indexOf("\nExit status:\n");
+    QVERIFY2(optionsAt > usage.size() + 1 && statusesAt > optionsAt, qPrintable(help.out));  // what it does first
+    QVERIFY2(help.out.indexOf(exitStatus) > statusesAt, qPrintable(exitStatus));
+    QCOMPARE(help.out.count(QRegularExpression("\n {2}(-\\w, |    )--")), options.size() + 1);
+    for (const QString& option : options + QStringList{"--help"})
+        QVERIFY2(help.out.contains(QRegularExpression("\n {2}(-\\w, |    )" + QRegularExpression::escape(option) + " ")),
+                 qPrintable(option));
+
+    // The same help however it is asked for; a question before any mistake is answered.
+    for (const QStringList& asked : {QStringList{command, "--help"}, QStringList{"help", command, "--json"},
+                                     QStringList{command, "-h", "--frob"}}) {
+        const CtlResult same = rig.run(asked);
+        QVERIFY2(same.exitCode == 0 && same.out == help.out && same.err.isEmpty(), qPrintable(asked.join(' ')));
+    }
+    QVERIFY(rig.commands().isEmpty());
 }
 
 // The exit statuses, the last block of --help, get the man page's own section for them,
@@ -203,6 +268,8 @@ void CtlTest::manPageSections()
     QVERIFY2(options > 0 && exitStatus > options && files > exitStatus, qPrintable(page));
     const qsizetype lastStatus = page.indexOf(QLatin1String("\n.TP\n130\ninterrupted by Ctrl+C"));
     QVERIFY(lastStatus > exitStatus && lastStatus < files);
+    const qsizetype unplugged = page.indexOf(QLatin1String("or the cable was unplugged while the"));
+    QVERIFY2(unplugged > exitStatus && unplugged < page.indexOf(QLatin1String("\n.TP\n4\n")), qPrintable(page));
     QVERIFY(!page.contains(QLatin1String("Exit status:")));
 #else
     QSKIP("this build makes no man page (help2man not found, or a cross build)");
@@ -232,6 +299,8 @@ void CtlTest::usageErrors_data()
     QTest::newRow("two commands") << QStringList{"status", "activate"}
                                   << "one command at a time: 'status' and 'activate' were given" << false;
     QTest::newRow("stray argument") << QStringList{"status", "x"} << "'status' takes no argument, not 'x'" << false;
+    QTest::newRow("help for two commands") << QStringList{"help", "status", "activate"}
+                                           << "one command at a time: 'status' and 'activate' were given" << false;
     QTest::newRow("stray argument after help") << QStringList{"help", "x"} << "'help' takes no argument, not 'x'"
                                                << false;
     QTest::newRow("supply without a setting") << QStringList{"supply"}
@@ -311,7 +380,10 @@ void CtlTest::commands_data()
         << "TARVO K7 USB Cable already delivers power\nSerial software can be used.\n" << 0;
     QTest::newRow("status, unpowered relay: nothing switched")
         << QStringList{"status"} << Scenario::Phase2Unpowered << "" << "mI mV mA mU"
-        << "Cable not connected or unpowered device connected\n" << 1;
+        << "Cable not connected or unpowered device connected\n"
+           "Connect the TARVO K7 cable to the Tarvo Rv60 relay, then run tarvo_k7_ctl activate to switch its supply "
+           "on.\n"
+        << 1;
     QTest::newRow("activate, unpowered phase 2 relay")
         << QStringList{"activate"} << Scenario::Phase2Unpowered << "" << "mI mV mA mU m9 mA mU" << powersPhase2 << 0;
     QTest::newRow("activate, relay with its own supply")
@@ -506,8 +578,8 @@ void CtlTest::jsonValues()
     QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(result.out));
 
     const QStringList fields = {"command", "setting", "port",    "ports",   "identity", "version",     "prototype",
-                                "supply",  "voltage", "dsr",     "verdict", "outcome",  "exit_status", "error",
-                                "interrupted"};
+                                "supply",  "voltage", "dsr",     "verdict", "verdict_code", "outcome",  "exit_status",
+                                "error", "interrupted"};
     QStringList keys = object.keys();
     QStringList sortedFields = fields;
     keys.sort();
@@ -517,6 +589,88 @@ void CtlTest::jsonValues()
     QVERIFY2(!wanted.isEmpty(), qPrintable(expected));
     for (auto field = wanted.begin(); field != wanted.end(); ++field)
         QVERIFY2(object[field.key()] == field.value(), qPrintable(field.key() + ": " + result.out));
+}
+
+void CtlTest::verdictCodes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Scenario>("scenario");
+    QTest::addColumn<int>("dsrOnAt");       // DSR is forced on once the cable has this many commands; 0: never
+    QTest::addColumn<QString>("code");      // "verdict_code"; empty: null
+    QTest::addColumn<QString>("verdict");   // "verdict"; empty: null
+    QTest::addColumn<QString>("error");     // "error"; empty: null
+    QTest::addColumn<QString>("outcome");
+
+    const QString serialSoftware = "\nSerial software can be used.";
+    const QString ownSupply = " with auxiliary supply powered";
+    const QString notActivated = "\nTARVO K7 power not activated." + serialSoftware;
+    QTest::newRow("status, supply already on") << QStringList{"status"} << Scenario::SupplyAlreadyOn << 0 << "already-on"
+        << "TARVO K7 USB Cable already delivers power" + serialSoftware << "" << "ready";
+    QTest::newRow("status, phase 1 with its own supply") << QStringList{"status"} << Scenario::Phase1OwnSupply << 0
+        << "own-supply-phase-1" << "Tarvo Rv60 phase 1" + ownSupply + " detected" + notActivated << "" << "ready";
+    QTest::newRow("status, phase 2 with its own supply") << QStringList{"status"} << Scenario::Phase2OwnSupply << 0
+        << "own-supply-phase-2" << "Tarvo Rv60 phase 2" + ownSupply + notActivated << "" << "ready";
+    QTest::newRow("status, unknown device") << QStringList{"status"} << Scenario::OwnSupplyAt3_0 << 0
+        << "unknown-device" << "Unknown device connected" << "" << "not-ready";
+    QTest::newRow("status, unpowered relay") << QStringList{"status"} << Scenario::Phase2Unpowered << 0 << "unpowered"
+        << "Cable not connected or unpowered device connected" << "" << "not-ready";
+    QTest::newRow("activate, powers phase 2") << QStringList{"activate"} << Scenario::Phase2Unpowered << 0
+        << "powers-phase-2" << "TARVO K7 Cable powers Tarvo Rv60 Phase 2 Relay" + serialSoftware << "" << "ready";
+    QTest::newRow("activate, powers phase 1") << QStringList{"activate"} << Scenario::Phase1Unpowered << 0
+        << "powers-phase-1" << "TARVO K7 Cable powers Tarvo Rv60 Phase 1 Relay" + serialSoftware << "" << "ready";
+    QTest::newRow("activate, short circuit") << QStringList{"activate"} << Scenario::ShortCircuit << 0
+        << "short-circuit" << "Short Circuit on USB Cable or internal default" << "" << "not-ready";
+    QTest::newRow("activate, nothing on the cable") << QStringList{"activate"} << Scenario::NothingConnected << 0
+        << "relay-not-connected" << "TARVO K7 Cable not connected to Rv60 Relay... Please connect and retry" << ""
+        << "not-ready";
+    // 3.0 V without DSR after "m9", DSR on after the reset ("mR", the 9th command): neither
+    // a short circuit nor a missing relay, no verdict beyond the attempt.
+    QTest::newRow("activate, power not confirmed") << QStringList{"activate"} << Scenario::PoweredAt3_0WithoutDsr << 9
+        << "power-not-confirmed" << "Activate TARVO K7 Power..." << "" << "not-ready";
+    // No cable found or its status unreadable: the word says so, and the failure's own
+    // message takes the place of the window's text, which would send the user elsewhere.
+    QTest::newRow("status, nothing answers") << QStringList{"status"} << Scenario::SilentCable << 0 << "not-detected"
+        << "" << noAnswer.chopped(1) << "not-detected";
+    QTest::newRow("status, status unreadable") << QStringList{"status"} << Scenario::StateReplyTooShort << 0
+        << "not-detected" << "" << statusUnreadable.chopped(1) << "not-detected";
+    QTest::newRow("activate, status unreadable after the fallback") << QStringList{"activate"}
+        << Scenario::StatusAfterResetFailsToo << 0 << "not-detected" << "" << statusUnreadable.chopped(1)
+        << "not-detected";
+    // No verdict of the relay's power: a supply command's result, a prototype's store-default.
+    QTest::newRow("supply 10.4") << QStringList{"supply", "10.4"} << Scenario::NothingConnected << 0 << ""
+        << "Power ON, 10.4V on pin 9" << "" << "ready";
+    QTest::newRow("store-default, prototype firmware") << QStringList{"store-default"} << Scenario::PrototypeFirmware
+        << 0 << "" << "This TARVO K7 cable gives no firmware version (prototype): storing the power-up default is "
+                      "not offered." << "" << "not-ready";
+}
+
+// Each verdict as a word of its own beside its text; a failure's error never beside a text
+// that says something else.
+void CtlTest::verdictCodes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Scenario, scenario);
+    QFETCH(int, dsrOnAt);
+    QFETCH(QString, code);
+    QFETCH(QString, verdict);
+    QFETCH(QString, error);
+    QFETCH(QString, outcome);
+
+    CtlRig rig;
+    sim::CableOnPort& port = rig.plugCable();
+    scenarios::setUp(rig.cable(), scenario);
+    const CtlResult result = rig.run(arguments + QStringList{"--json"}, [&](QProcess&) {
+        if (dsrOnAt > 0) {
+            QVERIFY(port.waitForCommands(std::size_t(dsrOnAt), std::chrono::seconds(10)));
+            port.setDsr(true);
+        }
+    });
+    const QJsonObject object = QJsonDocument::fromJson(result.out.toUtf8()).object();
+    const auto textOrNull = [](const QString& text) { return text.isEmpty() ? QJsonValue() : QJsonValue(text); };
+    QCOMPARE(object["verdict_code"], textOrNull(code));
+    QCOMPARE(object["verdict"], textOrNull(verdict));
+    QCOMPARE(object["error"], textOrNull(error));
+    QCOMPARE(object["outcome"].toString(), outcome);
 }
 
 // A normal Activate that switches the supply on: each step as progress, no alarm among them.
@@ -606,11 +760,14 @@ void CtlTest::failuresInBothOutputModes()
     QFETCH(QString, outcome);
     QFETCH(QString, message);
 
+    QString textAnswer;
     for (const bool json : {false, true}) {
         CtlRig rig;
         const std::unique_ptr<PortLock> otherProgram = setUpFailure(rig, situation);
         const CtlResult result = rig.run(json ? arguments + QStringList{"--json"} : arguments);
         const char* mode = json ? "json" : "text";
+        // The window's text sends the user to another port: never beside the failure's own.
+        QVERIFY2(!result.out.contains("Try an other COM port"), qPrintable(result.out));
         QVERIFY2(result.exitStatus == QProcess::NormalExit, mode);
         QVERIFY2(result.exitCode == exitCode, qPrintable(QString("%1: exit %2").arg(mode).arg(result.exitCode)));
         if (rig.ports.count("ttyUSB0")) {
@@ -619,8 +776,12 @@ void CtlTest::failuresInBothOutputModes()
                 QVERIFY(rig.cable().lineChanges().empty());
         }
         if (!json) {
-            if (message.isEmpty()) {
+            textAnswer = result.out;
+            if (outcome == "usage") {
                 QVERIFY(!result.err.isEmpty());  // why, on standard error
+                QCOMPARE(result.out, QString());
+            } else if (message.isEmpty()) {
+                QVERIFY(!result.out.isEmpty());  // the answer, on standard output
             } else {
                 QCOMPARE(result.out, message);
                 QVERIFY2(!result.err.contains(message), qPrintable(result.err));  // said once
@@ -634,8 +795,10 @@ void CtlTest::failuresInBothOutputModes()
         QVERIFY2(!object["error"].toString().isEmpty(), qPrintable(result.out));
         if (!message.isEmpty())
             QCOMPARE(object["error"].toString() + "\n", message);
+        if (outcome != "usage")  // the text mode's answer says the same
+            QVERIFY2(textAnswer.contains(object["error"].toString()), qPrintable(textAnswer));
         if (outcome == "not-detected" && !expectedCommands.isEmpty())
-            QCOMPARE(object["verdict"].toString(), windowNotDetected);
+            QVERIFY2(object["verdict"].isNull(), qPrintable(result.out));
         QCOMPARE(object["outcome"].toString(), outcome);
         QCOMPARE(object["exit_status"].toInt(), exitCode);
         QVERIFY(object["supply"].isNull());
@@ -721,17 +884,16 @@ void CtlTest::portChoice_data()
     QTest::addColumn<QString>("errContains");
     QTest::addColumn<QString>("talkedTo");  // the port whose cable got "mI", or empty
 
-    QTest::newRow("none present") << 0 << QStringList{"status"} << 3
-                                  << "Please connect a TARVO K7 USB cable to an USB port...\n"
-                                  << "No USB serial port is present." << "";
-    QTest::newRow("none present: list says so") << 0 << QStringList{"list"} << 3
-                                                << "Please connect a TARVO K7 USB cable to an USB port...\n"
-                                                << "--port NAME" << "";
+    // No port chosen: the whole answer on standard output, nothing on standard error.
+    const QString nonePresent = "Please connect a TARVO K7 USB cable to an USB port...\n"
+                                "No USB serial port is present. A port that is not listed can be named with --port NAME.\n";
+    QTest::newRow("none present") << 0 << QStringList{"status"} << 3 << nonePresent << "" << "";
+    QTest::newRow("none present: list says so") << 0 << QStringList{"list"} << 3 << nonePresent << "" << "";
     QTest::newRow("two present") << 2 << QStringList{"activate"} << 4
                                  << "Please select the right COM port for TARVO K7 USB Cable.\n"
-                                 << "choose one with --port NAME:\n  ttyUSB0 TARVO K7 on bus USB\n"
-                                    "  ttyUSB1 TARVO K7 on bus USB\n"
-                                 << "";
+                                    "Several USB serial ports are present; choose one with --port NAME:\n"
+                                    "  ttyUSB0 TARVO K7 on bus USB\n  ttyUSB1 TARVO K7 on bus USB\n"
+                                 << "" << "";
     QTest::newRow("two present, one named") << 2 << QStringList{"status", "--port", "ttyUSB1"} << 0 << ""
                                             << "ttyUSB1: USBRV60 V1.02" << "ttyUSB1";
     QTest::newRow("named by its device path") << 2 << QStringList{"--port", "/dev/ttyUSB1", "status"} << 0 << ""
@@ -768,6 +930,8 @@ void CtlTest::portChoice()
     if (!out.isEmpty())
         QCOMPARE(result.out, out);
     QVERIFY2(result.err.contains(errContains), qPrintable(result.err));
+    if (talkedTo.isEmpty())
+        QCOMPARE(result.err, QString());
     for (const auto& [tty, port] : rig.ports) {
         const bool expected = QString::fromStdString(tty) == talkedTo;
         QCOMPARE(!port->commands().empty(), expected);

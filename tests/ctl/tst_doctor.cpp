@@ -331,6 +331,20 @@ void DoctorTest::portOption()
     const CtlResult missing = rig.run({"doctor", "--port", "ttyUSB7"});
     QCOMPARE(missing.exitCode, 1);
     QCOMPARE(missing.out, QStringLiteral("No USB serial port ttyUSB7 is present.\n"));
+
+    // A built-in port is there, but it is not where the cable shows up.
+    rig.testbed.addPnpSerialPort("ttyS0");
+    const QString notUsb = "ttyS0 is a serial port, but not on USB: the TARVO K7 cable shows up as a USB serial "
+                           "port (see tarvo_k7_ctl list).";
+    for (const QString& name : {QStringLiteral("ttyS0"), QStringLiteral("/dev/ttyS0")}) {
+        const CtlResult builtIn = rig.run({"doctor", "--port", name});
+        QCOMPARE(builtIn.exitCode, 1);
+        QCOMPARE(builtIn.out, notUsb + "\n");
+        const QJsonObject json = jsonOf(rig.run({"doctor", "--json", "--port", name}));
+        QCOMPARE(json["verdict"].toString(), notUsb);
+        QCOMPARE(json["devices"].toArray().size(), 0);
+    }
+    QVERIFY(rig.commands().isEmpty());
 }
 
 // Windows: the cable's USB device without a COM port names the missing driver, in the

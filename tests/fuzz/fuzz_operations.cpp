@@ -4,7 +4,9 @@
 // the line's own. Then the report is written as text and as JSON, as the program does.
 // Whatever the cable sends and whenever it sends it:
 //   - nothing escapes as an exception, and the port is closed at the end;
-//   - JSON is one object; a failure (exit status 2 and above) fills "error";
+//   - JSON is one object; a failure (exit status 2 and above) fills "error", beside no
+//     verdict that sends the user to another port; only status and activate give a
+//     "verdict_code";
 //   - text mode puts no control character of the device on the terminal;
 //   - "status" sends no supply command, and a supply command that reached the cable is
 //     never reported as "cable not detected".
@@ -71,7 +73,7 @@ void checkTerminalText(const std::string& text)
 }
 
 // `opened`: the port opened at least once, so the DSR line may have been read.
-void checkJson(const std::string& text, int exitStatus, bool opened)
+void checkJson(const std::string& text, int exitStatus, bool opened, bool givesVerdict)
 {
     const nlohmann::json object = nlohmann::json::parse(text, nullptr, false);
     if (object.is_discarded() || !object.is_object())
@@ -79,6 +81,11 @@ void checkJson(const std::string& text, int exitStatus, bool opened)
     if (object.at("exit_status") != exitStatus)
         std::abort();
     if (exitStatus >= 2 && (!object.at("error").is_string() || object.at("error").get<std::string>().empty()))
+        std::abort();
+    const nlohmann::json& verdict = object.at("verdict");
+    if (verdict.is_string() && verdict.get<std::string>().find("Try an other COM port") != std::string::npos)
+        std::abort();
+    if (!object.at("verdict_code").is_null() && (!givesVerdict || !object.at("verdict_code").is_string()))
         std::abort();
     if (!opened && !object.at("dsr").is_null())
         std::abort();
@@ -123,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkTerminalText(err.str());
     checkTerminalText(progressOut.str());
     ctl::writeJson(report, json);
-    checkJson(json.str(), exitStatus, line.openCount > 0);
+    checkJson(json.str(), exitStatus, line.openCount > 0, !supplyOperation);
     setMemoryLine(nullptr);
     return 0;
 }

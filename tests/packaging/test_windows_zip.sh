@@ -108,7 +108,7 @@ section() { tr -d '\r' <"$readme" | sed -n "/^$1\$/,/^\$/p"; }
 # key_lines: "KEYS  MEANING" lines, continuation lines (deeper indented) joined, blanks squeezed.
 key_lines() { awk '/^      / { sub(/^ +/, " "); line = line $0; next } { if (line != "") print line; line = $0 }
                    END { if (line != "") print line }' | sed -e 's/^ *//' | tr -s ' '; }
-help_keys=$(sed -n '/"Keys:\\n"/,/"\\n"$/p' "$source_dir/app/CommandLine.cpp" | sed -n 's/^ *"\(.*\)\\n"$/\1/p' |
+help_keys=$(sed -n '/"Keys:\\n"/,/"\\n"$/p' "$source_dir/window/WindowHelp.cpp" | sed -n 's/^ *"\(.*\)\\n"$/\1/p' |
   grep -v '^Keys:$' | grep . | key_lines)
 readme_keys=$(section 'Keys in the window' | tail -n +2 | grep . | key_lines)
 missing=$(grep -vxF -f <(echo "$readme_keys") <<<"$help_keys")

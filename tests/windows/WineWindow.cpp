@@ -9,9 +9,9 @@
 namespace {
 // xdotool takes a POSIX regular expression, where "\\<" would be a word start: only the
 // dot of the title needs its backslash.
-QString titlePattern()
+QString titlePattern(const QString& title = WineWindow::title)
 {
-    return "^" + QString(WineWindow::title).replace(".", "\\.") + "$";
+    return "^" + QString(title).replace(".", "\\.") + "$";
 }
 
 constexpr int kAppearLimitMs = 60'000;
@@ -25,6 +25,8 @@ WindowReading parse(const QByteArray& output)
     static const QRegularExpression line(R"(^line (\d+) selected=(\d) text=(.*)$)");
     static const QRegularExpression panel(R"(^panel (\d+) text=(.*)$)");
     static const QRegularExpression client(R"(^client (\d+) (\d+) outer (\d+) (\d+) dpi (\d+)$)");
+    static const QRegularExpression focus(R"(^focus (-?\d+)$)");
+    static const QRegularExpression toolTip(R"(^tooltip text=(.*)$)");
     WindowReading reading;
     for (const QString& text : QString::fromUtf8(output).split('\n')) {
         const QString record = QString(text).remove('\r');
@@ -48,6 +50,10 @@ WindowReading parse(const QByteArray& output)
             reading.client = QSize(c.captured(1).toInt(), c.captured(2).toInt());
             reading.outer = QSize(c.captured(3).toInt(), c.captured(4).toInt());
             reading.dpi = c.captured(5).toInt();
+        } else if (const auto f = focus.match(record); f.hasMatch()) {
+            reading.focusId = f.captured(1).toInt();
+        } else if (const auto t = toolTip.match(record); t.hasMatch()) {
+            reading.toolTips << unescaped(t.captured(1));
         }
     }
     return reading;
@@ -111,7 +117,12 @@ WineWindow::~WineWindow()
 
 bool WineWindow::start(QString& why)
 {
-    m_process = m_wine.wine().start(WineCable::windowsProgram("tarvo_k7_power.exe"), {});
+    return start(why, {}, title);
+}
+
+bool WineWindow::start(QString& why, const QStringList& arguments, const QString& windowTitle)
+{
+    m_process = m_wine.wine().start(WineCable::windowsProgram("tarvo_k7_power.exe"), arguments);
     if (!m_process->waitForStarted(kAppearLimitMs)) {
         why = "the window program did not start: " + m_process->errorString();
         return false;
@@ -119,8 +130,8 @@ bool WineWindow::start(QString& why)
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < kAppearLimitMs) {
-        m_xWindow = xdotool({"search", "--name", titlePattern()}).section('\n', 0, 0);
-        if (!m_xWindow.isEmpty() && read().valid())
+        m_xWindow = xdotool({"search", "--name", titlePattern(windowTitle)}).section('\n', 0, 0);
+        if (!m_xWindow.isEmpty() && read(windowTitle).valid())
             return true;
         if (m_process->state() == QProcess::NotRunning) {
             why = "the window program ended with " + QString::number(m_process->exitCode()) + ": " +
@@ -129,7 +140,7 @@ bool WineWindow::start(QString& why)
         }
         QThread::msleep(200);
     }
-    why = "no window titled \"" + title + "\" appeared within " + QString::number(kAppearLimitMs) + " ms";
+    why = "no window titled \"" + windowTitle + "\" appeared within " + QString::number(kAppearLimitMs) + " ms";
     return false;
 }
 
@@ -149,7 +160,13 @@ int WineWindow::waitForEnd(int limitMs)
 
 WindowReading WineWindow::read() const
 {
-    const WineRig::Run run = m_wine.wine().run(WineCable::windowsProgram("window_probe.exe"), {title}, kProbeLimitMs);
+    return read(title);
+}
+
+WindowReading WineWindow::read(const QString& windowTitle) const
+{
+    const WineRig::Run run =
+        m_wine.wine().run(WineCable::windowsProgram("window_probe.exe"), {windowTitle}, kProbeLimitMs);
     return run.finished && run.exitCode == 0 ? parse(run.out) : WindowReading{};
 }
 
@@ -188,6 +205,12 @@ bool WineWindow::clickAt(const QPoint& clientPoint, bool doubleClick, const QStr
         arguments << "keyup" << heldKey;
     m_lastClickAt = std::chrono::steady_clock::now();
     xdotool(arguments);
+    return !m_xWindow.isEmpty();
+}
+
+bool WineWindow::moveMouseTo(const QPoint& clientPoint)
+{
+    xdotool({"mousemove", "--window", m_xWindow, QString::number(clientPoint.x()), QString::number(clientPoint.y())});
     return !m_xWindow.isEmpty();
 }
 

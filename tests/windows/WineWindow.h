@@ -33,6 +33,8 @@ struct WindowReading {
     QSize client;
     QSize outer;  // frame included
     int dpi = 0;
+    int focusId = 0;         // the control with the keyboard focus; 0: none
+    QStringList toolTips;    // the program's tool tips on the screen
 
     bool valid() const { return !controls.isEmpty(); }
     // The control whose text is `text` ("&Activate"), or a default one when none is.
@@ -55,11 +57,16 @@ public:
 
     // Starts the window and waits until X shows it. False (with `why`) when it never came.
     bool start(QString& why);
+    // Starts the program with `arguments` and waits until X shows a window titled
+    // `windowTitle` (a box the program shows instead of its window).
+    bool start(QString& why, const QStringList& arguments, const QString& windowTitle);
     bool running() const;
     // Waits for the program's end; its exit code, or -1 when it did not end in time.
     int waitForEnd(int limitMs);
 
     WindowReading read() const;
+    // Any top-level window of the prefix by its title (a box), read as the window is.
+    WindowReading read(const QString& windowTitle) const;
     // Reads until `ready` holds or `limitMs` pass; the last reading either way.
     WindowReading readUntil(const std::function<bool(const WindowReading&)>& ready, int limitMs) const;
 
@@ -67,6 +74,8 @@ public:
     bool click(const QString& caption);
     bool clickAt(const QPoint& clientPoint, bool doubleClick = false, const QString& heldKey = {});
     bool keys(const QString& xdotoolKeys);
+    // The pointer moved over this point of the client area, through X; no click.
+    bool moveMouseTo(const QPoint& clientPoint);
     // When the last click was sent to the X server (the clock of the cable's record).
     std::chrono::steady_clock::time_point lastClickAt() const { return m_lastClickAt; }
     bool screenshot(const QString& file) const;

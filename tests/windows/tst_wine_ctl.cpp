@@ -91,6 +91,8 @@ private slots:
     void withoutDevicesNoPortIsListedOrOpened();
     void portNamesThatAreNoPort();
     void doctorFindsNoAdapterAndSendsNothing();
+    void helpSpeaksOfWindows_data();
+    void helpSpeaksOfWindows();
     // Last: the rig's pty stays hung up once the cable was pulled out of it.
     void unplugDuringTheVersionReplyMakesNoPrototype();
 
@@ -214,12 +216,15 @@ void TestWineCtl::withoutDevicesNoPortIsListedOrOpened()
     QVERIFY(m_wine.addCableDevices());
     QVERIFY2(list.finished, list.err);
     QCOMPARE(list.exitCode, 3);
-    QCOMPARE(list.out, QByteArray("Please connect a TARVO K7 USB cable to an USB port...\r\n"));
-    QCOMPARE(list.err, QByteArray("No USB serial port is present. A port that is not listed can be named with "
-                                  "--port NAME.\r\n"));
+    // The whole answer on standard output, as for every failure.
+    const QByteArray nonePresent = "Please connect a TARVO K7 USB cable to an USB port...\r\n"
+                                   "No USB serial port is present. A port that is not listed can be named with "
+                                   "--port NAME.\r\n";
+    QCOMPARE(list.out, nonePresent);
+    QCOMPARE(list.err, QByteArray());
     QVERIFY2(activate.finished, activate.err);
     QCOMPARE(activate.exitCode, 3);
-    QVERIFY2(activate.err.contains("No USB serial port is present."), activate.err);
+    QCOMPARE(activate.out, nonePresent);
     QVERIFY(cable.received().empty());
 }
 
@@ -257,6 +262,37 @@ void TestWineCtl::doctorFindsNoAdapterAndSendsNothing()
     QCOMPARE(noDriver.exitCode, 1);
     QVERIFY2(noDriver.out.contains("Windows has no driver for it, so it has no COM port."), noDriver.out);
     QVERIFY(cable.received().empty());
+}
+
+void TestWineCtl::helpSpeaksOfWindows_data()
+{
+    QTest::addColumn<QString>("words");
+    QTest::addColumn<bool>("said");
+    QTest::newRow("a COM port for --port") << "the cable's port, such as COM5" << true;
+    QTest::newRow("how to find the port") << "run tarvo_k7_ctl.exe list\n                    to find it" << true;
+    QTest::newRow("the console's interruptions") << "interrupted by Ctrl+C or Ctrl+Break" << true;
+    QTest::newRow("closing the console") << "closing the\n       console" << true;
+    QTest::newRow("what doctor looks at") << "(a missing driver, a port that does not\n                    open)" << true;
+    QTest::newRow("no Linux device name") << "ttyUSB" << false;
+    QTest::newRow("no device path") << "/dev/" << false;
+    QTest::newRow("no device rule") << "rule" << false;
+    QTest::newRow("no man page") << "man tarvo_k7_ctl" << false;
+    QTest::newRow("no signals") << "SIGTERM" << false;
+    QTest::newRow("no hang-up") << "hang-up" << false;
+}
+
+// Every other part of the help is the Linux program's.
+void TestWineCtl::helpSpeaksOfWindows()
+{
+    QFETCH(QString, words);
+    QFETCH(bool, said);
+    const WineRig::Run help = m_wine.run("tarvo_k7_ctl.exe", {"--help"});
+    QVERIFY2(help.finished, help.err);
+    QCOMPARE(help.exitCode, 0);
+    const QString text = QString::fromUtf8(help.out).replace("\r\n", "\n");
+    QVERIFY2(text.startsWith("Usage: tarvo_k7_ctl [--port NAME] [--json] COMMAND\n"), qPrintable(text));
+    QVERIFY2(text.contains("\nExit status:\n"), qPrintable(text));
+    QVERIFY2(text.contains(words) == said, qPrintable(text));
 }
 
 }  // namespace

@@ -21,6 +21,10 @@
 
 using scenarios::Scenario;
 
+// What the mouse does before the keys of a row of the keyboard's table.
+enum class Before { Nothing, Activated, SupplyChosen };
+Q_DECLARE_METATYPE(Before)
+
 namespace {
 
 constexpr int kRunLimitMs = 30'000;
@@ -40,6 +44,19 @@ QString commandsOf(const std::vector<sim::ReceivedCommand>& received)
     for (const sim::ReceivedCommand& command : received)
         texts << QString::fromStdString(command.text);
     return texts.join(' ');
+}
+
+// What has the keyboard focus: a control's caption, or what the control is.
+QString focusedName(const WindowReading& reading)
+{
+    if (reading.focusId == 0)
+        return "nothing";
+    const WindowReading::Control control = reading.controls.value(reading.focusId);
+    if (control.className.compare("ListBox", Qt::CaseInsensitive) == 0)
+        return "port list";
+    if (control.className.compare("Edit", Qt::CaseInsensitive) == 0)
+        return "guidance text";
+    return control.text;
 }
 
 // The design's place of a control at 100 %; a caption the font runs wider may widen it.
@@ -74,6 +91,12 @@ private slots:
     void pausesAsTheCableSeesThem();
     void closeWithSupplyOnSendsPowerOffFirst();
     void unplugDuringActivateSaysSoWithoutABox();
+    void keysMoveTheFocusAsOnLinux_data();
+    void keysMoveTheFocusAsOnLinux();
+    void panelsShowTheirMeaningUnderThePointer_data();
+    void panelsShowTheirMeaningUnderThePointer();
+    void questionsAreAnsweredInABox_data();
+    void questionsAreAnsweredInABox();
     void screenshots();
     void sessionEndDuringActivateWaitsForIt();  // ends the prefix's session, then starts it anew
     void sessionEndSwitchesTheSupplyOff();  // last: it ends the prefix's session
@@ -296,9 +319,10 @@ void TestWineWindow::closeWithSupplyOnSendsPowerOffFirst()
     QCOMPARE(commandsOf(m_cable->received()), QString("m0 mA mU"));
 }
 
-// The cable pulled out while Activate runs (at 300 baud, so that it is still running when
-// the cable has gone, after "m9"): the window says so under its guidance, as the Linux
-// window does, and no box comes up; once the port list has caught up, it asks for a cable.
+// The cable pulled out while Activate identifies it (at 300 baud, so that the run is still
+// short of "m9" when the cable has gone): the window says so under its guidance, as the
+// Linux window does, and no box comes up; once the port list has caught up, it asks for a
+// cable.
 // (The rig's pulled cable gives the program silence, not the port errors a Windows driver
 // gives, such as "Read error (Error: 109)": that these take no box either is the model
 // suite's, runEndSaysWhy.)
@@ -307,11 +331,11 @@ void TestWineWindow::unplugDuringActivateSaysSoWithoutABox()
     QVERIFY(startWindow(cableFor(Scenario::Phase1Unpowered), sim::CableTiming::baud300()));
     m_window->readUntil([](const WindowReading& r) { return r.byText("&Activate").enabled; }, kRunLimitMs);
     m_window->click("&Activate");
-    QVERIFY(QTest::qWaitFor([&] { return commandsOf(m_cable->received()).contains("m9"); }, kRunLimitMs));
+    QVERIFY(QTest::qWaitFor([&] { return !m_cable->received().empty(); }, kRunLimitMs));
     QVERIFY(m_wine.removeCableDevices());
-    const std::size_t receivedBefore = m_cable->received().size();
+    const QString receivedBefore = commandsOf(m_cable->received());
     m_wine.unplug();
-    QVERIFY2(receivedBefore < 9, "Activate was over before the cable was pulled out");
+    QVERIFY2(!receivedBefore.contains("m9"), qPrintable("pulled out too late, after " + receivedBefore));
 
     const QString notDetected = QString::fromStdString(core::notDetectedText);
     const QString unplugged = notDetected + "\r\nThe cable on COM1 was unplugged.";
@@ -330,6 +354,154 @@ void TestWineWindow::unplugDuringActivateSaysSoWithoutABox()
     QVERIFY2(!boxSeen, "a message box came up");
     QVERIFY2(seen.contains(unplugged), qPrintable(seen.join(" | ")));
     QCOMPARE(seen.last(), connectCable);
+}
+
+void TestWineWindow::keysMoveTheFocusAsOnLinux_data()
+{
+    QTest::addColumn<Before>("before");     // what the mouse did before the keys
+    QTest::addColumn<QStringList>("keys");  // sent one after the other
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<int>("commandsAfterKeys");  // what the keys' own run sends the cable
+
+    const auto row = [](const char* name, Before before, const QStringList& keys, const char* focused,
+                        int commands = 0) {
+        QTest::newRow(name) << before << keys << QString(focused) << commands;
+    };
+    // Store Default and Reset hidden, Power OFF disabled.
+    row("at the start", Before::Nothing, {}, "&Activate");
+    row("Tab", Before::Nothing, {"Tab"}, "&Exit");
+    row("Tab twice", Before::Nothing, {"Tab", "Tab"}, "port list");
+    row("Tab three times", Before::Nothing, {"Tab", "Tab", "Tab"}, "guidance text");
+    row("Tab leaves the guidance text", Before::Nothing, {"Tab", "Tab", "Tab", "Tab"}, "&Activate");
+    row("Shift+Tab", Before::Nothing, {"shift+Tab"}, "guidance text");
+    row("Shift+Tab leaves the guidance text", Before::Nothing, {"shift+Tab", "shift+Tab"}, "port list");
+    row("Ctrl+Shift+V: the first option", Before::Nothing, {"ctrl+shift+v"}, "Stop");
+    row("Ctrl+Shift+V from the guidance text", Before::Nothing, {"shift+Tab", "ctrl+shift+v"}, "Stop");
+    row("Ctrl+Shift+V, Tab", Before::Nothing, {"ctrl+shift+v", "Tab"}, "port list");
+    row("Ctrl+Shift+V, Shift+Tab", Before::Nothing, {"ctrl+shift+v", "shift+Tab"}, "&Exit");
+    // Activate's run disables it; the port list takes the focus, not Exit.
+    row("Space on Activate", Before::Nothing, {"space"}, "port list", 7);
+    row("after Activate, Tab", Before::Activated, {"Tab"}, "&Power OFF");
+    row("Space on Power OFF", Before::Activated, {"Tab", "space"}, "port list", 3);
+    row("after Activate, Ctrl+Shift+V: the first option", Before::Activated, {"ctrl+shift+v"}, "Stop");
+    row("the expert buttons in the Tab order", Before::Activated,
+        {"ctrl+shift+v", "shift+Tab", "shift+Tab", "shift+Tab"}, "&Store Default");
+    row("from the options to Power OFF", Before::Activated, {"ctrl+shift+v", "Tab", "Tab"}, "&Power OFF");
+    row("Ctrl+Shift+V: the checked option", Before::SupplyChosen, {"Tab", "ctrl+shift+v"}, "8V");
+    row("Tab into the options: the checked one", Before::SupplyChosen, {"shift+Tab", "Tab"}, "8V");
+    // The arrows in the options: from a checked one each step sets its supply; with none
+    // checked they only move.
+    row("Down from the checked option", Before::SupplyChosen, {"Down"}, "10.4V", 3);
+    row("Up from the checked option", Before::SupplyChosen, {"Up"}, "5.5V", 3);
+    row("Down with no option checked", Before::Activated, {"ctrl+shift+v", "Down"}, "4.5V");
+    row("Down, Up with no option checked", Before::Activated, {"ctrl+shift+v", "Down", "Down", "Up"}, "4.5V");
+}
+
+void TestWineWindow::keysMoveTheFocusAsOnLinux()
+{
+    QFETCH(Before, before);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, focused);
+    QFETCH(int, commandsAfterKeys);
+    QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered)));
+    m_window->readUntil([](const WindowReading& r) { return r.byText("&Activate").enabled; }, kRunLimitMs);
+    if (before != Before::Nothing) {
+        QCOMPARE(activateAndWait().panels.value(2), QString(" Power  ON"));
+        m_cable->clearRecord();
+    }
+    if (before == Before::SupplyChosen) {
+        m_window->keys("ctrl+shift+v");
+        m_window->readUntil([](const WindowReading& r) { return r.byText("8V").enabled; }, kRunLimitMs);
+        m_window->click("8V");
+        const WindowReading chosen = m_window->readUntil(
+            [&](const WindowReading& r) { return r.byText("8V").checked && m_cable->received().size() >= 3; },
+            kRunLimitMs);
+        QVERIFY(chosen.byText("8V").checked);
+        // The choice's run over: nothing more reaches the cable.
+        std::size_t heard = 0;
+        while (heard != m_cable->received().size()) {
+            heard = m_cable->received().size();
+            QTest::qWait(500);
+        }
+        m_cable->clearRecord();
+    }
+    for (const QString& step : keys) {
+        m_window->keys(step);
+        QTest::qWait(400);  // the window takes the keys before the next ones
+    }
+    const WindowReading r = m_window->readUntil(
+        [&](const WindowReading& r) {
+            return focusedName(r) == focused && int(m_cable->received().size()) >= commandsAfterKeys;
+        },
+        commandsAfterKeys ? kRunLimitMs : 3'000);
+    QCOMPARE(focusedName(r), focused);
+    QCOMPARE(int(m_cable->received().size()), commandsAfterKeys);
+}
+
+void TestWineWindow::panelsShowTheirMeaningUnderThePointer_data()
+{
+    QTest::addColumn<int>("panel");
+    QTest::addColumn<QString>("meaning");
+    const char* meanings[] = {"Serial port", "Link to the relay", "Cable supply", "Voltage on pin 9", "Cable identity"};
+    for (int i = 0; i < 5; ++i)
+        QTest::newRow(meanings[i]) << i << QString(meanings[i]);
+}
+
+// The pointer rests on the panel's middle, its design width from the left (the last one
+// runs on to the window's edge).
+void TestWineWindow::panelsShowTheirMeaningUnderThePointer()
+{
+    QFETCH(int, panel);
+    QFETCH(QString, meaning);
+    QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered)));
+    const WindowReading before = m_window->read();
+    QVERIFY(before.toolTips.isEmpty());
+    const int widths[] = {50, 90, 65, 42, 50};
+    int left = 0;
+    for (int i = 0; i < panel; ++i)
+        left += widths[i];
+    m_window->moveMouseTo({5, 5});
+    m_window->moveMouseTo({left + widths[panel] / 2, before.client.height() - 10});
+    const WindowReading r =
+        m_window->readUntil([&](const WindowReading& r) { return r.toolTips.contains(meaning); }, 10'000);
+    QCOMPARE(r.toolTips, QStringList{meaning});
+}
+
+void TestWineWindow::questionsAreAnsweredInABox_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QStringList>("said");
+    QTest::newRow("--help") << "--help"
+                            << QStringList{"Usage: tarvo_k7_power.exe [OPTION]...\n", "\nKeys:\n",
+                                           "  Ctrl+Shift+V      show the expert controls",
+                                           "  -V, --version     show the version and exit\n",
+                                           "tarvo_k7_ctl.exe does the same work:\nsee tarvo_k7_ctl.exe --help."};
+    QTest::newRow("-h") << "-h" << QStringList{"\nKeys:\n"};
+    QTest::newRow("--version") << "--version" << QStringList{"tarvo_k7_power " TARVO_VERSION};
+    QTest::newRow("-V") << "-V" << QStringList{"tarvo_k7_power " TARVO_VERSION};
+}
+
+// The answer in a box, and no window: the program ends with 0 once the box is closed.
+void TestWineWindow::questionsAreAnsweredInABox()
+{
+    QFETCH(QString, argument);
+    QFETCH(QStringList, said);
+    m_window = std::make_unique<WineWindow>(m_wine);
+    QString why;
+    QVERIFY2(m_window->start(why, {argument}, "Tarvo_K7_Power"), qPrintable(why));
+    const WindowReading box = m_window->read("Tarvo_K7_Power");
+    QString text;
+    for (const WindowReading::Control& control : box.controls) {
+        if (control.className.compare("Static", Qt::CaseInsensitive) == 0 && control.text.size() > text.size())
+            text = control.text;
+    }
+    for (const QString& words : said)
+        QVERIFY2(text.contains(words), qPrintable(text));
+    for (const char* linuxWords : {"udev", "Qt", "--trace", "tarvo_k7_ctl(1)"})
+        QVERIFY2(!text.contains(linuxWords), qPrintable(text));
+    QVERIFY(!m_window->read().valid());  // no window
+    m_window->keys("Return");
+    QCOMPARE(m_window->waitForEnd(kRunLimitMs), 0);
 }
 
 // Wine's end of the session (wineboot --end-session) asks every window with

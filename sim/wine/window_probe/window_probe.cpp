@@ -9,6 +9,8 @@
 // line N selected=0|1 text=TEXT      (each line of a list box)
 // panel N text=TEXT                  (each part of a status bar)
 // client W H outer W H dpi D
+// focus ID                           (the control with the keyboard focus; 0: none)
+// tooltip text=TEXT                  (each tool tip of the program on the screen)
 // Exit status 0, or 1 when no such window exists.
 #include <windows.h>
 #include <commctrl.h>
@@ -100,6 +102,23 @@ BOOL CALLBACK printControl(HWND control, LPARAM topLevel)
     }
     return TRUE;
 }
+
+struct ToolTipSearch {
+    DWORD processId;
+};
+
+// A tool tip is a top-level window of its program that shows the tip as its window text.
+BOOL CALLBACK printToolTip(HWND window, LPARAM search)
+{
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    wchar_t className[128] = {};
+    GetClassNameW(window, className, 128);
+    if (processId == reinterpret_cast<const ToolTipSearch*>(search)->processId && IsWindowVisible(window)
+        && lstrcmpiW(className, TOOLTIPS_CLASSW) == 0)
+        std::printf("tooltip text=%s\n", utf8(windowText(window)).c_str());
+    return TRUE;
+}
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -121,5 +140,13 @@ int wmain(int argc, wchar_t** argv)
     GetWindowRect(window, &outer);
     std::printf("client %ld %ld outer %ld %ld dpi %u\n", client.right, client.bottom, outer.right - outer.left,
                 outer.bottom - outer.top, getDpi ? getDpi(window) : 96u);
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof thread;
+    DWORD processId = 0;
+    const DWORD threadId = GetWindowThreadProcessId(window, &processId);
+    const bool ours = GetGUIThreadInfo(threadId, &thread) && thread.hwndFocus && IsChild(window, thread.hwndFocus);
+    std::printf("focus %d\n", ours ? GetDlgCtrlID(thread.hwndFocus) : 0);
+    ToolTipSearch search{processId};
+    EnumWindows(printToolTip, reinterpret_cast<LPARAM>(&search));
     return 0;
 }

@@ -6,7 +6,6 @@
 //   WindowOperations.cpp    Activate and the supply operations, run as the model asks
 //   ExpertControls.cpp      the reveal of the expert controls
 //   WindowClose.cpp         the close: request, termination signal, end of the session
-//   WindowWaits.cpp         how the window waits for the cable (responsive, woken by it)
 #pragma once
 
 #include "SerialPort.h"
@@ -61,10 +60,6 @@ public:
     // went away. Switches off what the close check would, on a port of its own with plain
     // blocking waits: the window's waits would run the event loop again. Qt is not touched.
     void switchOffAtExit();
-
-    // How the window waits for the cable: processing its messages, over as soon as it answered.
-    void waitForInput(int timeMs, int count);
-    bool waitForOutputEmpty(int timeMs);
 
 signals:
     // The close check after a termination signal is done: the program may end now.

@@ -23,19 +23,34 @@ constexpr std::array<int, 3> terminationSignals = {SIGTERM, SIGHUP, SIGINT};
 std::array<bool, 3> handled = {};  // a signal ignored at start (nohup) stays ignored
 int wakeFds[2] = {-1, -1};         // the handler writes the signal's number, the window reads it
 
-// Only async-signal-safe calls here. The first signal puts the default action back, so
-// that a second one ends the program at once, and wakes the window, which does the rest.
+// Said when a second signal ends the window at once: whatever ran is cut off, so the
+// window cannot tell what it left the supply in.
+constexpr char stoppedAtOnceNotice[] =
+    "tarvo_k7_power: stopped at once: the state of the supply on pin 9 is unknown; run 'tarvo_k7_ctl status' to "
+    "read it\n";
+volatile sig_atomic_t signalled = 0;
+
+// Only async-signal-safe calls here. The first signal wakes the window, which does the
+// rest; a second one says so (but after a hang-up, when nobody reads the terminal) and
+// ends the program as that signal does by default, so that the shell sees how it ended.
 void onTerminationSignal(int signal)
 {
     const int savedErrno = errno;
+    if (signalled == 0) {
+        signalled = signal;
+        const auto number = static_cast<unsigned char>(signal);
+        [[maybe_unused]] const ssize_t written = ::write(wakeFds[1], &number, 1);
+        errno = savedErrno;
+        return;
+    }
+    if (signal != SIGHUP) {
+        [[maybe_unused]] const ssize_t told = ::write(STDERR_FILENO, stoppedAtOnceNotice, sizeof stoppedAtOnceNotice - 1);
+    }
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
-    for (std::size_t i = 0; i < terminationSignals.size(); ++i) {
-        if (handled[i])
-            ::sigaction(terminationSignals[i], &standard, nullptr);
-    }
-    const auto number = static_cast<unsigned char>(signal);
-    [[maybe_unused]] const ssize_t written = ::write(wakeFds[1], &number, 1);
+    sigemptyset(&standard.sa_mask);
+    ::sigaction(signal, &standard, nullptr);
+    ::raise(signal);  // blocked while this handler runs: delivered as it returns
     errno = savedErrno;
 }
 }  // namespace
@@ -78,6 +93,8 @@ void SessionEnd::watchSignals()
     action.sa_handler = onTerminationSignal;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
+    for (const int signal : terminationSignals)
+        sigaddset(&action.sa_mask, signal);  // one handler at a time
     for (std::size_t i = 0; i < terminationSignals.size(); ++i) {
         struct sigaction current {};
         ::sigaction(terminationSignals[i], nullptr, &current);

@@ -6,6 +6,7 @@
 #include "SessionEnd.h"
 #include "toolkit/ApplicationServices.h"
 #include "MainWindow.h"
+#include "Trace.h"
 
 int main(int argc, char* argv[])
 {
@@ -23,5 +24,7 @@ int main(int argc, char* argv[])
     mainWindow.show();
     const int exitCode = QApplication::exec();
     exit_switch_off::disarm();
+    // The window's last verdict is the guidance it showed last.
+    core::endTrace(mainWindow.model().state().guidance, exitCode);
     return exitCode;
 }

@@ -62,7 +62,6 @@ public:
     int ask(const std::string& command, int budgetMs, std::string& reply);
 
     SerialPort& comm() { return m_comm; }
-    Waiting& waiting() { return m_waiting; }
     Progress& progress() { return m_progress; }
 
 private:

@@ -17,7 +17,6 @@ struct SupplyCommand {
 };
 
 // The supply choice by item: "Stop", "4.5V", "5.2V", "5.5V", "8V", "10.4V".
-inline constexpr int supplyChoiceCount = 6;
 SupplyCommand supplyChoice(int item);
 extern const SupplyCommand resetSupply;
 extern const SupplyCommand storeDefault;

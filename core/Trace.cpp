@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 
 namespace core {
@@ -47,6 +48,21 @@ private:
     const std::string m_program;
     const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
 };
+
+// The moment the trace starts, in UTC: a trace read on another machine names the same time.
+std::string utcNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+#ifdef _WIN32
+    gmtime_s(&utc, &now);
+#else
+    gmtime_r(&now, &utc);
+#endif
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
 
 }  // namespace
 
@@ -98,7 +114,17 @@ bool startTraceFile(const std::string& path, const std::string& program, const s
         return false;
     setTrace(std::make_shared<TraceFile>(file, path, program));
     traceEvent("trace", heading);
+    traceEvent("date", utcNow());
+    traceEvent("program", program + " " + TARVO_VERSION);
+    traceEvent("platform", tracePlatform());
     return true;
+}
+
+void endTrace(const std::string& verdict, int exitStatus)
+{
+    traceEvent("verdict", traceBytes(verdict));
+    traceEvent("exit", std::to_string(exitStatus));
+    setTrace(nullptr);
 }
 
 }  // namespace core

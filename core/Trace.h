@@ -28,10 +28,22 @@ std::string traceBytes(const std::string& bytes);
 
 // Starts the process's trace in `path` (replaced if it exists): one line per event, its
 // time in milliseconds since the start, a tab, the event, a tab, its detail; the first
-// event is "trace" with `heading`. False (and no trace) when the file cannot be opened.
+// event is "trace" with `heading`, then the header: "date" (UTC, "2026-12-30T17:23:50Z"),
+// "program" (`program` and the build's version) and "platform" (the system and processor
+// the program runs on, and the build's word size). False (and no trace) when the file
+// cannot be opened.
 // Every write is checked: the first that fails (a full disk, a FIFO whose reader has gone)
 // stops the trace, and `program` says so once on standard error; the program goes on
 // without it. A closed pipe does not end the program (ClosedPipes.h).
 bool startTraceFile(const std::string& path, const std::string& program, const std::string& heading);
+
+// Ends the process's trace with how the run ended: "verdict" with what the user was told
+// last (escaped as traceBytes does), then "exit" with the program's exit status. Nothing
+// when no trace runs.
+void endTrace(const std::string& verdict, int exitStatus);
+
+// "Linux 6.1.0-18-amd64 x86_64, 64-bit build": what the header's "platform" says. One file
+// per platform.
+std::string tracePlatform();
 
 }  // namespace core

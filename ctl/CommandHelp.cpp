@@ -6,6 +6,20 @@ namespace ctl {
 
 namespace {
 
+// The words of the system the program runs on, as the whole help has them.
+#ifdef _WIN32
+constexpr const char* kDoctorPortOption = "  -p, --port NAME   look at that port only, such as COM5\n";
+constexpr const char* kPortOption = "  -p, --port NAME   the cable's port, such as COM5 (tarvo_k7_ctl.exe list\n"
+                                    "                    finds it); default: the only USB serial port present\n";
+#define TARVO_DOCTOR_LOOKS_AT "(a missing driver, a port that does not open)"
+#else
+constexpr const char* kDoctorPortOption = "  -p, --port NAME   look at that port only, ttyUSB0 or /dev/ttyUSB0 (Windows:\n"
+                                          "                    COM5)\n";
+constexpr const char* kPortOption = "  -p, --port NAME   the cable's port, ttyUSB0 or /dev/ttyUSB0 (Windows: COM5);\n"
+                                    "                    default: the only USB serial port present\n";
+#define TARVO_DOCTOR_LOOKS_AT "(driver, programs holding it, access, the device rule)"
+#endif
+
 // The options a command takes, as flags.
 enum Option : unsigned { Port = 1, Json = 2, Trace = 4, Probe = 8 };
 
@@ -90,7 +104,7 @@ const std::array<CommandHelp, 9> helps = {{
      "  0    the supply was switched off and read back\n", true, ""},
     {"doctor", "[--port NAME] [--json] doctor [--probe]",
      "Says what stands between you and the cable on each USB serial adapter\n"
-     "(driver, programs holding it, access, the device rule) and the fix. Sends\n"
+     TARVO_DOCTOR_LOOKS_AT " and the fix. Sends\n"
      "nothing to any port unless --probe asks it to identify the cable on the free\n"
      "ports.\n",
      Port | Json | Trace | Probe,
@@ -108,10 +122,7 @@ std::string optionLines(const CommandHelp& help)
 {
     std::string lines;
     if (help.options & Port) {
-        lines += help.name == "doctor" ? "  -p, --port NAME   look at that port only, ttyUSB0 or /dev/ttyUSB0 (Windows:\n"
-                                         "                    COM5)\n"
-                                       : "  -p, --port NAME   the cable's port, ttyUSB0 or /dev/ttyUSB0 (Windows: COM5);\n"
-                                         "                    default: the only USB serial port present\n";
+        lines += help.name == "doctor" ? kDoctorPortOption : kPortOption;
     }
     if (help.options & Json)
         lines += "  -j, --json        write the result as one JSON object on standard output\n";

@@ -52,7 +52,9 @@ int main(int argc, char* argv[])
     if (invocation.command == ctl::Command::Doctor) {
         const ctl::DoctorReport report = ctl::runDoctor(invocation);
         invocation.json ? ctl::writeDoctorJson(report, std::cout) : ctl::writeDoctorText(report, std::cout);
-        return checkedOutput(ctl::exitStatus(report.outcome));
+        const int status = checkedOutput(ctl::exitStatus(report.outcome));
+        core::endTrace(report.verdict, status);
+        return status;
     }
     ctl::catchInterruptions();
     const ctl::Report report = ctl::runCommand(invocation, std::cerr);
@@ -63,6 +65,8 @@ int main(int argc, char* argv[])
     if (ctl::interruptionStatus())
         std::cerr << ctl::terminalSafe(ctl::interruptionMessage(report)) << std::endl;
     const int status = checkedOutput(ctl::exitStatusOf(report));
+    // What the user read: the verdict, or for a failure that has none what went wrong.
+    core::endTrace(report.verdict.empty() ? report.error : report.verdict, status);
     ctl::interruptionHandled();
     return status;
 }

@@ -11,6 +11,7 @@
 // thread, and the empty output queue has to be polled anyway.
 #include "SerialPort.h"
 #include "DeviceHolders.h"
+#include "HolderWatch.h"
 
 #include <atomic>
 #include <cerrno>
@@ -287,7 +288,7 @@ bool heldElsewhere(const std::string& path)
     struct stat node {};
     if (stat(path.c_str(), &node) != 0 || !S_ISCHR(node.st_mode))
         return false;  // the open that follows tells what is wrong
-    return deviceHeldOpen(node);
+    return deviceHeldOpenAt(path, node);
 }
 
 // The port is in use: the failure names the programs that hold it, where this user may see them.

@@ -145,6 +145,8 @@ void CableOnPort::answer(const Reply& reply)
 {
     if (reply.delay.count() > 0 && !pause(reply.delay))
         return;
+    if (reply.dsrOn)
+        m_cable->setDsrOverride(*reply.dsrOn);
     const std::size_t length = reply.unplugAfter ? *reply.unplugAfter : reply.bytes.size();
     // Bytes sent while the port is closed are lost, as on a real line; a
     // pty would keep them for the next program that opens it.
@@ -159,8 +161,19 @@ void CableOnPort::answer(const Reply& reply)
             [[maybe_unused]] const auto written = ::write(m_masterFd, reply.bytes.data(), length);
         }
     }
+    {
+        std::lock_guard lock(m_listenerMutex);
+        if (m_answerListener)
+            m_answerListener(reply, std::chrono::steady_clock::now());
+    }
     if (reply.unplugAfter)
         unplug();
+}
+
+void CableOnPort::setAnswerListener(AnswerListener listener)
+{
+    std::lock_guard lock(m_listenerMutex);
+    m_answerListener = std::move(listener);
 }
 
 void CableOnPort::unplug()

@@ -70,6 +70,11 @@ public:
     void setDsr(std::optional<bool> on);
     void setCts(bool on);
 
+    // Called on the cable's thread as each answer has gone out on the line (also one that
+    // puts no bytes there), with the moment it went.
+    using AnswerListener = std::function<void(const Reply& reply, std::chrono::steady_clock::time_point sent)>;
+    void setAnswerListener(AnswerListener listener);
+
     // Pulls the cable out: the port disappears from the testbed and whoever
     // has it open is hung up. Also what an UnplugMidReply fault does.
     void unplug();
@@ -98,6 +103,8 @@ private:
     int m_wakeFd = -1;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_unplugged{false};
+    std::mutex m_listenerMutex;
+    AnswerListener m_answerListener;
     mutable std::mutex m_progressMutex;
     mutable std::condition_variable m_progress;
     std::thread m_thread;

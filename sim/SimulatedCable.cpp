@@ -1,5 +1,7 @@
 #include "SimulatedCable.h"
 
+#include "TraceReplay.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -49,32 +51,81 @@ SimulatedCable::SimulatedCable() = default;
 
 std::vector<Reply> SimulatedCable::receive(std::string_view bytes)
 {
-    std::lock_guard lock(m_mutex);
     std::vector<Reply> replies;
-    for (const char byte : bytes) {
-        if (m_pending.empty()) {
-            if (byte == 'm')
-                m_pending = "m";
-            continue;
-        }
-        std::string command = m_pending;
-        command += byte;  // not `m_pending + byte`: g++ 12 warns -Wrestrict on it when optimizing
-        m_pending.clear();
-        m_received.push_back({command, std::chrono::steady_clock::now(), m_dtr, m_rts});
+    std::vector<std::pair<std::string, std::string>> misses;
+    ReplayMiss tellMiss;
+    {
+        std::lock_guard lock(m_mutex);
+        tellMiss = m_replayMiss;
+        for (const char byte : bytes) {
+            if (m_pending.empty()) {
+                if (byte == 'm')
+                    m_pending = "m";
+                continue;
+            }
+            std::string command = m_pending;
+            command += byte;  // not `m_pending + byte`: g++ 12 warns -Wrestrict on it when optimizing
+            m_pending.clear();
+            m_received.push_back({command, std::chrono::steady_clock::now(), m_dtr, m_rts});
 
-        Reply reply{command, answerLocked(byte), {}, {}};
-        const bool natural = !reply.bytes.empty();
-        bool applied = false;
-        if (auto found = m_letterFaults.find(byte); found != m_letterFaults.end())
-            if (applyFault(found->second, reply, applied))
-                m_letterFaults.erase(found);
-        if (!applied && natural && m_nextFault)
-            if (applyFault(*m_nextFault, reply, applied))
-                m_nextFault.reset();
-        if (!reply.bytes.empty() || reply.unplugAfter)
-            replies.push_back(std::move(reply));
+            std::optional<Reply> reply;
+            if (m_replay) {
+                answerLocked(byte);  // only for the supply it sets
+                reply = replayedLocked(command, misses);
+            } else {
+                reply = modelAnswerLocked(command, byte);
+            }
+            if (reply)
+                replies.push_back(std::move(*reply));
+        }
     }
+    if (tellMiss)
+        for (const auto& [command, why] : misses)
+            tellMiss(command, why);
     return replies;
+}
+
+std::optional<Reply> SimulatedCable::modelAnswerLocked(const std::string& command, char letter)
+{
+    Reply reply{command, answerLocked(letter), {}, {}, {}};
+    const bool natural = !reply.bytes.empty();
+    bool applied = false;
+    if (auto found = m_letterFaults.find(letter); found != m_letterFaults.end())
+        if (applyFault(found->second, reply, applied))
+            m_letterFaults.erase(found);
+    if (!applied && natural && m_nextFault)
+        if (applyFault(*m_nextFault, reply, applied))
+            m_nextFault.reset();
+    if (reply.bytes.empty() && !reply.unplugAfter)
+        return std::nullopt;
+    return reply;
+}
+
+std::optional<Reply> SimulatedCable::replayedLocked(const std::string& command,
+                                                    std::vector<std::pair<std::string, std::string>>& misses)
+{
+    TraceReplay::Next next = m_replay->next(command);
+    if (!next.answer) {
+        misses.emplace_back(command, next.missing);
+        return std::nullopt;
+    }
+    if (next.answer->bytes.empty() && !next.answer->dsrOn)
+        return std::nullopt;
+    return Reply{command, std::move(next.answer->bytes), next.answer->delay, {}, next.answer->dsrOn};
+}
+
+void SimulatedCable::replayFrom(std::shared_ptr<TraceReplay> replay, ReplayMiss missing)
+{
+    std::lock_guard lock(m_mutex);
+    m_dsrOverride = replay ? replay->initialDsr().value_or(false) : std::optional<bool>();
+    m_replay = std::move(replay);
+    m_replayMiss = std::move(missing);
+}
+
+bool SimulatedCable::replaying() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_replay != nullptr;
 }
 
 bool SimulatedCable::applyFault(ScheduledFault& scheduled, Reply& reply, bool& applied)

@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,6 +17,8 @@
 #include <vector>
 
 namespace sim {
+
+class TraceReplay;
 
 // What hangs on the cable's serial end.
 enum class Relay {
@@ -68,6 +72,7 @@ struct Reply {
     std::string bytes;    // may be empty when only `unplugAfter` matters
     std::chrono::milliseconds delay{0};
     std::optional<std::size_t> unplugAfter;  // send this many bytes, then vanish
+    std::optional<bool> dsrOn;  // a replayed answer: DSR takes this level as the reply goes out
 };
 
 struct ReceivedCommand {
@@ -139,6 +144,16 @@ public:
     void injectNextFault(Fault fault, int times = 1);
     void clearFaults();
 
+    // --- replay -----------------------------------------------------------
+    // Answers every command from `replay` from now on, as the traced cable did, instead
+    // of the relay model and its faults; DSR starts at the trace's first reading. The
+    // model's supply still follows the commands. A command the trace holds no (more)
+    // answer for gets silence, and `missing` hears the command and why (on the thread
+    // that fed it, outside the cable's lock).
+    using ReplayMiss = std::function<void(const std::string& command, const std::string& why)>;
+    void replayFrom(std::shared_ptr<TraceReplay> replay, ReplayMiss missing);
+    bool replaying() const;
+
     // --- record -----------------------------------------------------------
     std::vector<ReceivedCommand> received() const;
     std::vector<std::string> commands() const;
@@ -156,6 +171,11 @@ private:
     };
 
     std::string answerLocked(char letter);
+    // The relay model's answer to `command` ("m" and `letter`) with the faults applied,
+    // when it puts anything on the line (or unplugs).
+    std::optional<Reply> modelAnswerLocked(const std::string& command, char letter);
+    // The traced answer to `command`, when it has one that puts anything on the line.
+    std::optional<Reply> replayedLocked(const std::string& command, std::vector<std::pair<std::string, std::string>>& misses);
     double measuredLocked() const;
     bool dsrLocked() const;
     // Applies `scheduled` to `reply` unless it is still skipping; true when
@@ -177,6 +197,8 @@ private:
     std::optional<std::string> m_versionReply{"V1.02\r"};
     std::map<char, ScheduledFault> m_letterFaults;
     std::optional<ScheduledFault> m_nextFault;
+    std::shared_ptr<TraceReplay> m_replay;
+    ReplayMiss m_replayMiss;
     std::string m_pending;
     std::vector<ReceivedCommand> m_received;
     std::vector<LineChange> m_lineChanges;

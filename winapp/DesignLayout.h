@@ -80,6 +80,5 @@ inline constexpr const wchar_t* statusPanelMeanings[statusPanelCount] = {
     L"Serial port", L"Link to the relay", L"Cable supply", L"Voltage on pin 9", L"Cable identity"};
 
 inline constexpr const wchar_t* windowTitle = L"USB <> Tarvo Rv60, rev 1.01";
-inline constexpr const wchar_t* placeholderEntry = L"Select COM Port...";
 
 }  // namespace winapp

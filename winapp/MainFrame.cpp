@@ -428,11 +428,6 @@ void MainFrame::setGuidance(const std::string& text)
     SetDlgItemTextW(m_window, guidanceId, widen(text).c_str());
 }
 
-std::string MainFrame::guidance() const
-{
-    return narrow(windowText(GetDlgItem(m_window, guidanceId)));
-}
-
 void MainFrame::setPanelText(StatusPanel panel, const std::string& text)
 {
     SendMessageW(GetDlgItem(m_window, statusBarId), SB_SETTEXTW, WPARAM(panel), reinterpret_cast<LPARAM>(widen(text).c_str()));
@@ -447,19 +442,6 @@ std::string MainFrame::panelText(StatusPanel panel) const
     SendMessageW(bar, SB_GETTEXTW, WPARAM(panel), reinterpret_cast<LPARAM>(text.data()));
     text.resize(size_t(length));
     return narrow(text);
-}
-
-std::vector<std::string> MainFrame::portLines() const
-{
-    HWND list = GetDlgItem(m_window, portListId);
-    const int count = int(SendMessageW(list, LB_GETCOUNT, 0, 0));
-    std::vector<std::string> lines;
-    for (int i = 0; i < count; ++i) {
-        std::wstring line(size_t(SendMessageW(list, LB_GETTEXTLEN, WPARAM(i), 0)) + 1, L'\0');
-        line.resize(size_t(SendMessageW(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(line.data()))));
-        lines.push_back(narrow(line));
-    }
-    return lines;
 }
 
 void MainFrame::setPortLines(const std::vector<std::string>& lines)
@@ -550,11 +532,6 @@ void MainFrame::restoreFocus()
         control = GetNextDlgTabItem(m_window, nullptr, FALSE);
     if (control)
         SetFocus(control);
-}
-
-bool MainFrame::isEnabled(ControlId control) const
-{
-    return IsWindowEnabled(GetDlgItem(m_window, control));
 }
 
 void MainFrame::revealExpertControls(bool focusIntoGroup)

@@ -29,18 +29,15 @@ public:
 
     // What the window shows. Texts are one byte per character, as the core gives them.
     void setGuidance(const std::string& text);
-    std::string guidance() const;
     void setPanelText(StatusPanel panel, const std::string& text);
     std::string panelText(StatusPanel panel) const;
     // The port list's lines, the placeholder first.
-    std::vector<std::string> portLines() const;
     void setPortLines(const std::vector<std::string>& lines);
     int selectedPort() const;  // -1: none
     void selectPort(int index);
     int supplyChoice() const;  // -1: none
     void setSupplyChoice(int item);
     void enable(ControlId control, bool enabled);
-    bool isEnabled(ControlId control) const;
     // Shows the supply group, Reset and Store Default and widens the window for them;
     // from the keyboard the focus goes into the group.
     void revealExpertControls(bool focusIntoGroup);
@@ -49,7 +46,6 @@ public:
     void setBusy(bool busy);  // the hourglass over the window while an operation runs
     void startRefreshTimer();
     void stopRefreshTimer();
-    bool refreshTimerRunning() const { return m_refreshTimerRunning; }
     void close();    // as the title bar's close button: the close check decides
     void destroy();  // the window goes at once; the program ends
 

@@ -37,15 +37,6 @@ void ChoiceListBox::replaceLines(const QStringList& lines)
     m_programChange = false;
 }
 
-int ChoiceListBox::indexOfIgnoringCase(const QString& text) const
-{
-    for (int i = 0; i < count(); ++i) {
-        if (item(i)->text().compare(text, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
-}
-
 // A click on the entry that is already selected moves nothing but still counts as a choice.
 void ChoiceListBox::mousePressEvent(QMouseEvent* event)
 {

@@ -14,8 +14,6 @@ public:
     void setSelectedIndex(int index);
     QStringList lines() const;
     void replaceLines(const QStringList& lines);  // one update, drawing suspended
-    // Index of the first line equal to text, letter case ignored; -1 when none.
-    int indexOfIgnoringCase(const QString& text) const;
 
 signals:
     void userSelected();

@@ -5,7 +5,14 @@
 // Run: umockdev-wrapper bench_port_open [runs]
 //      bench_port_open scan [runs]   the look for other holders alone, without the preload
 //                                    (which adds calls of its own to every file call)
+//      umockdev-wrapper bench_port_open crowd [processes] [descriptors]
+//                                    the same on a machine as busy as a desktop with a
+//                                    browser: the benchmark starts that many processes
+//                                    (default 1200), each holding that many descriptors
+//                                    (default 47), and ends them at the end
 #include "CableOnPort.h"
+#include "HolderWatch.h"
+#include "ProcessCrowd.h"
 #include "SerialPort.h"
 #include "DeviceHolders.h"
 #include "UsbTestbed.h"
@@ -21,6 +28,11 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <memory>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -61,12 +73,17 @@ void printRow(const char* what, std::vector<double> values)
                 values[values.size() * 9 / 10], values.back());
 }
 
-void printHeader(const char* what, int runs)
+void printMachine(const char* what, int runs)
 {
     int processes = 0, descriptors = 0;
     countVisible(processes, descriptors);
     std::printf("%s, %d runs; the look for other holders sees %d processes, %d descriptors\n", what, runs,
                 processes, descriptors);
+}
+
+void printHeader(const char* what, int runs)
+{
+    printMachine(what, runs);
     std::printf("%-34s  %10s  %10s  %10s\n", "", "median µs", "p90 µs", "max µs");
 }
 
@@ -150,11 +167,109 @@ void openAndClose(int runs)
     printRow("DTR and RTS raised at open", raised);
 }
 
+double millis(Clock::duration duration)
+{
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+void printMsRow(const char* what, std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    std::printf("%-52s  %9.2f  %9.2f  %9.2f\n", what, values[values.size() / 2], values[values.size() * 9 / 10],
+                values.back());
+}
+
+// From the start of `tarvo_k7_ctl status` to the first command the cable receives.
+double ctlStartToFirstCommand(sim::CableOnPort& cable)
+{
+    cable.cable().clearRecord();
+    const Clock::time_point start = Clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        const int nowhere = open("/dev/null", O_WRONLY);
+        dup2(nowhere, STDOUT_FILENO);
+        dup2(nowhere, STDERR_FILENO);
+        execl(TARVO_K7_CTL, TARVO_K7_CTL, "status", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    // 1 is the answer for a relay without power of its own, the cable's state here.
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 1)
+        throw std::runtime_error("tarvo_k7_ctl status failed");
+    const std::vector<sim::ReceivedCommand> received = cable.received();
+    if (received.empty())
+        throw std::runtime_error("tarvo_k7_ctl status sent nothing");
+    return millis(received.front().time - start);
+}
+
+// The look before an open, the Open, and tarvo_k7_ctl's way to its first command, with
+// the machine as it is and then with a crowd of processes added.
+void crowdedMachine(int processes, int descriptorsEach)
+{
+    constexpr int kLooks = 20, kPasses = 5, kCtlRuns = 5;
+    // A user between two clicks: time for the pass that follows each close.
+    constexpr auto kBetweenClicks = std::chrono::milliseconds(1500);
+    sim::UsbTestbed testbed;
+    testbed.addUsbSerialAdapter("ttyUSB0", "TARVO K7");
+    sim::CableOnPort cable(testbed, "ttyUSB0");
+    const std::string path = "/dev/ttyUSB0";
+    struct stat node {};
+    if (stat(path.c_str(), &node) != 0)
+        throw std::runtime_error("no /dev/ttyUSB0 on the testbed");
+    SerialPort comm(nullptr);
+    comm.setDeviceName(path);
+
+    for (const bool crowded : {false, true}) {
+        std::unique_ptr<bench::ProcessCrowd> crowd;
+        if (crowded)
+            crowd = std::make_unique<bench::ProcessCrowd>(processes, descriptorsEach);
+        printMachine(crowded ? "Crowded machine" : "The machine as it is", kLooks);
+        std::printf("%-52s  %9s  %9s  %9s\n", "", "median ms", "p90 ms", "max ms");
+        std::vector<double> passes, looks, opens, ctl;
+        for (int i = 0; i < kPasses; ++i) {
+            const auto start = Clock::now();
+            deviceHeldOpen(node);
+            passes.push_back(millis(Clock::now() - start));
+        }
+        for (int i = 0; i < kLooks; ++i) {
+            comm.open();  // the operation before, whose close sets off a pass aside
+            comm.close();
+            std::this_thread::sleep_for(kBetweenClicks);
+            const auto start = Clock::now();
+            if (deviceHeldOpenAt(path, node))
+                throw std::runtime_error("the free port was found held");
+            const auto looked = Clock::now();
+            comm.open();
+            const auto opened = Clock::now();
+            comm.close();
+            looks.push_back(millis(looked - start));
+            opens.push_back(millis(opened - looked));
+        }
+        for (int i = 0; i < kCtlRuns; ++i)
+            ctl.push_back(ctlStartToFirstCommand(cable));
+        printMsRow("pass over /proc (each look before)", passes);
+        printMsRow("look before an open, a click after the last", looks);
+        printMsRow("Open after that look (its own look included)", opens);
+        printMsRow("tarvo_k7_ctl status, start to first command", ctl);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const bool lookAlone = argc > 1 && std::string(argv[1]) == "scan";
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "crowd") {
+        try {
+            crowdedMachine(argc > 2 ? std::max(1, std::atoi(argv[2])) : 1200,
+                           argc > 3 ? std::max(0, std::atoi(argv[3])) : 47);
+            return 0;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "bench_port_open: %s\n", e.what());
+            return 1;
+        }
+    }
+    const bool lookAlone = mode == "scan";
     const int runArg = lookAlone ? 2 : 1;
     const int runs = argc > runArg ? std::max(1, std::atoi(argv[runArg])) : 500;
     try {

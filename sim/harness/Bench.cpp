@@ -24,13 +24,19 @@ std::string currentVersionReply()
 
 Bench::Bench(const Options& options, EventLog& log)
     : m_log(log),
-      m_timing(options.pacing ? sim::CableTiming::baud300() : sim::CableTiming::instant()),
+      // A replayed cable sends each reply whole at its traced delay, which holds the pace.
+      m_timing(options.pacing && options.replay.empty() ? sim::CableTiming::baud300() : sim::CableTiming::instant()),
       m_relay(options.relay),
       m_prototype(options.prototype),
       m_faults(options.faults),
       m_defaultVersionReply(currentVersionReply()),
       m_storedDefault(options.storedDefault)
 {
+    if (!options.replay.empty()) {
+        m_replay = sim::TraceReplay::fromFile(options.replay);
+        m_log.note("replaying " + options.replay + " (" + std::to_string(m_replay->commandCount()) +
+                   " commands traced)");
+    }
     m_testbed.addPnpSerialPort(kBuiltInPort);
     m_log.note("built-in port " + std::string(kBuiltInPort) + " present (not USB)");
     // The bench starts from a cable switched off since it came up, whatever it stored.
@@ -67,8 +73,9 @@ private:
             return;
         sim::SimulatedCable& cable = m_cable.cable();
         const CableState after{cable.supply(), cable.measuredVoltage(), cable.dsr()};
+        const bool replaying = cable.replaying();
         for (std::size_t i = m_logged; i < received.size(); ++i)
-            m_bench.m_log.command(received[i], after);
+            replaying ? m_bench.m_log.replayedCommand(received[i]) : m_bench.m_log.command(received[i], after);
         std::lock_guard lock(m_bench.m_activityMutex);
         m_bench.m_activity.commands += received.size() - m_logged;
         m_bench.m_activity.last = received.back().time;
@@ -108,6 +115,10 @@ std::shared_ptr<sim::SimulatedCable> Bench::freshCable(bool poweredUp) const
         cable->setVersionReply(std::nullopt);
     for (const NamedFault& fault : m_faults)
         cable->injectFault(fault.letter, fault.fault, fault.oneShot() ? 1 : -1);
+    if (m_replay)
+        cable->replayFrom(m_replay, [&log = m_log](const std::string& command, const std::string& why) {
+            log.replayMiss(command, why);
+        });
     return cable;
 }
 
@@ -124,6 +135,10 @@ std::string Bench::plugIn(bool poweredUp)
     const std::string name = nextPortName();
     m_testbed.addUsbSerialAdapter(name, kProduct);
     m_cable = std::make_unique<sim::CableOnPort>(m_testbed, name, freshCable(poweredUp), m_timing);
+    if (m_replay)
+        m_cable->setAnswerListener([&log = m_log](const sim::Reply& reply, std::chrono::steady_clock::time_point sent) {
+            log.replayedAnswer(reply, sent);
+        });
     m_recorder = std::make_unique<Recorder>(*this);
     {
         std::lock_guard lock(m_activityMutex);
@@ -132,6 +147,9 @@ std::string Bench::plugIn(bool poweredUp)
     std::erase_if(m_faults, [](const NamedFault& fault) { return fault.oneShot(); });
     const std::string storedDefault =
         m_storedDefault == sim::Supply::Off ? "" : ", stored default " + EventLog::supplyText(m_storedDefault);
+    if (m_replay)
+        return "cable \"" + std::string(kProduct) + "\" plugged in on /dev/" + name +
+               " (answering as the traced cable did)";
     return "cable \"" + std::string(kProduct) + "\" plugged in on /dev/" + name + " (relay " +
            relayName(m_relay) + storedDefault + ", supply " + EventLog::supplyText(m_cable->cable().supply()) +
            (m_timing.realTime ? ", 300 baud" : ", no pacing") + ")";

@@ -15,6 +15,7 @@
 #include "Options.h"
 
 #include "CableOnPort.h"
+#include "TraceReplay.h"
 #include "UsbTestbed.h"
 
 #include <chrono>
@@ -70,6 +71,7 @@ private:
     bool m_prototype;
     std::vector<NamedFault> m_faults;
     std::string m_defaultVersionReply;
+    std::shared_ptr<sim::TraceReplay> m_replay;  // every plug answers on from where it is
     sim::Supply m_storedDefault = sim::Supply::Off;
 
     sim::UsbTestbed m_testbed{sim::UsbTestbed::Mode::ForChildProcesses};

@@ -37,6 +37,30 @@ void EventLog::command(const sim::ReceivedCommand& received, const CableState& a
               received.time);
 }
 
+void EventLog::replayedCommand(const sim::ReceivedCommand& received)
+{
+    writeLine(received.text + "  DTR=" + (received.dtrOn ? "on" : "off") + "  replayed", received.time);
+}
+
+void EventLog::replayedAnswer(const sim::Reply& reply, std::chrono::steady_clock::time_point sent)
+{
+    std::string line = "-> " + reply.command + "  " + std::to_string(reply.bytes.size()) + " bytes, traced " +
+                       std::to_string(reply.delay.count()) + " ms after the command";
+    if (reply.dsrOn)
+        line += std::string(", DSR ") + (*reply.dsrOn ? "on" : "off");
+    writeLine(line, sent);
+}
+
+void EventLog::replayMiss(const std::string& command, const std::string& why)
+{
+    const std::string text = "replay: " + command + " is not answered: " + why + "; the cable stays silent";
+    note(text);
+    if (m_out != &std::cerr) {
+        std::lock_guard lock(m_mutex);
+        std::cerr << "tarvo_k7_sim: " + text + "\n" << std::flush;
+    }
+}
+
 void EventLog::note(const std::string& text)
 {
     writeLine("-- " + text, std::chrono::steady_clock::now());

@@ -31,6 +31,12 @@ public:
 
     //    812 ms  mI  DTR=off  supply=off  pin9=0.0V  DSR=off
     void command(const sim::ReceivedCommand& received, const CableState& after);
+    //    812 ms  mI  DTR=off  replayed
+    void replayedCommand(const sim::ReceivedCommand& received);
+    //   1144 ms  -> mI  8 bytes, traced 332 ms after the command
+    void replayedAnswer(const sim::Reply& reply, std::chrono::steady_clock::time_point sent);
+    // A command the replayed trace has no answer for: in the log and on standard error.
+    void replayMiss(const std::string& command, const std::string& why);
     //    812 ms  -- text
     void note(const std::string& text);
     // A note that the console user should see too: also on standard output

@@ -173,6 +173,8 @@ Options parseOptions(int argc, char** argv)
             options.pacing = false;
         } else if (arg == "--fault") {
             options.faults.push_back(parseFault(nextValue(argc, argv, i)));
+        } else if (arg == "--replay") {
+            options.replay = nextValue(argc, argv, i);
         } else if (arg == "--screenshot") {
             options.screenshot = nextValue(argc, argv, i);
         } else if (arg == "--activate") {
@@ -194,6 +196,8 @@ Options parseOptions(int argc, char** argv)
     }
     if (options.exitAfterScreenshot && options.screenshot.empty())
         throw UsageError("--exit-after-screenshot needs --screenshot FILE");
+    if (!options.replay.empty() && (!options.faults.empty() || options.prototype))
+        throw UsageError("--replay answers as the traced cable did: no --fault or --prototype with it");
     if (options.ctlArguments && (options.activate || options.expert || !options.screenshot.empty()))
         throw UsageError("--activate, --expert and --screenshot work the window, not --ctl");
     return options;
@@ -217,6 +221,10 @@ std::string usage()
            "  --no-pacing             replies at once instead of at 300 baud\n"
            "  --fault LETTER:KIND[:N] change the replies to m<LETTER>: silence, truncate:N,\n"
            "                          garble, extra, late:MS, unplug:N (may be repeated)\n"
+           "  --replay TRACE          answer as the cable of a trace written with --trace did:\n"
+           "                          each command gets the traced reply, its delay and DSR,\n"
+           "                          in order; a command the trace does not hold (or holds\n"
+           "                          fewer of) is reported and answered with silence\n"
            "  --activate              click Activate once the window is up\n"
            "  --expert                then show the expert controls (their keys, Ctrl+Shift+V)\n"
            "  --screenshot FILE       save the window (after Activate and 1.5 s of quiet on the line)\n"

@@ -31,6 +31,7 @@ struct Options {
     bool prototype = false;
     bool pacing = true;
     std::vector<NamedFault> faults;
+    std::string replay;  // --replay: a trace whose replies the cable gives; empty: the model answers
     std::string screenshot;
     bool activate = false;
     bool expert = false;

@@ -1,14 +1,22 @@
 // --trace FILE, the record for support: tarvo_k7_ctl and the window's command line start
 // it, and the core's command channel writes every open and close, command, reply and line
 // change to it with its time, in the order the cable saw them.
+#include "CaughtStandardError.h"
 #include "CommandLine.h"
 #include "CoreRig.h"
 #include "CtlRig.h"
 #include "Activation.h"
+#include "GuidanceTexts.h"
 #include "Trace.h"
+#include "TraceLines.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
@@ -20,35 +28,7 @@
 
 namespace {
 
-struct TraceLine {
-    double ms = -1;
-    QString what;
-    QString detail;
-};
-
-QList<TraceLine> readTrace(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QList<TraceLine> lines;
-    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
-        const QStringList fields = line.split('\t');
-        bool number = false;
-        const double ms = fields.value(0).toDouble(&number);
-        lines.append({number && fields.size() == 3 ? ms : -1, fields.value(1), fields.value(2)});
-    }
-    return lines;
-}
-
-// "what detail" per event, times left out.
-QStringList eventsOf(const QList<TraceLine>& lines)
-{
-    QStringList events;
-    for (const TraceLine& line : lines)
-        events << line.what + ' ' + line.detail;
-    return events;
-}
+using namespace tracelines;
 
 // Every line has a time, and time never runs back.
 bool timesInOrder(const QList<TraceLine>& lines)
@@ -60,16 +40,6 @@ bool timesInOrder(const QList<TraceLine>& lines)
         last = line.ms;
     }
     return !lines.isEmpty();
-}
-
-QStringList sentCommands(const QList<TraceLine>& lines)
-{
-    QStringList sent;
-    for (const TraceLine& line : lines) {
-        if (line.what == "send")
-            sent << line.detail.mid(1, line.detail.size() - 2);
-    }
-    return sent;
 }
 
 // The reader end of a FIFO: opened before the program opens its trace there, it reads what
@@ -111,38 +81,6 @@ private:
     QByteArray m_read;
 };
 
-// Standard error of this process, caught in a file while an object lives.
-class CaughtStandardError {
-public:
-    CaughtStandardError()
-    {
-        m_file.open();
-        std::fflush(stderr);
-        m_saved = ::dup(STDERR_FILENO);
-        ::dup2(m_file.handle(), STDERR_FILENO);
-    }
-    ~CaughtStandardError() { restore(); }
-    QString text()
-    {
-        restore();
-        m_file.seek(0);
-        return QString::fromUtf8(m_file.readAll());
-    }
-
-private:
-    void restore()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(m_saved, STDERR_FILENO);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
-
 // Where a trace that fails goes: /dev/full, or a FIFO whose reader goes away once it has
 // read a given text.
 struct FailingTrace {
@@ -173,6 +111,37 @@ void closedPipesEndByDefault()
 
 const QString nothingConnectedActivate = "mI mV mA mU m9 mA mU m0 mR mA mU";
 
+// The header after the "trace" line: when it was written, which program, on what.
+constexpr int kHeaderLines = 3;
+
+// What the header must say: a date (UTC, to the second) between `before` and `after`, the
+// program with this build's version, and the platform as Qt sees it.
+QString headerProblem(const QStringList& events, const QString& program, const QDateTime& before,
+                      const QDateTime& after)
+{
+    const QString date = events.value(1).section(' ', 1);
+    if (!events.value(1).startsWith("date ") ||
+        !QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$").match(date).hasMatch())
+        return "no well-formed date: " + events.value(1);
+    const QDateTime when = QDateTime::fromString(date, Qt::ISODate);
+    if (!when.isValid() || when < before.addMSecs(-before.time().msec()) || when > after)
+        return "the date " + date + " is not the time of the run";
+    if (events.value(2) != "program " + program + " " TARVO_VERSION)
+        return "not the program and its version: " + events.value(2);
+    const QString platform = "platform Linux " + QSysInfo::kernelVersion() + " " + QSysInfo::currentCpuArchitecture() +
+                             ", " + QString::number(QSysInfo::WordSize) + "-bit build";
+    if (events.value(3) != platform)
+        return "not " + platform + ": " + events.value(3);
+    return {};
+}
+
+// The verdict line's text as the user read it.
+QString untraced(QString quoted)
+{
+    quoted = quoted.mid(1, quoted.size() - 2);
+    return quoted.replace("\\r", "\r").replace("\\n", "\n").replace("\\\"", "\"");
+}
+
 }  // namespace
 
 class TraceTest : public QObject {
@@ -180,6 +149,10 @@ class TraceTest : public QObject {
 
 private slots:
     void ctlRecordsTheWholeRun();
+    void ctlTraceHasAHeader();
+    void ctlTraceEndsWithTheVerdictAndExitStatus_data();
+    void ctlTraceEndsWithTheVerdictAndExitStatus();
+    void windowTraceHasAHeaderAndEndsWithItsVerdict();
     void ctlRefusesATraceItCannotWrite();
     void windowOptionHandsTheTraceToTheCore();
     void ctlTraceThatCannotBeWritten_data();
@@ -201,12 +174,103 @@ void TraceTest::ctlRecordsTheWholeRun()
     QVERIFY(timesInOrder(lines));
     const QStringList events = eventsOf(lines);
     QCOMPARE(events.value(0), QStringLiteral("trace tarvo_k7_ctl " TARVO_VERSION " status"));
-    QCOMPARE(events.mid(1, 5), QStringList({"open ttyUSB0 at 300 baud", "line DTR off", "send \"mI\"",
+    QCOMPARE(events.mid(1 + kHeaderLines, 5), QStringList({"open ttyUSB0 at 300 baud", "line DTR off", "send \"mI\"",
                                             "reply \"USBRV60\\r\" (8 of 8 bytes)", "send \"mV\""}));
     QVERIFY2(events.contains("line DSR off"), qPrintable(events.join('\n')));
-    QCOMPARE(events.last(), QStringLiteral("close /dev/ttyUSB0"));
+    QCOMPARE(events.value(events.size() - 3), QStringLiteral("close /dev/ttyUSB0"));
     // What the trace says was sent is what the cable received, in its order.
     QCOMPARE(sentCommands(lines), rig.commands());
+}
+
+void TraceTest::ctlTraceHasAHeader()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("trace.txt");
+    CtlRig rig;
+    rig.plugCable();
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    rig.run({"--trace", path, "status"});
+    const QDateTime after = QDateTime::currentDateTimeUtc();
+    const QStringList events = eventsOf(readTrace(path));
+    QCOMPARE(events.value(0), QStringLiteral("trace tarvo_k7_ctl " TARVO_VERSION " status"));
+    const QString problem = headerProblem(events, "tarvo_k7_ctl", before, after);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(events.value(1 + kHeaderLines), QStringLiteral("open ttyUSB0 at 300 baud"));
+}
+
+void TraceTest::ctlTraceEndsWithTheVerdictAndExitStatus_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("relay");
+    QTest::addColumn<QString>("voltageReply");  // empty: the model's
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("status, nothing connected") << "status" << int(sim::Relay::None) << "" << 1;
+    QTest::newRow("activate, phase 2 unpowered") << "activate" << int(sim::Relay::Phase2Unpowered) << "" << 0;
+    QTest::newRow("activate, garbled voltage") << "activate" << int(sim::Relay::Phase2Unpowered) << "#0.0V\r" << 3;
+}
+
+// The last two lines: what the user read (the JSON report's verdict, or its error) and the
+// exit status the program ended with, after the port was closed.
+void TraceTest::ctlTraceEndsWithTheVerdictAndExitStatus()
+{
+    QFETCH(QString, command);
+    QFETCH(int, relay);
+    QFETCH(QString, voltageReply);
+    QFETCH(int, exitCode);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("trace.txt");
+    CtlRig rig;
+    rig.plugCable();
+    rig.cable().setRelay(sim::Relay(relay));
+    if (!voltageReply.isEmpty())
+        rig.cable().injectFault('U', sim::Fault::replace(voltageReply.toStdString()));
+
+    const CtlResult result = rig.run({"--json", "--trace", path, command});
+    QCOMPARE(result.exitCode, exitCode);
+    // What the user read: the verdict, or for a failure without one what went wrong.
+    const QJsonObject report = QJsonDocument::fromJson(result.out.toUtf8()).object();
+    const QString verdict = report.value("verdict").isNull() ? report.value("error").toString().trimmed()
+                                                             : report.value("verdict").toString();
+    QVERIFY(!verdict.isEmpty());
+    const QList<TraceLine> lines = readTrace(path);
+    QVERIFY(timesInOrder(lines));
+    QCOMPARE(lines.size() > 2 ? lines.at(lines.size() - 3).what : QString(), QStringLiteral("close"));
+    QCOMPARE(lines.value(lines.size() - 2).what, QStringLiteral("verdict"));
+    // The trace keeps the program's own words (line breaks "\r\n", a leading blank); the
+    // report gives them as plain lines.
+    QCOMPARE(untraced(lines.value(lines.size() - 2).detail).replace("\r\n", "\n").trimmed(), verdict);
+    QCOMPARE(eventsOf(lines).last(), "exit " + QString::number(exitCode));
+}
+
+// The window's trace: the same header, and at the program's end the guidance it showed
+// last and its exit code (here after a termination signal, before any operation).
+void TraceTest::windowTraceHasAHeaderAndEndsWithItsVerdict()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("window.txt");
+    CtlRig rig;
+    rig.plugCable();
+    QProcess window;
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    window.start(QStringLiteral(TARVO_K7_POWER), {"--trace", path, "-platform", "offscreen"});
+    QVERIFY(window.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(eventsOf(readTrace(path)).size() > kHeaderLines, 10000);
+    const QDateTime after = QDateTime::currentDateTimeUtc();
+    window.terminate();
+    QVERIFY(window.waitForFinished(20000));
+    QCOMPARE(window.exitStatus(), QProcess::NormalExit);
+
+    const QStringList events = eventsOf(readTrace(path));
+    QCOMPARE(events.value(0), QStringLiteral("trace tarvo_k7_power " TARVO_VERSION));
+    const QString problem = headerProblem(events, "tarvo_k7_power", before, after);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(events.size(), 1 + kHeaderLines + 2);
+    // The signal may come before or after the first look at the ports chose the lone cable.
+    const QString verdict = untraced(readTrace(path).value(1 + kHeaderLines).detail);
+    QVERIFY2(verdict == QString::fromStdString(core::selectCableText) ||
+                 verdict == QString::fromStdString(core::connectRelayText),
+             qPrintable(events.join('\n')));
+    QCOMPARE(events.last(), "exit " + QString::number(window.exitCode()));
 }
 
 void TraceTest::ctlRefusesATraceItCannotWrite()
@@ -235,7 +299,7 @@ void TraceTest::windowOptionHandsTheTraceToTheCore()
     core::setTrace(nullptr);
     const QStringList events = eventsOf(readTrace(path));
     QCOMPARE(events.value(0), QStringLiteral("trace tarvo_k7_power " TARVO_VERSION));
-    QCOMPARE(events.value(1), QStringLiteral("open ttyUSB0 at 300 baud"));
+    QCOMPARE(events.value(1 + kHeaderLines), QStringLiteral("open ttyUSB0 at 300 baud"));
     QCOMPARE(events.last(), QStringLiteral("close /dev/ttyUSB0"));
 }
 

@@ -127,7 +127,8 @@ expect_commands ctl "mI mV mA mU m9 mA mU"
 # Without --log the cable's log goes to standard error, beside the program's progress.
 "$harness" --no-pacing --relay none --ctl status </dev/null >"$work/ctl-status.out" 2>"$work/ctl-status.err"
 code=$?
-[[ $code == 1 && $(<"$work/ctl-status.out") == "Cable not connected or unpowered device connected" ]] &&
+[[ $code == 1 && $(head -n 1 "$work/ctl-status.out") == "Cable not connected or unpowered device connected" ]] &&
+  grep -q "then run tarvo_k7_ctl activate" "$work/ctl-status.out" &&
   pass "ctl: status of a cable with nothing on it, exit status 1" ||
   fail "ctl: status ended with $code, printed '$(<"$work/ctl-status.out")'"
 [[ $(commands "$work/ctl-status.err") == "mI mV mA mU" ]] && grep -q '^identifying the cable' "$work/ctl-status.err" &&

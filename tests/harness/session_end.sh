@@ -99,6 +99,9 @@ if start_with_supply_on twice "${slow[@]}"; then
   [[ $got == "$supply_on m0"* ]] && pass "twice: the power-off had begun ('$got')" ||
     fail "twice: the cable received '$got'"
   [[ $code == 130 ]] && pass "twice: the second signal ended the tool" || fail "twice: exit code $code, expected 130"
+  # Cut off in the middle of its power-off, the window cannot tell what it left: it says so.
+  grep -q "stopped at once: the state of the supply on pin 9 is unknown" "$work/twice.out" &&
+    pass "twice: the tool said the supply's state is unknown" || fail "twice: no word on the supply: $(tail -n 3 "$work/twice.out")"
 fi
 
 # --- a signal while Activate runs: Activate ends first, then the supply goes off ----

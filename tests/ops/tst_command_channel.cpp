@@ -61,8 +61,8 @@ private slots:
     void waitsKeepProcessingWindowMessages_data();
     void waitsKeepProcessingWindowMessages();
     void openProcessesWindowMessagesWhileItLooksForHolders();
-    void waitForInputReturnsAtOnceWhenBytesAreQueued();
-    void waitForTxEmpty();
+    void receiveReturnsAtOnceWhenTheReplyIsQueued();
+    void sendWaitsNotForAnEmptyOrClosedOutputQueue();
     void sendOnAClosedPortFails();
     void lineChangeRunsTheStateRules();
     void readSupplyStatus_data();
@@ -278,7 +278,7 @@ void CommandChannelTest::waitsKeepProcessingWindowMessages()
     controlsOf(*rig.form).portRefreshTimer->stop();
     QVERIFY(rig.openChosenPort(300));
     SliceCounter counter;
-    rig.form->waitForInput(budget, 1);
+    rig.form->cableChannel().pause(budget);
     const int atLeast = (budget + 19) / 20;
     const int atMost = budget / 10 + 1;
     QVERIFY2(counter.count >= atLeast && counter.count <= atMost,
@@ -303,7 +303,7 @@ void CommandChannelTest::openProcessesWindowMessagesWhileItLooksForHolders()
     rig.form->cableChannel().close();
 }
 
-void CommandChannelTest::waitForInputReturnsAtOnceWhenBytesAreQueued()
+void CommandChannelTest::receiveReturnsAtOnceWhenTheReplyIsQueued()
 {
     CableRig rig;
     rig.showWindow();
@@ -313,18 +313,29 @@ void CommandChannelTest::waitForInputReturnsAtOnceWhenBytesAreQueued()
     QTRY_COMPARE(rig.form->cableChannel().comm().inputQueueCount(), 8);
 
     SliceCounter counter;
-    rig.form->waitForInput(500, 8);
+    std::string reply(8, ' ');
+    QCOMPARE(rig.form->cableChannel().receive(500, reply), 8);
     QCOMPARE(counter.count, 0);
+    QCOMPARE(QString::fromStdString(reply), QStringLiteral("USBRV60\r"));
     rig.form->cableChannel().close();
 }
 
-void CommandChannelTest::waitForTxEmpty()
+// A send waits for the output queue to drain: not at all when it is empty, nor on a closed
+// port, which has no queue to drain (the send fails at once).
+void CommandChannelTest::sendWaitsNotForAnEmptyOrClosedOutputQueue()
 {
     CableRig rig;
     rig.showWindow();
-    QVERIFY(!rig.form->waitForOutputEmpty(40));  // closed: never empty
+    SliceCounter closedCounter;
+    QVERIFY_THROWS_EXCEPTION(SerialError, rig.form->cableChannel().send("mI", 2));
+    QCOMPARE(closedCounter.count, 0);
+
     QVERIFY(rig.openChosenPort(300));
-    QVERIFY(rig.form->waitForOutputEmpty(0));
+    SliceCounter openCounter;
+    rig.form->cableChannel().send("mI", 2);
+    QCOMPARE(openCounter.count, 0);
+    QVERIFY(rig.port->waitForCommands(1, std::chrono::seconds(2)));
+    QCOMPARE(rig.commands(), QStringList{"mI"});
     rig.form->cableChannel().close();
 }
 

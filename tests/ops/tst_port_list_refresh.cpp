@@ -192,7 +192,7 @@ void PortListRefreshTest::firstRefreshFollowsThePresentPorts()
 
     rig->addBuiltInPorts(builtInPorts);
     rig->plugAll(usbPorts);
-    QCOMPARE(rig->lines(), (QStringList{"1", "2", "3", "4", "5", "6", "7"}));  // the window's design
+    QCOMPARE(rig->lines(), QStringList());  // nothing listed before the window is shown
     QVERIFY(!controlsOf(*rig->form).portRefreshTimer->isActive());
 
     rig->show();

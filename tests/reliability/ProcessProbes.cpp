@@ -1,4 +1,5 @@
 #include "ProcessProbes.h"
+#include "HolderWatch.h"
 
 #include <QThreadPool>
 #include <QtTest>
@@ -52,6 +53,7 @@ int nonSocketDescriptorCount()
 int nonSocketDescriptorCountAtRest(int expected)
 {
     QThreadPool::globalInstance()->waitForDone();
+    waitUntilHolderWatchIdle();
     if (expected >= 0)
         (void)QTest::qWaitFor([&] { return nonSocketDescriptorCount() == expected; }, 3000);
     return nonSocketDescriptorCount();

@@ -3,6 +3,7 @@
 // the port; the tool must not end as if the supply were off. The user is told after the
 // open's own box and chooses Retry or Cancel (close all the same); a termination signal
 // retries for a few seconds, then ends and says so on standard error.
+#include "CaughtStandardError.h"
 #include "CableRig.h"
 #include "PortLock.h"
 
@@ -19,38 +20,6 @@ namespace {
 const QString portInUse = QStringLiteral("Serial port ttyUSB0 not available (maybe in used)...");
 const QString stillOnQuestion = QString::fromStdString(window::supplyStillOnQuestion("ttyUSB0"));
 const QString stillOnReport = QString::fromStdString(window::supplyStillOnReport("ttyUSB0"));
-
-// What the program writes on standard error meanwhile.
-class StandardErrorCapture {
-public:
-    StandardErrorCapture()
-    {
-        QTEST_ASSERT(m_file.open());
-        std::fflush(stderr);
-        m_saved = ::dup(STDERR_FILENO);
-        ::dup2(m_file.handle(), STDERR_FILENO);
-    }
-    ~StandardErrorCapture() { restore(); }
-    QString text()
-    {
-        restore();
-        m_file.seek(0);
-        return QString::fromLocal8Bit(m_file.readAll());
-    }
-
-private:
-    void restore()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(m_saved, STDERR_FILENO);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
 
 // The window with the supply switched on by Activate, and another program holding the port.
 void switchOnThenLoseThePort(CableRig& rig, std::optional<PortLock>& holder)
@@ -147,7 +116,7 @@ void CloseWithPortHeldTest::signalRetriesThenEnds()
     }
 
     QSignalSpy end(rig.form.get(), &MainWindow::endApproved);
-    StandardErrorCapture standardError;
+    CaughtStandardError standardError;
     rig.form->endProgram(window::CloseCause::Signal, 143);
     const QString told = standardError.text();
 

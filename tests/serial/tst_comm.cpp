@@ -2,6 +2,7 @@
 // failures, line settings, reads and writes, queue counts and line events.
 #include "SerialPort.h"
 #include "DeviceHolders.h"
+#include "HolderWatch.h"
 #include "PortHolder.h"
 #include "SerialTestbed.h"
 #include "UiThreadQueue.h"
@@ -92,6 +93,20 @@ struct PlainDescriptor {
             ::close(fd);
     }
 };
+
+// The port opened without any lock, by a program of its own or by a plain descriptor of this
+// one; true once the testbed has seen the open.
+bool holdPortWithoutLock(const sim::ModemLines& lines, bool otherProcess, std::unique_ptr<PortHolder>& child,
+                         PlainDescriptor& sameProcess)
+{
+    const char* path = SerialTestbed::devicePath();
+    if (otherProcess) {
+        child = std::make_unique<PortHolder>(path, lines);
+        return child->waitUntilHeld();
+    }
+    sameProcess.fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    return sameProcess.fd >= 0 && QTest::qWaitFor([&lines] { return lines.openCount() == 1; }, 5000);
+}
 
 }  // namespace
 
@@ -300,14 +315,7 @@ private slots:
         const char* path = SerialTestbed::devicePath();
         std::unique_ptr<PortHolder> child;
         PlainDescriptor sameProcess;
-        if (otherProcess) {
-            child = std::make_unique<PortHolder>(path, m_testbed->lines());
-            QVERIFY(child->waitUntilHeld());
-        } else {
-            sameProcess.fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-            QVERIFY(sameProcess.fd >= 0);
-            QTRY_COMPARE(m_testbed->lines().openCount(), 1);
-        }
+        QVERIFY(holdPortWithoutLock(m_testbed->lines(), otherProcess, child, sameProcess));
         QVERIFY(m_testbed->lines().dtr() && m_testbed->lines().rts());  // raised by the holder's open
 
         QCOMPARE(failureOf([&] { comm().open(); }), failure("Error accessing specified device (Error: 5) ", 5));
@@ -323,6 +331,35 @@ private slots:
         sameProcess = {};
         child.reset();
         QTRY_COMPARE(m_testbed->lines().openCount(), 0);
+        comm().open();
+        QVERIFY(comm().isOpen());
+    }
+
+    void holderThatCameAfterAFreeLookIsSeen_data() { portHeldWithoutLockIsBusy_data(); }
+
+    void holderThatCameAfterAFreeLookIsSeen()
+    {
+        // Once a look has found the port free, later looks go by what has happened to the
+        // node since: an open after that look must still make the port busy.
+        QFETCH(bool, otherProcess);
+        for (int round = 0; round < 2; ++round) {
+            comm().open();
+            comm().close();
+            QTRY_COMPARE(m_testbed->lines().openCount(), 0);
+            waitUntilHolderWatchIdle();  // the pass after the close has found the port free again
+
+            std::unique_ptr<PortHolder> child;
+            PlainDescriptor sameProcess;
+            QVERIFY(holdPortWithoutLock(m_testbed->lines(), otherProcess, child, sameProcess));
+            QCOMPARE(failureOf([&] { comm().open(); }), failure("Error accessing specified device (Error: 5) ", 5));
+            QVERIFY(!comm().isOpen());
+            QVERIFY(m_testbed->lines().dtr() && m_testbed->lines().rts());  // the holder's lines, untouched
+
+            // Gone again: the port is free for the next round.
+            sameProcess = {};
+            child.reset();
+            QTRY_COMPARE(m_testbed->lines().openCount(), 0);
+        }
         comm().open();
         QVERIFY(comm().isOpen());
     }
@@ -807,6 +844,7 @@ private slots:
         auto other = makeComm();
         comm().open();
         comm().close();
+        waitUntilHolderWatchIdle();  // the pass that follows a close holds descriptors of /proc
         const int before = openFdCount();
         auto openFails = [](SerialPort& c) { return !failureOf([&] { c.open(); }).isEmpty(); };
         for (int i = 0; i < 30; ++i) {

@@ -4,3 +4,4 @@
 int runTestUsbTestbed(int argc, char** argv);
 int runTestSimulatedCable(int argc, char** argv);
 int runTestCableOnPort(int argc, char** argv);
+int runTestTraceReplay(int argc, char** argv);

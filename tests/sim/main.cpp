@@ -9,5 +9,6 @@ int main(int argc, char** argv)
     failures += runTestUsbTestbed(argc, argv);
     failures += runTestSimulatedCable(argc, argv);
     failures += runTestCableOnPort(argc, argv);
+    failures += runTestTraceReplay(argc, argv);
     return failures;
 }

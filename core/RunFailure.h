@@ -40,7 +40,8 @@ RunFailure failureOf(const CableRun& run, const std::optional<SerialError>& open
 // What happened, without a closing full stop: "No TARVO K7 answered on ttyUSB0".
 std::string failureWords(const RunFailure& failure);
 
-// A fault of the port while the operation talked to the cable, as the user reads it:
+// A fault of the port while the operation talked to the cable, as the user reads it, the
+// serial component's text without the blanks around it (" Error ... (Error: 5) "):
 // "Talking to the cable on COM1 failed (Read error (Error: 109))".
 std::string talkFailedWords(const std::string& port, const std::string& portError);
 

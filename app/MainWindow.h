@@ -102,7 +102,7 @@ private:
     void run(const std::optional<window::OperationRequest>& request);
     bool follow(const window::Requests& requests);
     void finish(const window::Requests& requests);
-    void reportFailure(const std::exception_ptr& failure, bool unattended);
+    void reportFailure(const std::string& text, bool unattended);
 
     // Shows the supply group, Reset and Store Default, widening the window.
     void revealExpertControls();

@@ -1,6 +1,7 @@
 // Activate and the supply operations: the model takes the busy gate and names the
 // operation, the core runs it on the cable, the model decides what follows from its result.
 #include "Activation.h"
+#include "FailureLine.h"
 #include "SupplyOperation.h"
 #include "toolkit/ApplicationServices.h"
 #include "MainWindow.h"
@@ -86,10 +87,13 @@ bool MainWindow::follow(const window::Requests& requests)
         m_running = nullptr;
         m_runningFound = nullptr;
         const bool unattended = m_model.unattended();
-        next = m_model.operationFinished(request, found, failure != nullptr);
+        const bool portGone = window::portGoneAfter(found, failure, m_channel->lostThePort());
+        const window::RunEnd end =
+            window::runEndOf({found, m_channel->openFailure(), m_channel->openFailureText(), failure, portGone});
+        next = m_model.operationFinished(request, found, failure != nullptr, end.causeLine);
         draw();
-        if (failure)
-            reportFailure(failure, unattended);
+        if (end.errorBoxText)
+            reportFailure(*end.errorBoxText, unattended);
     }
 }
 
@@ -118,19 +122,12 @@ void runOnCable(core::CommandChannel& channel, const window::OperationRequest& r
 
 // As the default error box would say it; with nobody at the screen (a signal, the end of
 // the session) on standard error instead, so that the program still ends.
-void MainWindow::reportFailure(const std::exception_ptr& failure, bool unattended)
+void MainWindow::reportFailure(const std::string& text, bool unattended)
 {
-    QString message = QStringLiteral("Unexpected failure");
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& raised) {
-        message = QString::fromLocal8Bit(raised.what());
-    } catch (...) {
-    }
     if (unattended)
-        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n", text.c_str());
     else
-        applicationServices().showErrorBox(message);
+        applicationServices().showErrorBox(QString::fromLocal8Bit(text));
 }
 
 // The port name in the message is the one-byte form the port was opened by. With nobody

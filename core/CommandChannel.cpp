@@ -29,6 +29,7 @@ bool CommandChannel::open(const std::string& portName, int baudRate)
     m_comm.setBaudRate(baudRate);
     m_lastDsr.reset();
     m_openFailure.reset();
+    m_openFailureText.clear();
     m_supplyTouched = false;
     m_portLost = false;
     try {
@@ -39,6 +40,7 @@ bool CommandChannel::open(const std::string& portName, int baudRate)
         const std::string message = openFailureMessage(failure, portName, m_comm.deviceName(), baudRate);
         traceEvent(m_comm.isOpen() ? "open" : "open failed", portName + ": " + message);
         m_openFailure = failure;
+        m_openFailureText = message;
         m_progress.openFailed(message, isPermissionDenied(failure));
         return false;
     }

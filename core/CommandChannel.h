@@ -46,6 +46,8 @@ public:
     // Why the last open failed, for a caller that tells the causes apart; empty after an
     // open that succeeded.
     const std::optional<SerialError>& openFailure() const { return m_openFailure; }
+    // The same as the user reads it (core::openFailureMessage).
+    const std::string& openFailureText() const { return m_openFailureText; }
 
     // Sends the first `count` bytes of `text` once the output queue has drained. A send
     // that does not go out in full raises " Error while sending byte on serial port"
@@ -68,6 +70,7 @@ private:
     Progress& m_progress;
     mutable std::optional<bool> m_lastDsr;  // the DSR level last traced in this open
     std::optional<SerialError> m_openFailure;
+    std::string m_openFailureText;
     std::function<bool()> m_stopRequested;
     bool m_supplyTouched = false;  // a command that changes the supply went out in this open
     mutable bool m_portLost = false;

@@ -21,6 +21,11 @@ inline const std::string selectRightPortText = "Please select the right COM port
 inline const std::string identifyingCableText = "Try to identify TARVO K7 USB Cable...";
 inline const std::string readingStatusText = "Read current status of TARVO K7 USB Cable...";
 
+// Each of the texts above that the guidance shows, for a check that every one fits.
+inline const std::array<const std::string*, 6> fixedGuidanceTexts = {
+    &selectCableText, &connectCableText, &connectRelayText, &selectRightPortText, &identifyingCableText,
+    &readingStatusText};
+
 // The supply choice by item; the commands and thresholds in CableProtocol follow this order.
 inline const std::array<std::string, 6> supplyChoiceLabels = {"Stop", "4.5V", "5.2V", "5.5V", "8V", "10.4V"};
 

@@ -29,6 +29,13 @@ std::string portNameOf(const std::string& entry)
     return entry.substr(0, entry.find(' '));
 }
 
+bool isPresentUsbSerialPort(const std::string& port)
+{
+    const std::vector<std::string> present = presentUsbSerialPorts();
+    return std::any_of(present.begin(), present.end(),
+                       [&](const std::string& entry) { return portNameOf(entry) == port; });
+}
+
 std::string portNameProblem(const std::string& name)
 {
     return serialPortNameProblem(name);

@@ -10,6 +10,9 @@ namespace core {
 // character by character (so COM10 comes before COM2).
 std::vector<std::string> presentUsbSerialPorts();
 
+// Whether the port ("ttyUSB0") is among them.
+bool isPresentUsbSerialPort(const std::string& port);
+
 // Everything before an entry's first blank; the whole entry when it has none.
 std::string portNameOf(const std::string& entry);
 

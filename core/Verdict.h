@@ -19,6 +19,7 @@ enum class Verdict {
     ShortCircuit,       // switched on, no voltage came up
     RelayNotConnected,  // switched on, a voltage came up but no relay answered on DSR
 };
+inline constexpr Verdict lastVerdict = Verdict::RelayNotConnected;
 
 // The guidance text for the verdict, exactly as the user reads it.
 const std::string& verdictText(Verdict verdict);

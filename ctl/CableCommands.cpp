@@ -10,6 +10,7 @@
 #include "Interruption.h"
 #include "PortChoice.h"
 #include "PortList.h"
+#include "RunFailure.h"
 #include "SupplyOperation.h"
 #include "SupplySetting.h"
 #include "SupplyStatus.h"
@@ -194,8 +195,7 @@ std::optional<Outcome> runOperation(const Invocation& invocation, core::CommandC
     } catch (const core::Interrupted&) {
         stopped = true;
     } catch (const SerialError& failure) {
-        reason = "Talking to the cable on " + run.port + " failed (" + withoutSurroundingBlanks(failure.what()) +
-                 "). Check the cable, then try again.";
+        reason = core::talkFailedWords(run.port, failure.what()) + ". Check the cable, then try again.";
         return Outcome::PortError;
     } catch (const CableProtocol::NumberFormatError& failure) {
         reason = failure.what();

@@ -1,58 +1,49 @@
 #include "FailureMessage.h"
 
 #include "OpenFailure.h"
+#include "RunFailure.h"
 
 namespace ctl {
 
 namespace {
-
 constexpr const char* doctorHint = " tarvo_k7_ctl doctor tells more.";
-
-std::string openFailureMessage(const FailureFacts& facts)
-{
-    const std::string& port = facts.run.port;
-    if (!facts.openFailure)
-        return facts.openFailureText;
-    const SerialError& failure = *facts.openFailure;
-    switch (failure.cause) {
-    case SerialFault::InUse:
-#ifdef _WIN32
-        // Windows answers the same for a port that this user may not open.
-        return port + " is in use by another program, or you may not open it: close the program that uses it, "
-                      "then run the command again.";
-#else
-        return port + " is in use by another program: close it, then run the command again." +
-               (failure.holders.empty() ? std::string() : " " + failure.holders) + doctorHint;
-#endif
-    case SerialFault::PermissionDenied:
-        return "You may not open " + port + ". " + core::permissionFix(SerialPort::devicePathFor(port)) + doctorHint;
-    case SerialFault::NotFound:
-        return port + " is not there: plug the cable in, or see tarvo_k7_ctl list for the ports present.";
-    default:
-        return facts.openFailureText;
-    }
-}
-
 }  // namespace
 
+// The words of the cause, as the window says them too, then what to do here.
 std::string failureMessage(const FailureFacts& facts)
 {
-    const core::CableRun& run = facts.run;
-    if (!run.opened)
-        return openFailureMessage(facts);
-    if (!facts.stopReason.empty())
-        return facts.stopReason;
-    if (!run.identified)
-        return "No TARVO K7 answered on " + run.port +
-               ": check that this is the cable's port (tarvo_k7_ctl list), or name another with --port.";
-    return "The TARVO K7 cable on " + run.port +
-           " answered, but its supply status could not be read. Check its connection, then try again.";
+    const core::RunFailure failure =
+        core::failureOf(facts.run, facts.openFailure, facts.openFailureText, facts.stopReason);
+    const std::string words = core::failureWords(failure);
+    switch (failure.cause) {
+    case core::FailureCause::PortInUse:
+#ifdef _WIN32
+        return words + ": close the program that uses it, then run the command again.";
+#else
+        return words + ": close it, then run the command again." +
+               (failure.detail.empty() ? std::string() : " " + failure.detail) + doctorHint;
+#endif
+    case core::FailureCause::NoPermission:
+        return words + ". " + core::permissionFix(SerialPort::devicePathFor(failure.port)) + doctorHint;
+    case core::FailureCause::PortNotThere:
+        return words + ": plug the cable in, or see tarvo_k7_ctl list for the ports present.";
+    case core::FailureCause::PortRefused:
+    case core::FailureCause::Stopped:
+        return words;
+    case core::FailureCause::NoAnswer:
+        return words + ": check that this is the cable's port (tarvo_k7_ctl list), or name another with --port.";
+    case core::FailureCause::StatusUnread:
+        return words + ". Check its connection, then try again.";
+    case core::FailureCause::Unplugged:
+        break;
+    }
+    return unpluggedMessage(failure.port);
 }
 
 std::string unpluggedMessage(const std::string& port)
 {
-    return "The cable on " + port + " was unplugged while the command ran: plug it in again, then run "
-           "tarvo_k7_ctl status.";
+    return core::failureWords({core::FailureCause::Unplugged, port, {}}) +
+           " while the command ran: plug it in again, then run tarvo_k7_ctl status.";
 }
 
 }  // namespace ctl

@@ -1,6 +1,7 @@
 // What the command line says when a command fails: one message for each cause, saying what
-// happened and what to do. (The window keeps its own single text for a cable it did not
-// detect; the command line gives this message instead, and JSON carries it as the error.)
+// happened (in the words the windows use too, core/RunFailure.h) and what to do. (The
+// window keeps its own text for a cable it did not detect, the cause on a line below it;
+// the command line gives this message instead, and JSON carries it as the error.)
 #pragma once
 
 #include "CableRun.h"

@@ -18,9 +18,7 @@ std::string barePortName(const std::string& given)
 
 bool isListed(const std::string& port)
 {
-    const std::vector<std::string> present = core::presentUsbSerialPorts();
-    return std::any_of(present.begin(), present.end(),
-                       [&](const std::string& entry) { return core::portNameOf(entry) == port; });
+    return core::isPresentUsbSerialPort(port);
 }
 
 PortChoice choosePort(const std::string& requested)

@@ -15,10 +15,4 @@ std::string withoutLeadingBlanks(const std::string& text)
     return first == std::string::npos ? std::string() : text.substr(first);
 }
 
-std::string withoutSurroundingBlanks(const std::string& text)
-{
-    const std::string leading = withoutLeadingBlanks(text);
-    return leading.substr(0, leading.find_last_not_of(' ') + 1);
-}
-
 }  // namespace ctl

@@ -16,7 +16,4 @@ using text::terminalSafe;
 // " ON" as "ON", " 5.2V" as "5.2V": a panel text without the blanks that lead it.
 std::string withoutLeadingBlanks(const std::string& text);
 
-// The serial component's failure text without the blanks around it (" Error ... (Error: 5) ").
-std::string withoutSurroundingBlanks(const std::string& text);
-
 }  // namespace ctl

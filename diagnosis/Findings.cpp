@@ -31,31 +31,47 @@ std::string chipMaker(const UsbSerialDevice& device)
     return chip ? chip->maker : "USB vendor ID " + device.vendorId;
 }
 
-Finding usbfsClaim(const UsbSerialDevice& device)
+// Why a device has no port: the finding, and the same in a few words with the fix or
+// where to find it ("has no serial driver: ...").
+struct PortlessCause {
+    Finding finding;
+    std::string brief;
+};
+
+PortlessCause usbfsClaim(const UsbSerialDevice& device)
 {
     const auto brltty = std::find_if(device.claimants.begin(), device.claimants.end(), isBrltty);
     if (brltty != device.claimants.end())
-        return {true,
+        return {{true,
                 "The braille display service brltty (process " + std::to_string(brltty->pid) +
                     ") took its interface through usbfs, so it has no serial port.",
                 "If no braille display is used here, stop it for good with \"sudo systemctl mask --now "
-                "brltty-udev.service brltty.service\" (or \"sudo apt remove brltty\"), " + kReplug};
+                "brltty-udev.service brltty.service\" (or \"sudo apt remove brltty\"), " + kReplug},
+                "is taken by the braille service brltty: tarvo_k7_ctl doctor tells the fix"};
     if (!device.claimants.empty())
-        return {true, holderList(device.claimants) + " took its interface through usbfs, so it has no serial port.",
-                "Close that program, " + kReplug};
-    return {true, "Another program took its interface through usbfs, so it has no serial port.",
-            "Run the doctor with sudo to see which one, close it, " + kReplug};
+        return {{true, holderList(device.claimants) + " took its interface through usbfs, so it has no serial port.",
+                "Close that program, " + kReplug}, "is taken by " + holderList(device.claimants) + ": close it, replug"};
+    return {{true, "Another program took its interface through usbfs, so it has no serial port.",
+            "Run the doctor with sudo to see which one, close it, " + kReplug},
+            "is taken by another program: tarvo_k7_ctl doctor tells more"};
 }
 
-Finding noDriver(const UsbSerialDevice& device, const MachineFacts& machine)
+PortlessCause noDriver(const UsbSerialDevice& device, const MachineFacts& machine)
 {
     if (!machine.usesUdev)
-        return {true, "Windows has no driver for it, so it has no COM port.",
+        return {{true, "Windows has no driver for it, so it has no COM port.",
                 "Install the virtual COM port driver of the cable's chip maker (" + chipMaker(device) + "), " +
-                    kReplug};
-    return {true, "No serial driver is bound to it, so it has no serial port.",
+                    kReplug},
+                "has no driver: install the COM port driver of " + chipMaker(device)};
+    return {{true, "No serial driver is bound to it, so it has no serial port.",
             "Plug it in again; if it stays without a port, load the driver with \"sudo modprobe " +
-                driverFor(device) + "\"."};
+                driverFor(device) + "\"."},
+            "has no serial driver: \"sudo modprobe " + driverFor(device) + "\""};
+}
+
+PortlessCause portlessCause(const UsbSerialDevice& device, const MachineFacts& machine)
+{
+    return device.claimedThroughUsbfs ? usbfsClaim(device) : noDriver(device, machine);
 }
 
 // This user's access to the port's node.
@@ -127,7 +143,7 @@ std::vector<Finding> findingsFor(const UsbSerialDevice& device, const MachineFac
 {
     std::vector<Finding> findings;
     if (device.port.empty()) {
-        findings.push_back(device.claimedThroughUsbfs ? usbfsClaim(device) : noDriver(device, machine));
+        findings.push_back(portlessCause(device, machine).finding);
         if (machine.usesUdev)
             findings.push_back(rule(device, machine));
         return findings;
@@ -158,16 +174,39 @@ bool portReady(const UsbSerialDevice& device, const std::vector<Finding>& findin
            std::none_of(findings.begin(), findings.end(), [](const Finding& f) { return f.blocks; });
 }
 
-std::string noPortCause(const MachineFacts& machine)
+namespace {
+// The first device that looks like a USB serial adapter without a port.
+const UsbSerialDevice* deviceWithoutPort(const MachineFacts& machine)
 {
     for (const UsbSerialDevice& device : machine.devices) {
-        if (!device.port.empty())
-            continue;
-        const Finding cause = findingsFor(device, machine).front();
-        return "A USB serial adapter (" + device.vendorId + ":" + device.productId + ") is plugged in without a port: " +
-               cause.text + " " + cause.fix;
+        if (device.port.empty())
+            return &device;
     }
-    return {};
+    return nullptr;
+}
+
+std::string adapterId(const UsbSerialDevice& device)
+{
+    return device.vendorId + ":" + device.productId;
+}
+}  // namespace
+
+std::string noPortCause(const MachineFacts& machine)
+{
+    const UsbSerialDevice* device = deviceWithoutPort(machine);
+    if (!device)
+        return {};
+    const Finding cause = portlessCause(*device, machine).finding;
+    return "A USB serial adapter (" + adapterId(*device) + ") is plugged in without a port: " + cause.text + " " +
+           cause.fix;
+}
+
+std::string noPortCauseLine(const MachineFacts& machine)
+{
+    const UsbSerialDevice* device = deviceWithoutPort(machine);
+    if (!device)
+        return {};
+    return "USB adapter " + adapterId(*device) + " " + portlessCause(*device, machine).brief + ".";
 }
 
 }  // namespace diagnosis

@@ -30,6 +30,11 @@ bool portReady(const UsbSerialDevice& device, const std::vector<Finding>& findin
 // program, Windows without the driver); empty when there is none.
 std::string noPortCause(const MachineFacts& machine);
 
+// The same in a few words, for the window's guidance (which has room for two short lines
+// under its own text): "USB adapter 0403:6001 has no serial driver: \"sudo modprobe
+// ftdi_sio\"."; empty when there is none.
+std::string noPortCauseLine(const MachineFacts& machine);
+
 // "Held by minicom (process 4242)." for the programs that have a port open; empty for
 // none. The serial component names a port's holders with the same sentence.
 using ::holdersSentence;

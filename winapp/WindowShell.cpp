@@ -1,6 +1,7 @@
 #include "WindowShell.h"
 
 #include "Activation.h"
+#include "FailureLine.h"
 #include "NoPortCause.h"
 #include "PortList.h"
 #include "SupplyOperation.h"
@@ -212,7 +213,7 @@ window::Requests WindowShell::runOperation(const window::OperationRequest& reque
     if (request.delayMs > 0)
         m_channel.pause(request.delayMs);  // the port is closed: a pause that keeps the window going
     core::CableRun run;
-    std::optional<std::string> failure;
+    std::exception_ptr failure;
     try {
         if (request.operation == window::Operation::Activate) {
             core::activate(m_channel, request.port, run);
@@ -220,15 +221,18 @@ window::Requests WindowShell::runOperation(const window::OperationRequest& reque
             core::runSupplyCommand(m_channel, request.port, supplyCommandFor(request), run,
                                    request.identifyFirst ? core::FirstIdentify::Yes : core::FirstIdentify::No);
         }
-    } catch (const std::exception& error) {
-        failure = error.what();
     } catch (...) {
-        failure = "Unexpected failure";
+        failure = std::current_exception();
     }
-    window::Requests next = m_model.operationFinished(request, run, failure.has_value());
+    // The cause goes to the guidance; the default error box follows unless the guidance
+    // tells it all (a cable pulled out), as in the Linux window.
+    const bool portGone = window::portGoneAfter(run, failure, m_channel.lostThePort());
+    const window::RunEnd end =
+        window::runEndOf({run, m_channel.openFailure(), m_channel.openFailureText(), failure, portGone});
+    window::Requests next = m_model.operationFinished(request, run, failure != nullptr, end.causeLine);
     draw();
-    if (failure)
-        tell(*failure, true);
+    if (end.errorBoxText)
+        tell(*end.errorBoxText, true);
     return next;
 }
 

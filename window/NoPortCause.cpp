@@ -6,7 +6,7 @@ namespace window {
 
 std::string noPortCauseNow()
 {
-    return diagnosis::noPortCause(diagnosis::lookAtMachine(diagnosis::Look::AdaptersWithoutPort));
+    return diagnosis::noPortCauseLine(diagnosis::lookAtMachine(diagnosis::Look::AdaptersWithoutPort));
 }
 
 }  // namespace window

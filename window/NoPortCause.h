@@ -6,8 +6,9 @@
 
 namespace window {
 
-// One line naming the cause (a cable without its driver, its interface taken by a braille
-// display service, ...) with its fix; empty when the machine shows no such device.
+// One short line naming the cause (a cable without its driver, its interface taken by a
+// braille display service, ...) and the fix or where to find it (tarvo_k7_ctl doctor);
+// empty when the machine shows no such device.
 std::string noPortCauseNow();
 
 }  // namespace window

@@ -35,13 +35,19 @@ std::string supplyMayBeOnText(const std::string& port)
 }
 
 namespace {
-// "Please connect a TARVO K7 USB cable..." keeps its sentence; why no port shows up, when
-// the machine tells, follows on a line of its own.
+// A guidance text the user knows keeps its sentence; why, when known, follows on a line
+// of its own.
+std::string textWithCause(const std::string& text, const std::string& cause)
+{
+    if (cause.empty())
+        return text;
+    return std::string(text).append("\r\n").append(cause);
+}
+
+// Why no port shows up, when the machine tells.
 std::string connectCableGuidance(const std::string& noPortCause)
 {
-    if (noPortCause.empty())
-        return core::connectCableText;
-    return std::string(core::connectCableText).append("\r\n").append(noPortCause);
+    return textWithCause(core::connectCableText, noPortCause);
 }
 
 bool sameIgnoringCase(const std::string& a, const std::string& b)
@@ -309,7 +315,8 @@ void WindowModel::noteSupplyAfter(const OperationRequest& request, const core::C
         m_state.portsSwitchedOn.erase(request.port);
 }
 
-Requests WindowModel::operationFinished(const OperationRequest& request, const core::CableRun& run, bool failed)
+Requests WindowModel::operationFinished(const OperationRequest& request, const core::CableRun& run, bool failed,
+                                        const std::string& causeLine)
 {
     WindowState& s = m_state;
     noteSupplyAfter(request, run);
@@ -334,8 +341,9 @@ Requests WindowModel::operationFinished(const OperationRequest& request, const c
             } else {
                 s.identityShown = IdentityShown::NotDetected;
                 // Another port would not help when this user may not use ports: the box
-                // that came before says how to get the permission.
-                s.guidance = s.openDenied ? core::noPermissionText : core::notDetectedText;
+                // that came before says how to get the permission. Any other cause
+                // follows the text the user knows, on a line of its own.
+                s.guidance = s.openDenied ? core::noPermissionText : textWithCause(core::notDetectedText, causeLine);
             }
             applyRules();
         }

@@ -113,7 +113,10 @@ public:
 
     // The operation ended (`failed`: by a failure, which the window reports). What it
     // found counts only while its port is still the chosen one. Releases the busy gate.
-    Requests operationFinished(const OperationRequest& request, const core::CableRun& run, bool failed);
+    // `causeLine` (runEndOf()) says why Activate did not detect the cable: it follows the
+    // not-detected guidance on a line of its own.
+    Requests operationFinished(const OperationRequest& request, const core::CableRun& run, bool failed,
+                               const std::string& causeLine = {});
 
     // A close request, a termination signal or the end of the session. Idle: the close
     // check starts (it switches off every supply this program left on) or the window may

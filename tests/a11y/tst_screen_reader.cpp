@@ -124,7 +124,8 @@ void ScreenReaderTest::everyVerdictOfActivateIsAnnounced_data()
         << " USBRV60 proto detected.";
     QTest::newRow("silent cable")
         << std::function<void(CableRig&)>([](CableRig& rig) { rig.cable().injectFault('I', Fault::silence()); })
-        << " TARVO K7 cable not detected on USB port.\nTry an other COM port..." << " NOT detected.";
+        << " TARVO K7 cable not detected on USB port.\nTry an other COM port...\nNo TARVO K7 answered on ttyUSB0."
+        << " NOT detected.";
 }
 
 void ScreenReaderTest::everyVerdictOfActivateIsAnnounced()

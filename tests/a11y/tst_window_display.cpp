@@ -2,8 +2,17 @@
 // overlapping at the desktop scales 1, 1.5 and 2, readable in a light, a dark and a
 // high-contrast palette, and the control that holds the focus always marked.
 #include "CableRig.h"
+#include "CableProtocol.h"
+#include "FailureLine.h"
+#include "Findings.h"
+#include "GuidanceTexts.h"
+#include "OpenFailure.h"
+#include "SupplyStatus.h"
+#include "Verdict.h"
+#include "WindowModel.h"
 
 #include <QAbstractScrollArea>
+#include <QPainter>
 #include <QProcess>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
@@ -12,26 +21,106 @@
 #include <cmath>
 
 namespace {
-// Every guidance text the window can show, as shown.
-const QStringList guidanceTexts = {
-    "Please select the TARVO K7 USB cable...",
-    "Please connect a TARVO K7 USB cable to an USB port...",
-    "Connect TARVO K7 cable to TARVO Rv60 protection relay, then click 'Activate' button.",
-    "Please select the right COM port for TARVO K7 USB Cable.",
-    "Try to identify TARVO K7 USB Cable...",
-    "Read current status of TARVO K7 USB Cable...",
-    " TARVO K7 cable not detected on USB port.\nTry an other COM port...",
-    "TARVO K7 USB Cable already delivers power\nSerial software can be used.",
-    "Tarvo Rv60 phase 1 with auxiliary supply powered detected\nTARVO K7 power not activated.\nSerial software can be used.",
-    "Tarvo Rv60 phase 2 with auxiliary supply powered\nTARVO K7 power not activated.\nSerial software can be used.",
-    "Unknown device connected",
-    "Cable not connected or unpowered device connected",
-    "Activate TARVO K7 Power...",
-    "TARVO K7 Cable powers Tarvo Rv60 Phase 2 Relay\nSerial software can be used.",
-    "TARVO K7 Cable powers Tarvo Rv60 Phase 1 Relay\nSerial software can be used.",
-    "Short Circuit on USB Cable or internal default",
-    "TARVO K7 Cable not connected to Rv60 Relay... Please connect and retry",
-};
+const std::string port = "ttyUSB0";
+
+// What stops an operation, as the core words it: a reading that is no number (or none),
+// a command that could not be sent, a port that failed under the run.
+std::vector<std::string> stopTexts()
+{
+    std::vector<std::string> texts;
+    for (const std::string reading : {"1x.4V", "     "}) {
+        try {
+            core::measuredVolts(reading);
+        } catch (const CableProtocol::NumberFormatError& failure) {
+            texts.push_back(failure.what());
+        }
+    }
+    texts.push_back(core::talkFailedWords(port, " Error while sending byte on serial port"));
+    texts.push_back(core::talkFailedWords(port, "Read error (Error: 109)"));
+    return texts;
+}
+
+// The line under the not-detected text for each cause, with a representative detail.
+std::vector<std::string> causeLines()
+{
+    std::vector<std::string> lines;
+    for (int cause = 0; cause <= int(core::lastFailureCause); ++cause) {
+        std::vector<std::string> details = {{}};
+        switch (core::FailureCause(cause)) {
+        case core::FailureCause::PortInUse:
+            details = {"Held by minicom (process 4242)."};
+            break;
+        case core::FailureCause::PortRefused:
+            details.clear();
+            for (SerialFault fault : {SerialFault::RateRefused, SerialFault::SettingsRefused})
+                details.push_back(core::openFailureMessage(SerialError(fault, "refused", 22), port, "/dev/" + port, 300));
+            break;
+        case core::FailureCause::Stopped:
+            details = stopTexts();
+            break;
+        default:
+            break;
+        }
+        for (const std::string& detail : details)
+            lines.push_back(window::failureLine({core::FailureCause(cause), port, detail}));
+    }
+    return lines;
+}
+
+// The line under "Please connect..." for each kind of adapter without a port.
+std::vector<std::string> noPortCauseLines()
+{
+    diagnosis::UsbSerialDevice adapter;
+    adapter.location = "1-1";
+    adapter.vendorId = "0403";
+    adapter.productId = "6001";
+    diagnosis::MachineFacts linux;
+    linux.usesUdev = true;
+    diagnosis::MachineFacts windows;
+    std::vector<diagnosis::MachineFacts> machines;
+    for (diagnosis::MachineFacts machine : {linux, windows}) {
+        machine.devices = {adapter};
+        machines.push_back(machine);
+    }
+    adapter.vendorId = "1a86";
+    adapter.productId = "7523";
+    adapter.claimedThroughUsbfs = true;
+    for (const std::vector<diagnosis::Process>& claimants :
+         std::vector<std::vector<diagnosis::Process>>{{}, {{4242, "brltty"}}, {{42424, "serial-monitor1"}}}) {
+        adapter.claimants = claimants;
+        diagnosis::MachineFacts machine = linux;
+        machine.devices = {adapter};
+        machines.push_back(machine);
+    }
+    std::vector<std::string> lines;
+    for (const diagnosis::MachineFacts& machine : machines)
+        lines.push_back(diagnosis::noPortCauseLine(machine));
+    return lines;
+}
+
+// Every guidance text the window can show, as shown, made by the functions that make them:
+// the fixed texts, each verdict, the close texts, and each cause line under the text it
+// follows.
+QStringList guidanceTexts()
+{
+    std::vector<std::string> texts;
+    for (const std::string* text : core::fixedGuidanceTexts)
+        texts.push_back(*text);
+    for (int verdict = 0; verdict <= int(core::lastVerdict); ++verdict)
+        texts.push_back(core::verdictText(core::Verdict(verdict)));
+    texts.push_back(core::noPermissionText);
+    texts.push_back(window::closeWhenDoneText);
+    texts.push_back(window::supplyLeftOnText(port));
+    texts.push_back(window::supplyMayBeOnText(port));
+    for (const std::string& line : causeLines())
+        texts.push_back(core::notDetectedText + "\r\n" + line);
+    for (const std::string& line : noPortCauseLines())
+        texts.push_back(core::connectCableText + "\r\n" + line);
+    QStringList shown;
+    for (const std::string& text : texts)
+        shown << QString::fromLatin1(text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return shown;
+}
 
 // Every text each panel can hold, with Linux port names of one digit.
 const QList<QStringList> panelTexts = {
@@ -152,7 +241,7 @@ QStringList layoutProblems(MainWindow& form)
     check.apart(controlsOf(form).statusBar);
     check.labelText(controlsOf(form).portListLabel, controlsOf(form).portListLabel->text());
     const QString guidance = controlsOf(form).guidanceText->exactText();
-    for (const QString& text : guidanceTexts)
+    for (const QString& text : guidanceTexts())
         check.labelText(controlsOf(form).guidanceText, text);
     controlsOf(form).guidanceText->setText(guidance);
     for (int panel = PortPanel; panel <= IdentityPanel; ++panel) {
@@ -255,6 +344,7 @@ private slots:
     void layoutFitsAtThisScale();
     void layoutFitsAtLargerScales_data();
     void layoutFitsAtLargerScales();
+    void guidanceContactSheet();
     void readableInEveryPalette_data();
     void readableInEveryPalette();
     void focusedControlIsAlwaysMarked();
@@ -298,6 +388,43 @@ void WindowDisplayTest::layoutFitsAtLargerScales()
     const QByteArray output = scaled.readAll();
     QVERIFY2(scaled.exitStatus() == QProcess::NormalExit && scaled.exitCode() == 0, output.constData());
     QVERIFY2(output.contains("PASS   : WindowDisplayTest::layoutFitsAtThisScale()"), output.constData());
+}
+
+// The pictures of every guidance text, when asked for (scripts/screenshots): each text in
+// the guidance box as the window draws it, its bounds marked, in two columns, at the
+// scale this process runs at.
+void WindowDisplayTest::guidanceContactSheet()
+{
+    const QString folder = qEnvironmentVariable("TARVO_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        QSKIP("TARVO_SCREENSHOT_DIR not set: no pictures asked for");
+    CableRig rig;
+    rig.showWindow();
+    MemoBox* box = controlsOf(*rig.form).guidanceText;
+    const QStringList texts = guidanceTexts();
+    const qreal ratio = rig.form->devicePixelRatioF();
+    const int gap = 6;
+    const QSize cell = box->size() + QSize(2 * gap, 2 * gap);
+    const int rows = int(texts.size() + 1) / 2;
+    QImage sheet(QSize(2 * cell.width(), rows * cell.height()) * ratio, QImage::Format_RGB32);
+    sheet.setDevicePixelRatio(ratio);
+    sheet.fill(rig.form->palette().color(QPalette::Window));
+    QPainter painter(&sheet);
+    painter.setPen(QPen(Qt::gray, 0));
+    for (int i = 0; i < texts.size(); ++i) {
+        box->setText(texts.at(i));
+        const QPoint at(i % 2 * cell.width() + gap, i / 2 * cell.height() + gap);
+        painter.drawPixmap(at, box->grab());
+        painter.drawRect(QRect(at - QPoint(1, 1), box->size() + QSize(1, 1)));
+    }
+    painter.end();
+    const QString file = folder + (ratio > 1 ? QStringLiteral("/guidance-texts-2x.png") : QStringLiteral("/guidance-texts.png"));
+    // Grey text on a grey window: sixteen greys keep the picture readable and the file small.
+    QList<QRgb> greys;
+    for (int level = 0; level < 16; ++level)
+        greys << qRgb(level * 17, level * 17, level * 17);
+    const QImage small = sheet.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_Indexed8, greys);
+    QVERIFY2(small.save(file), qPrintable(file));
 }
 
 void WindowDisplayTest::readableInEveryPalette_data()

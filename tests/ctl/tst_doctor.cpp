@@ -172,6 +172,10 @@ void DoctorTest::deviceWithoutDriver()
              QStringLiteral("A USB serial adapter (0403:6001) is plugged in without a port: No serial driver is bound "
                             "to it, so it has no serial port. Plug it in again; if it stays without a port, load the "
                             "driver with \"sudo modprobe ftdi_sio\"."));
+    // The window's guidance has room for a short line only; it keeps the fix.
+    QCOMPARE(QString::fromStdString(
+                 diagnosis::noPortCauseLine(diagnosis::lookAtMachine(diagnosis::Look::AdaptersWithoutPort))),
+             QStringLiteral("USB adapter 0403:6001 has no serial driver: \"sudo modprobe ftdi_sio\"."));
 }
 
 // brltty took the adapter's interface through usbfs and holds the USB device's node: it
@@ -198,6 +202,10 @@ void DoctorTest::interfaceClaimedByBrltty()
     const std::string line = diagnosis::noPortCause(diagnosis::lookAtMachine(diagnosis::Look::AdaptersWithoutPort));
     QVERIFY2(QString::fromStdString(line).contains(QStringLiteral("brltty (process %1)").arg(brltty.pid())),
              line.c_str());
+    QCOMPARE(QString::fromStdString(
+                 diagnosis::noPortCauseLine(diagnosis::lookAtMachine(diagnosis::Look::AdaptersWithoutPort))),
+             QStringLiteral("USB adapter 1a86:7523 is taken by the braille service brltty: tarvo_k7_ctl doctor tells "
+                            "the fix."));
 }
 
 // Another program has the port open: named with its process id, and the port is not
@@ -358,6 +366,8 @@ void DoctorTest::windowsFindings()
              QStringLiteral("A USB serial adapter (0403:6001) is plugged in without a port: Windows has no driver for "
                             "it, so it has no COM port. Install the virtual COM port driver of the cable's chip maker "
                             "(FTDI), then plug the cable in again."));
+    QCOMPARE(QString::fromStdString(diagnosis::noPortCauseLine(windows)),
+             QStringLiteral("USB adapter 0403:6001 has no driver: install the COM port driver of FTDI."));
     const std::vector<diagnosis::Finding> busyFindings = diagnosis::findingsFor(busy, windows);
     QCOMPARE(busyFindings.size(), std::size_t(1));
     QVERIFY(busyFindings[0].blocks);

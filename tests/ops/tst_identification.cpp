@@ -51,7 +51,8 @@ void IdentificationTest::verdicts()
 
     QCOMPARE(rig.commands().join(' '), expectedCommands);
     QVERIFY(rig.dtrOffForEveryCommand());
-    QCOMPARE(rig.memo(), expectedMemo);
+    const QString cause = scenarios::windowCauseLine(scenario, "ttyUSB0");
+    QCOMPARE(rig.memo(), cause.isEmpty() ? expectedMemo : expectedMemo + "\r\n" + cause);
     QCOMPARE(bool(rig.form->model().state().detected), detected);
     QCOMPARE(rig.panel(IdentityPanel), identity);
     QCOMPARE(rig.panel(PowerPanel), power);
@@ -95,7 +96,7 @@ void IdentificationTest::portThatCannotBeOpened()
     QCOMPARE(rig.prompter.messages.at(0).caption, QStringLiteral("Tarvo_K7_Power"));
     QCOMPARE(rig.form->model().state().detected, false);
     QCOMPARE(rig.panel(IdentityPanel), QStringLiteral(" NOT detected."));
-    QCOMPARE(rig.memo(), notDetected);
+    QCOMPARE(rig.memo(), notDetected + "\r\nttyUSB0 is not there.");
     QVERIFY(rig.commands().isEmpty());
     QVERIFY(!rig.form->model().state().busy);
 }
@@ -110,20 +111,26 @@ void IdentificationTest::failureInTheMiddleOfARun_data()
     QTest::addColumn<QString>("memo");
 
     const QString sendFailed = " Error while sending byte on serial port";
-    QTest::newRow("garbled voltage reply") << 'U' << Fault::replace("1x.4V\r")
-                                           << "The cable's voltage reading '1x.4' is not a number. Check its connection, then try again."
-                                           << notDetected;
-    QTest::newRow("no voltage reply") << 'U' << Fault::silence() << "No voltage reading came from the cable. Check its connection, then try again."
-                                      << notDetected;
+    const QString garbled = "The cable's voltage reading '1x.4' is not a number. Check its connection, then try again.";
+    const QString noVoltage = "No voltage reading came from the cable. Check its connection, then try again.";
+    // Under the not-detected text, the cause on a line of its own.
+    const auto because = [](const QString& cause) { return notDetected + "\r\n" + cause; };
+    const QString unplugged = because("The cable on ttyUSB0 was unplugged.");
+    QTest::newRow("garbled voltage reply") << 'U' << Fault::replace("1x.4V\r") << garbled << because(garbled);
+    QTest::newRow("no voltage reply") << 'U' << Fault::silence() << noVoltage << because(noVoltage);
+    // No box: the run ends as for a cable that is not there, the line says why.
+    QTest::newRow("garbled state reply")
+        << 'A' << Fault::replace("X#A\r") << QString()
+        << because("The TARVO K7 cable on ttyUSB0 answered, but its supply status could not be read.");
     // Gone once "mV" has arrived: the version reply never comes from a port that is gone,
     // which makes no prototype of the cable, and nothing more is sent.
     QTest::newRow("cable pulled out after \"mV\": no version, no prototype")
-        << 'V' << Fault::unplugAfter(0) << QString() << notDetected;
+        << 'V' << Fault::unplugAfter(0) << QString() << unplugged;
     // Nor can the switch-off after it: the supply may be on, as far as the window can tell.
     QTest::newRow("cable pulled out after the switch-on: \"mA\" cannot be sent")
         << '9' << Fault::unplugAfter(0) << sendFailed << QString::fromStdString(window::supplyMayBeOnText("ttyUSB0"));
     QTest::newRow("cable pulled out during the identity reply") << 'I' << Fault::unplugAfter(3) << QString()
-                                                                << notDetected;
+                                                                << unplugged;
 }
 
 void IdentificationTest::failureInTheMiddleOfARun()

@@ -37,6 +37,24 @@ enum class Scenario {
 
 inline const QString notDetected = " TARVO K7 cable not detected on USB port.\r\nTry an other COM port...";
 
+// The line a window adds under the not-detected text, in the words tarvo_k7_ctl uses for
+// the cause; empty for a scenario whose cable is detected.
+inline QString windowCauseLine(Scenario scenario, const QString& port)
+{
+    switch (scenario) {
+    case Scenario::WrongVersionForm:
+    case Scenario::SilentCable:
+    case Scenario::WrongIdentity:
+        return "No TARVO K7 answered on " + port + ".";
+    case Scenario::StatusAfterResetFailsToo:
+    case Scenario::StateReplyTooShort:
+    case Scenario::StateReplyInLowerCase:
+        return "The TARVO K7 cable on " + port + " answered, but its supply status could not be read.";
+    default:
+        return {};
+    }
+}
+
 inline void setUp(sim::SimulatedCable& cable, Scenario scenario)
 {
     using sim::Fault;

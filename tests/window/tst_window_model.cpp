@@ -1,5 +1,7 @@
 // The window's model without any window: the state rules, the port list's decisions, the
 // busy gate and the close policy, as tables.
+#include "CableProtocol.h"
+#include "FailureLine.h"
 #include "GuidanceTexts.h"
 #include "ModelProgress.h"
 #include "Verdict.h"
@@ -77,6 +79,8 @@ QString describe(const std::optional<OperationRequest>& request)
 class WindowModelTest : public QObject {
     Q_OBJECT
 private slots:
+    void runEndSaysWhy_data();
+    void runEndSaysWhy();
     void noPortCauseFollowsTheGuidance();
     void portListDecisions_data();
     void portListDecisions();
@@ -164,6 +168,82 @@ void WindowModelTest::portListDecisions()
     QCOMPARE(int(shown.portLines.size()), after.size() + 1);
     QCOMPARE(shown.portLines.front(), core::selectPortPlaceholder);
     QVERIFY(shown.portRefreshRunning);
+}
+
+void WindowModelTest::runEndSaysWhy_data()
+{
+    QTest::addColumn<QString>("reached");  // how far the run got: "open failed", "opened", "identified", "detected"
+    QTest::addColumn<QString>("raised");   // what stopped it: "", "garbled reading", "send failed", "read error"
+    QTest::addColumn<bool>("portGone");
+    QTest::addColumn<QString>("causeLine");
+    QTest::addColumn<QString>("errorBox");  // "-" for none
+
+    const QString garbled = "The cable's voltage reading '1x.4' is not a number. Check its connection, then try again.";
+    const QString unplugged = "The cable on ttyUSB0 was unplugged.";
+    QTest::newRow("detected") << "detected" << "" << false << "" << "-";
+    QTest::newRow("port in use") << "open failed" << "" << false << "ttyUSB0 is in use by another program." << "-";
+    QTest::newRow("nobody answered") << "opened" << "" << false << "No TARVO K7 answered on ttyUSB0." << "-";
+    QTest::newRow("status unread") << "identified" << "" << false
+                                   << "The TARVO K7 cable on ttyUSB0 answered, but its supply status could not be read."
+                                   << "-";
+    QTest::newRow("garbled reading") << "identified" << "garbled reading" << false << garbled << garbled;
+    QTest::newRow("send failed")
+        << "identified" << "send failed" << false
+        << "Talking to the cable on ttyUSB0 failed (Error while sending byte on serial port)."
+        << " Error while sending byte on serial port";
+    QTest::newRow("read error") << "identified" << "read error" << false
+                                << "Talking to the cable on ttyUSB0 failed (Read error (Error: 109))."
+                                << "Read error (Error: 109)";
+    // Pulled out: the line says so. The port's own read error only echoes it and takes no
+    // box; the send that could not go out keeps its box.
+    QTest::newRow("pulled out, the read stops") << "opened" << "" << true << unplugged << "-";
+    QTest::newRow("pulled out, the read fails") << "identified" << "read error" << true << unplugged << "-";
+    QTest::newRow("pulled out, the send fails") << "identified" << "send failed" << true << unplugged
+                                                << " Error while sending byte on serial port";
+}
+
+// Why a run did not detect the cable, for the line under the guidance, and what still
+// takes the default error box: the same for both windows.
+void WindowModelTest::runEndSaysWhy()
+{
+    QFETCH(QString, reached);
+    QFETCH(QString, raised);
+    QFETCH(bool, portGone);
+    QFETCH(QString, causeLine);
+    QFETCH(QString, errorBox);
+
+    core::CableRun run;
+    run.port = "ttyUSB0";
+    run.opened = reached != "open failed";
+    run.identified = reached == "identified" || reached == "detected";
+    run.detected = reached == "detected";
+    std::optional<SerialError> openFailure;
+    if (!run.opened)
+        openFailure = SerialError(SerialFault::InUse, "busy", 16);
+    std::exception_ptr failure;
+    if (raised == "garbled reading")
+        failure = std::make_exception_ptr(CableProtocol::NumberFormatError(
+            "The cable's voltage reading '1x.4' is not a number. Check its connection, then try again."));
+    else if (raised == "send failed")
+        failure = std::make_exception_ptr(SerialError(SerialFault::TimedOut, " Error while sending byte on serial port", 0));
+    else if (raised == "read error")
+        failure = std::make_exception_ptr(SerialError(SerialFault::IoError, "Read error (Error: 109)", 109));
+
+    const std::string openFailureText = "Serial port ttyUSB0 not available (maybe in used)...";
+    const window::RunEnd end = window::runEndOf({run, openFailure, openFailureText, failure, portGone});
+    QCOMPARE(QString::fromStdString(end.causeLine), causeLine);
+    QCOMPARE(end.errorBoxText ? QString::fromStdString(*end.errorBoxText) : QStringLiteral("-"), errorBox);
+
+    // The model puts the line under the not-detected text of an Activate.
+    if (run.detected)
+        return;
+    WindowModel model;
+    model.portsListed({usb0});
+    const std::optional<OperationRequest> request = model.activateClicked();
+    QVERIFY(request);
+    model.operationFinished(*request, run, failure != nullptr, end.causeLine);
+    QCOMPARE(QString::fromStdString(model.shown().guidance),
+             QString::fromStdString(core::notDetectedText) + "\r\n" + causeLine);
 }
 
 // With no port listed, why (as the machine tells it) follows the sentence on a line of its

@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+#include <termios.h>
+
 namespace {
 
 constexpr const char* kTestProgramsDir = TARVO_WINDOWS_DIR "/tests/win64/";
@@ -35,6 +37,9 @@ WineCable::~WineCable()
 sim::CableOnPort& WineCable::plug(std::shared_ptr<sim::SimulatedCable> cable, sim::CableTiming timing)
 {
     m_cable.reset();
+    // A fresh cable hears nothing sent before it was plugged in: what a program wrote
+    // after the last one was pulled out waits in the pty otherwise.
+    ::tcflush(m_port->masterFd(), TCIFLUSH);
     m_cable = std::make_unique<sim::CableOnPort>(*m_port, std::move(cable), timing);
     return *m_cable;
 }

@@ -225,6 +225,11 @@ bool WineWindow::screenshot(const QString& file) const
     return QProcess::execute("import", {"-window", m_xWindow, file}) == 0;
 }
 
+bool WineWindow::boxShown() const
+{
+    return !xdotool({"search", "--name", "^Tarvo_K7_Power$"}).isEmpty();
+}
+
 QString WineWindow::xdotool(const QStringList& arguments) const
 {
     QProcess process;

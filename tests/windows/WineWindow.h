@@ -79,6 +79,8 @@ public:
     // When the last click was sent to the X server (the clock of the cable's record).
     std::chrono::steady_clock::time_point lastClickAt() const { return m_lastClickAt; }
     bool screenshot(const QString& file) const;
+    // Whether a message box of the program (titled "Tarvo_K7_Power") is on the screen.
+    bool boxShown() const;
 
 private:
     QString xdotool(const QStringList& arguments) const;

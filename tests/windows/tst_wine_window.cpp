@@ -9,6 +9,7 @@
 #include "ActivationScenarios.h"
 #include "CablePauseChecks.h"
 #include "GuidanceTexts.h"
+#include "Verdict.h"
 #include "WineCable.h"
 #include "WineWindow.h"
 
@@ -89,6 +90,7 @@ private slots:
     void pausesAsTheCableSeesThem_data();
     void pausesAsTheCableSeesThem();
     void closeWithSupplyOnSendsPowerOffFirst();
+    void unplugDuringActivateSaysSoWithoutABox();
     void keysMoveTheFocusAsOnLinux_data();
     void keysMoveTheFocusAsOnLinux();
     void panelsShowTheirMeaningUnderThePointer_data();
@@ -240,6 +242,8 @@ void TestWineWindow::activateAsOnLinux()
     QFETCH(Scenario, scenario);
     QFETCH(QString, expectedCommands);
     QFETCH(QString, expectedMemo);
+    const QString cause = scenarios::windowCauseLine(scenario, "COM1");
+    const QString memo = cause.isEmpty() ? expectedMemo : expectedMemo + "\r\n" + cause;
     QFETCH(QString, identity);
     QFETCH(QString, power);
     QVERIFY(startWindow(cableFor(scenario)));
@@ -247,12 +251,12 @@ void TestWineWindow::activateAsOnLinux()
     m_window->click("&Activate");
     const WindowReading r = m_window->readUntil(
         [&](const WindowReading& r) {
-            return commandsOf(m_cable->received()) == expectedCommands && r.guidance() == expectedMemo
+            return commandsOf(m_cable->received()) == expectedCommands && r.guidance() == memo
                    && r.panels.value(4) == identity && r.panels.value(2) == power;
         },
         kRunLimitMs);
     QCOMPARE(commandsOf(m_cable->received()), expectedCommands);
-    QCOMPARE(r.guidance(), expectedMemo);
+    QCOMPARE(r.guidance(), memo);
     QCOMPARE(r.panels.value(4), identity);
     QCOMPARE(r.panels.value(2), power);
     for (const sim::ReceivedCommand& command : m_cable->received())
@@ -313,6 +317,43 @@ void TestWineWindow::closeWithSupplyOnSendsPowerOffFirst()
     m_window->keys("alt+F4");
     QCOMPARE(m_window->waitForEnd(kRunLimitMs), 0);
     QCOMPARE(commandsOf(m_cable->received()), QString("m0 mA mU"));
+}
+
+// The cable pulled out while Activate identifies it (at 300 baud, so that the run is still
+// short of "m9" when the cable has gone): the window says so under its guidance, as the
+// Linux window does, and no box comes up; once the port list has caught up, it asks for a
+// cable.
+// (The rig's pulled cable gives the program silence, not the port errors a Windows driver
+// gives, such as "Read error (Error: 109)": that these take no box either is the model
+// suite's, runEndSaysWhy.)
+void TestWineWindow::unplugDuringActivateSaysSoWithoutABox()
+{
+    QVERIFY(startWindow(cableFor(Scenario::Phase1Unpowered), sim::CableTiming::baud300()));
+    m_window->readUntil([](const WindowReading& r) { return r.byText("&Activate").enabled; }, kRunLimitMs);
+    m_window->click("&Activate");
+    QVERIFY(QTest::qWaitFor([&] { return !m_cable->received().empty(); }, kRunLimitMs));
+    QVERIFY(m_wine.removeCableDevices());
+    const QString receivedBefore = commandsOf(m_cable->received());
+    m_wine.unplug();
+    QVERIFY2(!receivedBefore.contains("m9"), qPrintable("pulled out too late, after " + receivedBefore));
+
+    const QString notDetected = QString::fromStdString(core::notDetectedText);
+    const QString unplugged = notDetected + "\r\nThe cable on COM1 was unplugged.";
+    const QString connectCable = QString::fromStdString(core::connectCableText);
+    bool boxSeen = false;
+    QStringList seen;
+    m_window->readUntil(
+        [&](const WindowReading& r) {
+            boxSeen = boxSeen || m_window->boxShown();
+            if (seen.isEmpty() || seen.last() != r.guidance())
+                seen << r.guidance();
+            return r.guidance() == connectCable;
+        },
+        kRunLimitMs);
+    QVERIFY(m_wine.addCableDevices());
+    QVERIFY2(!boxSeen, "a message box came up");
+    QVERIFY2(seen.contains(unplugged), qPrintable(seen.join(" | ")));
+    QCOMPARE(seen.last(), connectCable);
 }
 
 void TestWineWindow::keysMoveTheFocusAsOnLinux_data()

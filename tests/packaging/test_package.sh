@@ -12,6 +12,10 @@ programs=("$@")
 package=tarvo-k7-power
 app_id=com.tarvo.k7power
 work=$(mktemp -d)
+# One package on the machine: a second run of the suite (another checkout) waits its turn
+# rather than removing the package under this one.
+exec 9>"${TMPDIR:-/tmp}/tarvo-k7-power-package-test.lock"
+flock 9
 failures=0
 
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }

@@ -242,6 +242,19 @@ void TraceTest::ctlTraceEndsWithTheVerdictAndExitStatus()
     QCOMPARE(eventsOf(lines).last(), "exit " + QString::number(exitCode));
 }
 
+// Whether the process has a handler of its own for `signal` (its /proc status, SigCgt).
+static bool catchesSignal(qint64 pid, int signal)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+    }
+    return false;
+}
+
 // The window's trace: the same header, and at the program's end the guidance it showed
 // last and its exit code (here after a termination signal, before any operation).
 void TraceTest::windowTraceHasAHeaderAndEndsWithItsVerdict()
@@ -256,6 +269,9 @@ void TraceTest::windowTraceHasAHeaderAndEndsWithItsVerdict()
     QVERIFY(window.waitForStarted(5000));
     QTRY_VERIFY_WITH_TIMEOUT(eventsOf(readTrace(path)).size() > kHeaderLines, 10000);
     const QDateTime after = QDateTime::currentDateTimeUtc();
+    // The trace starts before the window exists; SIGTERM is the window's to handle only
+    // once it catches it (before that, the default action ends a program that did nothing).
+    QTRY_VERIFY_WITH_TIMEOUT(catchesSignal(window.processId(), SIGTERM), 20000);
     window.terminate();
     QVERIFY(window.waitForFinished(20000));
     QCOMPARE(window.exitStatus(), QProcess::NormalExit);

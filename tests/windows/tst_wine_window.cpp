@@ -454,13 +454,16 @@ void TestWineWindow::panelsShowTheirMeaningUnderThePointer()
     QFETCH(int, panel);
     QFETCH(QString, meaning);
     QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered)));
-    const WindowReading before = m_window->read();
+    // The pointer may still rest where the last row left it, over a panel of the new window:
+    // away from the bar first, until no tip shows.
+    m_window->moveMouseTo({5, 5});
+    const WindowReading before =
+        m_window->readUntil([](const WindowReading& r) { return r.toolTips.isEmpty(); }, 10'000);
     QVERIFY(before.toolTips.isEmpty());
     const int widths[] = {50, 90, 65, 42, 50};
     int left = 0;
     for (int i = 0; i < panel; ++i)
         left += widths[i];
-    m_window->moveMouseTo({5, 5});
     m_window->moveMouseTo({left + widths[panel] / 2, before.client.height() - 10});
     const WindowReading r =
         m_window->readUntil([&](const WindowReading& r) { return r.toolTips.contains(meaning); }, 10'000);

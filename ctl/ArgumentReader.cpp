@@ -1,3 +1,10 @@
+// Read by hand so that every usage error names what the user wrote. CLI11 (Debian 12's
+// libcli11-dev 2.1.2, tried in full against the command-line suite) cannot: it takes "-jx"
+// apart into "-j" and a new word "-x", so the unknown letter is reported without the word it
+// stood in, and its ArgumentMismatch names an option by its long name ("--port: 1 required
+// TEXT missing" for "-jp"). Its errors carry only that English sentence, not the argument.
+// Left to itself it also takes the next word as a value whatever it is ("--port --json" opens
+// a port named --json) and lets a flag take "=yes".
 #include "ArgumentReader.h"
 
 #include <optional>

@@ -5,12 +5,8 @@
 set -uo pipefail
 harness=$1
 tool=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-trap '' PIPE  # a harness that ended early makes the console writes fail, not this script
-failures=0
-
 source "$(dirname "$0")/harness_lib.sh"
+trap '' PIPE  # a harness that ended early makes the console writes fail, not this script
 
 # A screenshot that shows a window, not an empty or single-colour area.
 check_picture() {
@@ -137,30 +133,18 @@ code=$?
 
 # --- the tool never outlives the harness --------------------------------------
 for signal in TERM KILL; do
-  "$harness" --app "$tool" --no-pacing --no-console --log "$work/$signal.log" >/dev/null 2>&1 &
-  harness_pid=$!
-  if ! wait_for "$work/$signal.log" 'started .* \(pid [0-9]+\)' 20; then
+  if ! start_harness "$signal" --no-pacing; then
     fail "$signal: the tool did not start"
-    kill -KILL "$harness_pid"
+    end_harness
     continue
   fi
-  tool_pid=$(tool_pid "$work/$signal.log")
-  testbed=$(tr '\0' '\n' <"/proc/$tool_pid/environ" 2>/dev/null | sed -n 's/^UMOCKDEV_DIR=//p')
-  runtime=$(tr '\0' '\n' <"/proc/$tool_pid/environ" 2>/dev/null | sed -n 's/^XDG_RUNTIME_DIR=//p')
   sleep 1
   kill "-$signal" "$harness_pid"
   wait "$harness_pid" 2>/dev/null
-  gone=no
-  for ((i = 0; i < 50; i++)); do
-    alive "$tool_pid" || { gone=yes; break; }
-    sleep 0.1
-  done
-  [[ $gone == yes ]] && pass "$signal: the tool ended with the harness" ||
-    { fail "$signal: the tool (pid $tool_pid) outlived the harness"; kill -KILL "$tool_pid"; }
-  # A killed harness cannot clear its testbed away, nor the window's runtime directory.
-  [[ $signal == KILL && $testbed == /tmp/* ]] && rm -rf "$testbed"
-  [[ $signal == KILL && $runtime == /tmp/tarvo_k7_sim-runtime-* ]] && rm -rf "$runtime"
+  harness_pid=
+  wait_gone "$app_pid" 5 && pass "$signal: the tool ended with the harness" ||
+    fail "$signal: the tool (pid $app_pid) outlived the harness"
+  end_harness  # a killed harness cannot clear its testbed away, nor the window's runtime directory
 done
 
-((failures == 0)) && echo "all end-to-end checks passed" || echo "$failures end-to-end check(s) failed" >&2
-exit $((failures > 0))
+finish_checks end-to-end

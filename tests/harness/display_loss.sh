@@ -7,34 +7,9 @@
 set -uo pipefail
 harness=$1
 tool=$2
-work=$(mktemp -d)
-harness_pid=
-xvfb_pid=
-cleanup() {
-  [[ -n $harness_pid ]] && kill -KILL "$harness_pid" 2>/dev/null
-  [[ -n $xvfb_pid ]] && kill -KILL "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-
 source "$(dirname "$0")/harness_lib.sh"
 
 supply_on="mI mV mA mU m9 mA mU"
-
-# An X server for one run alone; it tells its display number once it is ready. Sets
-# xvfb_pid and DISPLAY.
-start_display() {
-  local number=$work/$1.display
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>"$number" 2>"$work/$1.xvfb" &
-  xvfb_pid=$!
-  for ((i = 0; i < 100; i++)); do
-    [[ -s $number ]] && break
-    sleep 0.1
-  done
-  [[ -s $number ]] || { fail "$1: Xvfb did not start: $(cat "$work/$1.xvfb")"; return 1; }
-  export DISPLAY=":$(head -n 1 "$number")"
-}
 
 # lose_display NAME READY [harness options...]: the tool runs on its own display, which is
 # killed once the command READY (given the cable's log) succeeds; then the tool must end.
@@ -44,33 +19,16 @@ lose_display() {
   shift 2
   log=$work/$name.log
   start_display "$name" || return 1
-  "$harness" --app "$tool" --relay phase2-unpowered --activate --no-console --log "$log" "$@" \
-    </dev/null >"$work/$name.out" 2>&1 &
-  harness_pid=$!
-  if ! wait_for "$log" 'started .* \(pid [0-9]+\)' 20 || ! "$ready" "$log"; then
+  if ! start_harness "$name" --relay phase2-unpowered --activate "$@" || ! "$ready" "$log"; then
     fail "$name: the tool never got ready: '$(commands "$log")'"
+    end_harness
+    kill_display
     return 1
   fi
-  local pid
-  pid=$(tool_pid "$log")
-  kill -KILL "$xvfb_pid"
-  wait "$xvfb_pid" 2>/dev/null
-  xvfb_pid=
-  for ((i = 0; i < 150; i++)); do
-    alive "$pid" || break
-    sleep 0.1
-  done
-  if alive "$pid"; then
-    fail "$name: the tool (pid $pid) still runs 15 s after its display went away"
-    kill -KILL "$pid"
-  fi
-  for ((i = 0; i < 50; i++)); do
-    alive "$harness_pid" || break
-    sleep 0.1
-  done
-  kill -KILL "$harness_pid" 2>/dev/null
-  wait "$harness_pid" 2>/dev/null
-  harness_pid=
+  local pid=$app_pid
+  kill_display
+  wait_gone "$pid" 15 || fail "$name: the tool (pid $pid) still runs 15 s after its display went away"
+  end_harness 5
   grep -q "the tool ended (exit code 1)" "$log" && pass "$name: the tool ended with exit code 1, as Qt ends it" ||
     fail "$name: the tool's end: $(grep -- 'ended' "$log" | tail -n 2)"
   [[ $(last_command "$log") == *"supply=off"* ]] && pass "$name: the supply is off" ||
@@ -97,8 +55,5 @@ if lose_display during activate_switched_on --no-pacing --fault U:late:300; then
     fail "during Activate: the cable received '$got', expected Activate up to m9, then mI mV m0 mA mU"
 fi
 
-((failures == 0)) && echo "all display-loss checks passed" || {
-  echo "$failures display-loss check(s) failed" >&2
-  cat "$work"/*.out >&2
-}
-exit $((failures > 0))
+((failures == 0)) || cat "$work"/*.out >&2
+finish_checks display-loss

@@ -6,50 +6,31 @@
 set -uo pipefail
 harness=$1
 tool=$2
-work=$(mktemp -d)
-harness_pid=
-cleanup() {
-  [[ -n $harness_pid ]] && kill -KILL "$harness_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-
 source "$(dirname "$0")/harness_lib.sh"
 
 supply_on="mI mV mA mU m9 mA mU"
 
 # start_with_supply_on NAME [harness options...]: the tool runs, Activate has switched the
-# cable's supply on; sets harness_pid and pid.
+# cable's supply on; sets pid.
 start_with_supply_on() {
   local name=$1
   shift
-  "$harness" --app "$tool" --relay phase2-unpowered --activate --no-console --log "$work/$name.log" "$@" \
-    </dev/null >"$work/$name.out" 2>&1 &
-  harness_pid=$!
-  if ! wait_for "$work/$name.log" 'started .* \(pid [0-9]+\)' 20 ||
+  if ! start_harness "$name" --relay phase2-unpowered --activate "$@" ||
     ! wait_for_commands "$work/$name.log" "$supply_on" 30; then
     fail "$name: the supply was not switched on: '$(commands "$work/$name.log")'"
-    kill -KILL "$harness_pid"
-    wait "$harness_pid"
-    harness_pid=
+    end_harness
     return 1
   fi
-  pid=$(tool_pid "$work/$name.log")
+  pid=$app_pid
 }
 
 # finish NAME: waits for the harness, which ends with the tool and passes on its exit
 # code; sets code.
 finish() {
-  local i
-  for ((i = 0; i < 150; i++)); do
-    alive "$harness_pid" || break
-    sleep 0.1
-  done
-  alive "$pid" && { fail "$1: the tool (pid $pid) still runs 15 s on"; kill -KILL "$pid"; }
-  wait "$harness_pid"
-  code=$?
-  harness_pid=
+  wait_gone "$harness_pid" 15
+  alive "$pid" && fail "$1: the tool (pid $pid) still runs 15 s on"
+  end_harness
+  code=$harness_code
 }
 
 # The line number of the first log line matching $2.
@@ -105,11 +86,8 @@ if start_with_supply_on twice "${slow[@]}"; then
 fi
 
 # --- a signal while Activate runs: Activate ends first, then the supply goes off ----
-"$harness" --app "$tool" --relay phase2-unpowered --activate --no-console --log "$work/during.log" "${slow[@]}" \
-  </dev/null >"$work/during.out" 2>&1 &
-harness_pid=$!
-if wait_for "$work/during.log" '^ *[0-9]+ ms  mI ' 30; then
-  pid=$(tool_pid "$work/during.log")
+if start_harness during --relay phase2-unpowered --activate "${slow[@]}" && wait_for "$work/during.log" '^ *[0-9]+ ms  mI ' 30; then
+  pid=$app_pid
   kill -TERM "$pid"
   finish during
   got=$(commands "$work/during.log")
@@ -118,8 +96,7 @@ if wait_for "$work/during.log" '^ *[0-9]+ ms  mI ' 30; then
   [[ $code == 143 ]] && pass "during Activate: exit code 143" || fail "during Activate: exit code $code"
 else
   fail "during Activate: no mI: '$(commands "$work/during.log")'"
-  kill -KILL "$harness_pid"
+  end_harness
 fi
 
-((failures == 0)) && echo "all session-end checks passed" || echo "$failures session-end check(s) failed" >&2
-exit $((failures > 0))
+finish_checks session-end

@@ -27,6 +27,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace serial {
+
 namespace {
 
 constexpr int kWatchIntervalMs = 10;
@@ -35,6 +37,8 @@ constexpr int kWatchIntervalMs = 10;
 constexpr int kCodeNotFound = 2;
 constexpr int kCodeAccessDenied = 5;
 constexpr int kCodeInvalidParameter = 87;
+
+const char* const kLineSettingsFailure = "Error applying the termios line settings";
 
 struct Failure {
     SerialFault cause;
@@ -117,18 +121,8 @@ bool speedFor(int rate, speed_t& speed)
     return false;
 }
 
-// Returns 0 or the errno of the failed step.
-int applyTimeouts(int fd)
-{
-    termios tio{};
-    if (tcgetattr(fd, &tio) != 0)
-        return errno;
-    // A read returns at once with what has arrived; writes have no driver time limit.
-    tio.c_cc[VMIN] = 0;
-    tio.c_cc[VTIME] = 0;
-    return tcsetattr(fd, TCSANOW, &tio) == 0 ? 0 : errno;
-}
-
+// The cable's line: raw 8N1 at the rate, no handshake, and a read that returns at once
+// with what has arrived. Returns 0 or the errno of the failed step.
 int applyLine(int fd, int baudRate)
 {
     speed_t speed;
@@ -207,7 +201,7 @@ namespace {
 
 // Body of the watcher thread: turns changes of the queues and of the modem lines into
 // events. Ends when `stopping` is set and the wake eventfd is written.
-void watchLine(SerialPort::Impl& port, const std::function<void(unsigned event, int count)>& post)
+void watchLine(SerialPort::Impl& port, const SerialPort::EventSink& post)
 {
     std::uint64_t reportedTotal = 0;  // bytes received up to the last onBytesReceived
     // Compare with the lines as open() saw them, so a change between open() and the
@@ -244,9 +238,9 @@ void watchLine(SerialPort::Impl& port, const std::function<void(unsigned event, 
             if (haveLines) {
                 const int changed = lines ^ lastLines;
                 if (changed & TIOCM_CTS)
-                    post(ctsChangedEvent, 0);
+                    post(SerialPort::LineEvent::CtsChanged, 0);
                 if (changed & TIOCM_DSR)
-                    post(dsrChangedEvent, 0);
+                    post(SerialPort::LineEvent::DsrChanged, 0);
             }
             lastLines = lines;
             haveLines = true;
@@ -261,7 +255,7 @@ void watchLine(SerialPort::Impl& port, const std::function<void(unsigned event, 
         if (ioctl(port.fd, FIONREAD, &queued) == 0) {
             const std::uint64_t total = taken + static_cast<std::uint64_t>(queued);
             if (queued > 0 && total > reportedTotal)
-                post(bytesReceivedEvent, queued);
+                post(SerialPort::LineEvent::BytesReceived, queued);
             if (total > reportedTotal || queued == 0)
                 reportedTotal = total;
         }
@@ -270,7 +264,7 @@ void watchLine(SerialPort::Impl& port, const std::function<void(unsigned event, 
             int outgoing = 0;
             if (ioctl(port.fd, TIOCOUTQ, &outgoing) == 0 && outgoing == 0) {
                 port.writePending = false;
-                post(outputEmptyEvent, 0);
+                post(SerialPort::LineEvent::OutputEmpty, 0);
             }
         }
     }
@@ -355,38 +349,30 @@ void SerialPort::open()
     if (ioctl(fd, TIOCMBIC, &outputLines) != 0 && errno != ENOTTY)
         failOpen("Error accessing specified device", openFailure(errno));
 
+    // From here the Impl lets the device go on any failure.
     std::unique_ptr<Impl, ImplDeleter> impl(new Impl);
     impl->fd = fd;
+    // A device that refuses its settings is no port to send on: the open fails.
+    if (const int err = applyLine(fd, m_baudRate))
+        raise(kLineSettingsFailure, settingFailure(err));
+    // Bytes left over from before this open (an earlier reply longer than expected) would
+    // be read as the start of the first reply: every open starts with an empty input queue,
+    // before the watcher's first look at it.
+    tcflush(fd, TCIFLUSH);
+
     impl->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (impl->wakeFd < 0)
-        raise("Error accessing specified device", {SerialFault::NoResources, errno});  // impl closes fd
+        raise("Error accessing specified device", {SerialFault::NoResources, errno});
     impl->linesKnownAtOpen = ioctl(fd, TIOCMGET, &impl->linesAtOpen) == 0;
     Impl& port = *impl;
     impl->watcher = startWatcher(impl->session, [&port](const auto& sink) { watchLine(port, sink); });
     m_impl = std::move(impl);
-
-    // A device that refuses its settings is no port to send on: the open fails and the
-    // port is closed again.
-    try {
-        if (const int err = applyTimeouts(fd))
-            raise("Error updating CommTimeouts", settingFailure(err));
-        applyLineSettings();
-        // The kernel's tty queues have fixed sizes; only nonsense sizes are refused.
-        if (m_readBufSize <= 0 || m_writeBufSize <= 0)
-            raise("Error initializing Read/Write Buffers", {SerialFault::RateRefused, kCodeInvalidParameter});
-    } catch (const SerialError&) {
-        close();
-        throw;
-    }
-    // Bytes left over from before this open (an earlier reply longer than expected) would
-    // be read as the start of the first reply: every open starts with an empty input queue.
-    tcflush(fd, TCIFLUSH);
 }
 
 void SerialPort::applyLineSettings()
 {
     if (const int err = applyLine(m_impl->fd, m_baudRate))
-        raise("Error updating DataControlBlock", settingFailure(err));
+        raise(kLineSettingsFailure, settingFailure(err));
 }
 
 int SerialPort::write(const char* buffer, int count)
@@ -469,5 +455,7 @@ void SerialPort::setDtr(bool on)
     requireOpen();
     const int dtr = TIOCM_DTR;
     if (ioctl(m_impl->fd, on ? TIOCMBIS : TIOCMBIC, &dtr) != 0)
-        raise("EscapeCommFunction failure", {SerialFault::IoError, errno});
+        raise("Error setting the DTR line", {SerialFault::IoError, errno});
 }
+
+}  // namespace serial

@@ -94,7 +94,7 @@ LookTime timeOneLook()
     nobodys.st_rdev = makedev(0, 0);
     const double cpuStart = cpuMicros();
     const auto start = Clock::now();
-    deviceHeldOpen(nobodys);
+    serial::deviceHeldOpen(nobodys);
     return {micros(Clock::now() - start), cpuMicros() - cpuStart};
 }
 
@@ -118,7 +118,7 @@ void openAndClose(int runs)
     sim::UsbTestbed testbed;
     testbed.addUsbSerialAdapter("ttyUSB0", "TARVO K7");
     sim::CableOnPort cable(testbed, "ttyUSB0");
-    SerialPort comm(nullptr);
+    serial::SerialPort comm(nullptr);
     comm.setDeviceName("/dev/ttyUSB0");
 
     std::vector<double> look, lookCpu, open, close, raised;

@@ -4,14 +4,18 @@
 // component has always shown there (2 missing or gone, 5 busy, 87 an invalid setting),
 // everything else its errno.
 //
-// Line events are found by a watcher thread: it wakes on every arrival of input (epoll,
-// edge-triggered, so bytes left unread do not wake it again and again) and at least every
-// few milliseconds to look at the queue counts and the modem lines. TIOCMIWAIT is not used:
-// it can only be interrupted by a signal, which would leave close() no clean way to stop the
-// thread, and the empty output queue has to be polled anyway.
+// Line events come from a watcher thread that blocks on the port itself: epoll wakes it on
+// every arrival of input (edge-triggered, so bytes left unread do not wake it again) and on
+// an eventfd for a write or the stop. Two things wake no wait on a tty: the output queue
+// running empty (poll tells of room, not of an empty queue) and the CTS and DSR lines
+// (the kernel wakes only TIOCMIWAIT for those, which a signal alone can end, and umockdev's
+// emulated lines reach no descriptor at all). So the watcher also looks: at the output
+// queue every few milliseconds while written bytes are on their way, and at the lines at a
+// slower pace, for as long as the port is open.
 #include "SerialPort.h"
 #include "DeviceHolders.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -31,7 +35,10 @@ namespace serial {
 
 namespace {
 
-constexpr int kWatchIntervalMs = 10;
+// How often the watcher looks at the output queue while written bytes are on their way,
+// and at the CTS and DSR lines (the window's state rules follow those).
+constexpr int kDrainLookMs = 5;
+constexpr int kLineLookMs = 20;
 
 // The codes an open failure's message shows, as the Windows component shows them.
 constexpr int kCodeNotFound = 2;
@@ -154,7 +161,7 @@ int applyLine(int fd, int baudRate)
 
 struct SerialPort::Impl {
     int fd = -1;
-    int wakeFd = -1;  // eventfd that tells the watcher to stop
+    int wakeFd = -1;  // eventfd that wakes the watcher: a write to follow, or the stop
     std::thread watcher;
     std::atomic<bool> stopping{false};
     std::atomic<std::uint64_t> bytesRead{0};  // all bytes read() has taken so far
@@ -164,13 +171,19 @@ struct SerialPort::Impl {
     // Lives exactly as long as this open port; events hold a weak copy.
     std::shared_ptr<const void> session = std::make_shared<int>(0);
 
+    // For a write whose output the watcher is to follow, or for the stop.
+    void wakeWatcher() const
+    {
+        const std::uint64_t one = 1;
+        ssize_t ignored = ::write(wakeFd, &one, sizeof one);
+        (void)ignored;
+    }
+
     ~Impl()
     {
         if (watcher.joinable()) {
             stopping = true;
-            const std::uint64_t one = 1;
-            ssize_t ignored = ::write(wakeFd, &one, sizeof one);
-            (void)ignored;
+            wakeWatcher();
             watcher.join();
         }
         if (wakeFd >= 0)
@@ -199,77 +212,119 @@ std::string SerialPort::devicePathFor(const std::string& portName)
 
 namespace {
 
+// The watcher's look at the port after a wake or a time-out.
+class LineWatch {
+public:
+    LineWatch(SerialPort::Impl& port, const SerialPort::EventSink& post)
+        : m_port(port), m_post(post), m_lastLines(port.linesAtOpen), m_haveLines(port.linesKnownAtOpen)
+    {
+    }
+
+    // Bytes taken by read() are added back, so that new bytes count as new even when the
+    // queue holds as many as it did at the last look.
+    void lookAtInput()
+    {
+        const std::uint64_t taken = m_port.bytesRead.load();
+        int queued = 0;
+        if (ioctl(m_port.fd, FIONREAD, &queued) != 0)
+            return;
+        const std::uint64_t total = taken + static_cast<std::uint64_t>(queued);
+        if (queued > 0 && total > m_reportedTotal)
+            m_post(SerialPort::LineEvent::BytesReceived, queued);
+        if (total > m_reportedTotal || queued == 0)
+            m_reportedTotal = total;
+    }
+
+    // Compared with the lines as open() saw them, so a change between open() and the
+    // first look is still reported.
+    void lookAtLines()
+    {
+        int lines = 0;
+        if (ioctl(m_port.fd, TIOCMGET, &lines) != 0) {
+            m_haveLines = false;
+            return;
+        }
+        if (m_haveLines) {
+            const int changed = lines ^ m_lastLines;
+            if (changed & TIOCM_CTS)
+                m_post(SerialPort::LineEvent::CtsChanged, 0);
+            if (changed & TIOCM_DSR)
+                m_post(SerialPort::LineEvent::DsrChanged, 0);
+        }
+        m_lastLines = lines;
+        m_haveLines = true;
+    }
+
+    // Whether written bytes are still on their way.
+    bool lookAtOutput()
+    {
+        if (!m_port.writePending.load())
+            return false;
+        int outgoing = 0;
+        if (ioctl(m_port.fd, TIOCOUTQ, &outgoing) != 0 || outgoing != 0)
+            return true;
+        m_port.writePending = false;
+        m_post(SerialPort::LineEvent::OutputEmpty, 0);
+        return false;
+    }
+
+private:
+    SerialPort::Impl& m_port;
+    const SerialPort::EventSink& m_post;
+    std::uint64_t m_reportedTotal = 0;  // bytes received up to the last BytesReceived
+    int m_lastLines;
+    bool m_haveLines;
+};
+
 // Body of the watcher thread: turns changes of the queues and of the modem lines into
 // events. Ends when `stopping` is set and the wake eventfd is written.
 void watchLine(SerialPort::Impl& port, const SerialPort::EventSink& post)
 {
-    std::uint64_t reportedTotal = 0;  // bytes received up to the last onBytesReceived
-    // Compare with the lines as open() saw them, so a change between open() and the
-    // thread's first look is still reported.
-    int lastLines = port.linesAtOpen;
-    bool haveLines = port.linesKnownAtOpen;
-
-    // Edge-triggered on the port: a wake-up per arrival, so the last byte of a reply is
-    // seen when it comes, not at the next look. Without epoll the looks alone find it.
-    const int arrivals = epoll_create1(EPOLL_CLOEXEC);
+    using Clock = std::chrono::steady_clock;
+    LineWatch watch(port, post);
+    // Without epoll on the port (refused, or no epoll at all) the line looks find the bytes.
+    const int waits = epoll_create1(EPOLL_CLOEXEC);
     epoll_event wake{EPOLLIN, {}};
-    if (arrivals >= 0)
-        epoll_ctl(arrivals, EPOLL_CTL_ADD, port.wakeFd, &wake);
-    bool portAdded = false;
+    wake.data.fd = port.wakeFd;
+    epoll_event input{EPOLLIN | EPOLLET, {}};
+    input.data.fd = port.fd;
+    const bool arrivalsWake = waits >= 0 && epoll_ctl(waits, EPOLL_CTL_ADD, port.wakeFd, &wake) == 0 &&
+                              epoll_ctl(waits, EPOLL_CTL_ADD, port.fd, &input) == 0;
+    auto nextLineLook = Clock::now();
+    bool draining = false;
+    bool arrived = true;  // the first look takes what came since open() emptied the queue
 
     while (!port.stopping) {
+        const auto now = Clock::now();
+        if (arrived || !arrivalsWake)
+            watch.lookAtInput();
+        if (now >= nextLineLook) {
+            watch.lookAtLines();
+            nextLineLook = now + std::chrono::milliseconds(kLineLookMs);
+        }
+        draining = watch.lookAtOutput();
+
+        const auto untilLines = std::chrono::ceil<std::chrono::milliseconds>(nextLineLook - Clock::now()).count();
+        const int timeoutMs = std::max(0, draining ? std::min<int>(kDrainLookMs, int(untilLines)) : int(untilLines));
+        arrived = false;
         epoll_event woken[2];
-        pollfd wakeOnly{port.wakeFd, POLLIN, 0};
-        const int ready = arrivals >= 0 ? epoll_wait(arrivals, woken, 2, kWatchIntervalMs)
-                                        : poll(&wakeOnly, 1, kWatchIntervalMs);
-        if (port.stopping)
-            break;
-        if (ready < 0 && errno != EINTR)
-            std::this_thread::sleep_for(std::chrono::milliseconds(kWatchIntervalMs));
-        // Arrivals count from the first look on, after open() has emptied the input queue.
-        if (arrivals >= 0 && !portAdded) {
-            epoll_event input{EPOLLIN | EPOLLET, {}};
-            epoll_ctl(arrivals, EPOLL_CTL_ADD, port.fd, &input);  // refused: the looks remain
-            portAdded = true;
+        const int ready = arrivalsWake ? epoll_wait(waits, woken, 2, timeoutMs) : -1;
+        if (!arrivalsWake) {
+            pollfd wakeOnly{port.wakeFd, POLLIN, 0};
+            poll(&wakeOnly, 1, timeoutMs);
         }
-
-        int lines = 0;
-        if (ioctl(port.fd, TIOCMGET, &lines) == 0) {
-            if (haveLines) {
-                const int changed = lines ^ lastLines;
-                if (changed & TIOCM_CTS)
-                    post(SerialPort::LineEvent::CtsChanged, 0);
-                if (changed & TIOCM_DSR)
-                    post(SerialPort::LineEvent::DsrChanged, 0);
-            }
-            lastLines = lines;
-            haveLines = true;
-        } else {
-            haveLines = false;
-        }
-
-        // Bytes taken by read() are added back, so that new bytes count as new even when the
-        // queue holds as many as it did at the last look.
-        const std::uint64_t taken = port.bytesRead.load();
-        int queued = 0;
-        if (ioctl(port.fd, FIONREAD, &queued) == 0) {
-            const std::uint64_t total = taken + static_cast<std::uint64_t>(queued);
-            if (queued > 0 && total > reportedTotal)
-                post(SerialPort::LineEvent::BytesReceived, queued);
-            if (total > reportedTotal || queued == 0)
-                reportedTotal = total;
-        }
-
-        if (port.writePending.load()) {
-            int outgoing = 0;
-            if (ioctl(port.fd, TIOCOUTQ, &outgoing) == 0 && outgoing == 0) {
-                port.writePending = false;
-                post(SerialPort::LineEvent::OutputEmpty, 0);
+        for (int i = 0; i < ready; ++i) {
+            if (woken[i].data.fd == port.fd) {
+                arrived = true;
+            } else {
+                std::uint64_t count = 0;
+                ssize_t ignored = ::read(port.wakeFd, &count, sizeof count);  // a write, or the stop
+                (void)ignored;
             }
         }
     }
-    if (arrivals >= 0)
-        ::close(arrivals);
+    if (waits >= 0)
+        ::close(waits);
 }
 
 // Exclusive use (flock, TIOCEXCL) keeps out later opens only: a program that has the port
@@ -387,7 +442,8 @@ int SerialPort::write(const char* buffer, int count)
         const ssize_t n = ::write(m_impl->fd, buffer + written, count - written);
         if (n > 0) {
             written += static_cast<int>(n);
-            m_impl->writePending = true;
+            if (!m_impl->writePending.exchange(true))
+                m_impl->wakeWatcher();  // it looks at the output queue from now on
             continue;
         }
         if (n < 0 && errno == EINTR)

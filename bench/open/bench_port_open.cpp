@@ -5,6 +5,9 @@
 // Run: umockdev-wrapper bench_port_open [runs]
 //      bench_port_open scan [runs]   the look for other holders alone, without the preload
 //                                    (which adds calls of its own to every file call)
+//      umockdev-wrapper bench_port_open quiet [seconds]
+//                                    what an open port costs while nothing flows: the
+//                                    component's watcher and the testbed serving its requests
 #include "CableOnPort.h"
 #include "SerialPort.h"
 #include "DeviceHolders.h"
@@ -17,10 +20,12 @@
 #include <ctime>
 #include <dirent.h>
 #include <exception>
+#include <functional>
 #include <string>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -150,11 +155,47 @@ void openAndClose(int runs)
     printRow("DTR and RTS raised at open", raised);
 }
 
+// CPU time of the whole process, every thread (umockdev's testbed too) included.
+double processCpuMicros()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+// An operation holds the port open for one to two seconds, most of it waiting for replies:
+// what the watcher spends while nothing flows, by the second, with the port closed as the
+// baseline of the testbed's own threads.
+void quietPort(int seconds)
+{
+    sim::UsbTestbed testbed;
+    testbed.addUsbSerialAdapter("ttyUSB0", "TARVO K7");
+    sim::CableOnPort cable(testbed, "ttyUSB0");
+    serial::SerialPort comm([](std::function<void()> call) { call(); });
+    comm.setDeviceName("/dev/ttyUSB0");
+    auto cpuOver = [seconds] {
+        const double start = processCpuMicros();
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        return (processCpuMicros() - start) / seconds;
+    };
+    const double closed = cpuOver();
+    comm.open();
+    const double open = cpuOver();
+    comm.close();
+    std::printf("Quiet port, %d s each; process CPU, all threads\n", seconds);
+    std::printf("%-34s  %10.0f µs/s\n", "port closed", closed);
+    std::printf("%-34s  %10.0f µs/s\n", "port open, nothing flows", open);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const bool lookAlone = argc > 1 && std::string(argv[1]) == "scan";
+    if (argc > 1 && std::string(argv[1]) == "quiet") {
+        quietPort(argc > 2 ? std::max(1, std::atoi(argv[2])) : 5);
+        return 0;
+    }
     const int runArg = lookAlone ? 2 : 1;
     const int runs = argc > runArg ? std::max(1, std::atoi(argv[runArg])) : 500;
     try {

@@ -165,7 +165,7 @@ struct SerialPort::Impl {
     std::thread watcher;
     std::atomic<bool> stopping{false};
     std::atomic<std::uint64_t> bytesRead{0};  // all bytes read() has taken so far
-    std::atomic<bool> writePending{false};    // written since the output queue was last empty
+    std::atomic<std::uint64_t> bytesWritten{0};  // all bytes write() has handed the driver
     int linesAtOpen = 0;                      // modem lines as open() found them
     bool linesKnownAtOpen = false;
     // Lives exactly as long as this open port; events hold a weak copy.
@@ -255,15 +255,17 @@ public:
         m_haveLines = true;
     }
 
-    // Whether written bytes are still on their way.
+    // Whether written bytes are still on their way. A write after the count was taken is
+    // followed at the next look.
     bool lookAtOutput()
     {
-        if (!m_port.writePending.load())
+        const std::uint64_t written = m_port.bytesWritten.load();
+        if (written == m_drainedUpTo)
             return false;
         int outgoing = 0;
         if (ioctl(m_port.fd, TIOCOUTQ, &outgoing) != 0 || outgoing != 0)
             return true;
-        m_port.writePending = false;
+        m_drainedUpTo = written;
         m_post(SerialPort::LineEvent::OutputEmpty, 0);
         return false;
     }
@@ -272,6 +274,7 @@ private:
     SerialPort::Impl& m_port;
     const SerialPort::EventSink& m_post;
     std::uint64_t m_reportedTotal = 0;  // bytes received up to the last BytesReceived
+    std::uint64_t m_drainedUpTo = 0;    // bytes written up to the last OutputEmpty
     int m_lastLines;
     bool m_haveLines;
 };
@@ -291,7 +294,6 @@ void watchLine(SerialPort::Impl& port, const SerialPort::EventSink& post)
     const bool arrivalsWake = waits >= 0 && epoll_ctl(waits, EPOLL_CTL_ADD, port.wakeFd, &wake) == 0 &&
                               epoll_ctl(waits, EPOLL_CTL_ADD, port.fd, &input) == 0;
     auto nextLineLook = Clock::now();
-    bool draining = false;
     bool arrived = true;  // the first look takes what came since open() emptied the queue
 
     while (!port.stopping) {
@@ -302,16 +304,23 @@ void watchLine(SerialPort::Impl& port, const SerialPort::EventSink& post)
             watch.lookAtLines();
             nextLineLook = now + std::chrono::milliseconds(kLineLookMs);
         }
-        draining = watch.lookAtOutput();
+        const bool draining = watch.lookAtOutput();
 
         const auto untilLines = std::chrono::ceil<std::chrono::milliseconds>(nextLineLook - Clock::now()).count();
         const int timeoutMs = std::max(0, draining ? std::min<int>(kDrainLookMs, int(untilLines)) : int(untilLines));
         arrived = false;
         epoll_event woken[2];
-        const int ready = arrivalsWake ? epoll_wait(waits, woken, 2, timeoutMs) : -1;
-        if (!arrivalsWake) {
+        int ready = 0;
+        if (arrivalsWake) {
+            ready = epoll_wait(waits, woken, 2, timeoutMs);
+            if (ready < 0 && errno != EINTR)
+                std::this_thread::sleep_for(std::chrono::milliseconds(kLineLookMs));  // no wait to be had
+        } else {
             pollfd wakeOnly{port.wakeFd, POLLIN, 0};
-            poll(&wakeOnly, 1, timeoutMs);
+            if (poll(&wakeOnly, 1, timeoutMs) > 0) {
+                woken[0].data.fd = port.wakeFd;
+                ready = 1;
+            }
         }
         for (int i = 0; i < ready; ++i) {
             if (woken[i].data.fd == port.fd) {
@@ -442,8 +451,8 @@ int SerialPort::write(const char* buffer, int count)
         const ssize_t n = ::write(m_impl->fd, buffer + written, count - written);
         if (n > 0) {
             written += static_cast<int>(n);
-            if (!m_impl->writePending.exchange(true))
-                m_impl->wakeWatcher();  // it looks at the output queue from now on
+            m_impl->bytesWritten += static_cast<std::uint64_t>(n);
+            m_impl->wakeWatcher();  // it follows the output queue until it is empty
             continue;
         }
         if (n < 0 && errno == EINTR)

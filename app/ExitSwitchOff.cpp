@@ -69,7 +69,7 @@ void MainWindow::switchOffAtExit()
     ExitView view;
     window::ModelProgress progress(m_model, view);
     core::BlockingWaiting waiting;
-    SerialPort comm(waiting.dispatcher());
+    serial::SerialPort comm(waiting.dispatcher());
     waiting.watch(comm);
     core::CommandChannel channel(comm, waiting, progress);
     if (m_running)

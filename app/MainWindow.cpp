@@ -71,7 +71,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), ui(std::make_unique<U
     m_portRefreshTimer = new QTimer(this);
     m_portRefreshTimer->setObjectName(QStringLiteral("portRefreshTimer"));
     m_waiting = std::make_unique<core::SlicedWaiting>(dispatchToUserInterface, [] { applicationServices().processMessages(); });
-    serialPort = std::make_unique<SerialPort>(m_waiting->dispatcher());
+    serialPort = std::make_unique<serial::SerialPort>(m_waiting->dispatcher());
     m_waiting->watch(*serialPort);
     m_channel = std::make_unique<core::CommandChannel>(*serialPort, *m_waiting, m_progress);
 
@@ -137,7 +137,6 @@ void MainWindow::applyDesignSettings()
 
     m_portRefreshTimer->setInterval(1000);
 
-    serialPort->setMonitoredEvents(allSerialEvents);
 }
 
 template <class Source, class Signal>
@@ -166,7 +165,7 @@ void MainWindow::bindEvents()
     auto* expertKeys = new QShortcut(expertRevealKeys, this);
     connect(expertKeys, &QShortcut::activated, this, [this] { runGuarded([this] { revealExpertControlsByKeyboard(); }); });
 
-    const auto linesChanged = [this](SerialPort*) {
+    const auto linesChanged = [this] {
         runGuarded([this] {
             m_model.linesChanged();
             draw();

@@ -122,7 +122,7 @@ private:
     // The waits of the operations (responsive, over as soon as the cable answered), woken
     // by serialPort's events; made before serialPort.
     std::unique_ptr<core::SlicedWaiting> m_waiting;
-    std::unique_ptr<SerialPort> serialPort;
+    std::unique_ptr<serial::SerialPort> serialPort;
     window::ModelProgress m_progress{m_model, *this};
     std::unique_ptr<core::CommandChannel> m_channel;  // on serialPort, waiting on m_waiting, showing through m_progress
 };

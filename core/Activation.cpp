@@ -168,7 +168,7 @@ void readLink(CommandChannel& channel, CableRun& run, bool tell)
     bool dsrOn = false;
     try {
         dsrOn = channel.dsr();
-    } catch (const SerialError&) {
+    } catch (const serial::SerialError&) {
         if (run.detected)
             throw;
         return;  // no reading, and none to show

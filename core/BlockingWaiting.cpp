@@ -4,7 +4,7 @@
 
 namespace core {
 
-SerialPort::Dispatch BlockingWaiting::dispatcher()
+serial::SerialPort::Dispatch BlockingWaiting::dispatcher()
 {
     return [this](std::function<void()> call) {
         {

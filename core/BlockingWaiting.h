@@ -3,7 +3,7 @@
 // calls on the waiting thread. Nothing is polled: between events the waiting thread sleeps.
 //
 //   BlockingWaiting waiting;                 // outlives the component
-//   SerialPort comm(waiting.dispatcher());
+//   serial::SerialPort comm(waiting.dispatcher());
 //   waiting.watch(comm);
 #pragma once
 
@@ -19,7 +19,7 @@ namespace core {
 class BlockingWaiting : public PortEventWaiting {
 public:
     // The component's dispatch function: queues its event calls for the waiting thread.
-    SerialPort::Dispatch dispatcher();
+    serial::SerialPort::Dispatch dispatcher();
 
 private:
     // Blocks until an event call is queued or `deadline` passes, then runs the queued

@@ -16,15 +16,14 @@ bool changesTheSupply(const std::string& command)
 }
 }  // namespace
 
-CommandChannel::CommandChannel(SerialPort& comm, Waiting& waiting, Progress& progress)
+CommandChannel::CommandChannel(serial::SerialPort& comm, Waiting& waiting, Progress& progress)
     : m_comm(comm), m_waiting(waiting), m_progress(progress)
 {
 }
 
 bool CommandChannel::open(const std::string& portName, int baudRate)
 {
-    m_comm.setDeviceName(SerialPort::devicePathFor(portName));
-    m_comm.setWriteBufferSize(8192);
+    m_comm.setDeviceName(serial::SerialPort::devicePathFor(portName));
     m_comm.writeTimeoutMs = baudRate < 1000 ? 2000 : 50;
     m_comm.setBaudRate(baudRate);
     m_lastDsr.reset();
@@ -36,7 +35,7 @@ bool CommandChannel::open(const std::string& portName, int baudRate)
         m_comm.open();
         traceEvent("open", portName + " at " + std::to_string(baudRate) + " baud");
         return true;
-    } catch (const SerialError& failure) {
+    } catch (const serial::SerialError& failure) {
         const std::string message = openFailureMessage(failure, portName, m_comm.deviceName(), baudRate);
         traceEvent(m_comm.isOpen() ? "open" : "open failed", portName + ": " + message);
         m_openFailure = failure;
@@ -96,14 +95,14 @@ void CommandChannel::send(const std::string& text, int count)
             traceEvent("send", traceBytes(command));
             return;
         }
-    } catch (const SerialError&) {
+    } catch (const serial::SerialError&) {
         portGone();  // noted for the caller: a write error of a port that went away
         throw;
     }
     portGone();
     traceEvent("send failed", traceBytes(command));
     m_progress.sendFailed();
-    throw SerialError(SerialFault::TimedOut, " Error while sending byte on serial port", 0);
+    throw serial::SerialError(serial::SerialFault::TimedOut, " Error while sending byte on serial port", 0);
 }
 
 void CommandChannel::pause(int budgetMs)
@@ -117,7 +116,7 @@ int CommandChannel::receive(int budgetMs, std::string& reply)
     int got = 0;
     try {
         got = m_comm.read(reply.data(), int(reply.size()));
-    } catch (const SerialError&) {
+    } catch (const serial::SerialError&) {
         portGone();  // noted for the caller: a read error of a port that went away
         throw;
     }

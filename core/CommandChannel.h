@@ -23,7 +23,7 @@ public:
 
 class CommandChannel {
 public:
-    CommandChannel(SerialPort& comm, Waiting& waiting, Progress& progress);
+    CommandChannel(serial::SerialPort& comm, Waiting& waiting, Progress& progress);
 
     // Opens `portName` with the fixed settings at `baudRate`. When the open fails the
     // progress hears why, the result is false and the port is closed (also when the device
@@ -32,7 +32,7 @@ public:
     void close();  // when open
     bool isOpen() const;
     void clearDtr();
-    bool dsr() const;  // false while closed; a line that cannot be read raises (SerialPort::isDsrOn)
+    bool dsr() const;  // false while closed; a line that cannot be read raises (serial::SerialPort::isDsrOn)
     // Asked before each command until the first one that changes the supply went out in
     // this open: true stops the run there (send() raises Interrupted). Once the supply
     // may have changed, the run goes on to its end, so that it reads back what it left.
@@ -45,7 +45,7 @@ public:
     bool lostThePort() const { return m_portLost; }
     // Why the last open failed, for a caller that tells the causes apart; empty after an
     // open that succeeded.
-    const std::optional<SerialError>& openFailure() const { return m_openFailure; }
+    const std::optional<serial::SerialError>& openFailure() const { return m_openFailure; }
     // The same as the user reads it (core::openFailureMessage).
     const std::string& openFailureText() const { return m_openFailureText; }
 
@@ -61,15 +61,15 @@ public:
     // send() then receive().
     int ask(const std::string& command, int budgetMs, std::string& reply);
 
-    SerialPort& comm() { return m_comm; }
+    serial::SerialPort& comm() { return m_comm; }
     Progress& progress() { return m_progress; }
 
 private:
-    SerialPort& m_comm;
+    serial::SerialPort& m_comm;
     Waiting& m_waiting;
     Progress& m_progress;
     mutable std::optional<bool> m_lastDsr;  // the DSR level last traced in this open
-    std::optional<SerialError> m_openFailure;
+    std::optional<serial::SerialError> m_openFailure;
     std::string m_openFailureText;
     std::function<bool()> m_stopRequested;
     bool m_supplyTouched = false;  // a command that changes the supply went out in this open

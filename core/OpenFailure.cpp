@@ -20,30 +20,30 @@ std::string permissionFix(const std::string& devicePath)
            ", then log in again, or install the device rule 60-tarvo-k7.rules and plug the cable in again.";
 }
 
-std::string openFailureMessage(const SerialError& failure, const std::string& portName, const std::string& devicePath,
+std::string openFailureMessage(const serial::SerialError& failure, const std::string& portName, const std::string& devicePath,
                                int baudRate)
 {
     switch (failure.cause) {
-    case SerialFault::PermissionDenied:
+    case serial::SerialFault::PermissionDenied:
         return permissionDeniedMessage(portName, devicePath);
-    case SerialFault::NotFound:
+    case serial::SerialFault::NotFound:
         return "Serial port " + portName + " not available (maybe removed)...";
-    case SerialFault::InUse:
+    case serial::SerialFault::InUse:
         // The holders, when known, come after the text the user knows.
         return "Serial port " + portName + " not available (maybe in used)..." +
                (failure.holders.empty() ? "" : " " + failure.holders);
-    case SerialFault::RateRefused:
+    case serial::SerialFault::RateRefused:
         return "Serial port " + portName + " is not able to communicate at " + std::to_string(baudRate) + " bauds...";
-    case SerialFault::SettingsRefused:
+    case serial::SerialFault::SettingsRefused:
         return "Serial port " + portName + " refused its settings (maybe no serial port)...";
     default:
         return failure.what();
     }
 }
 
-bool isPermissionDenied(const SerialError& failure)
+bool isPermissionDenied(const serial::SerialError& failure)
 {
-    return failure.cause == SerialFault::PermissionDenied;
+    return failure.cause == serial::SerialFault::PermissionDenied;
 }
 
 }  // namespace core

@@ -4,12 +4,12 @@
 
 namespace core {
 
-void PortEventWaiting::watch(SerialPort& comm)
+void PortEventWaiting::watch(serial::SerialPort& comm)
 {
     m_comm = &comm;
     // The waits look at the queue counts after every event; the events only wake them.
-    comm.onBytesReceived = [](SerialPort*, int) {};
-    comm.onOutputEmpty = [](SerialPort*) {};
+    comm.onBytesReceived = [](int) {};
+    comm.onOutputEmpty = [] {};
 }
 
 void PortEventWaiting::forInput(int timeMs, int count)

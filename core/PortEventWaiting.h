@@ -22,7 +22,7 @@ public:
     static constexpr std::chrono::milliseconds replyGap{100};
 
     // The port whose queues the waits look at; hooks its receive and output-empty events.
-    virtual void watch(SerialPort& comm);
+    virtual void watch(serial::SerialPort& comm);
 
     void forInput(int timeMs, int count) override;
     bool forTxEmpty(int timeMs) override;
@@ -36,7 +36,7 @@ protected:
     // deadline has passed without a wake.
     virtual bool awaitWake(Clock::time_point deadline) = 0;
 
-    SerialPort* m_comm = nullptr;
+    serial::SerialPort* m_comm = nullptr;
 };
 
 }  // namespace core

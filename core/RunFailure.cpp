@@ -3,18 +3,18 @@
 namespace core {
 
 namespace {
-RunFailure openFailureOf(const CableRun& run, const std::optional<SerialError>& openFailure,
+RunFailure openFailureOf(const CableRun& run, const std::optional<serial::SerialError>& openFailure,
                          const std::string& openFailureText)
 {
     RunFailure failure{FailureCause::PortRefused, run.port, openFailureText};
     if (!openFailure)
         return failure;
     switch (openFailure->cause) {
-    case SerialFault::InUse:
+    case serial::SerialFault::InUse:
         return {FailureCause::PortInUse, run.port, openFailure->holders};
-    case SerialFault::PermissionDenied:
+    case serial::SerialFault::PermissionDenied:
         return {FailureCause::NoPermission, run.port, {}};
-    case SerialFault::NotFound:
+    case serial::SerialFault::NotFound:
         return {FailureCause::PortNotThere, run.port, {}};
     default:
         return failure;
@@ -22,7 +22,7 @@ RunFailure openFailureOf(const CableRun& run, const std::optional<SerialError>& 
 }
 }  // namespace
 
-RunFailure failureOf(const CableRun& run, const std::optional<SerialError>& openFailure,
+RunFailure failureOf(const CableRun& run, const std::optional<serial::SerialError>& openFailure,
                      const std::string& openFailureText, const std::string& stopReason)
 {
     if (!run.opened)

@@ -36,14 +36,14 @@ struct SlicedWaiting::Wakeup {
     }
 };
 
-SlicedWaiting::SlicedWaiting(SerialPort::Dispatch toWindowThread, std::function<void()> processMessages)
+SlicedWaiting::SlicedWaiting(serial::SerialPort::Dispatch toWindowThread, std::function<void()> processMessages)
     : m_toWindowThread(std::move(toWindowThread)),
       m_processMessages(std::move(processMessages)),
       m_wakeup(std::make_shared<Wakeup>())
 {
 }
 
-SerialPort::Dispatch SlicedWaiting::dispatcher()
+serial::SerialPort::Dispatch SlicedWaiting::dispatcher()
 {
     return [toWindowThread = m_toWindowThread, wakeup = m_wakeup](std::function<void()> call) {
         toWindowThread(std::move(call));
@@ -51,7 +51,7 @@ SerialPort::Dispatch SlicedWaiting::dispatcher()
     };
 }
 
-void SlicedWaiting::watch(SerialPort& comm)
+void SlicedWaiting::watch(serial::SerialPort& comm)
 {
     PortEventWaiting::watch(comm);
     comm.runSlowStep = [this](const std::function<void()>& step) { runAside(step); };

@@ -6,7 +6,7 @@
 // processes its pending messages (Qt's processEvents, a Win32 message pump).
 //
 //   SlicedWaiting waiting(runOnWindowThread, processPendingMessages);
-//   SerialPort comm(waiting.dispatcher());
+//   serial::SerialPort comm(waiting.dispatcher());
 //   waiting.watch(comm);
 #pragma once
 
@@ -24,13 +24,13 @@ public:
     // machine, the queue-count requests).
     static constexpr std::chrono::milliseconds slice{15};
 
-    SlicedWaiting(SerialPort::Dispatch toWindowThread, std::function<void()> processMessages);
+    SlicedWaiting(serial::SerialPort::Dispatch toWindowThread, std::function<void()> processMessages);
 
     // The component's dispatch function: hands each event call to the window's thread, as
     // `toWindowThread` does, and wakes a wait in progress.
-    SerialPort::Dispatch dispatcher();
+    serial::SerialPort::Dispatch dispatcher();
     // Also runs the slow step of the port's open aside (runAside).
-    void watch(SerialPort& comm) override;
+    void watch(serial::SerialPort& comm) override;
 
     // Runs `step` on a thread of its own and returns when it is done, the window's messages
     // going on meanwhile; what `step` throws is thrown here. `step` must touch nothing that
@@ -44,7 +44,7 @@ private:
     bool awaitWake(Clock::time_point deadline) override;
     void processMessages();
 
-    SerialPort::Dispatch m_toWindowThread;
+    serial::SerialPort::Dispatch m_toWindowThread;
     std::function<void()> m_processMessages;
     std::shared_ptr<Wakeup> m_wakeup;  // shared with the dispatch function, which may outlive this
     Clock::time_point m_sliceEnd;

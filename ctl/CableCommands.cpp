@@ -194,7 +194,7 @@ std::optional<Outcome> runOperation(const Invocation& invocation, core::CommandC
         }
     } catch (const core::Interrupted&) {
         stopped = true;
-    } catch (const SerialError& failure) {
+    } catch (const serial::SerialError& failure) {
         reason = core::talkFailedWords(run.port, failure.what()) + ". Check the cable, then try again.";
         return Outcome::PortError;
     } catch (const CableProtocol::NumberFormatError& failure) {
@@ -227,7 +227,7 @@ Report runCommand(const Invocation& invocation, std::ostream& progressOut)
 
     ConsoleProgress progress(progressOut);
     core::BlockingWaiting waiting;
-    SerialPort comm(waiting.dispatcher());
+    serial::SerialPort comm(waiting.dispatcher());
     waiting.watch(comm);
     core::CommandChannel channel(comm, waiting, progress);
     // Ctrl+C or SIGTERM before the supply was touched stops the run at its next command.

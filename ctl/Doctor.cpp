@@ -15,7 +15,7 @@ void probe(DoctorEntry& entry)
 {
     core::Progress quiet;
     core::BlockingWaiting waiting;
-    SerialPort comm(waiting.dispatcher());
+    serial::SerialPort comm(waiting.dispatcher());
     waiting.watch(comm);
     core::CommandChannel channel(comm, waiting, quiet);
     core::CableRun run;
@@ -25,7 +25,7 @@ void probe(DoctorEntry& entry)
             channel.clearDtr();
             core::identifyCable(channel, run);
         }
-    } catch (const SerialError&) {
+    } catch (const serial::SerialError&) {
         run.identified = false;
     }
     channel.close();

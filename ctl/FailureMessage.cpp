@@ -24,7 +24,7 @@ std::string failureMessage(const FailureFacts& facts)
                (failure.detail.empty() ? std::string() : " " + failure.detail) + doctorHint;
 #endif
     case core::FailureCause::NoPermission:
-        return words + ". " + core::permissionFix(SerialPort::devicePathFor(failure.port)) + doctorHint;
+        return words + ". " + core::permissionFix(serial::SerialPort::devicePathFor(failure.port)) + doctorHint;
     case core::FailureCause::PortNotThere:
         return words + ": plug the cable in, or see tarvo_k7_ctl list for the ports present.";
     case core::FailureCause::PortRefused:

@@ -15,7 +15,7 @@ namespace ctl {
 // What a failed run left to go by.
 struct FailureFacts {
     const core::CableRun& run;
-    const std::optional<SerialError>& openFailure;  // why the port did not open
+    const std::optional<serial::SerialError>& openFailure;  // why the port did not open
     std::string openFailureText;                    // the same as the window says it
     std::string stopReason;                         // what stopped the operation: an unreadable
                                                     // reply, a send that failed; or empty

@@ -49,8 +49,8 @@ PortlessCause usbfsClaim(const UsbSerialDevice& device)
                 "brltty-udev.service brltty.service\" (or \"sudo apt remove brltty\"), " + kReplug},
                 "is taken by the braille service brltty: tarvo_k7_ctl doctor tells the fix"};
     if (!device.claimants.empty())
-        return {{true, holderList(device.claimants) + " took its interface through usbfs, so it has no serial port.",
-                "Close that program, " + kReplug}, "is taken by " + holderList(device.claimants) + ": close it, replug"};
+        return {{true, serial::holderList(device.claimants) + " took its interface through usbfs, so it has no serial port.",
+                "Close that program, " + kReplug}, "is taken by " + serial::holderList(device.claimants) + ": close it, replug"};
     return {{true, "Another program took its interface through usbfs, so it has no serial port.",
             "Run the doctor with sudo to see which one, close it, " + kReplug},
             "is taken by another program: tarvo_k7_ctl doctor tells more"};
@@ -152,7 +152,7 @@ std::vector<Finding> findingsFor(const UsbSerialDevice& device, const MachineFac
         findings.push_back({true, "Another program has " + device.port + " open.",
                             "Close the program that uses it (a terminal or the relay's own software), then try again."});
     if (!device.holders.empty())
-        findings.push_back({true, "Held open by " + holderList(device.holders) + ".",
+        findings.push_back({true, "Held open by " + serial::holderList(device.holders) + ".",
                             "Close that program, or end it: kill " + std::to_string(device.holders.front().pid) + "."});
     if (!machine.usesUdev)
         return findings;

@@ -37,6 +37,6 @@ std::string noPortCauseLine(const MachineFacts& machine);
 
 // "Held by minicom (process 4242)." for the programs that have a port open; empty for
 // none. The serial component names a port's holders with the same sentence.
-using ::holdersSentence;
+using serial::holdersSentence;
 
 }  // namespace diagnosis

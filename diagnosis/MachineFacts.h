@@ -10,7 +10,7 @@
 namespace diagnosis {
 
 // A program, by process id and command name ("brltty").
-using Process = DeviceHolder;
+using Process = serial::DeviceHolder;
 
 // This user's access to a port's device node (Linux).
 struct NodeAccess {

@@ -172,7 +172,7 @@ std::vector<Process> holdersOf(const std::string& node)
     struct stat st {};
     if (::stat(node.c_str(), &st) != 0)
         return {};
-    return deviceHolders(st);
+    return serial::deviceHolders(st);
 }
 
 // /dev/bus/usb/001/002, through which a program claims an interface with usbfs.
@@ -260,7 +260,7 @@ MachineFacts lookAtMachine(Look look)
     machine.usesUdev = true;
     findInstalledRule(machine);
     if (look == Look::Everything)
-        machine.modemManager = processesNamed("ModemManager");
+        machine.modemManager = serial::processesNamed("ModemManager");
     for (const std::string& device : entriesOf(kUsbDevices)) {
         // USB devices only: interfaces carry a colon, root hubs are named usbN.
         if (device.find(':') != std::string::npos || device.rfind("usb", 0) == 0)

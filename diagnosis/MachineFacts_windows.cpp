@@ -82,13 +82,13 @@ std::map<DEVINST, std::string> comPortsByNode()
 // The port opens as the tool opens it (and is closed again at once), or another program has it.
 bool portBusy(const std::string& port)
 {
-    SerialPort comm(nullptr);
-    comm.setDeviceName(SerialPort::devicePathFor(port));
+    serial::SerialPort comm(nullptr);
+    comm.setDeviceName(serial::SerialPort::devicePathFor(port));
     try {
         comm.open();
         comm.close();
         return false;
-    } catch (const SerialError& failure) {
+    } catch (const serial::SerialError& failure) {
         return failure.errorCode == 5;
     }
 }

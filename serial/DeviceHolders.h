@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+namespace serial {
+
 // True when a descriptor of a process this user may look into (/proc/<pid>/fd, this
 // process included) refers to the character device that `node` describes: the same node,
 // or another node with its device number. Processes that end during the look, or that
@@ -30,3 +32,5 @@ std::string processName(int pid);
 
 // The processes whose command name is `name`, by process id.
 std::vector<DeviceHolder> processesNamed(const std::string& name);
+
+}  // namespace serial

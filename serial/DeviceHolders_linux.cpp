@@ -10,6 +10,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace serial {
+
 namespace {
 
 bool isNumber(const char* name)
@@ -136,3 +138,5 @@ std::vector<DeviceHolder> processesNamed(const std::string& name)
     });
     return found;
 }
+
+}  // namespace serial

@@ -2,6 +2,8 @@
 
 #include "TerminalSafe.h"
 
+namespace serial {
+
 std::string holderList(const std::vector<DeviceHolder>& holders)
 {
     std::string list;
@@ -17,3 +19,5 @@ std::string holdersSentence(const std::vector<DeviceHolder>& holders)
 {
     return holders.empty() ? std::string() : "Held by " + holderList(holders) + ".";
 }
+
+}  // namespace serial

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace serial {
+
 struct DeviceHolder {
     int pid = 0;
     std::string name;  // the process's command name (/proc/<pid>/comm), as ps shows it
@@ -17,3 +19,5 @@ std::string holderList(const std::vector<DeviceHolder>& holders);
 
 // "Held by minicom (process 4242)."; empty for none.
 std::string holdersSentence(const std::vector<DeviceHolder>& holders);
+
+}  // namespace serial

@@ -1,15 +1,17 @@
-// The serial-port component: opens one COM port with fixed line settings, moves bytes,
-// reports queue counts and the DSR line, and watches the line on a thread of its own.
+// The serial-port component: opens one port with the cable's fixed line settings (8N1, no
+// handshake, DTR and RTS off), moves bytes, reports queue counts and the DSR line, and
+// tells of arriving bytes, an empty output queue and CTS and DSR changes.
 // Free of Qt: events reach the user-interface thread through the dispatch function
 // that the application hands to the constructor.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
+
+namespace serial {
 
 // Why the component (or the command channel above it) failed, as its callers tell the
 // user. The operating system's own code stays in SerialError::errorCode for the message.
@@ -18,14 +20,14 @@ enum class SerialFault {
     InUse,             // another program holds the port (Windows: or this user may not open it)
     PermissionDenied,  // this user may not open the device (POSIX only: Windows cannot tell)
     NotADevice,        // the name leads to something that is no character device
-    RateRefused,       // a setting's value was refused as invalid: the baud rate, a queue size
+    RateRefused,       // a setting's value was refused as invalid: the baud rate
     SettingsRefused,   // the device would not take the line settings at all (no serial port,
                        // an I/O error): the open failed and the port is closed again
-    AlreadyOpen,       // a setting the open port depends on was changed while open
+    AlreadyOpen,       // opened again, or given another device, while open
     NotOpen,           // a transfer or line request on a closed port
     IoError,           // a read, write or line request failed on the open port
     TimedOut,          // a command did not go out in full in its time
-    NoResources,       // the component could not start what it needs (its watcher thread)
+    NoResources,       // the component could not start what it needs (its watcher)
 };
 
 // Failure of the component and of the command channel above it. errorCode holds the
@@ -48,19 +50,6 @@ std::string serialErrorMessage(const std::string& text, int errorCode);
 // Raises SerialError with that message.
 [[noreturn]] void raiseSerialError(SerialFault cause, const char* text, int errorCode);
 
-enum SerialEvent : unsigned {
-    breakEvent = 1u << 0,
-    ctsChangedEvent = 1u << 1,
-    dsrChangedEvent = 1u << 2,
-    lineErrorEvent = 1u << 3,
-    ringEvent = 1u << 4,
-    carrierChangedEvent = 1u << 5,
-    bytesReceivedEvent = 1u << 6,
-    flagCharEvent = 1u << 7,
-    outputEmptyEvent = 1u << 8,
-};
-constexpr unsigned allSerialEvents = 0x1FF;
-
 class SerialPort {
 public:
     // Runs a call later on the user-interface thread. Must return without waiting for it.
@@ -71,23 +60,17 @@ public:
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
 
-    // Settings. The device name, buffer sizes and monitored events change only while
-    // the port is closed: a new value while open raises "Port already assigned (open)", -1;
-    // the value it already has does nothing. The baud rate applies at once when open.
+    // The system path of the port (devicePathFor). Another one only while the port is
+    // closed: a new name while open raises "Port already assigned (open)", -1; the name it
+    // already has does nothing.
     const std::string& deviceName() const { return m_deviceName; }
     void setDeviceName(const std::string& name);
+    // Applies at once when open.
     int baudRate() const { return m_baudRate; }
     void setBaudRate(int rate);
-    int readBufferSize() const { return m_readBufSize; }
-    void setReadBufferSize(int size);
-    int writeBufferSize() const { return m_writeBufSize; }
-    void setWriteBufferSize(int size);
-    unsigned monitoredEvents() const { return m_monitorEvents; }
-    void setMonitoredEvents(unsigned events);
-    int readTimeoutMs = 500;   // how long read() may wait for the driver
+    int readTimeoutMs = 500;   // how long read() may wait for the driver (Windows)
     int writeTimeoutMs = 100;  // how long write() may wait for the driver
-    // How open() runs its one slow step, the look for programs that hold the device already
-    // (a pass over every process's descriptors, tens of milliseconds on a busy machine):
+    // How open() runs its one slow step, the look for programs that hold the device already:
     // in place when unset. A window gives a runner that keeps its messages going meanwhile.
     // The step touches nothing of this component.
     std::function<void(const std::function<void()>& step)> runSlowStep;
@@ -111,23 +94,25 @@ public:
     bool isDsrOn() const;
     void setDtr(bool on);
 
-    // Events, run on the user-interface thread through the dispatch function. Events of a
-    // port that was closed (or reopened) in the meantime are dropped. Only the events in
-    // monitored events are raised.
-    std::function<void(SerialPort* sender, int count)> onBytesReceived;
-    std::function<void(SerialPort* sender)> onOutputEmpty;
-    std::function<void(SerialPort* sender)> onCtsChanged;
-    std::function<void(SerialPort* sender)> onDsrChanged;
+    // Events, run on the user-interface thread through the dispatch function, each only
+    // while it has a handler. Events of a port that was closed (or reopened) in the meantime
+    // are dropped. A handler may close the port.
+    std::function<void(int queued)> onBytesReceived;  // new bytes in; never with 0 queued
+    std::function<void()> onOutputEmpty;               // everything written has gone out
+    std::function<void()> onCtsChanged;
+    std::function<void()> onDsrChanged;
 
     struct Impl;  // platform state of an open port
     struct ImplDeleter {
         void operator()(Impl* impl) const;  // defined beside Impl, in the platform file
     };
 
-private:
-    // Takes one event (bytesReceivedEvent with its count, outputEmptyEvent, ctsChangedEvent, dsrChangedEvent) on the watcher thread.
-    using EventSink = std::function<void(unsigned event, int count)>;
+    // What the platform's watcher reports.
+    enum class LineEvent { BytesReceived, OutputEmpty, CtsChanged, DsrChanged };
+    // Takes one event (BytesReceived with the queued count) on the watcher thread.
+    using EventSink = std::function<void(LineEvent event, int queued)>;
 
+private:
     void requireClosed() const;  // raises "Port already assigned (open)" while open
     void requireOpen() const;    // raises "Port not open, unable to complete operation"
     void applyLineSettings();    // platform: sends the baud rate and 8N1 to the open port
@@ -136,13 +121,12 @@ private:
     // expired. Raises "Error accessing specified device" when no thread can be had.
     std::thread startWatcher(const std::weak_ptr<const void>& session,
                              std::function<void(const EventSink&)> watch);
-    void postEvent(const std::weak_ptr<const void>& session, unsigned event, int count);
+    void postEvent(const std::weak_ptr<const void>& session, LineEvent event, int queued);
 
     Dispatch m_dispatch;
-    std::string m_deviceName = "Com1";
+    std::string m_deviceName;
     int m_baudRate = 300;
-    int m_readBufSize = 4096;
-    int m_writeBufSize = 2048;
-    unsigned m_monitorEvents = allSerialEvents;
     std::unique_ptr<Impl, ImplDeleter> m_impl;  // set from open() to close()
 };
+
+}  // namespace serial

@@ -5,6 +5,8 @@
 #include <system_error>
 #include <utility>
 
+namespace serial {
+
 std::string serialErrorMessage(const std::string& text, int errorCode)
 {
     return text + " (Error: " + std::to_string(errorCode) + ") ";
@@ -27,30 +29,10 @@ bool SerialPort::isOpen() const
     return m_impl != nullptr;
 }
 
-namespace {
-
-[[noreturn]] void raiseAlreadyOpen()
-{
-    raiseSerialError(SerialFault::AlreadyOpen, "Port already assigned (open)", -1);
-}
-
-// A setting that the open port depends on: a new value only while the port is closed.
-template <class T>
-void assignWhileClosed(bool open, T& setting, const T& value)
-{
-    if (value == setting)
-        return;
-    if (open)
-        raiseAlreadyOpen();
-    setting = value;
-}
-
-}  // namespace
-
 void SerialPort::requireClosed() const
 {
     if (isOpen())
-        raiseAlreadyOpen();
+        raiseSerialError(SerialFault::AlreadyOpen, "Port already assigned (open)", -1);
 }
 
 void SerialPort::requireOpen() const
@@ -66,22 +48,10 @@ void SerialPort::close()
 
 void SerialPort::setDeviceName(const std::string& name)
 {
-    assignWhileClosed(isOpen(), m_deviceName, name);
-}
-
-void SerialPort::setReadBufferSize(int size)
-{
-    assignWhileClosed(isOpen(), m_readBufSize, size);
-}
-
-void SerialPort::setWriteBufferSize(int size)
-{
-    assignWhileClosed(isOpen(), m_writeBufSize, size);
-}
-
-void SerialPort::setMonitoredEvents(unsigned events)
-{
-    assignWhileClosed(isOpen(), m_monitorEvents, events);
+    if (name == m_deviceName)
+        return;
+    requireClosed();
+    m_deviceName = name;
 }
 
 void SerialPort::setBaudRate(int rate)
@@ -94,11 +64,11 @@ void SerialPort::setBaudRate(int rate)
 }
 
 std::thread SerialPort::startWatcher(const std::weak_ptr<const void>& session,
-                               std::function<void(const EventSink&)> watch)
+                                     std::function<void(const EventSink&)> watch)
 {
     try {
         return std::thread([this, session, watch = std::move(watch)] {
-            watch([this, &session](unsigned event, int count) { postEvent(session, event, count); });
+            watch([this, &session](LineEvent event, int queued) { postEvent(session, event, queued); });
         });
     } catch (const std::system_error& e) {
         const int code = e.code().value();
@@ -106,34 +76,35 @@ std::thread SerialPort::startWatcher(const std::weak_ptr<const void>& session,
     }
 }
 
-void SerialPort::postEvent(const std::weak_ptr<const void>& session, unsigned event, int count)
+void SerialPort::postEvent(const std::weak_ptr<const void>& session, LineEvent event, int queued)
 {
-    if (!m_dispatch || !(m_monitorEvents & event))
+    if (!m_dispatch)
         return;
-    // Runs on the user-interface thread, where close() and the destructor run too: a live
-    // session there means this object and its port are still the ones that saw the event.
-    m_dispatch([this, session, event, count] {
+    // Runs on the user-interface thread, where close(), the destructor and the handlers'
+    // assignments run too: a live session there means this object and its port are still
+    // the ones that saw the event.
+    m_dispatch([this, session, event, queued] {
         if (session.expired())
             return;
         switch (event) {
-        case bytesReceivedEvent:
-            if (onBytesReceived && count > 0)
-                onBytesReceived(this, count);
+        case LineEvent::BytesReceived:
+            if (onBytesReceived && queued > 0)
+                onBytesReceived(queued);
             break;
-        case outputEmptyEvent:
+        case LineEvent::OutputEmpty:
             if (onOutputEmpty)
-                onOutputEmpty(this);
+                onOutputEmpty();
             break;
-        case ctsChangedEvent:
+        case LineEvent::CtsChanged:
             if (onCtsChanged)
-                onCtsChanged(this);
+                onCtsChanged();
             break;
-        case dsrChangedEvent:
+        case LineEvent::DsrChanged:
             if (onDsrChanged)
-                onDsrChanged(this);
-            break;
-        default:
+                onDsrChanged();
             break;
         }
     });
 }
+
+}  // namespace serial

@@ -4,14 +4,18 @@
 // component has always shown there (2 missing or gone, 5 busy, 87 an invalid setting),
 // everything else its errno.
 //
-// Line events are found by a watcher thread: it wakes on every arrival of input (epoll,
-// edge-triggered, so bytes left unread do not wake it again and again) and at least every
-// few milliseconds to look at the queue counts and the modem lines. TIOCMIWAIT is not used:
-// it can only be interrupted by a signal, which would leave close() no clean way to stop the
-// thread, and the empty output queue has to be polled anyway.
+// Line events come from a watcher thread that blocks on the port itself: epoll wakes it on
+// every arrival of input (edge-triggered, so bytes left unread do not wake it again) and on
+// an eventfd for a write or the stop. Two things wake no wait on a tty: the output queue
+// running empty (poll tells of room, not of an empty queue) and the CTS and DSR lines
+// (the kernel wakes only TIOCMIWAIT for those, which a signal alone can end, and umockdev's
+// emulated lines reach no descriptor at all). So the watcher also looks: at the output
+// queue every few milliseconds while written bytes are on their way, and at the lines at a
+// slower pace, for as long as the port is open.
 #include "SerialPort.h"
 #include "DeviceHolders.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -27,14 +31,21 @@
 #include <thread>
 #include <unistd.h>
 
+namespace serial {
+
 namespace {
 
-constexpr int kWatchIntervalMs = 10;
+// How often the watcher looks at the output queue while written bytes are on their way,
+// and at the CTS and DSR lines (the window's state rules follow those).
+constexpr int kDrainLookMs = 5;
+constexpr int kLineLookMs = 20;
 
 // The codes an open failure's message shows, as the Windows component shows them.
 constexpr int kCodeNotFound = 2;
 constexpr int kCodeAccessDenied = 5;
 constexpr int kCodeInvalidParameter = 87;
+
+const char* const kLineSettingsFailure = "Error applying the termios line settings";
 
 struct Failure {
     SerialFault cause;
@@ -117,18 +128,8 @@ bool speedFor(int rate, speed_t& speed)
     return false;
 }
 
-// Returns 0 or the errno of the failed step.
-int applyTimeouts(int fd)
-{
-    termios tio{};
-    if (tcgetattr(fd, &tio) != 0)
-        return errno;
-    // A read returns at once with what has arrived; writes have no driver time limit.
-    tio.c_cc[VMIN] = 0;
-    tio.c_cc[VTIME] = 0;
-    return tcsetattr(fd, TCSANOW, &tio) == 0 ? 0 : errno;
-}
-
+// The cable's line: raw 8N1 at the rate, no handshake, and a read that returns at once
+// with what has arrived. Returns 0 or the errno of the failed step.
 int applyLine(int fd, int baudRate)
 {
     speed_t speed;
@@ -160,23 +161,29 @@ int applyLine(int fd, int baudRate)
 
 struct SerialPort::Impl {
     int fd = -1;
-    int wakeFd = -1;  // eventfd that tells the watcher to stop
+    int wakeFd = -1;  // eventfd that wakes the watcher: a write to follow, or the stop
     std::thread watcher;
     std::atomic<bool> stopping{false};
     std::atomic<std::uint64_t> bytesRead{0};  // all bytes read() has taken so far
-    std::atomic<bool> writePending{false};    // written since the output queue was last empty
+    std::atomic<std::uint64_t> bytesWritten{0};  // all bytes write() has handed the driver
     int linesAtOpen = 0;                      // modem lines as open() found them
     bool linesKnownAtOpen = false;
     // Lives exactly as long as this open port; events hold a weak copy.
     std::shared_ptr<const void> session = std::make_shared<int>(0);
 
+    // For a write whose output the watcher is to follow, or for the stop.
+    void wakeWatcher() const
+    {
+        const std::uint64_t one = 1;
+        ssize_t ignored = ::write(wakeFd, &one, sizeof one);
+        (void)ignored;
+    }
+
     ~Impl()
     {
         if (watcher.joinable()) {
             stopping = true;
-            const std::uint64_t one = 1;
-            ssize_t ignored = ::write(wakeFd, &one, sizeof one);
-            (void)ignored;
+            wakeWatcher();
             watcher.join();
         }
         if (wakeFd >= 0)
@@ -205,77 +212,128 @@ std::string SerialPort::devicePathFor(const std::string& portName)
 
 namespace {
 
+// The watcher's look at the port after a wake or a time-out.
+class LineWatch {
+public:
+    LineWatch(SerialPort::Impl& port, const SerialPort::EventSink& post)
+        : m_port(port), m_post(post), m_lastLines(port.linesAtOpen), m_haveLines(port.linesKnownAtOpen)
+    {
+    }
+
+    // Bytes taken by read() are added back, so that new bytes count as new even when the
+    // queue holds as many as it did at the last look.
+    void lookAtInput()
+    {
+        const std::uint64_t taken = m_port.bytesRead.load();
+        int queued = 0;
+        if (ioctl(m_port.fd, FIONREAD, &queued) != 0)
+            return;
+        const std::uint64_t total = taken + static_cast<std::uint64_t>(queued);
+        if (queued > 0 && total > m_reportedTotal)
+            m_post(SerialPort::LineEvent::BytesReceived, queued);
+        if (total > m_reportedTotal || queued == 0)
+            m_reportedTotal = total;
+    }
+
+    // Compared with the lines as open() saw them, so a change between open() and the
+    // first look is still reported.
+    void lookAtLines()
+    {
+        int lines = 0;
+        if (ioctl(m_port.fd, TIOCMGET, &lines) != 0) {
+            m_haveLines = false;
+            return;
+        }
+        if (m_haveLines) {
+            const int changed = lines ^ m_lastLines;
+            if (changed & TIOCM_CTS)
+                m_post(SerialPort::LineEvent::CtsChanged, 0);
+            if (changed & TIOCM_DSR)
+                m_post(SerialPort::LineEvent::DsrChanged, 0);
+        }
+        m_lastLines = lines;
+        m_haveLines = true;
+    }
+
+    // Whether written bytes are still on their way. A write after the count was taken is
+    // followed at the next look.
+    bool lookAtOutput()
+    {
+        const std::uint64_t written = m_port.bytesWritten.load();
+        if (written == m_drainedUpTo)
+            return false;
+        int outgoing = 0;
+        if (ioctl(m_port.fd, TIOCOUTQ, &outgoing) != 0 || outgoing != 0)
+            return true;
+        m_drainedUpTo = written;
+        m_post(SerialPort::LineEvent::OutputEmpty, 0);
+        return false;
+    }
+
+private:
+    SerialPort::Impl& m_port;
+    const SerialPort::EventSink& m_post;
+    std::uint64_t m_reportedTotal = 0;  // bytes received up to the last BytesReceived
+    std::uint64_t m_drainedUpTo = 0;    // bytes written up to the last OutputEmpty
+    int m_lastLines;
+    bool m_haveLines;
+};
+
 // Body of the watcher thread: turns changes of the queues and of the modem lines into
 // events. Ends when `stopping` is set and the wake eventfd is written.
-void watchLine(SerialPort::Impl& port, const std::function<void(unsigned event, int count)>& post)
+void watchLine(SerialPort::Impl& port, const SerialPort::EventSink& post)
 {
-    std::uint64_t reportedTotal = 0;  // bytes received up to the last onBytesReceived
-    // Compare with the lines as open() saw them, so a change between open() and the
-    // thread's first look is still reported.
-    int lastLines = port.linesAtOpen;
-    bool haveLines = port.linesKnownAtOpen;
-
-    // Edge-triggered on the port: a wake-up per arrival, so the last byte of a reply is
-    // seen when it comes, not at the next look. Without epoll the looks alone find it.
-    const int arrivals = epoll_create1(EPOLL_CLOEXEC);
+    using Clock = std::chrono::steady_clock;
+    LineWatch watch(port, post);
+    // Without epoll on the port (refused, or no epoll at all) the line looks find the bytes.
+    const int waits = epoll_create1(EPOLL_CLOEXEC);
     epoll_event wake{EPOLLIN, {}};
-    if (arrivals >= 0)
-        epoll_ctl(arrivals, EPOLL_CTL_ADD, port.wakeFd, &wake);
-    bool portAdded = false;
+    wake.data.fd = port.wakeFd;
+    epoll_event input{EPOLLIN | EPOLLET, {}};
+    input.data.fd = port.fd;
+    const bool arrivalsWake = waits >= 0 && epoll_ctl(waits, EPOLL_CTL_ADD, port.wakeFd, &wake) == 0 &&
+                              epoll_ctl(waits, EPOLL_CTL_ADD, port.fd, &input) == 0;
+    auto nextLineLook = Clock::now();
+    bool arrived = true;  // the first look takes what came since open() emptied the queue
 
     while (!port.stopping) {
+        const auto now = Clock::now();
+        if (arrived || !arrivalsWake)
+            watch.lookAtInput();
+        if (now >= nextLineLook) {
+            watch.lookAtLines();
+            nextLineLook = now + std::chrono::milliseconds(kLineLookMs);
+        }
+        const bool draining = watch.lookAtOutput();
+
+        const auto untilLines = std::chrono::ceil<std::chrono::milliseconds>(nextLineLook - Clock::now()).count();
+        const int timeoutMs = std::max(0, draining ? std::min<int>(kDrainLookMs, int(untilLines)) : int(untilLines));
+        arrived = false;
         epoll_event woken[2];
-        pollfd wakeOnly{port.wakeFd, POLLIN, 0};
-        const int ready = arrivals >= 0 ? epoll_wait(arrivals, woken, 2, kWatchIntervalMs)
-                                        : poll(&wakeOnly, 1, kWatchIntervalMs);
-        if (port.stopping)
-            break;
-        if (ready < 0 && errno != EINTR)
-            std::this_thread::sleep_for(std::chrono::milliseconds(kWatchIntervalMs));
-        // Arrivals count from the first look on, after open() has emptied the input queue.
-        if (arrivals >= 0 && !portAdded) {
-            epoll_event input{EPOLLIN | EPOLLET, {}};
-            epoll_ctl(arrivals, EPOLL_CTL_ADD, port.fd, &input);  // refused: the looks remain
-            portAdded = true;
-        }
-
-        int lines = 0;
-        if (ioctl(port.fd, TIOCMGET, &lines) == 0) {
-            if (haveLines) {
-                const int changed = lines ^ lastLines;
-                if (changed & TIOCM_CTS)
-                    post(ctsChangedEvent, 0);
-                if (changed & TIOCM_DSR)
-                    post(dsrChangedEvent, 0);
-            }
-            lastLines = lines;
-            haveLines = true;
+        int ready = 0;
+        if (arrivalsWake) {
+            ready = epoll_wait(waits, woken, 2, timeoutMs);
+            if (ready < 0 && errno != EINTR)
+                std::this_thread::sleep_for(std::chrono::milliseconds(kLineLookMs));  // no wait to be had
         } else {
-            haveLines = false;
+            pollfd wakeOnly{port.wakeFd, POLLIN, 0};
+            if (poll(&wakeOnly, 1, timeoutMs) > 0) {
+                woken[0].data.fd = port.wakeFd;
+                ready = 1;
+            }
         }
-
-        // Bytes taken by read() are added back, so that new bytes count as new even when the
-        // queue holds as many as it did at the last look.
-        const std::uint64_t taken = port.bytesRead.load();
-        int queued = 0;
-        if (ioctl(port.fd, FIONREAD, &queued) == 0) {
-            const std::uint64_t total = taken + static_cast<std::uint64_t>(queued);
-            if (queued > 0 && total > reportedTotal)
-                post(bytesReceivedEvent, queued);
-            if (total > reportedTotal || queued == 0)
-                reportedTotal = total;
-        }
-
-        if (port.writePending.load()) {
-            int outgoing = 0;
-            if (ioctl(port.fd, TIOCOUTQ, &outgoing) == 0 && outgoing == 0) {
-                port.writePending = false;
-                post(outputEmptyEvent, 0);
+        for (int i = 0; i < ready; ++i) {
+            if (woken[i].data.fd == port.fd) {
+                arrived = true;
+            } else {
+                std::uint64_t count = 0;
+                ssize_t ignored = ::read(port.wakeFd, &count, sizeof count);  // a write, or the stop
+                (void)ignored;
             }
         }
     }
-    if (arrivals >= 0)
-        ::close(arrivals);
+    if (waits >= 0)
+        ::close(waits);
 }
 
 // Exclusive use (flock, TIOCEXCL) keeps out later opens only: a program that has the port
@@ -355,38 +413,30 @@ void SerialPort::open()
     if (ioctl(fd, TIOCMBIC, &outputLines) != 0 && errno != ENOTTY)
         failOpen("Error accessing specified device", openFailure(errno));
 
+    // From here the Impl lets the device go on any failure.
     std::unique_ptr<Impl, ImplDeleter> impl(new Impl);
     impl->fd = fd;
+    // A device that refuses its settings is no port to send on: the open fails.
+    if (const int err = applyLine(fd, m_baudRate))
+        raise(kLineSettingsFailure, settingFailure(err));
+    // Bytes left over from before this open (an earlier reply longer than expected) would
+    // be read as the start of the first reply: every open starts with an empty input queue,
+    // before the watcher's first look at it.
+    tcflush(fd, TCIFLUSH);
+
     impl->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (impl->wakeFd < 0)
-        raise("Error accessing specified device", {SerialFault::NoResources, errno});  // impl closes fd
+        raise("Error accessing specified device", {SerialFault::NoResources, errno});
     impl->linesKnownAtOpen = ioctl(fd, TIOCMGET, &impl->linesAtOpen) == 0;
     Impl& port = *impl;
     impl->watcher = startWatcher(impl->session, [&port](const auto& sink) { watchLine(port, sink); });
     m_impl = std::move(impl);
-
-    // A device that refuses its settings is no port to send on: the open fails and the
-    // port is closed again.
-    try {
-        if (const int err = applyTimeouts(fd))
-            raise("Error updating CommTimeouts", settingFailure(err));
-        applyLineSettings();
-        // The kernel's tty queues have fixed sizes; only nonsense sizes are refused.
-        if (m_readBufSize <= 0 || m_writeBufSize <= 0)
-            raise("Error initializing Read/Write Buffers", {SerialFault::RateRefused, kCodeInvalidParameter});
-    } catch (const SerialError&) {
-        close();
-        throw;
-    }
-    // Bytes left over from before this open (an earlier reply longer than expected) would
-    // be read as the start of the first reply: every open starts with an empty input queue.
-    tcflush(fd, TCIFLUSH);
 }
 
 void SerialPort::applyLineSettings()
 {
     if (const int err = applyLine(m_impl->fd, m_baudRate))
-        raise("Error updating DataControlBlock", settingFailure(err));
+        raise(kLineSettingsFailure, settingFailure(err));
 }
 
 int SerialPort::write(const char* buffer, int count)
@@ -401,7 +451,8 @@ int SerialPort::write(const char* buffer, int count)
         const ssize_t n = ::write(m_impl->fd, buffer + written, count - written);
         if (n > 0) {
             written += static_cast<int>(n);
-            m_impl->writePending = true;
+            m_impl->bytesWritten += static_cast<std::uint64_t>(n);
+            m_impl->wakeWatcher();  // it follows the output queue until it is empty
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -469,5 +520,7 @@ void SerialPort::setDtr(bool on)
     requireOpen();
     const int dtr = TIOCM_DTR;
     if (ioctl(m_impl->fd, on ? TIOCMBIS : TIOCMBIC, &dtr) != 0)
-        raise("EscapeCommFunction failure", {SerialFault::IoError, errno});
+        raise("Error setting the DTR line", {SerialFault::IoError, errno});
 }
+
+}  // namespace serial

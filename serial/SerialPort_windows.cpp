@@ -14,7 +14,17 @@
 #include <thread>
 #include <vector>
 
+namespace serial {
+
 namespace {
+
+// The driver's queues, and the flow-control limits (a quarter of the input queue) that
+// go with them.
+constexpr DWORD kInputQueueBytes = 4096;
+constexpr DWORD kOutputQueueBytes = 8192;
+constexpr WORD kFlowLimitBytes = kInputQueueBytes / 4;
+// The comm events the component tells of.
+constexpr DWORD kWatchedEvents = EV_RXCHAR | EV_TXEMPTY | EV_CTS | EV_DSR;
 
 // Why the device could not be opened, by the system's code.
 SerialFault openFault(DWORD code)
@@ -56,24 +66,6 @@ SerialFault settingFault(DWORD code)
 SerialFault ioFault(DWORD)
 {
     return SerialFault::IoError;
-}
-
-DWORD commMask(unsigned events)
-{
-    static const struct {
-        unsigned event;
-        DWORD mask;
-    } table[] = {
-        {breakEvent, EV_BREAK}, {ctsChangedEvent, EV_CTS},       {dsrChangedEvent, EV_DSR},
-        {lineErrorEvent, EV_ERR},   {ringEvent, EV_RING},     {carrierChangedEvent, EV_RLSD},
-        {bytesReceivedEvent, EV_RXCHAR}, {flagCharEvent, EV_RXFLAG}, {outputEmptyEvent, EV_TXEMPTY},
-    };
-    DWORD mask = 0;
-    for (const auto& entry : table) {
-        if (events & entry.event)
-            mask |= entry.mask;
-    }
-    return mask;
 }
 
 // The driver's queue counts (and the line errors, which it clears).
@@ -177,7 +169,7 @@ namespace {
 
 // Body of the watcher thread: waits for comm events until the stop event is set or the
 // device is gone.
-void watchLine(SerialPort::Impl& port, const std::function<void(unsigned event, int count)>& post)
+void watchLine(SerialPort::Impl& port, const SerialPort::EventSink& post)
 {
     OverlappedEvent wait;
     if (!wait.valid())
@@ -205,16 +197,16 @@ void watchLine(SerialPort::Impl& port, const std::function<void(unsigned event, 
         if (WaitForSingleObject(port.stopEvent, 0) == WAIT_OBJECT_0)
             return;
         if (mask & EV_CTS)
-            post(ctsChangedEvent, 0);
+            post(SerialPort::LineEvent::CtsChanged, 0);
         if (mask & EV_DSR)
-            post(dsrChangedEvent, 0);
+            post(SerialPort::LineEvent::DsrChanged, 0);
         if (mask & EV_RXCHAR) {
             COMSTAT status{};
             if (readCommStatus(port.handle, status) && status.cbInQue > 0)
-                post(bytesReceivedEvent, static_cast<int>(status.cbInQue));
+                post(SerialPort::LineEvent::BytesReceived, static_cast<int>(status.cbInQue));
         }
         if (mask & EV_TXEMPTY)
-            post(outputEmptyEvent, 0);
+            post(SerialPort::LineEvent::OutputEmpty, 0);
     }
 }
 
@@ -238,7 +230,7 @@ void SerialPort::open()
     if (!impl->stopEvent)
         raiseLastError("Error accessing specified device", ioFault);  // impl closes the handle
     // A character device without comm events (NUL, a printer) is no serial port.
-    if (!SetCommMask(handle, commMask(m_monitorEvents)))
+    if (!SetCommMask(handle, kWatchedEvents))
         raiseLastError("Error accessing specified device", settingFault);
     Impl& port = *impl;
     impl->watcher = startWatcher(impl->session, [&port](const auto& sink) { watchLine(port, sink); });
@@ -252,7 +244,7 @@ void SerialPort::open()
         if (!SetCommTimeouts(handle, &timeouts))
             raiseLastError("Error updating CommTimeouts", settingFault);
         applyLineSettings();
-        if (!SetupComm(handle, static_cast<DWORD>(m_readBufSize), static_cast<DWORD>(m_writeBufSize)))
+        if (!SetupComm(handle, kInputQueueBytes, kOutputQueueBytes))
             raiseLastError("Error initializing Read/Write Buffers", settingFault);
     } catch (const SerialError&) {
         close();
@@ -269,7 +261,6 @@ void SerialPort::applyLineSettings()
     dcb.DCBlength = sizeof dcb;
     if (!GetCommState(m_impl->handle, &dcb))
         raiseLastError("Error updating DataControlBlock", settingFault);
-    const WORD flowLimit = static_cast<WORD>(std::clamp(m_readBufSize / 4, 0, 0xFFFF));
     dcb.BaudRate = static_cast<DWORD>(m_baudRate);
     dcb.fBinary = TRUE;
     dcb.fParity = FALSE;
@@ -284,8 +275,8 @@ void SerialPort::applyLineSettings()
     dcb.fNull = FALSE;
     dcb.fRtsControl = RTS_CONTROL_DISABLE;
     dcb.fAbortOnError = FALSE;
-    dcb.XonLim = flowLimit;
-    dcb.XoffLim = flowLimit;
+    dcb.XonLim = kFlowLimitBytes;
+    dcb.XoffLim = kFlowLimitBytes;
     dcb.ByteSize = 8;
     dcb.Parity = NOPARITY;
     dcb.StopBits = ONESTOPBIT;
@@ -358,3 +349,5 @@ void SerialPort::setDtr(bool on)
     if (!EscapeCommFunction(m_impl->handle, on ? SETDTR : CLRDTR))
         raiseLastError("EscapeCommFunction failure", ioFault);
 }
+
+}  // namespace serial

@@ -21,7 +21,7 @@ public:
     UiDispatcher& operator=(const UiDispatcher&) = delete;
 
     // The component's dispatch function; safe from any thread while this object lives.
-    SerialPort::Dispatch dispatcher();
+    serial::SerialPort::Dispatch dispatcher();
 
 private:
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -35,7 +35,7 @@ WindowShell::WindowShell(HINSTANCE instance)
 {
     m_waiting.watch(m_comm);
     // A line that changes while no operation reads it: the state rules run again.
-    const auto linesChanged = [this](SerialPort*) {
+    const auto linesChanged = [this] {
         guarded([this] {
             m_model.linesChanged();
             draw();

@@ -66,7 +66,7 @@ private:
     // The waits of the operations: the window's messages go on in slices, and the serial
     // component's events end a wait at once; made before the component that wakes them.
     core::SlicedWaiting m_waiting;
-    SerialPort m_comm;
+    serial::SerialPort m_comm;
     window::WindowModel m_model;
     window::ModelProgress m_progress{m_model, *this};
     core::CommandChannel m_channel;

@@ -13,8 +13,8 @@ std::string stopWordsOf(const std::string& port, const std::exception_ptr& failu
         return {};
     try {
         std::rethrow_exception(failure);
-    } catch (const SerialError& error) {
-        portFault = error.cause == SerialFault::IoError;
+    } catch (const serial::SerialError& error) {
+        portFault = error.cause == serial::SerialFault::IoError;
         return core::talkFailedWords(port, error.what());
     } catch (const std::exception& error) {
         return error.what();

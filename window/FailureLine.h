@@ -23,7 +23,7 @@ struct RunEnd {
 // its port has left the port list since (portGoneAfter()).
 struct RunFacts {
     const core::CableRun& run;
-    const std::optional<SerialError>& openFailure;
+    const std::optional<serial::SerialError>& openFailure;
     const std::string& openFailureText;
     const std::exception_ptr& failure;
     bool portGone = false;

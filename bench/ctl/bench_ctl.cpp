@@ -75,7 +75,7 @@ Run runActivate(bool supplyAlreadyOn, How how)
         run.exitStatus = runQuietly({TARVO_K7_CTL, "activate"});
     } else {
         core::BlockingWaiting waiting;
-        SerialPort comm(waiting.dispatcher());
+        serial::SerialPort comm(waiting.dispatcher());
         waiting.watch(comm);
         core::Progress silent;
         core::CommandChannel channel(comm, waiting, silent);

@@ -5,7 +5,17 @@
 // Run: umockdev-wrapper bench_port_open [runs]
 //      bench_port_open scan [runs]   the look for other holders alone, without the preload
 //                                    (which adds calls of its own to every file call)
+//      umockdev-wrapper bench_port_open quiet [seconds]
+//                                    what an open port costs while nothing flows: the
+//                                    component's watcher and the testbed serving its requests
+//      umockdev-wrapper bench_port_open crowd [processes] [descriptors]
+//                                    the look, Open and tarvo_k7_ctl's way to its first
+//                                    command on the machine as it is and on one as busy as a
+//                                    desktop with a browser: the benchmark starts that many
+//                                    processes (default 1200), each holding that many
+//                                    descriptors (default 47), and ends them at the end
 #include "CableOnPort.h"
+#include "ProcessCrowd.h"
 #include "SerialPort.h"
 #include "DeviceHolders.h"
 #include "UsbTestbed.h"
@@ -16,11 +26,17 @@
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
+#include <fcntl.h>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <string>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -61,12 +77,17 @@ void printRow(const char* what, std::vector<double> values)
                 values[values.size() * 9 / 10], values.back());
 }
 
-void printHeader(const char* what, int runs)
+void printMachine(const char* what, int runs)
 {
     int processes = 0, descriptors = 0;
     countVisible(processes, descriptors);
     std::printf("%s, %d runs; the look for other holders sees %d processes, %d descriptors\n", what, runs,
                 processes, descriptors);
+}
+
+void printHeader(const char* what, int runs)
+{
+    printMachine(what, runs);
     std::printf("%-34s  %10s  %10s  %10s\n", "", "median µs", "p90 µs", "max µs");
 }
 
@@ -94,7 +115,7 @@ LookTime timeOneLook()
     nobodys.st_rdev = makedev(0, 0);
     const double cpuStart = cpuMicros();
     const auto start = Clock::now();
-    deviceHeldOpen(nobodys);
+    serial::deviceHeldOpen(nobodys);
     return {micros(Clock::now() - start), cpuMicros() - cpuStart};
 }
 
@@ -118,7 +139,7 @@ void openAndClose(int runs)
     sim::UsbTestbed testbed;
     testbed.addUsbSerialAdapter("ttyUSB0", "TARVO K7");
     sim::CableOnPort cable(testbed, "ttyUSB0");
-    SerialPort comm(nullptr);
+    serial::SerialPort comm(nullptr);
     comm.setDeviceName("/dev/ttyUSB0");
 
     std::vector<double> look, lookCpu, open, close, raised;
@@ -150,11 +171,169 @@ void openAndClose(int runs)
     printRow("DTR and RTS raised at open", raised);
 }
 
+// CPU time of the whole process, every thread (umockdev's testbed too) included.
+double processCpuMicros()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+// An operation holds the port open for one to two seconds, most of it waiting for replies:
+// what the watcher spends while nothing flows, by the second, with the port closed as the
+// baseline of the testbed's own threads.
+void quietPort(int seconds)
+{
+    sim::UsbTestbed testbed;
+    testbed.addUsbSerialAdapter("ttyUSB0", "TARVO K7");
+    sim::CableOnPort cable(testbed, "ttyUSB0");
+    serial::SerialPort comm([](std::function<void()> call) { call(); });
+    comm.setDeviceName("/dev/ttyUSB0");
+    auto cpuOver = [seconds] {
+        const double start = processCpuMicros();
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        return (processCpuMicros() - start) / seconds;
+    };
+    const double closed = cpuOver();
+    comm.open();
+    const double open = cpuOver();
+    comm.close();
+    std::printf("Quiet port, %d s each; process CPU, all threads\n", seconds);
+    std::printf("%-34s  %10.0f µs/s\n", "port closed", closed);
+    std::printf("%-34s  %10.0f µs/s\n", "port open, nothing flows", open);
+}
+
+double millis(Clock::duration duration)
+{
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+void printMsRow(const char* what, std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    std::printf("%-52s  %9.2f  %9.2f  %9.2f\n", what, values[values.size() / 2], values[values.size() * 9 / 10],
+                values.back());
+}
+
+// What any pass over the processes' descriptors pays before it looks at a single one:
+// opening each /proc/<pid>/fd, and with `listEntries` reading its entries too.
+double passFloor(bool listEntries)
+{
+    const auto start = Clock::now();
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return 0;
+    while (const dirent* entry = readdir(proc)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+            continue;
+        const int fdDir = openat(dirfd(proc), (std::string(entry->d_name) + "/fd").c_str(),
+                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fdDir < 0)
+            continue;
+        if (!listEntries) {
+            close(fdDir);
+            continue;
+        }
+        DIR* fds = fdopendir(fdDir);
+        if (!fds) {
+            close(fdDir);
+            continue;
+        }
+        while (readdir(fds)) {
+        }
+        closedir(fds);
+    }
+    closedir(proc);
+    return millis(Clock::now() - start);
+}
+
+// From the start of `tarvo_k7_ctl status` to the first command the cable receives.
+double ctlStartToFirstCommand(sim::CableOnPort& cable)
+{
+    cable.cable().clearRecord();
+    const Clock::time_point start = Clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        const int nowhere = open("/dev/null", O_WRONLY);
+        dup2(nowhere, STDOUT_FILENO);
+        dup2(nowhere, STDERR_FILENO);
+        execl(TARVO_K7_CTL, TARVO_K7_CTL, "status", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    // 1 is the answer for a relay without power of its own, the cable's state here.
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 1)
+        throw std::runtime_error("tarvo_k7_ctl status failed");
+    const std::vector<sim::ReceivedCommand> received = cable.received();
+    if (received.empty())
+        throw std::runtime_error("tarvo_k7_ctl status sent nothing");
+    return millis(received.front().time - start);
+}
+
+// The look before an open, the Open, tarvo_k7_ctl's way to its first command and the floor
+// of any pass, with the machine as it is and then with a crowd of processes added.
+void crowdedMachine(int processes, int descriptorsEach)
+{
+    constexpr int kRuns = 5;
+    sim::UsbTestbed testbed;
+    testbed.addUsbSerialAdapter("ttyUSB0", "TARVO K7");
+    sim::CableOnPort cable(testbed, "ttyUSB0");
+    const std::string path = "/dev/ttyUSB0";
+    struct stat node {};
+    if (stat(path.c_str(), &node) != 0)
+        throw std::runtime_error("no /dev/ttyUSB0 on the testbed");
+    serial::SerialPort comm(nullptr);
+    comm.setDeviceName(path);
+
+    for (const bool crowded : {false, true}) {
+        std::unique_ptr<bench::ProcessCrowd> crowd;
+        if (crowded)
+            crowd = std::make_unique<bench::ProcessCrowd>(processes, descriptorsEach);
+        printMachine(crowded ? "Crowded machine" : "The machine as it is", kRuns);
+        std::printf("%-52s  %9s  %9s  %9s\n", "", "median ms", "p90 ms", "max ms");
+        std::vector<double> looks, opens, ctl, openFloor, listFloor;
+        for (int i = 0; i < kRuns; ++i) {
+            const auto start = Clock::now();
+            if (serial::deviceHeldOpen(node))
+                throw std::runtime_error("the free port was found held");
+            const auto looked = Clock::now();
+            comm.open();
+            const auto opened = Clock::now();
+            comm.close();
+            looks.push_back(millis(looked - start));
+            opens.push_back(millis(opened - looked));
+            openFloor.push_back(passFloor(false));
+            listFloor.push_back(passFloor(true));
+        }
+        for (int i = 0; i < kRuns; ++i)
+            ctl.push_back(ctlStartToFirstCommand(cable));
+        printMsRow("look before an open (a pass over /proc)", looks);
+        printMsRow("Open (its own look included)", opens);
+        printMsRow("tarvo_k7_ctl status, start to first command", ctl);
+        printMsRow("floor of a pass: open each /proc/<pid>/fd", openFloor);
+        printMsRow("floor of a pass: open and list each /proc/<pid>/fd", listFloor);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const bool lookAlone = argc > 1 && std::string(argv[1]) == "scan";
+    if (argc > 1 && std::string(argv[1]) == "crowd") {
+        try {
+            crowdedMachine(argc > 2 ? std::max(1, std::atoi(argv[2])) : 1200,
+                           argc > 3 ? std::max(0, std::atoi(argv[3])) : 47);
+            return 0;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "bench_port_open: %s\n", e.what());
+            return 1;
+        }
+    }
+    if (argc > 1 && std::string(argv[1]) == "quiet") {
+        quietPort(argc > 2 ? std::max(1, std::atoi(argv[2])) : 5);
+        return 0;
+    }
     const int runArg = lookAlone ? 2 : 1;
     const int runs = argc > runArg ? std::max(1, std::atoi(argv[runArg])) : 500;
     try {

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string readReply(SerialPort& comm)
+std::string readReply(serial::SerialPort& comm)
 {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
@@ -40,10 +40,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: serial_check COMn [TEXT]\n");
         return 2;
     }
-    SerialPort comm(nullptr);  // no events wanted here
+    serial::SerialPort comm(nullptr);  // no events wanted here
     try {
-        comm.setDeviceName(SerialPort::devicePathFor(argv[1]));
-        comm.setWriteBufferSize(8192);
+        comm.setDeviceName(serial::SerialPort::devicePathFor(argv[1]));
         comm.writeTimeoutMs = 2000;
         comm.setBaudRate(300);
         comm.open();
@@ -57,7 +56,7 @@ int main(int argc, char** argv)
         }
         comm.close();
         return 0;
-    } catch (const SerialError& e) {
+    } catch (const serial::SerialError& e) {
         std::printf("%s\n", e.what());
         return 1;
     }

@@ -52,8 +52,8 @@ std::vector<std::string> causeLines()
             break;
         case core::FailureCause::PortRefused:
             details.clear();
-            for (SerialFault fault : {SerialFault::RateRefused, SerialFault::SettingsRefused})
-                details.push_back(core::openFailureMessage(SerialError(fault, "refused", 22), port, "/dev/" + port, 300));
+            for (serial::SerialFault fault : {serial::SerialFault::RateRefused, serial::SerialFault::SettingsRefused})
+                details.push_back(core::openFailureMessage(serial::SerialError(fault, "refused", 22), port, "/dev/" + port, 300));
             break;
         case core::FailureCause::Stopped:
             details = stopTexts();

@@ -91,6 +91,6 @@ public:
     RecordingProgress progress;
     core::BlockingWaiting waiting;
     TimedWaiting timedWaiting{waiting};
-    SerialPort comm{waiting.dispatcher()};
+    serial::SerialPort comm{waiting.dispatcher()};
     core::CommandChannel channel{comm, timedWaiting, progress};
 };

@@ -356,7 +356,7 @@ void CoreOperationsTest::slowStepRunsAsideWhileMessagesGoOn()
     QVERIFY(stepThread != std::thread::id() && stepThread != std::this_thread::get_id());
     QVERIFY2(looks >= 5, qPrintable(QString("%1 looks at the messages in 100 ms").arg(looks)));
 
-    QCOMPARE(failureOf([&waiting] { waiting.runAside([] { throw SerialError(SerialFault::InUse, "Error accessing specified device", 5); }); }),
+    QCOMPARE(failureOf([&waiting] { waiting.runAside([] { throw serial::SerialError(serial::SerialFault::InUse, "Error accessing specified device", 5); }); }),
              QStringLiteral("Error accessing specified device"));
 }
 

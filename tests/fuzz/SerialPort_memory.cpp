@@ -73,6 +73,8 @@ void MemoryLine::answer(const std::string& command)
     std::stable_sort(rx.begin(), rx.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
+namespace serial {
+
 struct SerialPort::Impl {
     int unused = 0;
 };
@@ -158,5 +160,7 @@ void SerialPort::setDtr(bool)
 {
     requireOpen();
     if (fails(128))
-        raiseSerialError(SerialFault::IoError, "EscapeCommFunction failure", 5);
+        raiseSerialError(SerialFault::IoError, "Error setting the DTR line", 5);
 }
+
+}  // namespace serial

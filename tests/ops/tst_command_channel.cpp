@@ -89,7 +89,6 @@ void CommandChannelTest::openUsesThePortNameOfTheSelectedEntry()
     QCOMPARE(QString::fromStdString(rig.form->cableChannel().comm().deviceName()), device);
     QVERIFY(rig.form->cableChannel().isOpen());
     QCOMPARE(rig.form->cableChannel().comm().baudRate(), 300);
-    QCOMPARE(rig.form->cableChannel().comm().writeBufferSize(), 8192);
     rig.form->cableChannel().close();
     QVERIFY(!rig.form->cableChannel().isOpen());
     QVERIFY(rig.prompter.messages.isEmpty());
@@ -227,7 +226,7 @@ void CommandChannelTest::permissionDeniedNamesTheFix()
         QSKIP("cannot give the node that group here (not root)");
     QCOMPARE(chmod(node.c_str(), mode), 0);
 
-    const SerialError denied(SerialFault::PermissionDenied, serialErrorMessage("Error accessing specified device", EACCES),
+    const serial::SerialError denied(serial::SerialFault::PermissionDenied, serial::serialErrorMessage("Error accessing specified device", EACCES),
                              EACCES);
     const QString header = QStringLiteral("Serial port ttyUSB0 not available (permission denied)...\n");
     const QString expected =
@@ -327,7 +326,7 @@ void CommandChannelTest::sendWaitsNotForAnEmptyOrClosedOutputQueue()
     CableRig rig;
     rig.showWindow();
     SliceCounter closedCounter;
-    QVERIFY_THROWS_EXCEPTION(SerialError, rig.form->cableChannel().send("mI", 2));
+    QVERIFY_THROWS_EXCEPTION(serial::SerialError, rig.form->cableChannel().send("mI", 2));
     QCOMPARE(closedCounter.count, 0);
 
     QVERIFY(rig.openChosenPort(300));
@@ -351,7 +350,7 @@ void CommandChannelTest::sendOnAClosedPortFails()
     try {
         rig.form->cableChannel().send("mA", 2);
         QFAIL("the send did not fail");
-    } catch (const SerialError& failure) {
+    } catch (const serial::SerialError& failure) {
         QCOMPARE(QString::fromLatin1(failure.what()), QStringLiteral(" Error while sending byte on serial port"));
         QCOMPARE(failure.errorCode, 0);
     }

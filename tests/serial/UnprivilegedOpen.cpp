@@ -38,13 +38,13 @@ int runChildOpen(int argc, char** argv)
     }
     if (std::strcmp(argv[1], kChildArgument) != 0)
         return -1;
-    SerialPort comm(nullptr);
+    serial::SerialPort comm(nullptr);
     comm.setDeviceName(argv[2]);
     try {
         comm.open();
         comm.close();
         std::printf("opened\n");
-    } catch (const SerialError& e) {
+    } catch (const serial::SerialError& e) {
         std::printf("%d\n%s", e.errorCode, e.what());
     }
     return 0;

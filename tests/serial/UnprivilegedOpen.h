@@ -9,12 +9,12 @@
 
 struct ChildOpenResult {
     bool opened = false;  // the open worked: the child closed the port again
-    int errorCode = 0;    // SerialError::errorCode, or errno of a plain open()
-    std::string message;  // the SerialError's message, or what went wrong with the child
+    int errorCode = 0;    // serial::SerialError::errorCode, or errno of a plain open()
+    std::string message;  // the serial::SerialError's message, or what went wrong with the child
 };
 
 enum class ChildOpener {
-    Component,  // SerialPort::open
+    Component,  // serial::SerialPort::open
     PlainOpen,  // open() alone, as a program that takes no lock
 };
 

@@ -217,17 +217,17 @@ void WindowModelTest::runEndSaysWhy()
     run.opened = reached != "open failed";
     run.identified = reached == "identified" || reached == "detected";
     run.detected = reached == "detected";
-    std::optional<SerialError> openFailure;
+    std::optional<serial::SerialError> openFailure;
     if (!run.opened)
-        openFailure = SerialError(SerialFault::InUse, "busy", 16);
+        openFailure = serial::SerialError(serial::SerialFault::InUse, "busy", 16);
     std::exception_ptr failure;
     if (raised == "garbled reading")
         failure = std::make_exception_ptr(CableProtocol::NumberFormatError(
             "The cable's voltage reading '1x.4' is not a number. Check its connection, then try again."));
     else if (raised == "send failed")
-        failure = std::make_exception_ptr(SerialError(SerialFault::TimedOut, " Error while sending byte on serial port", 0));
+        failure = std::make_exception_ptr(serial::SerialError(serial::SerialFault::TimedOut, " Error while sending byte on serial port", 0));
     else if (raised == "read error")
-        failure = std::make_exception_ptr(SerialError(SerialFault::IoError, "Read error (Error: 109)", 109));
+        failure = std::make_exception_ptr(serial::SerialError(serial::SerialFault::IoError, "Read error (Error: 109)", 109));
 
     const std::string openFailureText = "Serial port ttyUSB0 not available (maybe in used)...";
     const window::RunEnd end = window::runEndOf({run, openFailure, openFailureText, failure, portGone});

@@ -22,6 +22,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+using serial::SerialError;
+using serial::SerialFault;
+using serial::SerialPort;
+
 Q_DECLARE_METATYPE(std::string)
 Q_DECLARE_METATYPE(SerialFault)
 
@@ -95,7 +99,7 @@ struct PlainDescriptor {
 
 }  // namespace
 
-class TestComm : public QObject {
+class TestSerialPort : public QObject {
     Q_OBJECT
 
     std::unique_ptr<SerialTestbed> m_testbed;
@@ -114,10 +118,10 @@ class TestComm : public QObject {
     {
         auto comm = std::make_unique<SerialPort>(m_ui->dispatch());
         comm->setDeviceName(SerialTestbed::devicePath());
-        comm->onBytesReceived = [this](SerialPort*, int count) { m_rxCounts.push_back(count); };
-        comm->onOutputEmpty = [this](SerialPort*) { ++m_txEmpty; };
-        comm->onCtsChanged = [this](SerialPort*) { ++m_cts; };
-        comm->onDsrChanged = [this](SerialPort*) { ++m_dsr; };
+        comm->onBytesReceived = [this](int queued) { m_rxCounts.push_back(queued); };
+        comm->onOutputEmpty = [this] { ++m_txEmpty; };
+        comm->onCtsChanged = [this] { ++m_cts; };
+        comm->onDsrChanged = [this] { ++m_dsr; };
         return comm;
     }
 
@@ -194,7 +198,7 @@ private slots:
         QCOMPARE(cfgetospeed(&tio), speed_t(B9600));
 
         QCOMPARE(failureOf([&] { comm().setBaudRate(12345); }),
-                 failure("Error updating DataControlBlock (Error: 87) ", 87));
+                 failure("Error applying the termios line settings (Error: 87) ", 87));
         QVERIFY(comm().isOpen());
         QCOMPARE(tcgetattr(m_testbed->masterFd(), &tio), 0);
         QCOMPARE(cfgetospeed(&tio), speed_t(B9600));
@@ -346,7 +350,7 @@ private slots:
     {
         QFETCH(QString, target);
         QFETCH(bool, followed);
-        QCOMPARE(mayBeDeviceNode(target.toLatin1().constData()), followed);
+        QCOMPARE(serial::mayBeDeviceNode(target.toLatin1().constData()), followed);
     }
 
     void holdersNamedInOneSentence_data()
@@ -364,51 +368,24 @@ private slots:
     {
         QFETCH(int, count);
         QFETCH(QString, sentence);
-        const std::vector<DeviceHolder> all = {{101, "minicom"}, {102, "picocom"}, {103, "screen"}};
-        const std::vector<DeviceHolder> holders(all.begin(), all.begin() + count);
-        QCOMPARE(QString::fromStdString(holdersSentence(holders)), sentence);
+        const std::vector<serial::DeviceHolder> all = {{101, "minicom"}, {102, "picocom"}, {103, "screen"}};
+        const std::vector<serial::DeviceHolder> holders(all.begin(), all.begin() + count);
+        QCOMPARE(QString::fromStdString(serial::holdersSentence(holders)), sentence);
     }
 
-    void settingChangesOnlyWhileClosed_data()
+    void deviceNameChangesOnlyWhileClosed()
     {
-        QTest::addColumn<QString>("setting");
-        QTest::newRow("DeviceName") << "DeviceName";
-        QTest::newRow("ReadBufSize") << "ReadBufSize";
-        QTest::newRow("WriteBufSize") << "WriteBufSize";
-        QTest::newRow("MonitorEvents") << "MonitorEvents";
-    }
-
-    void settingChangesOnlyWhileClosed()
-    {
-        QFETCH(QString, setting);
-        // Gives the setting its current value (same) or another one, and reads it back.
-        auto apply = [&](bool same) -> std::string {
-            SerialPort& c = comm();
-            if (setting == "DeviceName") {
-                c.setDeviceName(same ? c.deviceName() : std::string("/dev/ttyUSB1"));
-                return c.deviceName();
-            }
-            if (setting == "ReadBufSize") {
-                c.setReadBufferSize(same ? c.readBufferSize() : 1000);
-                return std::to_string(c.readBufferSize());
-            }
-            if (setting == "WriteBufSize") {
-                c.setWriteBufferSize(same ? c.writeBufferSize() : 8192);
-                return std::to_string(c.writeBufferSize());
-            }
-            c.setMonitoredEvents(same ? c.monitoredEvents() : unsigned(bytesReceivedEvent));
-            return std::to_string(c.monitoredEvents());
-        };
-
         comm().open();
-        const std::string before = apply(true);
-        QCOMPARE(failureOf([&] { apply(false); }),
+        const std::string before = comm().deviceName();
+        comm().setDeviceName(before);  // the name it has: nothing happens
+        QCOMPARE(failureOf([&] { comm().setDeviceName("/dev/ttyUSB1"); }),
                  failure("Port already assigned (open) (Error: -1) ", -1));
-        QCOMPARE(apply(true), before);
+        QCOMPARE(comm().deviceName(), before);
         QVERIFY(comm().isOpen());
 
         comm().close();
-        QVERIFY(apply(false) != before);
+        comm().setDeviceName("/dev/ttyUSB1");
+        QCOMPARE(comm().deviceName(), std::string("/dev/ttyUSB1"));
     }
 
     void openWhileOpenRaises()
@@ -425,21 +402,15 @@ private slots:
     {
         QTest::addColumn<std::string>("deviceName");  // empty: the testbed's port
         QTest::addColumn<int>("baudRate");
-        QTest::addColumn<int>("readBufSize");
-        QTest::addColumn<int>("writeBufSize");
         QTest::addColumn<SerialFault>("cause");
         QTest::addColumn<std::string>("message");
         const std::string port;
-        QTest::newRow("unsupported baud rate") << port << 12345 << 4096 << 8192 << SerialFault::RateRefused
-                                               << std::string("Error updating DataControlBlock (Error: 87) ");
-        QTest::newRow("no input queue") << port << 300 << 0 << 8192 << SerialFault::RateRefused
-                                        << std::string("Error initializing Read/Write Buffers (Error: 87) ");
-        QTest::newRow("no output queue") << port << 300 << 4096 << -1 << SerialFault::RateRefused
-                                         << std::string("Error initializing Read/Write Buffers (Error: 87) ");
+        QTest::newRow("unsupported baud rate") << port << 12345 << SerialFault::RateRefused
+                                               << std::string("Error applying the termios line settings (Error: 87) ");
         // A character device that is no tty takes no line settings at all: its errno is
         // no "access denied" (5) nor any other open failure.
-        QTest::newRow("no tty") << std::string("/dev/full") << 300 << 4096 << 8192 << SerialFault::SettingsRefused
-                                << "Error updating CommTimeouts (Error: " + std::to_string(ENOTTY) + ") ";
+        QTest::newRow("no tty") << std::string("/dev/full") << 300 << SerialFault::SettingsRefused
+                                << "Error applying the termios line settings (Error: " + std::to_string(ENOTTY) + ") ";
     }
 
     // A refused setting is a failed open: the port is closed again, and free for the next.
@@ -447,15 +418,11 @@ private slots:
     {
         QFETCH(std::string, deviceName);
         QFETCH(int, baudRate);
-        QFETCH(int, readBufSize);
-        QFETCH(int, writeBufSize);
         QFETCH(SerialFault, cause);
         QFETCH(std::string, message);
         if (!deviceName.empty())
             comm().setDeviceName(deviceName);
         comm().setBaudRate(baudRate);
-        comm().setReadBufferSize(readBufSize);
-        comm().setWriteBufferSize(writeBufSize);
         std::optional<SerialFault> raised;
         try {
             comm().open();
@@ -666,7 +633,7 @@ private slots:
         // A line that cannot be read is no "off".
         QCOMPARE(failureOf([&] { comm().isDsrOn(); }), failure("Error reading the DSR line (Error: 5) ", EIO));
         QCOMPARE(failureOf([&] { comm().setDtr(false); }),
-                 failure("EscapeCommFunction failure (Error: 5) ", EIO));
+                 failure("Error setting the DTR line (Error: 5) ", EIO));
         QCOMPARE(failureOf([&] { comm().write("mI", 2); }),
                  failure("Write error (Error: 5) ", EIO));
         char buffer[4] = {'#', '#', '#', '#'};
@@ -731,9 +698,11 @@ private slots:
         QCOMPARE(m_cts, 2);
     }
 
-    void onlyMonitoredEventsRaised()
+    // An event whose handler is unset is skipped; the others still come.
+    void eventsWithoutHandlerSkipped()
     {
-        comm().setMonitoredEvents(outputEmptyEvent | ctsChangedEvent);
+        comm().onBytesReceived = nullptr;
+        comm().onDsrChanged = nullptr;
         comm().open();
         QVERIFY(cableSends(m_testbed->masterFd(), "mA\r"));
         QTRY_COMPARE(comm().inputQueueCount(), 3);
@@ -761,19 +730,17 @@ private slots:
         QVERIFY(cableSends(m_testbed->masterFd(), "mI\r"));
         QTRY_VERIFY(m_ui->pending() > 0);  // the watcher has handed the event over
         comm().close();
-        if (reopen) {
-            comm().setMonitoredEvents(outputEmptyEvent);  // the new session raises no RxChar itself
-            comm().open();
-        }
+        if (reopen)
+            comm().open();  // which starts with an empty input queue: no bytes of its own
         m_ui->runFor(50);
         QVERIFY(m_rxCounts.empty());
     }
 
     void closeFromEventHandler()
     {
-        comm().onBytesReceived = [this](SerialPort* sender, int count) {
-            m_rxCounts.push_back(count);
-            sender->close();
+        comm().onBytesReceived = [this](int queued) {
+            m_rxCounts.push_back(queued);
+            comm().close();
         };
         comm().open();
         QVERIFY(cableSends(m_testbed->masterFd(), "x"));
@@ -816,10 +783,10 @@ private slots:
             QVERIFY(openFails(*other));  // busy
             comm().close();
 
-            comm().setReadBufferSize(0);  // the device is opened, a setting fails
+            comm().setBaudRate(12345);  // the device is opened, a setting fails
             QVERIFY(openFails(comm()));
             comm().close();
-            comm().setReadBufferSize(4096);
+            comm().setBaudRate(300);
 
             // (A missing node is left out: umockdev's preload leaks on every failed open.)
             for (const char* name : {"/dev/tarvo_plain_file", "/dev/.."}) {
@@ -849,8 +816,8 @@ int main(int argc, char** argv)
     if (childStatus >= 0)
         return childStatus;
     QCoreApplication app(argc, argv);
-    TestComm test;
+    TestSerialPort test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_comm.moc"
+#include "tst_serial_port.moc"

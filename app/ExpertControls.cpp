@@ -26,8 +26,7 @@ void MainWindow::revealExpertControlsByKeyboard()
 
 void MainWindow::revealExpertControls()
 {
-    m_model.expertRevealed();
-    draw();
+    m_session.expertRevealed();
 
     // Widen the window, frame included, so the group and its button show whole.
     const int neededOuterWidth = ui->supplyChoices->x() + ui->supplyChoices->width() + 30;

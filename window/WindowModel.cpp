@@ -76,6 +76,7 @@ bool mayHaveSwitchedOn(const OperationRequest& request, const core::CableRun& ru
     case Operation::StoreDefault:
         // The reset may have brought back an "on" default, and an unread status hides it.
         return run.detected ? run.powerState == " ON" : run.supplyCommandSent;
+    case Operation::Status:
     case Operation::PowerOff:
         return false;
     }

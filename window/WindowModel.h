@@ -3,13 +3,15 @@
 // next: run a cable operation, or close. A window (Qt, native Windows) is a thin shell
 // around it:
 //   - hands it the user's events (port chosen, Activate, a supply button, close, ...);
-//   - runs the operation a returned OperationRequest names (the core's operations, on its
-//     own waits), passing on what the operation reports, then hands the CableRun back
-//     through operationFinished() and follows the Requests that returns;
+//   - runs the operation a returned OperationRequest names (core::runOperation), passing on
+//     what the operation reports, then hands the CableRun back through operationFinished()
+//     and follows the Requests that returns;
 //   - draws shown() after every call.
+// The session (Session.h) does all of that for both windows.
 // No toolkit, no Windows headers.
 #pragma once
 
+#include "CableOperation.h"
 #include "CableRun.h"
 #include "StateRules.h"
 #include "WindowState.h"
@@ -20,7 +22,8 @@
 
 namespace window {
 
-enum class Operation { Activate, SupplyChoice, Reset, StoreDefault, PowerOff };
+// The cable operations, as the core runs them (the window never asks for Status).
+using core::Operation;
 
 // A cable operation the window must run now. The busy gate is taken for it and stays
 // taken until operationFinished().

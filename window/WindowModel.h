@@ -141,6 +141,12 @@ private:
     void portChosenAgain();
     std::optional<OperationRequest> takeGate(Operation operation, int supplyItem = -1);
     void noteSupplyAfter(const OperationRequest& request, const core::CableRun& run);
+    // The steps of operationFinished().
+    void showResult(const OperationRequest& request, const core::CableRun& run, bool failed,
+                    const std::string& causeLine);
+    void noteSuppliesLeftOn(const OperationRequest& request, const core::CableRun& run);
+    void releaseGate();
+    Requests closeStepAfter(const OperationRequest& request, const core::CableRun& run, bool failed);
     Requests startCloseCheck(CloseCause cause);
     Requests nextCloseStep();
     Requests switchOffMissed(const OperationRequest& request);

@@ -23,13 +23,18 @@ namespace {
 // A window that draws nothing: it keeps what it was asked to show and to say.
 struct RecordingView : window::View {
     std::optional<window::ShownWindow> shown;
+    int draws = 0;
     QStringList boxes;  // "message: ...", "error: ...", "retry: ..." in the order asked
     bool closed = false;
     // Run once, from the first message processing of a wait: what the user (or the
     // system) does while an operation runs.
     std::function<void()> meanwhile;
 
-    void draw(const window::ShownWindow& drawn) override { shown = drawn; }
+    void draw(const window::ShownWindow& drawn) override
+    {
+        shown = drawn;
+        ++draws;
+    }
     void messageBox(const std::string& text) override { boxes << "message: " + QString::fromLatin1(text.c_str()); }
     void errorBox(const std::string& text) override { boxes << "error: " + QString::fromLatin1(text.c_str()); }
     bool askRetry(const std::string& question) override
@@ -73,6 +78,8 @@ class SessionTest : public QObject {
 private slots:
     void operationAndClose_data();
     void operationAndClose();
+    void supplyClick_data();
+    void supplyClick();
 };
 
 void SessionTest::operationAndClose_data()
@@ -211,6 +218,60 @@ void SessionTest::operationAndClose()
     QCOMPARE(view.closed, closed);
     QVERIFY(!session.model().state().busy);
     QVERIFY(!session.channel().isOpen());
+}
+
+// A click on a supply option, as both windows hand it on: the option already checked chooses
+// nothing new, and while an operation runs the click is turned away without drawing, so the
+// option shows the click until the operation's next report is drawn.
+void SessionTest::supplyClick_data()
+{
+    QTest::addColumn<int>("clicked");
+    QTest::addColumn<bool>("duringReset");
+    QTest::addColumn<QString>("commands");
+    QTest::addColumn<int>("checked");
+
+    QTest::newRow("another option") << 5 << false << "m9 mA mU" << 5;
+    QTest::newRow("the option already checked") << 4 << false << "" << 4;
+    QTest::newRow("another option while Reset runs") << 2 << true << "mR mA mU" << 0;  // back to the stored Stop
+    QTest::newRow("the option already checked while Reset runs") << 4 << true << "mR mA mU" << 0;
+}
+
+void SessionTest::supplyClick()
+{
+    QFETCH(int, clicked);
+    QFETCH(bool, duringReset);
+    QFETCH(QString, commands);
+    QFETCH(int, checked);
+
+    sim::UsbTestbed testbed;
+    testbed.addUsbSerialAdapter("ttyUSB0", "TARVO K7");
+    sim::CableOnPort port(testbed, "ttyUSB0");
+    port.cable().setRelay(sim::Relay::Phase2Unpowered);
+    RecordingView view;
+    window::Session session(view);
+    session.windowShown();
+    session.activateClicked();
+    session.expertRevealed();
+    session.supplyChoiceClicked(4);
+    QCOMPARE(view.shown->supplyChecked, 4);  // 8V, read back as delivered
+    port.cable().clearRecord();
+
+    if (duringReset) {
+        bool clickedMeanwhile = false;
+        view.meanwhile = [&] {
+            const int drawsBefore = view.draws;
+            session.supplyChoiceClicked(clicked);
+            QCOMPARE(view.draws, drawsBefore);  // nothing drawn: the option keeps showing the click
+            clickedMeanwhile = true;
+        };
+        session.resetClicked();
+        QVERIFY(clickedMeanwhile);
+    } else {
+        session.supplyChoiceClicked(clicked);
+    }
+    QCOMPARE(cablerecord::commands(port).join(' '), commands);
+    QCOMPARE(view.shown->supplyChecked, checked);
+    QCOMPARE(view.boxes, QStringList());
 }
 
 QTEST_GUILESS_MAIN(SessionTest)

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <utility>
 
+namespace app {
+
 namespace exit_switch_off {
 namespace {
 MainWindow* armedWindow = nullptr;
@@ -34,3 +36,5 @@ void MainWindow::switchOffAtExit()
 {
     m_session.switchOffAtExit();
 }
+
+}  // namespace app

@@ -3,6 +3,8 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
+namespace app {
+
 void MainWindow::onStatusBarMouseDown(Qt::MouseButton button, MouseModifiers shift, int x, int)
 {
     if (button != Qt::LeftButton || !shift.testFlag(MouseModifier::Ctrl) || !shift.testFlag(MouseModifier::Double))
@@ -34,3 +36,5 @@ void MainWindow::revealExpertControls()
     if (outerWidth < neededOuterWidth)
         setFixedWidth(neededOuterWidth - (outerWidth - width()));
 }
+
+}  // namespace app

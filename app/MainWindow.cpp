@@ -21,6 +21,8 @@
 
 #include <array>
 
+namespace app {
+
 namespace {
 constexpr int clientWidth = 380;
 constexpr int clientHeight = 265;
@@ -240,3 +242,5 @@ void MainWindow::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     ui->statusBar->setGeometry(0, height() - statusBarHeight, width(), statusBarHeight);
 }
+
+}  // namespace app

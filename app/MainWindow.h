@@ -27,6 +27,8 @@ class MainWindow;
 }
 class QTimer;
 
+namespace app {
+
 // The keyboard's way to the expert controls, as far from casual reach as the Ctrl double
 // click on the voltage panel.
 inline const QKeySequence expertRevealKeys{Qt::CTRL | Qt::SHIFT | Qt::Key_V};
@@ -99,3 +101,5 @@ private:
     bool* m_closeAnswer = nullptr;   // while a close event asks the session: whether it may close
     window::Session m_session{*this};
 };
+
+}  // namespace app

@@ -8,6 +8,8 @@
 #include <QCloseEvent>
 #include <QScopedValueRollback>
 
+namespace app {
+
 // The close check runs inside the close request; a failure in it (its box shown) keeps
 // the window, and so does an operation still running (the window closes after it).
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -48,3 +50,5 @@ void MainWindow::endProgram(window::CloseCause cause, int exitCode)
         m_exitCode = exitCode;
     m_session.closeRequested(cause);
 }
+
+}  // namespace app

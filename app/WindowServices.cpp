@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 
+namespace app {
+
 void MainWindow::messageBox(const std::string& text)
 {
     applicationServices().messageBox(QString::fromLatin1(text));
@@ -38,3 +40,5 @@ void MainWindow::postToWindowThread(std::function<void()> call)
     if (QCoreApplication* application = QCoreApplication::instance())
         QMetaObject::invokeMethod(application, std::move(call), Qt::QueuedConnection);
 }
+
+}  // namespace app

@@ -1,13 +1,12 @@
 // The window's model: takes the user's events and what the cable operations report, keeps
 // the window's state, and tells the window what to show (StateRules.h) and what to do
-// next: run a cable operation, or close. A window (Qt, native Windows) is a thin shell
-// around it:
+// next: run a cable operation, or close. The window's session (Session.h), the same behind
+// both windows, drives it:
 //   - hands it the user's events (port chosen, Activate, a supply button, close, ...);
 //   - runs the operation a returned OperationRequest names (core::runOperation), passing on
 //     what the operation reports, then hands the CableRun back through operationFinished()
 //     and follows the Requests that returns;
-//   - draws shown() after every call.
-// The session (Session.h) does all of that for both windows.
+//   - has the window draw shown() after every call.
 // No toolkit, no Windows headers.
 #pragma once
 

@@ -128,7 +128,7 @@ void SessionTest::operationAndClose_data()
     QTest::newRow("8V, the user closes meanwhile: switched off, then closed")
         << Op::SupplyChoice << 4 << Cable::Answers << CloseMeanwhile::ByUser << "m8 mA mU m0 mA mU" << QStringList()
         << QString() << true;
-    QTest::newRow("Reset, garbled voltage, the user closes meanwhile: the box, the close check goes on")
+    QTest::newRow("Reset, garbled voltage, the user closes meanwhile: two boxes, the window stays")
         << Op::Reset << -1 << Cable::GarbledVoltage << CloseMeanwhile::ByUser << "mR mA mU mI mV m0 mA mU"
         << QStringList{"error: " + notANumber, "error: " + notANumber} << QString() << false;
     QTest::newRow("Store Default") << Op::StoreDefault << -1 << Cable::Answers << CloseMeanwhile::None
@@ -138,7 +138,7 @@ void SessionTest::operationAndClose_data()
     QTest::newRow("Power OFF, the user closes meanwhile: nothing left on")
         << Op::PowerOff << -1 << Cable::Answers << CloseMeanwhile::ByUser << "m0 mA mU" << QStringList()
         << QString() << true;
-    QTest::newRow("Power OFF, pulled out: the guidance says it, no box")
+    QTest::newRow("Power OFF, pulled out: no box, the failed read only echoes the unplug")
         << Op::PowerOff << -1 << Cable::PulledOutDuring << CloseMeanwhile::None << "m0 mA" << QStringList()
         << QString() << false;
     QTest::newRow("Power OFF, the port gone: the message box")
@@ -216,6 +216,9 @@ void SessionTest::operationAndClose()
     QCOMPARE(view.boxes, boxes);
     QCOMPARE(told.text(), standardError);
     QCOMPARE(view.closed, closed);
+    if (cable == Cable::PulledOutDuring && operation == core::Operation::Activate)  // in the command line's words
+        QVERIFY2(view.shown->guidance.find("The cable on ttyUSB0 was unplugged.") != std::string::npos,
+                 view.shown->guidance.c_str());
     QVERIFY(!session.model().state().busy);
     QVERIFY(!session.channel().isOpen());
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace app {
+
 namespace {
 
 constexpr int kUsageError = 2;
@@ -77,3 +79,5 @@ std::optional<int> answerCommandLine(int argc, char* const argv[])
     }
     return std::nullopt;
 }
+
+}  // namespace app

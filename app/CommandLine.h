@@ -6,6 +6,10 @@
 
 #include <optional>
 
+namespace app {
+
 // Exit code the program ends with when the command line was answered here (help,
 // version, usage error); nothing when the window should start.
 std::optional<int> answerCommandLine(int argc, char* const argv[]);
+
+}  // namespace app

@@ -5,6 +5,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace app {
+
 namespace {
 
 constexpr int kNoDisplay = 1;
@@ -56,3 +58,5 @@ std::unique_ptr<QApplication> startOnDisplay(int& argc, char** argv)
     std::fputs(heldBack.c_str(), stderr);
     return application;
 }
+
+}  // namespace app

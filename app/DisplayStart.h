@@ -7,4 +7,8 @@
 
 #include <memory>
 
+namespace app {
+
 std::unique_ptr<QApplication> startOnDisplay(int& argc, char** argv);
+
+}  // namespace app

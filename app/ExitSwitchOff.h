@@ -5,6 +5,8 @@
 // close check would have, once, and only for a program that did not end the ordinary way.
 #pragma once
 
+namespace app {
+
 class MainWindow;
 
 namespace exit_switch_off {
@@ -16,3 +18,5 @@ void arm(MainWindow& form);
 void disarm();
 
 }  // namespace exit_switch_off
+
+}  // namespace app

@@ -3,6 +3,8 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
+namespace app {
+
 void MainWindow::onStatusBarMouseDown(Qt::MouseButton button, MouseModifiers shift, int x, int)
 {
     if (button != Qt::LeftButton || !shift.testFlag(MouseModifier::Ctrl) || !shift.testFlag(MouseModifier::Double))
@@ -26,8 +28,7 @@ void MainWindow::revealExpertControlsByKeyboard()
 
 void MainWindow::revealExpertControls()
 {
-    m_model.expertRevealed();
-    draw();
+    m_session.expertRevealed();
 
     // Widen the window, frame included, so the group and its button show whole.
     const int neededOuterWidth = ui->supplyChoices->x() + ui->supplyChoices->width() + 30;
@@ -35,3 +36,5 @@ void MainWindow::revealExpertControls()
     if (outerWidth < neededOuterWidth)
         setFixedWidth(neededOuterWidth - (outerWidth - width()));
 }
+
+}  // namespace app

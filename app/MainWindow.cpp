@@ -1,12 +1,11 @@
-// Creation of the main window, the binding of its events to their handlers, and the
-// drawing of what the model shows.
+// Creation of the main window, the binding of its events to the session, and the drawing
+// of what the model shows.
 #include "MainWindow.h"
 #include "ExitSwitchOff.h"
 
 #include "GuidanceTexts.h"
 
 #include "toolkit/ApplicationServices.h"
-#include "toolkit/HandlerGuard.h"
 #include "ui_MainWindow.h"
 
 #include <QCloseEvent>
@@ -22,14 +21,9 @@
 
 #include <array>
 
-namespace {
-// The serial component's watcher thread hands its events to the user-interface thread.
-void dispatchToUserInterface(std::function<void()> call)
-{
-    if (QCoreApplication* application = QCoreApplication::instance())
-        QMetaObject::invokeMethod(application, std::move(call), Qt::QueuedConnection);
-}
+namespace app {
 
+namespace {
 constexpr int clientWidth = 380;
 constexpr int clientHeight = 265;
 constexpr int statusBarHeight = 19;
@@ -70,14 +64,10 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent), ui(std::make_unique<U
     ui->setupUi(this);
     m_portRefreshTimer = new QTimer(this);
     m_portRefreshTimer->setObjectName(QStringLiteral("portRefreshTimer"));
-    m_waiting = std::make_unique<core::SlicedWaiting>(dispatchToUserInterface, [] { applicationServices().processMessages(); });
-    serialPort = std::make_unique<serial::SerialPort>(m_waiting->dispatcher());
-    m_waiting->watch(*serialPort);
-    m_channel = std::make_unique<core::CommandChannel>(*serialPort, *m_waiting, m_progress);
 
     applyDesignSettings();
     bindEvents();
-    draw();
+    m_session.draw();
 }
 
 MainWindow::~MainWindow()
@@ -136,48 +126,40 @@ void MainWindow::applyDesignSettings()
     ui->statusBar->setGeometry(0, clientHeight - statusBarHeight, clientWidth, statusBarHeight);
 
     m_portRefreshTimer->setInterval(1000);
-
 }
 
-template <class Source, class Signal>
-void MainWindow::bind(Source* source, Signal signal, void (MainWindow::*handler)())
+template <class Source, class Signal, class Handler>
+void MainWindow::bind(Source* source, Signal signal, Handler handler)
 {
     connect(source, signal, this, [this, handler] {
         if (!m_drawing)
-            runGuarded([&] { (this->*handler)(); });
+            m_session.guarded(handler);
     });
 }
 
 void MainWindow::bindEvents()
 {
-    bind(ui->activateButton, &QPushButton::clicked, &MainWindow::onActivateClicked);
-    bind(ui->supplyChoices, &ItemRadioGroup::itemSelected, &MainWindow::onSupplyChoiceClicked);
-    bind(ui->resetButton, &QPushButton::clicked, &MainWindow::onResetClicked);
-    bind(ui->storeDefaultButton, &QPushButton::clicked, &MainWindow::onStoreDefaultClicked);
-    bind(ui->powerOffButton, &QPushButton::clicked, &MainWindow::onPowerOffClicked);
-    bind(ui->exitButton, &QPushButton::clicked, &MainWindow::onExitClicked);
-    bind(ui->portList, &ChoiceListBox::userSelected, &MainWindow::onPortChosen);
-    bind(m_portRefreshTimer, &QTimer::timeout, &MainWindow::refreshPortList);
+    window::Session& session = m_session;
+    bind(ui->activateButton, &QPushButton::clicked, [&session] { session.activateClicked(); });
+    bind(ui->supplyChoices, &ItemRadioGroup::itemSelected,
+         [this] { m_session.supplyChoiceClicked(ui->supplyChoices->selectedIndex()); });
+    bind(ui->resetButton, &QPushButton::clicked, [&session] { session.resetClicked(); });
+    bind(ui->storeDefaultButton, &QPushButton::clicked, [&session] { session.storeDefaultClicked(); });
+    bind(ui->powerOffButton, &QPushButton::clicked, [&session] { session.powerOffClicked(); });
+    bind(ui->exitButton, &QPushButton::clicked, [this] { close(); });
+    bind(ui->portList, &ChoiceListBox::userSelected, [this] { m_session.portChosen(ui->portList->selectedIndex()); });
+    bind(m_portRefreshTimer, &QTimer::timeout, [&session] { session.portsMayHaveChanged(); });
     connect(ui->statusBar, &PanelStatusBar::mouseDown, this,
             [this](Qt::MouseButton button, MouseModifiers shift, int x, int y) {
-                runGuarded([&] { onStatusBarMouseDown(button, shift, x, y); });
+                m_session.guarded([&] { onStatusBarMouseDown(button, shift, x, y); });
             });
     auto* expertKeys = new QShortcut(expertRevealKeys, this);
-    connect(expertKeys, &QShortcut::activated, this, [this] { runGuarded([this] { revealExpertControlsByKeyboard(); }); });
-
-    const auto linesChanged = [this] {
-        runGuarded([this] {
-            m_model.linesChanged();
-            draw();
-        });
-    };
-    serialPort->onCtsChanged = linesChanged;
-    serialPort->onDsrChanged = linesChanged;
+    connect(expertKeys, &QShortcut::activated, this,
+            [this] { m_session.guarded([this] { revealExpertControlsByKeyboard(); }); });
 }
 
-void MainWindow::draw()
+void MainWindow::draw(const window::ShownWindow& shown)
 {
-    const window::ShownWindow shown = m_model.shown();
     const QScopedValueRollback<bool> drawing(m_drawing, true);
 
     ChoiceListBox* list = ui->portList;
@@ -252,7 +234,7 @@ void MainWindow::showEvent(QShowEvent* event)
     // start all the same, not only after the first Tab key.
     setAttribute(Qt::WA_KeyboardFocusChange);
     if (!event->spontaneous())
-        runGuarded([this] { refreshPortList(); });
+        m_session.windowShown();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event)
@@ -260,3 +242,5 @@ void MainWindow::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     ui->statusBar->setGeometry(0, height() - statusBarHeight, width(), statusBarHeight);
 }
+
+}  // namespace app

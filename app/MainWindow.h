@@ -1,18 +1,17 @@
-// The main window: a view of the window model (window/). It draws what the model shows,
-// hands it the user's events and runs the cable operations the model asks for. Its
-// pieces live in files by concern:
+// The main window: a view of the window's session (window/Session.h), which runs
+// everything that is not the Qt window's own. The window draws what the session's model
+// shows, hands it the user's events, and supplies its boxes, beep, message processing, a
+// call on its thread and its close. Its pieces live in files by concern:
 //   MainWindow.cpp          creation, the design's settings, event binding, drawing
-//   PortListRefresh.cpp     the port list's refresh and the user's choice of a port
-//   WindowOperations.cpp    Activate and the supply operations, run as the model asks
+//   WindowServices.cpp      the boxes, the beep, the message processing the session asks for
 //   ExpertControls.cpp      the reveal of the expert controls
 //   WindowClose.cpp         the close: request, termination signal, end of the session
 #pragma once
 
-#include "SerialPort.h"
 #include "CommandChannel.h"
-#include "ModelProgress.h"
+#include "Session.h"
+#include "View.h"
 #include "WindowModel.h"
-#include "SlicedWaiting.h"
 #include "toolkit/MouseModifiers.h"
 
 #include <QKeySequence>
@@ -28,8 +27,7 @@ class MainWindow;
 }
 class QTimer;
 
-// Runs the operation `request` names on the cable through `channel`.
-void runOnCable(core::CommandChannel& channel, const window::OperationRequest& request, core::CableRun& found);
+namespace app {
 
 // The keyboard's way to the expert controls, as far from casual reach as the Ctrl double
 // click on the voltage panel.
@@ -38,27 +36,26 @@ inline const QKeySequence expertRevealKeys{Qt::CTRL | Qt::SHIFT | Qt::Key_V};
 // Status bar panels, left to right.
 enum StatusPanel { PortPanel = 0, LinkPanel = 1, PowerPanel = 2, VoltagePanel = 3, IdentityPanel = 4 };
 
-class MainWindow : public QWidget, private window::ProgressView {
+class MainWindow : public QWidget, private window::View {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // What the window shows and why, as plain values.
-    const window::WindowModel& model() const { return m_model; }
+    const window::WindowModel& model() const { return m_session.model(); }
 
     // The channel to the cable that the window's operations use (the serial component
     // behind it, the window's waits and what it shows of them).
-    core::CommandChannel& cableChannel() { return *m_channel; }
-    const core::CommandChannel& cableChannel() const { return *m_channel; }
+    core::CommandChannel& cableChannel() { return m_session.channel(); }
+    const core::CommandChannel& cableChannel() const { return m_session.channel(); }
 
     // A termination signal or the end of the desktop session: the close check runs as soon
     // as no operation holds the cable; for a signal, endApproved(exitCode) follows it.
     void endProgram(window::CloseCause cause, int exitCode);
 
     // The program ends without its close check: the toolkit calls exit() after the display
-    // went away. Switches off what the close check would, on a port of its own with plain
-    // blocking waits: the window's waits would run the event loop again. Qt is not touched.
+    // went away (window::Session::switchOffAtExit()). Qt is not touched.
     void switchOffAtExit();
 
 signals:
@@ -73,37 +70,24 @@ protected:
 private:
     void applyDesignSettings();
     void bindEvents();
-    template <class Source, class Signal>
-    void bind(Source* source, Signal signal, void (MainWindow::*handler)());
+    template <class Source, class Signal, class Handler>
+    void bind(Source* source, Signal signal, Handler handler);
 
-    // Draws what the model shows. The program's own changes to the controls raise no
-    // user events meanwhile.
-    void draw() override;
-    // What a running operation's reports need of the window besides drawing.
-    void tellOpenFailure(const std::string& message) override;
+    // window::View. draw() shows what the model shows; the program's own changes to the
+    // controls raise no user events meanwhile.
+    void draw(const window::ShownWindow& shown) override;
+    void messageBox(const std::string& text) override;
+    void errorBox(const std::string& text) override;
+    bool askRetry(const std::string& question) override;
     void beep() override;
+    void processPendingMessages() override;
+    void postToWindowThread(std::function<void()> call) override;
+    void closeWindow() override;
+
     void drawBusyCursor(bool busy);
     void setEnabledKeepingFocusHarmless(QWidget* control, bool enabled);
 
-    // The user's events, handed to the model.
-    void refreshPortList();
-    void onPortChosen();
-    void onActivateClicked();
-    void onSupplyChoiceClicked();
-    void onResetClicked();
-    void onStoreDefaultClicked();
-    void onPowerOffClicked();
-    void onExitClicked();
     void onStatusBarMouseDown(Qt::MouseButton button, MouseModifiers shift, int x, int y);
-
-    // Runs the operation the model asked for, then every one that follows from it (the
-    // close check's switch-offs); follow() says whether the window may close then, finish()
-    // closes it (or ends the program for a termination signal).
-    void run(const std::optional<window::OperationRequest>& request);
-    bool follow(const window::Requests& requests);
-    void finish(const window::Requests& requests);
-    void reportFailure(const std::string& text, bool unattended);
-
     // Shows the supply group, Reset and Store Default, widening the window.
     void revealExpertControls();
     // The same from the keyboard, which then takes the focus into the supply group.
@@ -111,18 +95,11 @@ private:
 
     std::unique_ptr<Ui::MainWindow> ui;
     QTimer* m_portRefreshTimer = nullptr;
-    window::WindowModel m_model;
     bool m_drawing = false;
     QPointer<QWidget> m_busyCursorControl;
-    std::optional<int> m_exitCode;  // a termination signal asked to end with it
-    // The operation under way and what it found so far, for a program that ends in it.
-    const window::OperationRequest* m_running = nullptr;
-    core::CableRun* m_runningFound = nullptr;
-
-    // The waits of the operations (responsive, over as soon as the cable answered), woken
-    // by serialPort's events; made before serialPort.
-    std::unique_ptr<core::SlicedWaiting> m_waiting;
-    std::unique_ptr<serial::SerialPort> serialPort;
-    window::ModelProgress m_progress{m_model, *this};
-    std::unique_ptr<core::CommandChannel> m_channel;  // on serialPort, waiting on m_waiting, showing through m_progress
+    std::optional<int> m_exitCode;   // a termination signal asked to end with it
+    bool* m_closeAnswer = nullptr;   // while a close event asks the session: whether it may close
+    window::Session m_session{*this};
 };
+
+}  // namespace app

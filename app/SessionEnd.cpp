@@ -56,6 +56,8 @@ void onTerminationSignal(int signal)
 }  // namespace
 #endif
 
+namespace app {
+
 SessionEnd::SessionEnd(MainWindow& form) : QObject(&form), m_form(form)
 {
     connect(&form, &MainWindow::endApproved, this, [](int exitCode) { QCoreApplication::exit(exitCode); });
@@ -118,3 +120,5 @@ void SessionEnd::sessionEnding()
     if (!m_ending)
         m_form.endProgram(window::CloseCause::SessionEnd, 0);
 }
+
+}  // namespace app

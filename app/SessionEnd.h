@@ -7,6 +7,8 @@
 
 #include <QObject>
 
+namespace app {
+
 class MainWindow;
 
 class SessionEnd : public QObject {
@@ -29,3 +31,5 @@ private:
     MainWindow& m_form;
     bool m_ending = false;
 };
+
+}  // namespace app

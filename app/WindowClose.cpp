@@ -1,47 +1,54 @@
 // The window's close, whoever asks for it: the user (title bar, Exit, Alt+F4), a
-// termination signal or the end of the desktop session. The model's close policy decides:
-// during an operation the close waits for its end; then every supply this program left on
-// is switched off before the window goes.
+// termination signal or the end of the desktop session. The session's close policy
+// decides: during an operation the close waits for its end; then every supply this program
+// left on is switched off before the window goes.
 #include "MainWindow.h"
-#include "toolkit/HandlerGuard.h"
 #include "ui_MainWindow.h"
 
 #include <QCloseEvent>
+#include <QScopedValueRollback>
 
-void MainWindow::onExitClicked()
-{
-    close();
-}
+namespace app {
 
 // The close check runs inside the close request; a failure in it (its box shown) keeps
 // the window, and so does an operation still running (the window closes after it).
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_model.state().closeApproved) {
-        m_model.windowClosed();
+    if (model().state().closeApproved) {
+        m_session.windowClosed();
         event->accept();
         return;
     }
-    if (!m_model.state().busy)
+    if (!model().state().busy)
         ui->exitButton->setFocus();
     bool mayClose = false;
-    runGuarded([&] {
-        const window::Requests next = m_model.closeRequested(window::CloseCause::User);
-        draw();
-        mayClose = follow(next);
-    });
+    {
+        const QScopedValueRollback<bool*> answering(m_closeAnswer, &mayClose);
+        m_session.closeRequested(window::CloseCause::User);
+    }
     if (mayClose)
-        m_model.windowClosed();
+        m_session.windowClosed();
     event->setAccepted(mayClose);
+}
+
+// The session lets the window go: the close event that asked takes the answer; a close
+// carried out after an operation closes the window now, or ends the program for a
+// termination signal.
+void MainWindow::closeWindow()
+{
+    if (m_closeAnswer)
+        *m_closeAnswer = true;
+    else if (m_exitCode)
+        emit endApproved(*m_exitCode);
+    else
+        close();
 }
 
 void MainWindow::endProgram(window::CloseCause cause, int exitCode)
 {
     if (cause == window::CloseCause::Signal)
         m_exitCode = exitCode;
-    runGuarded([&] {
-        const window::Requests next = m_model.closeRequested(cause);
-        draw();
-        finish(next);
-    });
+    m_session.closeRequested(cause);
 }
+
+}  // namespace app

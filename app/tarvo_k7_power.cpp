@@ -10,20 +10,20 @@
 
 int main(int argc, char* argv[])
 {
-    if (const std::optional<int> answered = answerCommandLine(argc, argv))
+    if (const std::optional<int> answered = app::answerCommandLine(argc, argv))
         return *answered;
-    const std::unique_ptr<QApplication> application = startOnDisplay(argc, argv);
+    const std::unique_ptr<QApplication> application = app::startOnDisplay(argc, argv);
     applicationServices().setTitle(QStringLiteral("Tarvo_K7_Power"));
     QApplication::setApplicationName(applicationServices().title());
     QGuiApplication::setDesktopFileName(QStringLiteral("com.tarvo.k7power"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tarvo_k7_power")));
 
-    MainWindow mainWindow;
-    SessionEnd::watch(mainWindow);
-    exit_switch_off::arm(mainWindow);
+    app::MainWindow mainWindow;
+    app::SessionEnd::watch(mainWindow);
+    app::exit_switch_off::arm(mainWindow);
     mainWindow.show();
     const int exitCode = QApplication::exec();
-    exit_switch_off::disarm();
+    app::exit_switch_off::disarm();
     // The window's last verdict is the guidance it showed last.
     core::endTrace(mainWindow.model().state().guidance, exitCode);
     return exitCode;

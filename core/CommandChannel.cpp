@@ -17,27 +17,27 @@ bool changesTheSupply(const std::string& command)
 }  // namespace
 
 CommandChannel::CommandChannel(serial::SerialPort& comm, Waiting& waiting, Progress& progress)
-    : m_comm(comm), m_waiting(waiting), m_progress(progress)
+    : m_port(comm), m_waiting(waiting), m_progress(progress)
 {
 }
 
 bool CommandChannel::open(const std::string& portName, int baudRate)
 {
-    m_comm.setDeviceName(serial::SerialPort::devicePathFor(portName));
-    m_comm.writeTimeoutMs = baudRate < 1000 ? 2000 : 50;
-    m_comm.setBaudRate(baudRate);
+    m_port.setDeviceName(serial::SerialPort::devicePathFor(portName));
+    m_port.writeTimeoutMs = baudRate < 1000 ? 2000 : 50;
+    m_port.setBaudRate(baudRate);
     m_lastDsr.reset();
     m_openFailure.reset();
     m_openFailureText.clear();
     m_supplyTouched = false;
     m_portLost = false;
     try {
-        m_comm.open();
+        m_port.open();
         traceEvent("open", portName + " at " + std::to_string(baudRate) + " baud");
         return true;
     } catch (const serial::SerialError& failure) {
-        const std::string message = openFailureMessage(failure, portName, m_comm.deviceName(), baudRate);
-        traceEvent(m_comm.isOpen() ? "open" : "open failed", portName + ": " + message);
+        const std::string message = openFailureMessage(failure, portName, m_port.deviceName(), baudRate);
+        traceEvent(m_port.isOpen() ? "open" : "open failed", portName + ": " + message);
         m_openFailure = failure;
         m_openFailureText = message;
         m_progress.openFailed(message, isPermissionDenied(failure));
@@ -47,27 +47,27 @@ bool CommandChannel::open(const std::string& portName, int baudRate)
 
 void CommandChannel::close()
 {
-    if (!m_comm.isOpen())
+    if (!m_port.isOpen())
         return;
-    m_comm.close();
-    traceEvent("close", m_comm.deviceName());
+    m_port.close();
+    traceEvent("close", m_port.deviceName());
 }
 
 bool CommandChannel::isOpen() const
 {
-    return m_comm.isOpen();
+    return m_port.isOpen();
 }
 
 void CommandChannel::clearDtr()
 {
-    m_comm.setDtr(false);
+    m_port.setDtr(false);
     traceEvent("line", "DTR off");
 }
 
 bool CommandChannel::dsr() const
 {
-    const bool on = m_comm.isDsrOn();
-    if (m_comm.isOpen() && m_lastDsr != on) {
+    const bool on = m_port.isDsrOn();
+    if (m_port.isOpen() && m_lastDsr != on) {
         traceEvent("line", on ? "DSR on" : "DSR off");
         m_lastDsr = on;
     }
@@ -76,7 +76,7 @@ bool CommandChannel::dsr() const
 
 bool CommandChannel::portGone() const
 {
-    const bool gone = m_comm.isOpen() && m_comm.inputQueueCount() < 0;
+    const bool gone = m_port.isOpen() && m_port.inputQueueCount() < 0;
     m_portLost = m_portLost || gone;
     return gone;
 }
@@ -91,7 +91,7 @@ void CommandChannel::send(const std::string& text, int count)
     }
     m_supplyTouched = m_supplyTouched || changesTheSupply(command);
     try {
-        if (m_waiting.forTxEmpty(500) && m_comm.write(text.data(), length) == count) {
+        if (m_waiting.forTxEmpty(500) && m_port.write(text.data(), length) == count) {
             traceEvent("send", traceBytes(command));
             return;
         }
@@ -115,7 +115,7 @@ int CommandChannel::receive(int budgetMs, std::string& reply)
     m_waiting.forInput(budgetMs, int(reply.size()));
     int got = 0;
     try {
-        got = m_comm.read(reply.data(), int(reply.size()));
+        got = m_port.read(reply.data(), int(reply.size()));
     } catch (const serial::SerialError&) {
         portGone();  // noted for the caller: a read error of a port that went away
         throw;

@@ -61,11 +61,11 @@ public:
     // send() then receive().
     int ask(const std::string& command, int budgetMs, std::string& reply);
 
-    serial::SerialPort& comm() { return m_comm; }
+    serial::SerialPort& comm() { return m_port; }
     Progress& progress() { return m_progress; }
 
 private:
-    serial::SerialPort& m_comm;
+    serial::SerialPort& m_port;
     Waiting& m_waiting;
     Progress& m_progress;
     mutable std::optional<bool> m_lastDsr;  // the DSR level last traced in this open

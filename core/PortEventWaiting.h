@@ -36,7 +36,7 @@ protected:
     // deadline has passed without a wake.
     virtual bool awaitWake(Clock::time_point deadline) = 0;
 
-    serial::SerialPort* m_comm = nullptr;
+    serial::SerialPort* m_port = nullptr;
 };
 
 }  // namespace core

@@ -1,7 +1,7 @@
 #include "CableCommands.h"
 
-#include "Activation.h"
 #include "BlockingWaiting.h"
+#include "CableOperation.h"
 #include "CableProtocol.h"
 #include "CommandChannel.h"
 #include "ConsoleProgress.h"
@@ -11,10 +11,12 @@
 #include "PortChoice.h"
 #include "PortList.h"
 #include "RunFailure.h"
-#include "SupplyOperation.h"
 #include "SupplySetting.h"
 #include "SupplyStatus.h"
 #include "Text.h"
+#include "Unplugged.h"
+
+#include <optional>
 
 namespace ctl {
 
@@ -150,48 +152,41 @@ bool explainsItsFailure(const Report& report)
            report.outcome != Outcome::NotDelivered;
 }
 
-// A run that failed on a port that went away while open, or on a listed port that is no
-// longer listed, failed because the cable was unplugged: whatever step the failure came at,
-// one cause. (A port that was never listed, named and not USB, says nothing by the list.)
-// The supply of a cable that is gone feeds nothing, even after a supply command.
+// A run that failed because the cable was unplugged (core::unpluggedDuring): whatever step
+// the failure came at, one cause.
 bool unpluggedDuring(const Report& report, const PortChoice& choice, const core::CommandChannel& channel)
 {
-    if (!report.outcome || !isFailure(*report.outcome) || !report.run || !report.run->opened)
+    if (!report.outcome || !isFailure(*report.outcome) || !report.run)
         return false;
-    return channel.lostThePort() || (choice.listed && !isListed(choice.port));
+    return core::unpluggedDuring(*report.run, channel.lostThePort(), choice.listed);
+}
+
+// The cable operation a command runs; none for the commands that talk to no cable.
+std::optional<core::Operation> operationOf(Command command)
+{
+    switch (command) {
+    case Command::Status: return core::Operation::Status;
+    case Command::Activate: return core::Operation::Activate;
+    case Command::Supply: return core::Operation::SupplyChoice;
+    case Command::Reset: return core::Operation::Reset;
+    case Command::StoreDefault: return core::Operation::StoreDefault;
+    case Command::Off: return core::Operation::PowerOff;
+    case Command::List:
+    case Command::Doctor: break;
+    }
+    return std::nullopt;
 }
 
 // Runs the cable operation; a failure that stops it is reported, not raised: its outcome,
 // and in `reason` what the user reads about it. `stopped`: an interruption stopped it before
 // anything changed the supply.
-std::optional<Outcome> runOperation(const Invocation& invocation, core::CommandChannel& channel,
+std::optional<Outcome> runReportingFailure(const Invocation& invocation, core::CommandChannel& channel,
                                     core::CableRun& run, std::string& reason, bool& stopped)
 {
     try {
-        switch (invocation.command) {
-        case Command::Status:
-            core::readCableStatus(channel, run.port, run);
-            break;
-        case Command::Activate:
-            core::activate(channel, run.port, run);
-            break;
-        case Command::Supply:
-            core::runSupplyCommand(channel, run.port, core::supplyChoice(invocation.supplyItem), run,
-                                   core::FirstIdentify::Yes);
-            break;
-        case Command::Reset:
-            core::runSupplyCommand(channel, run.port, core::resetSupply, run, core::FirstIdentify::Yes);
-            break;
-        case Command::StoreDefault:
-            core::runSupplyCommand(channel, run.port, core::storeDefault, run, core::FirstIdentify::Yes);
-            break;
-        case Command::Off:
-            core::runSupplyCommand(channel, run.port, core::powerOff, run, core::FirstIdentify::Yes);
-            break;
-        case Command::List:
-        case Command::Doctor:
-            break;
-        }
+        // The supply commands first check that a TARVO K7 answers: nothing identified it before.
+        if (const std::optional<core::Operation> operation = operationOf(invocation.command))
+            core::runOperation(channel, *operation, run.port, run, invocation.supplyItem, core::FirstIdentify::Yes);
     } catch (const core::Interrupted&) {
         stopped = true;
     } catch (const serial::SerialError& failure) {
@@ -256,7 +251,7 @@ Report runOnChannel(const Invocation& invocation, const std::string& port, core:
     run.port = port;
     std::string stopReason;
     bool stopped = false;
-    const std::optional<Outcome> failure = runOperation(invocation, channel, run, stopReason, stopped);
+    const std::optional<Outcome> failure = runReportingFailure(invocation, channel, run, stopReason, stopped);
     report.run = run;
     if (stopped) {
         report.stopped = true;  // no outcome: the command did not get to its result

@@ -1,48 +1,13 @@
 #include "WindowShell.h"
 
-#include "Activation.h"
-#include "FailureLine.h"
-#include "NoPortCause.h"
-#include "PortList.h"
-#include "SupplyOperation.h"
-
-#include <cstdio>
-#include <exception>
-
 namespace winapp {
-namespace {
-// The core's supply command for a requested operation; Activate has none.
-core::SupplyCommand supplyCommandFor(const window::OperationRequest& request)
-{
-    switch (request.operation) {
-    case window::Operation::SupplyChoice: return core::supplyChoice(request.supplyItem);
-    case window::Operation::Reset: return core::resetSupply;
-    case window::Operation::StoreDefault: return core::storeDefault;
-    case window::Operation::PowerOff:
-    case window::Operation::Activate: break;
-    }
-    return core::powerOff;
-}
-}  // namespace
 
 WindowShell::WindowShell(HINSTANCE instance)
     : m_frame(instance, *this),
       m_dispatcher(instance),
-      m_pump([this](MSG& message) { return m_frame.takeKeyboardMessage(message); }),
-      m_waiting(m_dispatcher.dispatcher(), [this] { m_pump.runPending(); }),
-      m_comm(m_waiting.dispatcher()),
-      m_channel(m_comm, m_waiting, m_progress)
+      m_toWindowThread(m_dispatcher.dispatcher()),
+      m_pump([this](MSG& message) { return m_frame.takeKeyboardMessage(message); })
 {
-    m_waiting.watch(m_comm);
-    // A line that changes while no operation reads it: the state rules run again.
-    const auto linesChanged = [this] {
-        guarded([this] {
-            m_model.linesChanged();
-            draw();
-        });
-    };
-    m_comm.onCtsChanged = linesChanged;
-    m_comm.onDsrChanged = linesChanged;
 }
 
 int WindowShell::run(int showCommand)
@@ -52,102 +17,55 @@ int WindowShell::run(int showCommand)
     return m_pump.run();
 }
 
-void WindowShell::guarded(const std::function<void()>& handler)
-{
-    try {
-        handler();
-    } catch (const std::exception& failure) {
-        tell(failure.what(), true);
-    } catch (...) {
-        tell("Unexpected failure", true);
-    }
-}
-
-void WindowShell::tell(const std::string& text, bool isError)
-{
-    if (m_model.unattended()) {
-        std::fprintf(stderr, "%s\n", text.c_str());
-        return;
-    }
-    if (isError)
-        m_frame.errorBox(text);
-    else
-        m_frame.messageBox(text);
-}
-
 void WindowShell::shown()
 {
-    guarded([this] { listPorts(); });
-}
-
-void WindowShell::listPorts()
-{
-    const std::vector<std::string> entries = core::presentUsbSerialPorts();
-    m_model.portsListed(entries, entries.empty() ? window::noPortCauseNow() : std::string());
-    draw();
+    m_session.windowShown();
 }
 
 void WindowShell::portsMayHaveChanged()
 {
-    // Activate pauses the refresh for its run; a device that came or went then waits for
-    // the next refresh like the timer's tick.
-    guarded([this] {
-        if (m_model.shown().portRefreshRunning)
-            listPorts();
-    });
+    m_session.portsMayHaveChanged();
 }
 
 void WindowShell::portChosen()
 {
-    guarded([this] {
-        m_model.portChosen(m_frame.selectedPort());
-        draw();
-    });
+    m_session.portChosen(m_frame.selectedPort());
 }
 
 void WindowShell::activateClicked()
 {
-    guarded([this] { startOperation(m_model.activateClicked()); });
+    m_session.activateClicked();
 }
 
-// A click on the option that is already checked chooses nothing new.
 void WindowShell::supplyChoiceClicked(int item)
 {
-    guarded([this, item] {
-        if (m_drawn && m_drawn->supplyChecked == item) {
-            return;
-        }
-        startOperation(m_model.supplyChoiceClicked(item));
-    });
+    m_session.supplyChoiceClicked(item);
 }
 
 void WindowShell::resetClicked()
 {
-    guarded([this] { startOperation(m_model.resetClicked()); });
+    m_session.resetClicked();
 }
 
 void WindowShell::storeDefaultClicked()
 {
-    guarded([this] { startOperation(m_model.storeDefaultClicked()); });
+    m_session.storeDefaultClicked();
 }
 
 void WindowShell::powerOffClicked()
 {
-    guarded([this] { startOperation(m_model.powerOffClicked()); });
+    m_session.powerOffClicked();
 }
 
 void WindowShell::expertControlsAsked(bool byKeyboard)
 {
-    guarded([this, byKeyboard] {
-        m_model.expertRevealed();
-        draw();
-        m_frame.revealExpertControls(byKeyboard);
-    });
+    m_session.expertRevealed();
+    m_session.guarded([this, byKeyboard] { m_frame.revealExpertControls(byKeyboard); });
 }
 
 void WindowShell::closeAsked()
 {
-    guarded([this] { follow(m_model.closeRequested(window::CloseCause::User)); });
+    m_session.closeRequested(window::CloseCause::User);
 }
 
 // Windows may end the process as soon as WM_ENDSESSION returns, and asks while an operation
@@ -157,89 +75,34 @@ void WindowShell::closeAsked()
 // WM_ENDSESSION comes in once the operation and the close check are over.
 void WindowShell::sessionEndAsked()
 {
-    guarded([this] {
-        if (m_model.state().busy)
-            m_pump.holdMessages(true);
-        follow(m_model.closeRequested(window::CloseCause::SessionEnd));
-    });
+    if (m_session.model().state().busy) {
+        m_messagesHeld = true;
+        m_pump.holdMessages(true);
+    }
+    m_session.closeRequested(window::CloseCause::SessionEnd);
 }
 
 void WindowShell::sessionEnded(bool ending)
 {
-    guarded([this, ending] {
-        if (ending)
-            follow(m_model.closeRequested(window::CloseCause::SessionEnd));
-        else
-            m_model.sessionGoesOn();
-        draw();
-    });
+    if (ending)
+        m_session.closeRequested(window::CloseCause::SessionEnd);
+    else
+        m_session.sessionGoesOn();
 }
 
-void WindowShell::startOperation(const std::optional<window::OperationRequest>& request)
+void WindowShell::messageBox(const std::string& text)
 {
-    draw();  // a turned-away click may have moved a control the model did not
-    if (request)
-        follow(runOperation(*request));
+    m_frame.messageBox(text);
 }
 
-void WindowShell::follow(window::Requests requests)
+void WindowShell::errorBox(const std::string& text)
 {
-    for (;;) {
-        if (!requests.stillOnReport.empty())
-            std::fprintf(stderr, "%s\n", requests.stillOnReport.c_str());
-        if (!requests.askAboutPort.empty()) {
-            const bool retry = m_frame.retryBox(window::supplyStillOnQuestion(requests.askAboutPort));
-            requests = m_model.closeRetryChosen(retry);
-            draw();
-            continue;
-        }
-        if (!requests.run)
-            break;
-        requests = runOperation(*requests.run);
-    }
-    // The messages held back while the cable was busy at the session's end come in now.
-    if (!m_model.state().busy && !m_model.state().closing)
-        m_pump.holdMessages(false);
-    draw();
-    if (requests.close)
-        m_frame.destroy();
+    m_frame.errorBox(text);
 }
 
-// The run's failure is shown once the model has the run's end, as the Linux window shows
-// it once its handler has unwound.
-window::Requests WindowShell::runOperation(const window::OperationRequest& request)
+bool WindowShell::askRetry(const std::string& question)
 {
-    draw();
-    if (request.delayMs > 0)
-        m_channel.pause(request.delayMs);  // the port is closed: a pause that keeps the window going
-    core::CableRun run;
-    std::exception_ptr failure;
-    try {
-        if (request.operation == window::Operation::Activate) {
-            core::activate(m_channel, request.port, run);
-        } else {
-            core::runSupplyCommand(m_channel, request.port, supplyCommandFor(request), run,
-                                   request.identifyFirst ? core::FirstIdentify::Yes : core::FirstIdentify::No);
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // The cause goes to the guidance; the default error box follows unless the guidance
-    // tells it all (a cable pulled out), as in the Linux window.
-    const bool portGone = window::portGoneAfter(run, failure, m_channel.lostThePort());
-    const window::RunEnd end =
-        window::runEndOf({run, m_channel.openFailure(), m_channel.openFailureText(), failure, portGone});
-    window::Requests next = m_model.operationFinished(request, run, failure != nullptr, end.causeLine);
-    draw();
-    if (end.errorBoxText)
-        tell(*end.errorBoxText, true);
-    return next;
-}
-
-void WindowShell::tellOpenFailure(const std::string& message)
-{
-    draw();
-    tell(message, false);
+    return m_frame.retryBox(question);
 }
 
 void WindowShell::beep()
@@ -247,13 +110,34 @@ void WindowShell::beep()
     m_frame.beep();
 }
 
+void WindowShell::processPendingMessages()
+{
+    m_pump.runPending();
+}
+
+void WindowShell::postToWindowThread(std::function<void()> call)
+{
+    m_toWindowThread(std::move(call));
+}
+
+void WindowShell::closeWindow()
+{
+    m_frame.destroy();
+}
+
 // Only what changed is drawn again: a steady port list keeps its scroll position and a
 // screen reader hears only the news.
-void WindowShell::draw()
+void WindowShell::draw(const window::ShownWindow& shown)
 {
+    // The messages held back while the cable was busy at the session's end come in once
+    // the operation and the close check are over.
+    const window::WindowState& state = m_session.model().state();
+    if (m_messagesHeld && !state.busy && !state.closing) {
+        m_messagesHeld = false;
+        m_pump.holdMessages(false);
+    }
     if (!m_frame.handle())
         return;
-    const window::ShownWindow shown = m_model.shown();
     const window::ShownWindow* before = m_drawn ? &*m_drawn : nullptr;
     const auto changed = [&](auto member) { return !before || before->*member != shown.*member; };
 

@@ -1,18 +1,16 @@
-// The native window's shell around the window model: hands the model what the user does
-// and what the cable operations report, runs the operations the model asks for on the
-// core (waiting in the window's 20 ms slices), and draws what the model shows after every
-// call. Every decision is the model's; the cable operations are the core's.
+// The native window's side of the window's session (window/Session.h): hands the session
+// what the user does and supplies what only this window can do (draw what the model shows,
+// its boxes and beep, its message pump, a call on its thread, its close). Every decision is
+// the model's; running the cable operations is the session's.
 #pragma once
 
-#include "CommandChannel.h"
 #include "MainFrame.h"
 #include "MessagePump.h"
-#include "ModelProgress.h"
+#include "Session.h"
 #include "SerialPort.h"
-#include "SlicedWaiting.h"
 #include "UiDispatcher.h"
+#include "View.h"
 #include "WindowEvents.h"
-#include "WindowModel.h"
 
 #include <functional>
 #include <optional>
@@ -20,7 +18,7 @@
 
 namespace winapp {
 
-class WindowShell : public WindowEvents, private window::ProgressView {
+class WindowShell : public WindowEvents, private window::View {
 public:
     explicit WindowShell(HINSTANCE instance);
     WindowShell(const WindowShell&) = delete;
@@ -44,33 +42,23 @@ public:
     void sessionEnded(bool ending) override;
 
 private:
-    // What a running operation's reports need of the window besides the model.
-    void tellOpenFailure(const std::string& message) override;
+    // window::View
+    void draw(const window::ShownWindow& shown) override;
+    void messageBox(const std::string& text) override;
+    void errorBox(const std::string& text) override;
+    bool askRetry(const std::string& question) override;
     void beep() override;
-
-    // Runs a handler so that no exception leaves it into Windows' message dispatch: a
-    // failure shows the default error box, as the window system's own loop would.
-    void guarded(const std::function<void()>& handler);
-    void startOperation(const std::optional<window::OperationRequest>& request);
-    // Runs the operations the model asks for, one after the other, then closes the
-    // window when the model lets it go.
-    void follow(window::Requests requests);
-    window::Requests runOperation(const window::OperationRequest& request);
-    void listPorts();
-    void draw() override;
-    void tell(const std::string& text, bool isError);  // a box, or standard error when nobody is at the screen
+    void processPendingMessages() override;
+    void postToWindowThread(std::function<void()> call) override;
+    void closeWindow() override;
 
     MainFrame m_frame;
     UiDispatcher m_dispatcher;
+    serial::SerialPort::Dispatch m_toWindowThread;
     MessagePump m_pump;
-    // The waits of the operations: the window's messages go on in slices, and the serial
-    // component's events end a wait at once; made before the component that wakes them.
-    core::SlicedWaiting m_waiting;
-    serial::SerialPort m_comm;
-    window::WindowModel m_model;
-    window::ModelProgress m_progress{m_model, *this};
-    core::CommandChannel m_channel;
+    bool m_messagesHeld = false;  // the session's end was asked while the cable was busy
     std::optional<window::ShownWindow> m_drawn;  // what the window shows now
+    window::Session m_session{*this};  // last: it goes first, while the window still serves it
 };
 
 }  // namespace winapp

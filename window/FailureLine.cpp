@@ -1,7 +1,5 @@
 #include "FailureLine.h"
 
-#include "PortList.h"
-
 namespace window {
 
 namespace {
@@ -34,11 +32,6 @@ std::string boxTextOf(const std::exception_ptr& failure)
     return "Unexpected failure";
 }
 }  // namespace
-
-bool portGoneAfter(const core::CableRun& run, const std::exception_ptr& failure, bool portLost)
-{
-    return (failure || !run.detected) && run.opened && (portLost || !core::isPresentUsbSerialPort(run.port));
-}
 
 std::string failureLine(const core::RunFailure& failure)
 {

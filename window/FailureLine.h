@@ -20,7 +20,7 @@ struct RunEnd {
 
 // What a run ends with: what it found, why its port did not open (the channel's
 // openFailure() and openFailureText()), what it raised (null when nothing), and whether
-// its port has left the port list since (portGoneAfter()).
+// the cable was pulled out under it (core::unpluggedDuring()).
 struct RunFacts {
     const core::CableRun& run;
     const std::optional<serial::SerialError>& openFailure;
@@ -29,11 +29,6 @@ struct RunFacts {
     bool portGone = false;
 };
 RunEnd runEndOf(const RunFacts& facts);
-
-// Whether the port of a run that failed or did not detect the cable went away while open
-// (`portLost`: the channel's lostThePort()) or has left the port list since (the run opened
-// it, so it was there): the cable was pulled out, as tarvo_k7_ctl tells it too.
-bool portGoneAfter(const core::CableRun& run, const std::exception_ptr& failure, bool portLost);
 
 // The cause as a window shows it: its words and a full stop.
 std::string failureLine(const core::RunFailure& failure);

@@ -76,6 +76,7 @@ bool mayHaveSwitchedOn(const OperationRequest& request, const core::CableRun& ru
     case Operation::StoreDefault:
         // The reset may have brought back an "on" default, and an unread status hides it.
         return run.detected ? run.powerState == " ON" : run.supplyCommandSent;
+    case Operation::Status:
     case Operation::PowerOff:
         return false;
     }
@@ -315,13 +316,23 @@ void WindowModel::noteSupplyAfter(const OperationRequest& request, const core::C
         m_state.portsSwitchedOn.erase(request.port);
 }
 
+// Four steps, in this order: what the run found, for the port it belongs to; which supplies
+// this program may have left on; the busy gate; and the close, when one waits for the run.
 Requests WindowModel::operationFinished(const OperationRequest& request, const core::CableRun& run, bool failed,
                                         const std::string& causeLine)
 {
-    WindowState& s = m_state;
-    noteSupplyAfter(request, run);
-    const bool samePort = request.port == chosenPortName(s);
+    showResult(request, run, failed, causeLine);
+    noteSuppliesLeftOn(request, run);
+    releaseGate();
+    return closeStepAfter(request, run, failed);
+}
 
+// What the run found counts only while its port is still the chosen one.
+void WindowModel::showResult(const OperationRequest& request, const core::CableRun& run, bool failed,
+                             const std::string& causeLine)
+{
+    WindowState& s = m_state;
+    const bool samePort = request.port == chosenPortName(s);
     if (request.forClose && !samePort) {
         // A port switched on earlier, not the one shown: nothing of it is on the screen.
     } else if (request.operation == Operation::Activate) {
@@ -371,16 +382,32 @@ Requests WindowModel::operationFinished(const OperationRequest& request, const c
             applyRules();
         }
     }
-    if (!request.forClose && s.portsSwitchedOn.count(request.port) != 0) {
-        if (!samePort)
-            s.guidance = supplyLeftOnText(request.port);
-        else if (run.supplyUnconfirmed)
-            s.guidance = supplyMayBeOnText(request.port);  // not "try another port"
-    }
+}
 
-    s.busy = false;
-    s.activateRunning = false;
+// Which ports this program may have left powered, and what the user reads of a supply left
+// on where the window no longer shows it, or could not read it back.
+void WindowModel::noteSuppliesLeftOn(const OperationRequest& request, const core::CableRun& run)
+{
+    WindowState& s = m_state;
+    noteSupplyAfter(request, run);
+    if (request.forClose || s.portsSwitchedOn.count(request.port) == 0)
+        return;
+    if (request.port != chosenPortName(s))
+        s.guidance = supplyLeftOnText(request.port);
+    else if (run.supplyUnconfirmed)
+        s.guidance = supplyMayBeOnText(request.port);  // not "try another port"
+}
 
+void WindowModel::releaseGate()
+{
+    m_state.busy = false;
+    m_state.activateRunning = false;
+}
+
+// The close check's next step after a run of its own, or the close that waited for the run.
+Requests WindowModel::closeStepAfter(const OperationRequest& request, const core::CableRun& run, bool failed)
+{
+    WindowState& s = m_state;
     if (s.closing) {
         if (request.forClose && !run.supplyCommandSent)
             return switchOffMissed(request);

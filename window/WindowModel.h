@@ -1,15 +1,16 @@
 // The window's model: takes the user's events and what the cable operations report, keeps
 // the window's state, and tells the window what to show (StateRules.h) and what to do
-// next: run a cable operation, or close. A window (Qt, native Windows) is a thin shell
-// around it:
+// next: run a cable operation, or close. The window's session (Session.h), the same behind
+// both windows, drives it:
 //   - hands it the user's events (port chosen, Activate, a supply button, close, ...);
-//   - runs the operation a returned OperationRequest names (the core's operations, on its
-//     own waits), passing on what the operation reports, then hands the CableRun back
-//     through operationFinished() and follows the Requests that returns;
-//   - draws shown() after every call.
+//   - runs the operation a returned OperationRequest names (core::runOperation), passing on
+//     what the operation reports, then hands the CableRun back through operationFinished()
+//     and follows the Requests that returns;
+//   - has the window draw shown() after every call.
 // No toolkit, no Windows headers.
 #pragma once
 
+#include "CableOperation.h"
 #include "CableRun.h"
 #include "StateRules.h"
 #include "WindowState.h"
@@ -20,7 +21,8 @@
 
 namespace window {
 
-enum class Operation { Activate, SupplyChoice, Reset, StoreDefault, PowerOff };
+// The cable operations, as the core runs them (the window never asks for Status).
+using core::Operation;
 
 // A cable operation the window must run now. The busy gate is taken for it and stays
 // taken until operationFinished().
@@ -138,6 +140,12 @@ private:
     void portChosenAgain();
     std::optional<OperationRequest> takeGate(Operation operation, int supplyItem = -1);
     void noteSupplyAfter(const OperationRequest& request, const core::CableRun& run);
+    // The steps of operationFinished().
+    void showResult(const OperationRequest& request, const core::CableRun& run, bool failed,
+                    const std::string& causeLine);
+    void noteSuppliesLeftOn(const OperationRequest& request, const core::CableRun& run);
+    void releaseGate();
+    Requests closeStepAfter(const OperationRequest& request, const core::CableRun& run, bool failed);
     Requests startCloseCheck(CloseCause cause);
     Requests nextCloseStep();
     Requests switchOffMissed(const OperationRequest& request);

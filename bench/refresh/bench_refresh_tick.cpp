@@ -63,7 +63,7 @@ Row measure(int usbPorts, int runs)
     for (int i = 0; i < usbPorts; ++i)
         testbed.addUsbSerialAdapter("ttyUSB" + std::to_string(i), "TARVO K7");
 
-    auto form = std::make_unique<MainWindow>();
+    auto form = std::make_unique<app::MainWindow>();
     form->show();  // the first refresh builds the list
     auto* timer = form->findChild<QTimer*>(QStringLiteral("portRefreshTimer"));
     const auto* portList = form->findChild<ChoiceListBox*>(QStringLiteral("portList"));

@@ -65,7 +65,7 @@ ActivateRun runActivate(bool supplyAlreadyOn)
 
     ActivateRun run;
     {
-        MainWindow form;
+        app::MainWindow form;
         form.show();
         QCoreApplication::processEvents();
 
@@ -131,7 +131,7 @@ int startupChild()
     char* argv[] = {name, nullptr};
     QApplication application(argc, argv);
     applicationServices().setTitle(QStringLiteral("Tarvo_K7_Power"));
-    MainWindow form;
+    app::MainWindow form;
 
     struct FirstPaint : QObject {
         bool eventFilter(QObject*, QEvent* event) override
@@ -186,7 +186,7 @@ int benchIdle(int seconds)
     for (int i = 0; i < 32; ++i)
         testbed.addPnpSerialPort("ttyS" + std::to_string(i));
 
-    MainWindow form;
+    app::MainWindow form;
     form.show();
     QCoreApplication::processEvents();
     const double cpuBefore = cpuSeconds();

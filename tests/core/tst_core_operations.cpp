@@ -2,6 +2,7 @@
 // port, the simulated cable, and waits that block on the component's events.
 #include "Activation.h"
 #include "ActivationScenarios.h"
+#include "CableOperation.h"
 #include "CablePauseChecks.h"
 #include "CableProtocol.h"
 #include "CoreRig.h"
@@ -37,22 +38,6 @@ core::SupplyCommand supplyCommandNamed(const QString& name)
     return core::powerOff;
 }
 
-core::SupplyCommand supplyCommandOf(const cable_pauses::PauseCase& pauseCase)
-{
-    switch (pauseCase.operation) {
-    case CableOperation::Choice:
-        return core::supplyChoice(pauseCase.item);
-    case CableOperation::Reset:
-        return core::resetSupply;
-    case CableOperation::StoreDefault:
-        return core::storeDefault;
-    case CableOperation::PowerOff:
-    case CableOperation::Activate:
-        break;
-    }
-    return core::powerOff;
-}
-
 // Runs a case of the pause table through the core's API, as the window and the command-line
 // program call it: a supply operation on a cable that Activate has switched on.
 void runByTheCore(const cable_pauses::PauseCase& pauseCase, std::vector<sim::ReceivedCommand>& received)
@@ -61,11 +46,11 @@ void runByTheCore(const cable_pauses::PauseCase& pauseCase, std::vector<sim::Rec
     rig.cable().setRelay(pauseCase.relay);
     core::CableRun run;
     core::activate(rig.channel, "ttyUSB0", run);
-    if (pauseCase.operation != CableOperation::Activate) {
+    if (pauseCase.operation != core::Operation::Activate) {
         QVERIFY(run.detected);
         rig.cable().clearRecord();
         run = {};
-        core::runSupplyCommand(rig.channel, "ttyUSB0", supplyCommandOf(pauseCase), run);
+        core::runOperation(rig.channel, pauseCase.operation, "ttyUSB0", run, pauseCase.item);
     }
     received = rig.port->received();
     QVERIFY(run.detected);

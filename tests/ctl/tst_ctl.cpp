@@ -49,15 +49,17 @@ QStringList argumentsFor(const cable_pauses::PauseCase& pauseCase)
 {
     static const QStringList settings = {"stop", "4.5", "5.2", "5.5", "8", "10.4"};
     switch (pauseCase.operation) {
-    case CableOperation::Activate:
+    case core::Operation::Status:
+        return {"status"};
+    case core::Operation::Activate:
         return {"activate"};
-    case CableOperation::Choice:
+    case core::Operation::SupplyChoice:
         return {"supply", settings.at(pauseCase.item)};
-    case CableOperation::Reset:
+    case core::Operation::Reset:
         return {"reset"};
-    case CableOperation::StoreDefault:
+    case core::Operation::StoreDefault:
         return {"store-default"};
-    case CableOperation::PowerOff:
+    case core::Operation::PowerOff:
         break;
     }
     return {"off"};
@@ -71,14 +73,14 @@ void runByTheProgram(const cable_pauses::PauseCase& pauseCase, std::vector<sim::
     CtlRig rig;
     sim::CableOnPort& port = rig.plugCable();
     rig.cable().setRelay(pauseCase.relay);
-    if (pauseCase.operation != CableOperation::Activate) {
+    if (pauseCase.operation != core::Operation::Activate) {
         QCOMPARE(rig.run({"activate"}).exitCode, 0);
         rig.cable().clearRecord();
     }
     const CtlResult result = rig.run(argumentsFor(pauseCase));
     QCOMPARE(result.exitStatus, QProcess::NormalExit);  // the verdict may be "no power" (1)
     received = port.received();
-    if (pauseCase.operation != CableOperation::Activate) {
+    if (pauseCase.operation != core::Operation::Activate) {
         QVERIFY(received.size() >= 2 && received[0].text == "mI" && received[1].text == "mV");
         received.erase(received.begin(), received.begin() + 2);
     }

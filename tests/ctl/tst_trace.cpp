@@ -305,7 +305,7 @@ void TraceTest::windowOptionHandsTheTraceToTheCore()
     QTemporaryDir dir;
     const QByteArray path = dir.filePath("window.txt").toLocal8Bit();
     const char* arguments[] = {"tarvo_k7_power", "--trace", path.constData(), "-platform", "offscreen"};
-    QCOMPARE(answerCommandLine(5, const_cast<char* const*>(arguments)), std::nullopt);
+    QCOMPARE(app::answerCommandLine(5, const_cast<char* const*>(arguments)), std::nullopt);
     {
         CoreRig rig;
         core::CableRun run;
@@ -371,7 +371,7 @@ void TraceTest::windowTraceThatCannotBeWritten()
     const char* arguments[] = {"tarvo_k7_power", "--trace", localPath.constData(), "-platform", "offscreen"};
 
     CaughtStandardError err;
-    QCOMPARE(answerCommandLine(5, const_cast<char* const*>(arguments)), std::nullopt);
+    QCOMPARE(app::answerCommandLine(5, const_cast<char* const*>(arguments)), std::nullopt);
     QVERIFY(trace.readerGoesAfter("trace\ttarvo_k7_power"));
     CoreRig rig;
     core::CableRun run;

@@ -51,19 +51,21 @@ public:
     sim::SimulatedCable& cable() { return port->cable(); }
 
     // The control that starts an operation; `item` is the option of the supply choice.
-    QAbstractButton* control(CableOperation operation, int item = -1) const
+    QAbstractButton* control(core::Operation operation, int item = -1) const
     {
         switch (operation) {
-        case CableOperation::Activate:
+        case core::Operation::Activate:
             return controlsOf(*form).activateButton;
-        case CableOperation::Choice:
+        case core::Operation::SupplyChoice:
             return controlsOf(*form).supplyChoices->button(item);
-        case CableOperation::Reset:
+        case core::Operation::Reset:
             return controlsOf(*form).resetButton;
-        case CableOperation::StoreDefault:
+        case core::Operation::StoreDefault:
             return controlsOf(*form).storeDefaultButton;
-        case CableOperation::PowerOff:
+        case core::Operation::PowerOff:
             return controlsOf(*form).powerOffButton;
+        case core::Operation::Status:  // no control: the window reads the status as part of Activate
+            break;
         }
         return nullptr;
     }

@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(CableOperation)
+Q_DECLARE_METATYPE(core::Operation)
 
 using sim::Fault;
 using sim::Relay;
@@ -248,7 +248,7 @@ void ExpertAndClosingTest::closeRequest()
 // goes. The cable's supply is off once the window has closed.
 void ExpertAndClosingTest::closeDuringAnOperationWaitsForItsEnd_data()
 {
-    QTest::addColumn<CableOperation>("running");
+    QTest::addColumn<core::Operation>("running");
     QTest::addColumn<int>("item");
     QTest::addColumn<CloseWay>("way");
     QTest::addColumn<QString>("closeAfter");  // the command after which the close is asked for
@@ -258,25 +258,25 @@ void ExpertAndClosingTest::closeDuringAnOperationWaitsForItsEnd_data()
     const QString switchedOff = " m0 mA mU";
     const CloseWay call = CloseWay::CloseCall;
     QTest::newRow("Activate, during the identification")
-        << CableOperation::Activate << -1 << call << "mI" << activated + switchedOff;
+        << core::Operation::Activate << -1 << call << "mI" << activated + switchedOff;
     QTest::newRow("Activate, during the version read")
-        << CableOperation::Activate << -1 << call << "mV" << activated + switchedOff;
+        << core::Operation::Activate << -1 << call << "mV" << activated + switchedOff;
     QTest::newRow("Activate, during the first status read")
-        << CableOperation::Activate << -1 << call << "mA" << activated + switchedOff;
+        << core::Operation::Activate << -1 << call << "mA" << activated + switchedOff;
     QTest::newRow("Activate, after the switch-on, title bar")
-        << CableOperation::Activate << -1 << CloseWay::WindowSystem << "m9" << activated + switchedOff;
-    QTest::newRow("8V, during its pause") << CableOperation::Choice << 4 << call << "m8" << "m8 mA mU" + switchedOff;
+        << core::Operation::Activate << -1 << CloseWay::WindowSystem << "m9" << activated + switchedOff;
+    QTest::newRow("8V, during its pause") << core::Operation::SupplyChoice << 4 << call << "m8" << "m8 mA mU" + switchedOff;
     QTest::newRow("8V, during the read-back, title bar")
-        << CableOperation::Choice << 4 << CloseWay::WindowSystem << "mA" << "m8 mA mU" + switchedOff;
-    QTest::newRow("Stop: nothing left to switch off") << CableOperation::Choice << 0 << call << "m0" << "m0 mA mU";
-    QTest::newRow("Reset back to the stored Stop") << CableOperation::Reset << -1 << call << "mR" << "mR mA mU";
-    QTest::newRow("Store Default") << CableOperation::StoreDefault << -1 << call << "mE" << "mE mA mU" + switchedOff;
-    QTest::newRow("Power OFF") << CableOperation::PowerOff << -1 << call << "m0" << "m0 mA mU";
+        << core::Operation::SupplyChoice << 4 << CloseWay::WindowSystem << "mA" << "m8 mA mU" + switchedOff;
+    QTest::newRow("Stop: nothing left to switch off") << core::Operation::SupplyChoice << 0 << call << "m0" << "m0 mA mU";
+    QTest::newRow("Reset back to the stored Stop") << core::Operation::Reset << -1 << call << "mR" << "mR mA mU";
+    QTest::newRow("Store Default") << core::Operation::StoreDefault << -1 << call << "mE" << "mE mA mU" + switchedOff;
+    QTest::newRow("Power OFF") << core::Operation::PowerOff << -1 << call << "m0" << "m0 mA mU";
 }
 
 void ExpertAndClosingTest::closeDuringAnOperationWaitsForItsEnd()
 {
-    QFETCH(CableOperation, running);
+    QFETCH(core::Operation, running);
     QFETCH(int, item);
     QFETCH(CloseWay, way);
     QFETCH(QString, closeAfter);
@@ -287,7 +287,7 @@ void ExpertAndClosingTest::closeDuringAnOperationWaitsForItsEnd()
     rig.showWindow();
     QVERIFY(QTest::qWaitForWindowExposed(rig.form.get()));
     MainWindow& form = *rig.form;
-    if (running != CableOperation::Activate) {
+    if (running != core::Operation::Activate) {
         rig.activate();  // the supply is on at 10.4 V
         rig.revealExpertControls();
         rig.cable().clearRecord();

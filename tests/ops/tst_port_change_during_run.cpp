@@ -13,7 +13,7 @@ const QString connectRelay = "Connect TARVO K7 cable to TARVO Rv60 protection re
 constexpr int firstCable = 1;  // list entries: placeholder, ttyUSB0, ttyUSB1
 constexpr int otherCable = 2;
 
-using Operation = CableOperation;
+using Operation = core::Operation;
 constexpr int choice8V = 4;  // the supply option these tests choose
 
 // Two cables plugged in; the first is picked, identified (the relay decides whether its
@@ -50,7 +50,7 @@ void verifyNotDetectedOnTheOtherPort(CableRig& rig, const QString& guidance = co
 // The user tries every supply control on the newly picked port: none may reach it.
 void verifyNoSupplyCommandReachesTheOtherPort(CableRig& rig)
 {
-    for (Operation operation : {Operation::Choice, Operation::Reset, Operation::StoreDefault, Operation::PowerOff})
+    for (Operation operation : {Operation::SupplyChoice, Operation::Reset, Operation::StoreDefault, Operation::PowerOff})
         QTest::mouseClick(rig.control(operation, choice8V), Qt::LeftButton);
     QTest::qWait(100);  // a run would have sent its command by now
     QCOMPARE(rig.otherPort->commands(), std::vector<std::string>{});
@@ -134,7 +134,7 @@ void PortChangeDuringRunTest::supplyOperationResultStaysWithItsPort_data()
 
     // Activate switched the first cable's supply on; what the run read there decides
     // whether the user is told that it is still on.
-    QTest::newRow("8V") << Operation::Choice << "m8 mA mU" << supplyLeftOn;
+    QTest::newRow("8V") << Operation::SupplyChoice << "m8 mA mU" << supplyLeftOn;
     QTest::newRow("Reset back to the stored Stop") << Operation::Reset << "mR mA mU" << connectRelay;
     QTest::newRow("Store Default") << Operation::StoreDefault << "mE mA mU" << supplyLeftOn;
     QTest::newRow("Power OFF") << Operation::PowerOff << "m0 mA mU" << connectRelay;

@@ -16,7 +16,7 @@ namespace {
 const QString connectRelay = "Connect TARVO K7 cable to TARVO Rv60 protection relay, then click 'Activate' button.";
 const QString linkUnchanged = " as before";  // the operation leaves LinkPanel as Activate left it
 
-using Operation = CableOperation;
+using Operation = core::Operation;
 
 // Identifies the cable (the relay decides whether Activate switches the supply on), then
 // shows the expert controls. With pickedByUser the port entry is clicked first, so that it
@@ -127,12 +127,12 @@ void SupplyCommandsTest::operationSendsItsCommandThenReadsTheStatus_data()
     // The relay runs on the cable's supply, which Activate has switched on at 10.4 V.
     const QString on = " Power  ON";
     const QString off = " Power OFF";
-    QTest::newRow("Stop") << Operation::Choice << 0 << Supply::Off << "m0" << off << "  0.0V" << linkUnchanged << 0;
-    QTest::newRow("4.5V") << Operation::Choice << 1 << Supply::Off << "m4" << on << "  4.5V" << linkUnchanged << 1;
-    QTest::newRow("5.2V") << Operation::Choice << 2 << Supply::Off << "m5" << on << "  5.2V" << linkUnchanged << 2;
-    QTest::newRow("5.5V") << Operation::Choice << 3 << Supply::Off << "m6" << on << "  5.5V" << linkUnchanged << 3;
-    QTest::newRow("8V") << Operation::Choice << 4 << Supply::Off << "m8" << on << "  8.0V" << linkUnchanged << 4;
-    QTest::newRow("10.4V") << Operation::Choice << 5 << Supply::Off << "m9" << on << " 10.4V" << linkUnchanged << 5;
+    QTest::newRow("Stop") << Operation::SupplyChoice << 0 << Supply::Off << "m0" << off << "  0.0V" << linkUnchanged << 0;
+    QTest::newRow("4.5V") << Operation::SupplyChoice << 1 << Supply::Off << "m4" << on << "  4.5V" << linkUnchanged << 1;
+    QTest::newRow("5.2V") << Operation::SupplyChoice << 2 << Supply::Off << "m5" << on << "  5.2V" << linkUnchanged << 2;
+    QTest::newRow("5.5V") << Operation::SupplyChoice << 3 << Supply::Off << "m6" << on << "  5.5V" << linkUnchanged << 3;
+    QTest::newRow("8V") << Operation::SupplyChoice << 4 << Supply::Off << "m8" << on << "  8.0V" << linkUnchanged << 4;
+    QTest::newRow("10.4V") << Operation::SupplyChoice << 5 << Supply::Off << "m9" << on << " 10.4V" << linkUnchanged << 5;
     QTest::newRow("Reset back to a stored 10.4V")
         << Operation::Reset << -1 << Supply::V10_4 << "mR" << on << " 10.4V" << "  Connected" << -1;
     QTest::newRow("Reset back to a stored Stop")
@@ -200,9 +200,9 @@ void SupplyCommandsTest::statusReadMovesTheChoiceWithoutASecondCommand_data()
     QTest::addColumn<int>("selectionEvents");
 
     QTest::newRow("10.4V on a phase 1 relay that loads the supply to 5.5 V: choice cleared")
-        << Relay::Phase1Unpowered << Operation::Choice << 5 << QString() << "m9 mA mU" << -1 << 1;
+        << Relay::Phase1Unpowered << Operation::SupplyChoice << 5 << QString() << "m9 mA mU" << -1 << 1;
     QTest::newRow("8V answered by OFF: Stop selected")
-        << Relay::Phase2Unpowered << Operation::Choice << 4 << "OFF\r" << "m8 mA mU" << 0 << 2;
+        << Relay::Phase2Unpowered << Operation::SupplyChoice << 4 << "OFF\r" << "m8 mA mU" << 0 << 2;
     QTest::newRow("Reset back to a stored Stop: Stop selected")
         << Relay::Phase2Unpowered << Operation::Reset << -1 << QString() << "mR mA mU" << 0 << 1;
 }
@@ -238,12 +238,12 @@ void SupplyCommandsTest::clickOnTheSelectedItemSendsNothing()
 {
     CableRig rig;
     prepareDetectedCable(rig, Relay::Phase2Unpowered);
-    clickOperation(rig, Operation::Choice, 4);
+    clickOperation(rig, Operation::SupplyChoice, 4);
     QCOMPARE(rig.commands().join(' '), QStringLiteral("m8 mA mU"));
     rig.cable().clearRecord();
     const QStringList before = windowState(rig);
 
-    clickOperation(rig, Operation::Choice, 4);
+    clickOperation(rig, Operation::SupplyChoice, 4);
     QTest::qWait(100);  // a run would have sent its command by now
 
     QVERIFY(rig.commands().isEmpty());
@@ -266,7 +266,7 @@ void SupplyCommandsTest::choiceIgnoredWhileTheProgramMovesTheSelection()
     QVERIFY(!rig.form->model().state().busy);
     rig.cable().clearRecord();
 
-    clickOperation(rig, Operation::Choice, 3);
+    clickOperation(rig, Operation::SupplyChoice, 3);
     QCOMPARE(rig.commands().join(' '), QStringLiteral("m6 mA mU"));
 }
 
@@ -317,7 +317,7 @@ void SupplyCommandsTest::failedStatusReadLeavesTheCableUndetected_data()
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<QString>("commands");
 
-    QTest::newRow("8V, state reply lost") << Operation::Choice << 4 << 'A' << Fault::silence() << "m8 mA";
+    QTest::newRow("8V, state reply lost") << Operation::SupplyChoice << 4 << 'A' << Fault::silence() << "m8 mA";
     QTest::newRow("Reset, state reply of 3 bytes") << Operation::Reset << -1 << 'A' << Fault::truncate(3) << "mR mA";
     QTest::newRow("Store Default, voltage reply without its carriage return")
         << Operation::StoreDefault << -1 << 'U' << Fault::truncate(5) << "mE mA mU";
@@ -373,7 +373,7 @@ void SupplyCommandsTest::clickDuringAnotherOperationChangesNothing_data()
     QTest::addColumn<int>("optionClickedMeanwhile");
     QTest::addColumn<QString>("commands");
 
-    QTest::newRow("during 8V") << Operation::Choice << 4 << 2 << "m8 mA mU";
+    QTest::newRow("during 8V") << Operation::SupplyChoice << 4 << 2 << "m8 mA mU";
     QTest::newRow("during Reset") << Operation::Reset << -1 << 1 << "mR mA mU";
     QTest::newRow("during Store Default") << Operation::StoreDefault << -1 << 5 << "mE mA mU";
     QTest::newRow("during Power OFF") << Operation::PowerOff << -1 << 3 << "m0 mA mU";
@@ -429,7 +429,7 @@ void SupplyCommandsTest::failureInTheMiddleOfARun_data()
     QTest::addColumn<QString>("error");
 
     const QString notANumber = "The cable's voltage reading '1x.4' is not a number. Check its connection, then try again.";
-    QTest::newRow("5.5V, garbled voltage reply") << Operation::Choice << 3 << Failure::GarbledVoltage << notANumber;
+    QTest::newRow("5.5V, garbled voltage reply") << Operation::SupplyChoice << 3 << Failure::GarbledVoltage << notANumber;
     QTest::newRow("Reset, garbled voltage reply") << Operation::Reset << -1 << Failure::GarbledVoltage << notANumber;
     QTest::newRow("Store Default, garbled voltage reply")
         << Operation::StoreDefault << -1 << Failure::GarbledVoltage << notANumber;
@@ -439,7 +439,7 @@ void SupplyCommandsTest::failureInTheMiddleOfARun_data()
         << Operation::Reset << -1 << Failure::PulledOutDuringVoltageReply
         << "No voltage reading came from the cable. Check its connection, then try again.";
     QTest::newRow("8V, cable pulled out before the status read")
-        << Operation::Choice << 4 << Failure::PulledOutAfterTheCommand << " Error while sending byte on serial port";
+        << Operation::SupplyChoice << 4 << Failure::PulledOutAfterTheCommand << " Error while sending byte on serial port";
 }
 
 void SupplyCommandsTest::failureInTheMiddleOfARun()
@@ -514,7 +514,7 @@ void SupplyCommandsTest::cablePulledOutWhileTheExpertControlsAreShown_data()
     QTest::addColumn<bool>("duringTheRun");  // else before the click, the list not caught up yet
 
     const QList<std::pair<const char*, std::pair<Operation, int>>> operations = {
-        {"8V", {Operation::Choice, 4}},
+        {"8V", {Operation::SupplyChoice, 4}},
         {"Reset", {Operation::Reset, -1}},
         {"Store Default", {Operation::StoreDefault, -1}},
         {"Power OFF", {Operation::PowerOff, -1}}};

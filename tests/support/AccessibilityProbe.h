@@ -12,7 +12,10 @@
 #include <QPointer>
 #include <QStringList>
 
+namespace app {
 class MainWindow;
+}
+using app::MainWindow;
 
 // Records the accessibility events of the process while it lives (one recorder at a time).
 class AccessibilityEvents {

@@ -21,12 +21,12 @@
 
 namespace cable_pauses {
 
-using Operation = CableOperation;
+using Operation = core::Operation;
 
 struct PauseCase {
     const char* name;
     Operation operation;
-    int item;          // the supply choice for Operation::Choice ("Stop" 0 ... "10.4V" 5), else -1
+    int item;          // the supply choice for Operation::SupplyChoice ("Stop" 0 ... "10.4V" 5), else -1
     sim::Relay relay;  // what hangs on the cable; the supply operations find it activated first
     // The commands the operation sends, in order; "+266" between two of them is a pause of
     // 266 ms that the cable must see between their arrivals.
@@ -43,12 +43,12 @@ inline const std::vector<PauseCase>& pauseCases()
          "mI mV mA mU m9 +266 mA mU +500 mA mU"},
         {"Activate, short circuit: off and reset", Operation::Activate, -1, Relay::ShortCircuit,
          "mI mV mA mU m9 +266 mA mU m0 +76 mR +266 mA mU"},
-        {"Stop", Operation::Choice, 0, Relay::Phase2Unpowered, "m0 +76 mA mU"},
-        {"4.5V", Operation::Choice, 1, Relay::Phase2Unpowered, "m4 +76 mA mU"},
-        {"5.2V", Operation::Choice, 2, Relay::Phase2Unpowered, "m5 +76 mA mU"},
-        {"5.5V", Operation::Choice, 3, Relay::Phase2Unpowered, "m6 +76 mA mU"},
-        {"8V", Operation::Choice, 4, Relay::Phase2Unpowered, "m8 +76 mA mU"},
-        {"10.4V", Operation::Choice, 5, Relay::Phase2Unpowered, "m9 +76 mA mU"},
+        {"Stop", Operation::SupplyChoice, 0, Relay::Phase2Unpowered, "m0 +76 mA mU"},
+        {"4.5V", Operation::SupplyChoice, 1, Relay::Phase2Unpowered, "m4 +76 mA mU"},
+        {"5.2V", Operation::SupplyChoice, 2, Relay::Phase2Unpowered, "m5 +76 mA mU"},
+        {"5.5V", Operation::SupplyChoice, 3, Relay::Phase2Unpowered, "m6 +76 mA mU"},
+        {"8V", Operation::SupplyChoice, 4, Relay::Phase2Unpowered, "m8 +76 mA mU"},
+        {"10.4V", Operation::SupplyChoice, 5, Relay::Phase2Unpowered, "m9 +76 mA mU"},
         {"Reset", Operation::Reset, -1, Relay::Phase2Unpowered, "mR +166 mA mU"},
         {"Store Default", Operation::StoreDefault, -1, Relay::Phase2Unpowered, "mE +166 mA mU"},
         {"Power OFF", Operation::PowerOff, -1, Relay::Phase2Unpowered, "m0 +266 mA mU"},

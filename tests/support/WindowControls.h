@@ -14,6 +14,16 @@
 #include <QTimer>
 #include <QtTest>
 
+// The window's names as the suites use them.
+using app::expertRevealKeys;
+using app::MainWindow;
+using app::StatusPanel;
+using app::PortPanel;
+using app::LinkPanel;
+using app::PowerPanel;
+using app::VoltagePanel;
+using app::IdentityPanel;
+
 struct WindowControls {
     explicit WindowControls(const MainWindow& window)
         : activateButton(find<QPushButton>(window, "activateButton")),

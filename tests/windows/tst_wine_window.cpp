@@ -278,17 +278,18 @@ void TestWineWindow::runPauseCase(const cable_pauses::PauseCase& theCase, std::v
         return;
     m_window->readUntil([](const WindowReading& r) { return r.byText("&Activate").enabled; }, kRunLimitMs);
     QString caption = "&Activate";
-    if (theCase.operation != CableOperation::Activate) {
+    if (theCase.operation != core::Operation::Activate) {
         activateAndWait();
         m_window->keys("ctrl+shift+v");
         m_window->readUntil([](const WindowReading& r) { return r.byText("&Reset").enabled; }, kRunLimitMs);
         cable->clearRecord();
         switch (theCase.operation) {
-        case CableOperation::Choice: caption = QString::fromStdString(core::supplyChoiceLabels.at(theCase.item)); break;
-        case CableOperation::Reset: caption = "&Reset"; break;
-        case CableOperation::StoreDefault: caption = "&Store Default"; break;
-        case CableOperation::PowerOff: caption = "&Power OFF"; break;
-        case CableOperation::Activate: break;
+        case core::Operation::SupplyChoice: caption = QString::fromStdString(core::supplyChoiceLabels.at(theCase.item)); break;
+        case core::Operation::Reset: caption = "&Reset"; break;
+        case core::Operation::StoreDefault: caption = "&Store Default"; break;
+        case core::Operation::PowerOff: caption = "&Power OFF"; break;
+        case core::Operation::Status:
+        case core::Operation::Activate: break;
         }
     }
     const std::size_t expected = cable_pauses::parseSequence(theCase.sequence).commands.size();

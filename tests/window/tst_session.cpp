@@ -1,0 +1,281 @@
+// The window's session against a window that only records what it is asked to do: the
+// real serial component and termios on a umockdev port, the simulated cable behind it. One
+// table of cases for what both windows share: the operation, how the cable behaves, whether
+// a close comes while the operation runs and whether anybody is at the screen for it ->
+// the commands the cable receives, the boxes or the lines on standard error, and whether
+// the window is let go.
+#include "CableOnPort.h"
+#include "CableOperation.h"
+#include "CableRecord.h"
+#include "CaughtStandardError.h"
+#include "Session.h"
+#include "UsbTestbed.h"
+
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace {
+
+// A window that draws nothing: it keeps what it was asked to show and to say.
+struct RecordingView : window::View {
+    std::optional<window::ShownWindow> shown;
+    int draws = 0;
+    QStringList boxes;  // "message: ...", "error: ...", "retry: ..." in the order asked
+    bool closed = false;
+    // Run once, from the first message processing of a wait: what the user (or the
+    // system) does while an operation runs.
+    std::function<void()> meanwhile;
+
+    void draw(const window::ShownWindow& drawn) override
+    {
+        shown = drawn;
+        ++draws;
+    }
+    void messageBox(const std::string& text) override { boxes << "message: " + QString::fromLatin1(text.c_str()); }
+    void errorBox(const std::string& text) override { boxes << "error: " + QString::fromLatin1(text.c_str()); }
+    bool askRetry(const std::string& question) override
+    {
+        boxes << "retry: " + QString::fromLatin1(question.c_str());
+        return false;  // Cancel: close all the same
+    }
+    void beep() override {}
+    void processPendingMessages() override
+    {
+        QCoreApplication::processEvents();
+        if (meanwhile)
+            std::exchange(meanwhile, nullptr)();
+    }
+    void postToWindowThread(std::function<void()> call) override
+    {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
+    }
+    void closeWindow() override { closed = true; }
+};
+
+enum class Cable {
+    Answers,
+    Silent,           // no reply to anything
+    GarbledVoltage,   // the voltage reply is no number
+    GoneBefore,       // pulled out before the click: the port does not open
+    PulledOutDuring,  // pulled out in the middle of the state reply
+    PulledOutSwitchedOn,  // the same, in the state reply after Activate switched the supply on
+};
+
+enum class CloseMeanwhile { None, ByUser, BySignal };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(core::Operation)
+Q_DECLARE_METATYPE(Cable)
+Q_DECLARE_METATYPE(CloseMeanwhile)
+
+class SessionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void operationAndClose_data();
+    void operationAndClose();
+    void supplyClick_data();
+    void supplyClick();
+};
+
+void SessionTest::operationAndClose_data()
+{
+    QTest::addColumn<core::Operation>("operation");
+    QTest::addColumn<int>("item");
+    QTest::addColumn<Cable>("cable");
+    QTest::addColumn<CloseMeanwhile>("close");
+    QTest::addColumn<QString>("commands");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QString>("standardError");
+    QTest::addColumn<bool>("closed");
+
+    using Op = core::Operation;
+    const QString activated = "mI mV mA mU m9 mA mU";
+    const QString notANumber =
+        "The cable's voltage reading '1x.4' is not a number. Check its connection, then try again.";
+    const QString gone = "Serial port ttyUSB0 not available (maybe removed)...";
+    const QString stillOn = QString::fromStdString(window::supplyStillOnReport("ttyUSB0"));
+    const QString notSent = " Error while sending byte on serial port";
+
+    QTest::newRow("Activate") << Op::Activate << -1 << Cable::Answers << CloseMeanwhile::None << activated
+                              << QStringList() << QString() << false;
+    QTest::newRow("Activate, the user closes meanwhile: switched off, then closed")
+        << Op::Activate << -1 << Cable::Answers << CloseMeanwhile::ByUser << activated + " m0 mA mU" << QStringList()
+        << QString() << true;
+    QTest::newRow("Activate, a signal meanwhile: switched off, then closed")
+        << Op::Activate << -1 << Cable::Answers << CloseMeanwhile::BySignal << activated + " m0 mA mU"
+        << QStringList() << QString() << true;
+    QTest::newRow("Activate, no answer") << Op::Activate << -1 << Cable::Silent << CloseMeanwhile::None << "mI"
+                                         << QStringList() << QString() << false;
+    QTest::newRow("Activate, no answer, the user closes meanwhile: nothing to switch off")
+        << Op::Activate << -1 << Cable::Silent << CloseMeanwhile::ByUser << "mI" << QStringList() << QString()
+        << true;
+    QTest::newRow("Activate, garbled voltage: the error box")
+        << Op::Activate << -1 << Cable::GarbledVoltage << CloseMeanwhile::None << "mI mV mA mU"
+        << QStringList{"error: " + notANumber} << QString() << false;
+    QTest::newRow("Activate, garbled voltage, a signal meanwhile: standard error")
+        << Op::Activate << -1 << Cable::GarbledVoltage << CloseMeanwhile::BySignal << "mI mV mA mU"
+        << QStringList() << notANumber + "\n" << true;
+    QTest::newRow("Activate, pulled out: the guidance says it, no box")
+        << Op::Activate << -1 << Cable::PulledOutDuring << CloseMeanwhile::None << "mI mV mA" << QStringList()
+        << QString() << false;
+    QTest::newRow("8V") << Op::SupplyChoice << 4 << Cable::Answers << CloseMeanwhile::None << "m8 mA mU"
+                        << QStringList() << QString() << false;
+    QTest::newRow("8V, the user closes meanwhile: switched off, then closed")
+        << Op::SupplyChoice << 4 << Cable::Answers << CloseMeanwhile::ByUser << "m8 mA mU m0 mA mU" << QStringList()
+        << QString() << true;
+    QTest::newRow("Reset, garbled voltage, the user closes meanwhile: two boxes, the window stays")
+        << Op::Reset << -1 << Cable::GarbledVoltage << CloseMeanwhile::ByUser << "mR mA mU mI mV m0 mA mU"
+        << QStringList{"error: " + notANumber, "error: " + notANumber} << QString() << false;
+    QTest::newRow("Store Default") << Op::StoreDefault << -1 << Cable::Answers << CloseMeanwhile::None
+                                   << "mE mA mU" << QStringList() << QString() << false;
+    QTest::newRow("Power OFF") << Op::PowerOff << -1 << Cable::Answers << CloseMeanwhile::None << "m0 mA mU"
+                               << QStringList() << QString() << false;
+    QTest::newRow("Power OFF, the user closes meanwhile: nothing left on")
+        << Op::PowerOff << -1 << Cable::Answers << CloseMeanwhile::ByUser << "m0 mA mU" << QStringList()
+        << QString() << true;
+    QTest::newRow("Power OFF, pulled out: no box, the failed read only echoes the unplug")
+        << Op::PowerOff << -1 << Cable::PulledOutDuring << CloseMeanwhile::None << "m0 mA" << QStringList()
+        << QString() << false;
+    QTest::newRow("Power OFF, the port gone: the message box")
+        << Op::PowerOff << -1 << Cable::GoneBefore << CloseMeanwhile::None << "" << QStringList{"message: " + gone}
+        << QString() << false;
+    QTest::newRow("Activate, pulled out after switching on, a signal meanwhile: standard error, retries, closed")
+        << Op::Activate << -1 << Cable::PulledOutSwitchedOn << CloseMeanwhile::BySignal << activated.chopped(3)
+        << QStringList() << notSent + "\n" + QString(gone + "\n").repeated(1 + window::closeRetryCount) + stillOn + "\n"
+        << true;
+}
+
+void SessionTest::operationAndClose()
+{
+    QFETCH(core::Operation, operation);
+    QFETCH(int, item);
+    QFETCH(Cable, cable);
+    QFETCH(CloseMeanwhile, close);
+
+    sim::UsbTestbed testbed;
+    testbed.addUsbSerialAdapter("ttyUSB0", "TARVO K7");
+    auto port = std::make_unique<sim::CableOnPort>(testbed, "ttyUSB0");
+    port->cable().setRelay(sim::Relay::Phase2Unpowered);
+    RecordingView view;
+    window::Session session(view);
+    session.windowShown();
+    QVERIFY(view.shown);
+    QCOMPARE(view.shown->selectedLine, 1);  // the lone cable, chosen
+    if (operation != core::Operation::Activate) {
+        session.activateClicked();
+        QVERIFY(session.model().state().detected);
+        QVERIFY(view.shown->powerOffEnabled);
+        session.expertRevealed();
+        port->cable().clearRecord();
+    }
+    QCOMPARE(view.boxes, QStringList());
+
+    switch (cable) {
+    case Cable::Answers: break;
+    case Cable::Silent:
+        for (char letter : {'I', 'V', 'A', 'U'})
+            port->cable().injectFault(letter, sim::Fault::silence());
+        break;
+    case Cable::GarbledVoltage: port->cable().injectFault('U', sim::Fault::replace("1x.4V\r")); break;
+    case Cable::GoneBefore: port->unplug(); break;
+    case Cable::PulledOutDuring: port->cable().injectFault('A', sim::Fault::unplugAfter(1)); break;
+    case Cable::PulledOutSwitchedOn: port->cable().injectFault('A', sim::Fault::unplugAfter(1), 1, 1); break;
+    }
+    bool closeAsked = close == CloseMeanwhile::None;
+    if (close != CloseMeanwhile::None) {
+        const window::CloseCause cause =
+            close == CloseMeanwhile::ByUser ? window::CloseCause::User : window::CloseCause::Signal;
+        view.meanwhile = [&session, &closeAsked, cause] {
+            QVERIFY(session.model().state().busy);
+            session.closeRequested(cause);
+            closeAsked = true;
+        };
+    }
+
+    CaughtStandardError told;
+    switch (operation) {
+    case core::Operation::Activate: session.activateClicked(); break;
+    case core::Operation::SupplyChoice: session.supplyChoiceClicked(item); break;
+    case core::Operation::Reset: session.resetClicked(); break;
+    case core::Operation::StoreDefault: session.storeDefaultClicked(); break;
+    case core::Operation::PowerOff: session.powerOffClicked(); break;
+    case core::Operation::Status: QFAIL("the window has no status operation");
+    }
+
+    QFETCH(QString, commands);
+    QFETCH(QStringList, boxes);
+    QFETCH(QString, standardError);
+    QFETCH(bool, closed);
+    QVERIFY(closeAsked);
+    QCOMPARE(cablerecord::commands(*port).join(' '), commands);
+    QCOMPARE(view.boxes, boxes);
+    QCOMPARE(told.text(), standardError);
+    QCOMPARE(view.closed, closed);
+    if (cable == Cable::PulledOutDuring && operation == core::Operation::Activate)  // in the command line's words
+        QVERIFY2(view.shown->guidance.find("The cable on ttyUSB0 was unplugged.") != std::string::npos,
+                 view.shown->guidance.c_str());
+    QVERIFY(!session.model().state().busy);
+    QVERIFY(!session.channel().isOpen());
+}
+
+// A click on a supply option, as both windows hand it on: the option already checked chooses
+// nothing new, and while an operation runs the click is turned away without drawing, so the
+// option shows the click until the operation's next report is drawn.
+void SessionTest::supplyClick_data()
+{
+    QTest::addColumn<int>("clicked");
+    QTest::addColumn<bool>("duringReset");
+    QTest::addColumn<QString>("commands");
+    QTest::addColumn<int>("checked");
+
+    QTest::newRow("another option") << 5 << false << "m9 mA mU" << 5;
+    QTest::newRow("the option already checked") << 4 << false << "" << 4;
+    QTest::newRow("another option while Reset runs") << 2 << true << "mR mA mU" << 0;  // back to the stored Stop
+    QTest::newRow("the option already checked while Reset runs") << 4 << true << "mR mA mU" << 0;
+}
+
+void SessionTest::supplyClick()
+{
+    QFETCH(int, clicked);
+    QFETCH(bool, duringReset);
+    QFETCH(QString, commands);
+    QFETCH(int, checked);
+
+    sim::UsbTestbed testbed;
+    testbed.addUsbSerialAdapter("ttyUSB0", "TARVO K7");
+    sim::CableOnPort port(testbed, "ttyUSB0");
+    port.cable().setRelay(sim::Relay::Phase2Unpowered);
+    RecordingView view;
+    window::Session session(view);
+    session.windowShown();
+    session.activateClicked();
+    session.expertRevealed();
+    session.supplyChoiceClicked(4);
+    QCOMPARE(view.shown->supplyChecked, 4);  // 8V, read back as delivered
+    port.cable().clearRecord();
+
+    if (duringReset) {
+        bool clickedMeanwhile = false;
+        view.meanwhile = [&] {
+            const int drawsBefore = view.draws;
+            session.supplyChoiceClicked(clicked);
+            QCOMPARE(view.draws, drawsBefore);  // nothing drawn: the option keeps showing the click
+            clickedMeanwhile = true;
+        };
+        session.resetClicked();
+        QVERIFY(clickedMeanwhile);
+    } else {
+        session.supplyChoiceClicked(clicked);
+    }
+    QCOMPARE(cablerecord::commands(port).join(' '), commands);
+    QCOMPARE(view.shown->supplyChecked, checked);
+    QCOMPARE(view.boxes, QStringList());
+}
+
+QTEST_GUILESS_MAIN(SessionTest)
+#include "tst_session.moc"

@@ -1,0 +1,296 @@
+#include "Session.h"
+
+#include "BlockingWaiting.h"
+#include "CableOperation.h"
+#include "CableProtocol.h"
+#include "FailureLine.h"
+#include "NoPortCause.h"
+#include "PortList.h"
+#include "Unplugged.h"
+
+#include <cstdio>
+#include <exception>
+
+namespace window {
+
+namespace {
+void toStandardError(const std::string& text)
+{
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+core::FirstIdentify firstIdentifyOf(const OperationRequest& request)
+{
+    return request.identifyFirst ? core::FirstIdentify::Yes : core::FirstIdentify::No;
+}
+
+// Nothing is drawn at exit; why a port did not open goes to standard error.
+struct ExitView : ProgressView {
+    void draw() override {}
+    void tellOpenFailure(const std::string& message) override { toStandardError(message); }
+    void beep() override {}
+};
+}  // namespace
+
+Session::Session(View& view)
+    : m_view(view),
+      m_waiting([&view](std::function<void()> call) { view.postToWindowThread(std::move(call)); },
+                [&view] { view.processPendingMessages(); }),
+      m_port(m_waiting.dispatcher()),
+      m_channel(m_port, m_waiting, m_progress)
+{
+    m_waiting.watch(m_port);
+    // A line that changes while no operation reads it: the state rules run again.
+    const auto linesChanged = [this] {
+        guarded([this] {
+            m_model.linesChanged();
+            draw();
+        });
+    };
+    m_port.onCtsChanged = linesChanged;
+    m_port.onDsrChanged = linesChanged;
+}
+
+Session::~Session() = default;
+
+void Session::draw()
+{
+    m_view.draw(m_model.shown());
+}
+
+bool Session::guarded(const std::function<void()>& handler)
+{
+    try {
+        handler();
+        return true;
+    } catch (const std::exception& failure) {
+        tell(failure.what(), Box::Error, m_model.unattended());
+    } catch (...) {
+        tell("Unexpected failure", Box::Error, m_model.unattended());
+    }
+    return false;
+}
+
+void Session::tell(const std::string& text, Box box, bool unattended)
+{
+    if (unattended)
+        toStandardError(text);
+    else if (box == Box::Error)
+        m_view.errorBox(text);
+    else
+        m_view.messageBox(text);
+}
+
+void Session::listPorts()
+{
+    const std::vector<std::string> entries = core::presentUsbSerialPorts();
+    if (m_model.portsListed(entries, entries.empty() ? noPortCauseNow() : std::string()))
+        draw();
+}
+
+void Session::windowShown()
+{
+    guarded([this] { listPorts(); });
+}
+
+// Activate pauses the refresh for its run; a device that came or went then waits for the
+// refresh to go on.
+void Session::portsMayHaveChanged()
+{
+    guarded([this] {
+        if (m_model.shown().portRefreshRunning)
+            listPorts();
+    });
+}
+
+void Session::portChosen(int line)
+{
+    guarded([this, line] {
+        m_model.portChosen(line);
+        draw();
+    });
+}
+
+void Session::activateClicked()
+{
+    guarded([this] { start(m_model.activateClicked()); });
+}
+
+// A click on the option already checked chooses nothing new. While an operation runs the
+// click is turned away, and the option shows it until the operation's next report is drawn.
+void Session::supplyChoiceClicked(int item)
+{
+    guarded([this, item] {
+        if (item == m_model.shown().supplyChecked || m_model.state().busy)
+            return;
+        start(m_model.supplyChoiceClicked(item));
+    });
+}
+
+void Session::resetClicked()
+{
+    guarded([this] { start(m_model.resetClicked()); });
+}
+
+void Session::storeDefaultClicked()
+{
+    guarded([this] { start(m_model.storeDefaultClicked()); });
+}
+
+void Session::powerOffClicked()
+{
+    guarded([this] { start(m_model.powerOffClicked()); });
+}
+
+void Session::expertRevealed()
+{
+    guarded([this] {
+        m_model.expertRevealed();
+        draw();
+    });
+}
+
+void Session::closeRequested(CloseCause cause)
+{
+    guarded([this, cause] {
+        const Requests next = m_model.closeRequested(cause);
+        draw();
+        follow(next);
+    });
+}
+
+void Session::sessionGoesOn()
+{
+    guarded([this] {
+        m_model.sessionGoesOn();
+        draw();
+    });
+}
+
+void Session::windowClosed()
+{
+    m_model.windowClosed();
+}
+
+void Session::start(const std::optional<OperationRequest>& request)
+{
+    draw();  // the gate turned it away (the guidance may say why), or the busy cursor
+    follow(Requests::toRun(request));
+}
+
+void Session::follow(Requests next)
+{
+    for (;;) {
+        if (!next.stillOnReport.empty())
+            toStandardError(next.stillOnReport);
+        if (!next.askAboutPort.empty()) {
+            const bool retry = m_view.askRetry(supplyStillOnQuestion(next.askAboutPort));
+            next = m_model.closeRetryChosen(retry);
+            draw();
+            continue;
+        }
+        if (!next.run)
+            break;
+        next = runRequested(*next.run);
+    }
+    if (next.close)
+        m_view.closeWindow();
+}
+
+// Each operation runs to its end inside its own waits; the core has closed the port by the
+// time it returns, however the run ended. Its failure is told once the model has the run's
+// end, to whoever was at the screen as the run ended: the close check that follows may
+// finish and forget that nobody is.
+Requests Session::runRequested(const OperationRequest& request)
+{
+    if (request.delayMs > 0)
+        m_channel.pause(request.delayMs);  // the port is closed: a pause that keeps the window going
+    core::CableRun found;
+    std::exception_ptr failure;
+    m_running = &request;
+    m_runningFound = &found;
+    try {
+        core::runOperation(m_channel, request.operation, request.port, found, request.supplyItem,
+                           firstIdentifyOf(request));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    m_running = nullptr;
+    m_runningFound = nullptr;
+    const bool unattended = m_model.unattended();
+    const bool portGone =
+        (failure || !found.detected) && core::unpluggedDuring(found, m_channel.lostThePort());
+    const RunEnd end = runEndOf({found, m_channel.openFailure(), m_channel.openFailureText(), failure, portGone});
+    const Requests next = m_model.operationFinished(request, found, failure != nullptr, end.causeLine);
+    draw();
+    // The cause is in the guidance; the default error box follows unless the guidance tells
+    // it all (a cable pulled out).
+    if (end.errorBoxText)
+        tell(*end.errorBoxText, Box::Error, unattended);
+    return next;
+}
+
+// The port name in the message is the one-byte form the port was opened by.
+void Session::tellOpenFailure(const std::string& message)
+{
+    draw();
+    tell(message, Box::Message, m_model.unattended());
+}
+
+void Session::beep()
+{
+    m_view.beep();
+}
+
+void Session::switchOffAtExit()
+{
+    // The run under way (exit() came from inside one of its waits) holds the port: it
+    // ends here, cut short, and the close check follows as for a termination signal.
+    if (m_channel.isOpen())
+        m_channel.close();
+    Requests next = m_model.closeRequested(CloseCause::Signal);
+    if (m_running) {
+        // How far it got is not known: one that may switch a supply on counts as having
+        // sent its command, and no read-back counts after it.
+        core::CableRun cutShort = *m_runningFound;
+        if (m_running->operation != Operation::PowerOff) {
+            cutShort.supplyCommandSent = true;
+            cutShort.detected = false;
+        }
+        next = m_model.operationFinished(*m_running, cutShort, true);
+    } else if (!next.run && m_model.state().closeRetryPort) {
+        next = m_model.closeRetryChosen(true);  // the display went while the user was asked
+    }
+
+    ExitView view;
+    ModelProgress progress(m_model, view);
+    core::BlockingWaiting waiting;
+    serial::SerialPort port(waiting.dispatcher());
+    waiting.watch(port);
+    core::CommandChannel channel(port, waiting, progress);
+    if (m_running)
+        channel.pause(CableProtocol::Pause::afterSwitching);  // the cut run's last command gets its pause
+    for (;;) {
+        if (!next.stillOnReport.empty())
+            toStandardError(next.stillOnReport);
+        if (!next.run)
+            return;
+        const OperationRequest request = *next.run;
+        if (request.delayMs > 0)
+            channel.pause(request.delayMs);
+        core::CableRun found;
+        bool failed = false;
+        try {
+            core::runOperation(channel, request.operation, request.port, found, request.supplyItem,
+                               firstIdentifyOf(request));
+        } catch (const std::exception& failure) {
+            toStandardError(failure.what());
+            failed = true;
+        } catch (...) {
+            failed = true;
+        }
+        next = m_model.operationFinished(request, found, failed);
+    }
+}
+
+}  // namespace window

@@ -5,6 +5,7 @@
 #include "ScopeExit.h"
 #include "SupplyReadBack.h"
 #include "SupplyStatus.h"
+#include "SupplyTable.h"
 
 using namespace CableProtocol;
 
@@ -66,8 +67,7 @@ Verdict startingPoint(CommandChannel& channel, const CableRun& run)
 void switchSupplyOn(CommandChannel& channel, CableRun& run)
 {
     channel.progress().switchingSupplyOn();
-    sendSupplyCommand(channel, run, "m9");
-    channel.pause(Pause::afterSwitching);
+    sendSupplyCommand(channel, run, activateSwitchOn);
     conclude(channel, run, Verdict::PowerNotConfirmed);
     run.detected = readSupplyBack(channel, run);
     const double powered = run.detected ? measuredVolts(run.voltageText) : 0.0;
@@ -83,10 +83,8 @@ void switchSupplyOn(CommandChannel& channel, CableRun& run)
         return;
     }
 
-    sendSupplyCommand(channel, run, "m0");
-    channel.pause(Pause::afterVoltageChoice);
-    sendSupplyCommand(channel, run, "mR");
-    channel.pause(Pause::afterSwitching);
+    sendSupplyCommand(channel, run, activateSwitchOff);
+    sendSupplyCommand(channel, run, activateReset);
     run.detected = readSupplyBack(channel, run);
     channel.progress().beep();
     if (run.detected) {
@@ -117,8 +115,7 @@ void switchOffAgain(CommandChannel& channel, CableRun& run)
     run.switchedOffAgain = false;
     run.supplyUnconfirmed = true;
     channel.progress().switchingOffAgain();
-    sendSupplyCommand(channel, run, "m0");
-    channel.pause(Pause::afterVoltageChoice);
+    sendSupplyCommand(channel, run, activateSwitchOff);
     run.detected = readSupplyBack(channel, run) && run.detected;
     run.switchedOffAgain = supplyKnownOff(run);
     run.supplyUnconfirmed = !*run.switchedOffAgain;
@@ -142,7 +139,7 @@ void switchOffAfterFailure(CommandChannel& channel, CableRun& run) noexcept
 
 void identifyCable(CommandChannel& channel, CableRun& run)
 {
-    channel.send("mI");
+    channel.send(identifyCommand);
     channel.progress().guidance(identifyingCableText);
     run.identity.assign(identityLength, ' ');
     const int identityBytes = channel.receive(500, run.identity);
@@ -152,7 +149,7 @@ void identifyCable(CommandChannel& channel, CableRun& run)
         return;
 
     run.version.assign(versionLength, ' ');
-    const int versionBytes = channel.ask("mV", 300, run.version);
+    const int versionBytes = channel.ask(versionCommand, 300, run.version);
     if (versionBytes == versionLength)
         run.detected = isVersion(run.version, versionBytes);
     else if (channel.portGone())

@@ -1,5 +1,5 @@
 // Texts that every front end shows the same way: the guidance about ports and the cable,
-// the supply choices, and the words for the link and the supply as the status bar and
+// and the words for the link and the supply as the status bar and
 // the command-line report give them. One-byte characters.
 #pragma once
 
@@ -25,9 +25,6 @@ inline const std::string readingStatusText = "Read current status of TARVO K7 US
 inline const std::array<const std::string*, 6> fixedGuidanceTexts = {
     &selectCableText, &connectCableText, &connectRelayText, &selectRightPortText, &identifyingCableText,
     &readingStatusText};
-
-// The supply choice by item; the commands and thresholds in CableProtocol follow this order.
-inline const std::array<std::string, 6> supplyChoiceLabels = {"Stop", "4.5V", "5.2V", "5.5V", "8V", "10.4V"};
 
 // The DSR line as the user reads it.
 inline const std::string& linkText(bool dsrOn)

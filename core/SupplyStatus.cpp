@@ -11,13 +11,13 @@ bool readSupplyStatus(CommandChannel& channel, std::string& PowerState, std::str
     PowerState.assign(stateLength, ' ');
     VoltageText.assign(voltageLength, ' ');
 
-    const int stateBytes = channel.ask("mA", 300, PowerState);
+    const int stateBytes = channel.ask(stateCommand, 300, PowerState);
     const bool stateValid = isState(PowerState, stateBytes);
     PowerState.pop_back();
     if (!stateValid)
         return false;
 
-    const int voltageBytes = channel.ask("mU", 500, VoltageText);
+    const int voltageBytes = channel.ask(voltageCommand, 500, VoltageText);
     const bool result = isVoltage(VoltageText, voltageBytes);
     if (result && VoltageText[0] == '0')
         VoltageText[0] = ' ';

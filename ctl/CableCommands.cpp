@@ -75,7 +75,7 @@ bool delivers(const core::CableRun& run, int item)
     if (item == 0)
         return true;
     return run.powerState == " ON" &&
-           !(core::measuredVolts(run.voltageText) < CableProtocol::supplyThresholds.at(std::size_t(item)));
+           !(core::measuredVolts(run.voltageText) < core::supplySettings.at(std::size_t(item)).threshold);
 }
 
 std::string notDeliveredText(const core::CableRun& run, int item)

@@ -1,8 +1,8 @@
 #include "WindowModel.h"
 
-#include "CableProtocol.h"
 #include "GuidanceTexts.h"
 #include "PortList.h"
+#include "SupplyTable.h"
 #include "Verdict.h"
 
 #include <algorithm>
@@ -220,7 +220,7 @@ std::optional<OperationRequest> WindowModel::activateClicked()
 
 std::optional<OperationRequest> WindowModel::supplyChoiceClicked(int item)
 {
-    if (item < 0 || item >= int(core::supplyChoiceLabels.size()))
+    if (item < 0 || item >= core::supplyChoiceCount)
         return std::nullopt;
     if (m_state.busy)
         return std::nullopt;  // the running operation decides which option is checked
@@ -279,8 +279,8 @@ void WindowModel::supplyMeasured(const std::string& powerState, double measured)
     WindowState& s = m_state;
     if (powerState == "OFF") {
         s.supplyChoice = 0;
-    } else if (s.supplyChoice >= 1 && s.supplyChoice <= 5
-               && measured < CableProtocol::supplyThresholds[std::size_t(s.supplyChoice)]) {
+    } else if (s.supplyChoice > core::stopItem && s.supplyChoice < core::supplyChoiceCount
+               && measured < core::supplySettings[std::size_t(s.supplyChoice)].threshold) {
         s.supplyChoice = -1;
     }
 }

@@ -34,10 +34,10 @@ bool identifyAndReadStatus(CommandChannel& channel, const std::string& portName,
     if (run.detected) {
         channel.progress().identified(run.identity, run.version);
         channel.progress().guidance(readingStatusText);
-        run.detected = readSupplyStatus(channel, run.powerState, run.voltageText);
+        run.detected = readSupplyBack(channel, run);
     }
     if (run.detected)
-        channel.progress().supplyFound(run.powerState, run.voltageText);
+        channel.progress().supplyFound(*run.supply);
     return run.detected;
 }
 
@@ -57,9 +57,9 @@ Verdict poweredWithoutTheCable(CommandChannel& channel, double volts)
 // What the first status read shows, before anything is switched.
 Verdict startingPoint(CommandChannel& channel, const CableRun& run)
 {
-    if (run.powerState == " ON")
+    if (run.supply->on())
         return Verdict::SupplyAlreadyOn;
-    return poweredWithoutTheCable(channel, measuredVolts(run.voltageText));
+    return poweredWithoutTheCable(channel, run.supply->volts);
 }
 
 // Nothing powers the relay: switch the supply on at 10.4 V and look again; when no
@@ -70,7 +70,7 @@ void switchSupplyOn(CommandChannel& channel, CableRun& run)
     sendSupplyCommand(channel, run, activateSwitchOn);
     conclude(channel, run, Verdict::PowerNotConfirmed);
     run.detected = readSupplyBack(channel, run);
-    const double powered = run.detected ? measuredVolts(run.voltageText) : 0.0;
+    const double powered = run.detected ? run.supply->volts : 0.0;
 
     if (run.detected && channel.dsr() && powered >= 3) {
         if (powered >= 8) {
@@ -98,7 +98,7 @@ void switchSupplyOn(CommandChannel& channel, CableRun& run)
 // A status read after the last supply command showed the supply off.
 bool supplyKnownOff(const CableRun& run)
 {
-    return !run.supplyUnconfirmed && run.powerState == "OFF";
+    return !run.supplyUnconfirmed && run.supply && !run.supply->on();
 }
 
 // After "m9": the supply is on for the relay it powers, as the last status read showed.
@@ -141,22 +141,23 @@ void identifyCable(CommandChannel& channel, CableRun& run)
 {
     channel.send(identifyCommand);
     channel.progress().guidance(identifyingCableText);
-    run.identity.assign(identityLength, ' ');
-    const int identityBytes = channel.receive(500, run.identity);
-    run.detected = isIdentity(run.identity, identityBytes);
-    run.identity.pop_back();
+    std::string identityReply(identityLength, ' ');
+    const int identityBytes = channel.receive(500, identityReply);
+    run.detected = isIdentity(identityReply, identityBytes);
     if (!run.detected)
         return;
+    run.identity = identityReply.substr(0, identityLength - 1);  // without its carriage return
 
-    run.version.assign(versionLength, ' ');
-    const int versionBytes = channel.ask(versionCommand, 300, run.version);
-    if (versionBytes == versionLength)
-        run.detected = isVersion(run.version, versionBytes);
-    else if (channel.portGone())
+    std::string versionReply(versionLength, ' ');
+    const int versionBytes = channel.ask(versionCommand, 300, versionReply);
+    run.version.reset();  // a prototype cable has no firmware version: it sends another length
+    if (versionBytes == versionLength) {
+        run.detected = isVersion(versionReply, versionBytes);
+        if (run.detected)
+            run.version = versionReply.substr(0, versionLength - 1);  // the last byte is no part of it
+    } else if (channel.portGone()) {
         run.detected = false;  // unplugged: the reply never came, which says nothing of the firmware
-    else
-        run.version = "proto\r";  // a prototype cable has no firmware version
-    run.version.pop_back();
+    }
     run.identified = run.detected;
 }
 

@@ -3,7 +3,11 @@
 // the command-line report give them. One-byte characters.
 #pragma once
 
+#include "SupplyReading.h"
+
 #include <array>
+#include <charconv>
+#include <optional>
 #include <string>
 
 namespace core {
@@ -34,10 +38,34 @@ inline const std::string& linkText(bool dsrOn)
     return dsrOn ? connected : notConnected;
 }
 
-// "Power " and the supply state as given (" ON", "OFF", or without its blank).
-inline std::string powerText(const std::string& powerState)
+// The supply's state as the cable words it: "ON" or "OFF".
+inline const std::string& supplyStateWord(SupplyState state)
 {
-    return "Power " + powerState;
+    static const std::string on = "ON";
+    static const std::string off = "OFF";
+    return state == SupplyState::On ? on : off;
+}
+
+// "Power ON", "Power OFF".
+inline std::string powerText(SupplyState state)
+{
+    return "Power " + supplyStateWord(state);
+}
+
+// The measured value as the cable gives it: one decimal, "." whatever the user's locale,
+// and "V": "10.4V", "5.2V", "0.0V".
+inline std::string voltsText(double volts)
+{
+    char digits[32];
+    const auto result = std::to_chars(digits, digits + sizeof digits, volts, std::chars_format::fixed, 1);
+    return std::string(digits, result.ptr).append("V");
+}
+
+// A cable's firmware version as the user reads it: "V1.02", or "proto" for a prototype
+// cable, which gives none.
+inline std::string versionText(const std::optional<std::string>& version)
+{
+    return version.value_or("proto");
 }
 
 }  // namespace core

@@ -3,8 +3,10 @@
 // ignores it, so a caller hooks only what it shows. Texts are one-byte characters.
 #pragma once
 
+#include "SupplyReading.h"
 #include "Verdict.h"
 
+#include <optional>
 #include <string>
 
 namespace core {
@@ -22,12 +24,13 @@ public:
     virtual void openFailed(const std::string& /*message*/, bool /*permissionDenied*/) {}
     // A command could not be sent; the failure is raised right after this.
     virtual void sendFailed() {}
-    // The cable answered as a TARVO K7 with this identity and firmware version.
-    virtual void identified(const std::string& /*identity*/, const std::string& /*version*/) {}
-    // A status read got as far as the measured value (state " ON" or "OFF"), valid or not.
-    virtual void supplyMeasured(const std::string& /*powerState*/, double /*measured*/) {}
+    // The cable answered as a TARVO K7 with this identity and firmware version (none for
+    // a prototype cable).
+    virtual void identified(const std::string& /*identity*/, const std::optional<std::string>& /*version*/) {}
+    // A status read got as far as the measured value, whether its reply was complete or not.
+    virtual void supplyMeasured(SupplyState /*state*/, double /*measured*/) {}
     // Activate's first good status read, before it decides what to do.
-    virtual void supplyFound(const std::string& /*powerState*/, const std::string& /*voltageText*/) {}
+    virtual void supplyFound(const SupplyReading& /*reading*/) {}
     // Activate found nothing powering the relay and is about to switch the supply on.
     virtual void switchingSupplyOn() {}
     // The DSR line as the run ends, read while the port is still open (off when it is not).

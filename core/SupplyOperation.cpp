@@ -18,7 +18,7 @@ void runSupplyCommand(CommandChannel& channel, const std::string& portName, cons
         bool go = true;
         if (first == FirstIdentify::Yes) {
             identifyCable(channel, run);
-            run.notOffered = run.detected && command.needsFirmwareVersion && run.version == "proto";
+            run.notOffered = run.detected && command.needsFirmwareVersion && !run.version;
             go = run.detected && !run.notOffered;
             run.detected = false;  // from here on: whether the status could be read back
         }

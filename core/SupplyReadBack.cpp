@@ -15,10 +15,10 @@ void sendSupplyCommand(CommandChannel& channel, CableRun& run, const SupplyComma
 
 bool readSupplyBack(CommandChannel& channel, CableRun& run)
 {
-    const bool read = readSupplyStatus(channel, run.powerState, run.voltageText);
-    if (read)
+    run.supply = readSupplyStatus(channel).reading();
+    if (run.supply)
         run.supplyUnconfirmed = false;
-    return read;
+    return run.supply.has_value();
 }
 
 }  // namespace core

@@ -16,8 +16,8 @@ namespace core {
 // as CommandChannel::send does.
 void sendSupplyCommand(CommandChannel& channel, CableRun& run, const SupplyCommand& command);
 
-// The status read after a supply command (readSupplyStatus into run.powerState and
-// run.voltageText). A good one tells the supply's state, so it is no longer unconfirmed.
+// A status read (readSupplyStatus) into run.supply. A good one after a supply command
+// tells the supply's state, so it is no longer unconfirmed. Whether it was good.
 bool readSupplyBack(CommandChannel& channel, CableRun& run);
 
 }  // namespace core

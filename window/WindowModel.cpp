@@ -64,7 +64,7 @@ bool mayHaveSwitchedOn(const OperationRequest& request, const core::CableRun& ru
 {
     if (run.supplyUnconfirmed && request.operation != Operation::PowerOff)
         return true;
-    if (run.switchedOffAgain == true || (run.detected && run.powerState == "OFF"))
+    if (run.switchedOffAgain == true || (run.detected && run.supply && !run.supply->on()))
         return false;
     switch (request.operation) {
     case Operation::Activate:
@@ -75,7 +75,7 @@ bool mayHaveSwitchedOn(const OperationRequest& request, const core::CableRun& ru
     case Operation::Reset:
     case Operation::StoreDefault:
         // The reset may have brought back an "on" default, and an unread status hides it.
-        return run.detected ? run.powerState == " ON" : run.supplyCommandSent;
+        return run.detected ? run.supply && run.supply->on() : run.supplyCommandSent;
     case Operation::PowerOff:
         return false;
     }
@@ -266,7 +266,7 @@ void WindowModel::sendFailed()
     applyRules();
 }
 
-void WindowModel::identified(const std::string& identity, const std::string& version)
+void WindowModel::identified(const std::string& identity, const std::optional<std::string>& version)
 {
     m_state.identity = identity;
     m_state.version = version;
@@ -274,10 +274,10 @@ void WindowModel::identified(const std::string& identity, const std::string& ver
 }
 
 // The supply choice follows what was measured.
-void WindowModel::supplyMeasured(const std::string& powerState, double measured)
+void WindowModel::supplyMeasured(core::SupplyState state, double measured)
 {
     WindowState& s = m_state;
-    if (powerState == "OFF") {
+    if (state == core::SupplyState::Off) {
         s.supplyChoice = 0;
     } else if (s.supplyChoice > core::stopItem && s.supplyChoice < core::supplyChoiceCount
                && measured < core::supplySettings[std::size_t(s.supplyChoice)].threshold) {
@@ -285,9 +285,9 @@ void WindowModel::supplyMeasured(const std::string& powerState, double measured)
     }
 }
 
-void WindowModel::supplyFound(const std::string& powerState, const std::string& voltageText)
+void WindowModel::supplyFound(const core::SupplyReading& reading)
 {
-    m_state.supply = SupplyReading{powerState, voltageText};
+    m_state.supply = reading;
 }
 
 void WindowModel::linkFound(bool dsrOn)
@@ -311,7 +311,7 @@ void WindowModel::noteSupplyAfter(const OperationRequest& request, const core::C
     if (mayHaveSwitchedOn(request, run))
         m_state.portsSwitchedOn.insert(request.port);
     else if ((request.operation == Operation::PowerOff && run.supplyCommandSent)
-             || (run.detected && run.powerState == "OFF"))
+             || (run.detected && run.supply && !run.supply->on()))
         m_state.portsSwitchedOn.erase(request.port);
 }
 
@@ -337,7 +337,7 @@ Requests WindowModel::operationFinished(const OperationRequest& request, const c
                 s.identity = run.identity;
                 s.version = run.version;
                 s.identityShown = IdentityShown::Identified;
-                s.supply = SupplyReading{run.powerState, run.voltageText};
+                s.supply = run.supply;
             } else {
                 s.identityShown = IdentityShown::NotDetected;
                 // Another port would not help when this user may not use ports: the box
@@ -356,7 +356,7 @@ Requests WindowModel::operationFinished(const OperationRequest& request, const c
         if (!samePort)
             s.identityShown = IdentityShown::Nothing;
         else if (s.detected)
-            s.supply = SupplyReading{run.powerState, run.voltageText};
+            s.supply = run.supply;
         else if (s.identityShown == IdentityShown::Nothing)
             s.identityShown = IdentityShown::NotDetected;
         if (request.operation == Operation::PowerOff) {

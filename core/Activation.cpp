@@ -33,7 +33,7 @@ bool identifyAndReadStatus(CommandChannel& channel, const std::string& portName,
     identifyCable(channel, run);
     if (run.detected) {
         channel.progress().identified(run.identity, run.version);
-        channel.progress().guidance(readingStatusText);
+        channel.progress().step(Step::ReadingStatus);
         run.detected = readSupplyBack(channel, run);
     }
     if (run.detected)
@@ -140,7 +140,7 @@ void switchOffAfterFailure(CommandChannel& channel, CableRun& run) noexcept
 void identifyCable(CommandChannel& channel, CableRun& run)
 {
     channel.send(identifyCommand);
-    channel.progress().guidance(identifyingCableText);
+    channel.progress().step(Step::IdentifyingCable);
     std::string identityReply(identityLength, ' ');
     const int identityBytes = channel.receive(500, identityReply);
     run.detected = isIdentity(identityReply, identityBytes);

@@ -21,9 +21,15 @@ inline const std::string connectRelayText =
     "Connect TARVO K7 cable to TARVO Rv60 protection relay, then click 'Activate' button.";
 inline const std::string selectRightPortText = "Please select the right COM port for TARVO K7 USB Cable.";
 
-// What an operation is doing, while it does it.
+// What an operation is doing, while it does it, and the guidance text for it.
+enum class Step { IdentifyingCable, ReadingStatus };
 inline const std::string identifyingCableText = "Try to identify TARVO K7 USB Cable...";
 inline const std::string readingStatusText = "Read current status of TARVO K7 USB Cable...";
+
+inline const std::string& stepText(Step step)
+{
+    return step == Step::IdentifyingCable ? identifyingCableText : readingStatusText;
+}
 
 // Each of the texts above that the guidance shows, for a check that every one fits.
 inline const std::array<const std::string*, 6> fixedGuidanceTexts = {

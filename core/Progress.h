@@ -3,6 +3,7 @@
 // ignores it, so a caller hooks only what it shows. Texts are one-byte characters.
 #pragma once
 
+#include "GuidanceTexts.h"
 #include "SupplyReading.h"
 #include "Verdict.h"
 
@@ -16,6 +17,9 @@ public:
     virtual ~Progress() = default;
     // What the user should read now (the window's guidance text).
     virtual void guidance(const std::string& /*text*/) {}
+    // The run goes on to its next step. Shown as guidance unless the caller words steps
+    // its own way.
+    virtual void step(Step step) { guidance(stepText(step)); }
     // The run reached a verdict; a later one may still replace it. Shown as guidance
     // unless the caller tells verdicts apart.
     virtual void concluded(Verdict verdict) { guidance(verdictText(verdict)); }

@@ -7,7 +7,7 @@
 
 void MainWindow::refreshPortList()
 {
-    const std::vector<std::string> entries = core::presentUsbSerialPorts();
+    const std::vector<std::string> entries = core::entryLines(core::presentUsbSerialPorts());
     if (m_model.portsListed(entries, entries.empty() ? window::noPortCauseNow() : std::string()))
         draw();
 }

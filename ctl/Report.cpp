@@ -122,8 +122,8 @@ void writeText(const Report& report, std::ostream& out, std::ostream& err)
     // A failure's own message takes the verdict's place: the window's text for it would
     // only send the user to another port.
     const bool errorIsTheAnswer = failed(report) && !report.error.empty();
-    for (const std::string& entry : report.ports)
-        out << terminalSafe(entry) << '\n';
+    for (const ports::PortEntry& entry : report.ports)
+        out << terminalSafe(ports::entryLine(entry)) << '\n';
     const std::string& answer = errorIsTheAnswer ? report.error : report.verdict;
     if (!answer.empty())
         out << terminalSafe(plainLines(answer)) << '\n';
@@ -148,8 +148,8 @@ void writeJson(const Report& report, std::ostream& out)
     object["ports"] = nullptr;
     if (report.command == "list") {
         object["ports"] = nlohmann::ordered_json::array();
-        for (const std::string& entry : report.ports)
-            object["ports"].push_back({{"port", core::portNameOf(entry)}, {"entry", entry}});
+        for (const ports::PortEntry& entry : report.ports)
+            object["ports"].push_back({{"port", entry.name}, {"entry", ports::entryLine(entry)}});
     }
     object["identity"] = identified ? nlohmann::ordered_json(report.run->identity) : nullptr;
     object["version"] = identified && !prototype ? nlohmann::ordered_json(*report.run->version) : nullptr;

@@ -82,7 +82,7 @@ void WindowShell::shown()
 
 void WindowShell::listPorts()
 {
-    const std::vector<std::string> entries = core::presentUsbSerialPorts();
+    const std::vector<std::string> entries = core::entryLines(core::presentUsbSerialPorts());
     m_model.portsListed(entries, entries.empty() ? window::noPortCauseNow() : std::string());
     draw();
 }

@@ -1,6 +1,6 @@
 // Texts that every front end shows the same way: the guidance about ports and the cable,
-// and the words for the link and the supply as the status bar and
-// the command-line report give them. One-byte characters.
+// the steps of an operation, and the words for the link and the supply as the status bar
+// and the command-line report make them from the values. One-byte characters.
 #pragma once
 
 #include "SupplyReading.h"

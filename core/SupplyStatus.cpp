@@ -28,7 +28,7 @@ StatusRead readSupplyStatus(CommandChannel& channel)
     // that does not read as a number ends the operation here.
     read.complete = isVoltage(voltageReply, voltageBytes);
     if (read.complete && voltageReply[0] == '0')
-        voltageReply[0] = ' ';  // the cable's leading zero, as the user is shown it
+        voltageReply[0] = ' ';  // the cable's leading zero, as a failure message quotes it
     read.volts = measuredVolts(voltageReply);
     channel.progress().supplyMeasured(*read.state, *read.volts);
     return read;

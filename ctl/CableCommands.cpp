@@ -13,7 +13,7 @@
 #include "RunFailure.h"
 #include "SupplyOperation.h"
 #include "SupplySetting.h"
-#include "SupplyStatus.h"
+#include "SupplyTable.h"
 #include "Text.h"
 
 namespace ctl {

@@ -1,10 +1,8 @@
 #include "Report.h"
 
-#include "CableProtocol.h"
 #include "GuidanceTexts.h"
 #include "Interruption.h"
 #include "PortList.h"
-#include "SupplyStatus.h"
 #include "Text.h"
 
 #include <nlohmann/json.hpp>

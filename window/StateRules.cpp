@@ -8,8 +8,8 @@ namespace window {
 namespace {
 const std::string noReading = " ---";
 
-// append(), not a literal + a temporary: see showState.
 // The panels keep their columns: " Power  ON" and " Power OFF", "  5.2V" and " 10.4V".
+// append(), not a literal + a temporary: see showState.
 std::string rightAligned(const std::string& text, std::size_t width)
 {
     return text.size() < width ? std::string(width - text.size(), ' ').append(text) : text;

@@ -4,6 +4,7 @@
 #include "ExitSwitchOff.h"
 
 #include "GuidanceTexts.h"
+#include "SupplyTable.h"
 
 #include "toolkit/ApplicationServices.h"
 #include "ui_MainWindow.h"

@@ -5,6 +5,7 @@
 #include "ScopeExit.h"
 #include "SupplyReadBack.h"
 #include "SupplyStatus.h"
+#include "SupplyTable.h"
 
 using namespace CableProtocol;
 
@@ -32,11 +33,11 @@ bool identifyAndReadStatus(CommandChannel& channel, const std::string& portName,
     identifyCable(channel, run);
     if (run.detected) {
         channel.progress().identified(run.identity, run.version);
-        channel.progress().guidance(readingStatusText);
-        run.detected = readSupplyStatus(channel, run.powerState, run.voltageText);
+        channel.progress().step(Step::ReadingStatus);
+        run.detected = readSupplyBack(channel, run);
     }
     if (run.detected)
-        channel.progress().supplyFound(run.powerState, run.voltageText);
+        channel.progress().supplyFound(*run.supply);
     return run.detected;
 }
 
@@ -56,9 +57,9 @@ Verdict poweredWithoutTheCable(CommandChannel& channel, double volts)
 // What the first status read shows, before anything is switched.
 Verdict startingPoint(CommandChannel& channel, const CableRun& run)
 {
-    if (run.powerState == " ON")
+    if (run.supply->on())
         return Verdict::SupplyAlreadyOn;
-    return poweredWithoutTheCable(channel, measuredVolts(run.voltageText));
+    return poweredWithoutTheCable(channel, run.supply->volts);
 }
 
 // Nothing powers the relay: switch the supply on at 10.4 V and look again; when no
@@ -66,11 +67,10 @@ Verdict startingPoint(CommandChannel& channel, const CableRun& run)
 void switchSupplyOn(CommandChannel& channel, CableRun& run)
 {
     channel.progress().switchingSupplyOn();
-    sendSupplyCommand(channel, run, "m9");
-    channel.pause(Pause::afterSwitching);
+    sendSupplyCommand(channel, run, activateSwitchOn);
     conclude(channel, run, Verdict::PowerNotConfirmed);
     run.detected = readSupplyBack(channel, run);
-    const double powered = run.detected ? measuredVolts(run.voltageText) : 0.0;
+    const double powered = run.detected ? run.supply->volts : 0.0;
 
     if (run.detected && channel.dsr() && powered >= 3) {
         if (powered >= 8) {
@@ -83,10 +83,8 @@ void switchSupplyOn(CommandChannel& channel, CableRun& run)
         return;
     }
 
-    sendSupplyCommand(channel, run, "m0");
-    channel.pause(Pause::afterVoltageChoice);
-    sendSupplyCommand(channel, run, "mR");
-    channel.pause(Pause::afterSwitching);
+    sendSupplyCommand(channel, run, activateSwitchOff);
+    sendSupplyCommand(channel, run, activateReset);
     run.detected = readSupplyBack(channel, run);
     channel.progress().beep();
     if (run.detected) {
@@ -100,7 +98,7 @@ void switchSupplyOn(CommandChannel& channel, CableRun& run)
 // A status read after the last supply command showed the supply off.
 bool supplyKnownOff(const CableRun& run)
 {
-    return !run.supplyUnconfirmed && run.powerState == "OFF";
+    return !run.supplyUnconfirmed && run.supply && !run.supply->on();
 }
 
 // After "m9": the supply is on for the relay it powers, as the last status read showed.
@@ -117,8 +115,7 @@ void switchOffAgain(CommandChannel& channel, CableRun& run)
     run.switchedOffAgain = false;
     run.supplyUnconfirmed = true;
     channel.progress().switchingOffAgain();
-    sendSupplyCommand(channel, run, "m0");
-    channel.pause(Pause::afterVoltageChoice);
+    sendSupplyCommand(channel, run, activateSwitchOff);
     run.detected = readSupplyBack(channel, run) && run.detected;
     run.switchedOffAgain = supplyKnownOff(run);
     run.supplyUnconfirmed = !*run.switchedOffAgain;
@@ -142,24 +139,25 @@ void switchOffAfterFailure(CommandChannel& channel, CableRun& run) noexcept
 
 void identifyCable(CommandChannel& channel, CableRun& run)
 {
-    channel.send("mI");
-    channel.progress().guidance(identifyingCableText);
-    run.identity.assign(identityLength, ' ');
-    const int identityBytes = channel.receive(500, run.identity);
-    run.detected = isIdentity(run.identity, identityBytes);
-    run.identity.pop_back();
+    channel.send(identifyCommand);
+    channel.progress().step(Step::IdentifyingCable);
+    std::string identityReply(identityLength, ' ');
+    const int identityBytes = channel.receive(500, identityReply);
+    run.detected = isIdentity(identityReply, identityBytes);
     if (!run.detected)
         return;
+    run.identity = identityReply.substr(0, identityLength - 1);  // without its carriage return
 
-    run.version.assign(versionLength, ' ');
-    const int versionBytes = channel.ask("mV", 300, run.version);
-    if (versionBytes == versionLength)
-        run.detected = isVersion(run.version, versionBytes);
-    else if (channel.portGone())
+    std::string versionReply(versionLength, ' ');
+    const int versionBytes = channel.ask(versionCommand, 300, versionReply);
+    run.version.reset();  // a prototype cable has no firmware version: it sends another length
+    if (versionBytes == versionLength) {
+        run.detected = isVersion(versionReply, versionBytes);
+        if (run.detected)
+            run.version = versionReply.substr(0, versionLength - 1);  // the last byte is no part of it
+    } else if (channel.portGone()) {
         run.detected = false;  // unplugged: the reply never came, which says nothing of the firmware
-    else
-        run.version = "proto\r";  // a prototype cable has no firmware version
-    run.version.pop_back();
+    }
     run.identified = run.detected;
 }
 

@@ -3,9 +3,9 @@
 // Free of Qt and of any I/O, so the reply handling can be exercised on its own.
 #pragma once
 
-#include <array>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace CableProtocol {
 
@@ -15,10 +15,19 @@ constexpr int versionLength = 6;
 constexpr int stateLength = 4;
 constexpr int voltageLength = 6;
 
-// Supply command and the measured value below which a selected voltage is taken as not
-// delivered, by item of the supply choice ("Stop", "4.5V", "5.2V", "5.5V", "8V", "10.4V").
-inline const std::array<std::string, 6> supplyCommands = {"m0", "m4", "m5", "m6", "m8", "m9"};
-constexpr std::array<double, 6> supplyThresholds = {0.0, 4.0, 5.0, 5.2, 7.0, 9.0};
+// The commands that only ask the cable and have a reply; the supply's own are in
+// SupplyTable.h.
+inline const std::string identifyCommand = "mI";
+inline const std::string versionCommand = "mV";
+inline const std::string stateCommand = "mA";
+inline const std::string voltageCommand = "mU";
+
+// Whether a command only asks the cable (one of the four above).
+inline bool isQuestion(std::string_view command)
+{
+    return command == identifyCommand || command == versionCommand || command == stateCommand ||
+           command == voltageCommand;
+}
 
 // Pauses after a command that has no reply (ms): the cable acts within them, and a byte
 // that arrives ends them early.

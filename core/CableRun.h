@@ -2,6 +2,7 @@
 // raises, the caller still sees how far the run got.
 #pragma once
 
+#include "SupplyReading.h"
 #include "Verdict.h"
 
 #include <optional>
@@ -15,9 +16,10 @@ struct CableRun {
     bool detected = false;     // the run's outcome: the cable answered and its status was read
     bool identified = false;   // a TARVO K7 answered with its identity and a firmware version
     std::string identity;      // "USBRV60" once the cable answered
-    std::string version;       // "V1.02", or "proto" for firmware that gives no version
-    std::string powerState;    // " ON" or "OFF", from the last status read
-    std::string voltageText;   // "10.4V", " 5.2V": the measured value and "V"
+    // "V1.02"; none for a prototype cable, whose firmware gives no version
+    std::optional<std::string> version;
+    // The last status read, when it was complete; absent when there was none or it failed.
+    std::optional<SupplyReading> supply;
     std::optional<bool> dsr;   // the DSR line as the run ended; absent when it was not read
                                // (the port did not open, or a step raised)
     Verdict verdict = Verdict::NotDetected;  // the last verdict the run gave

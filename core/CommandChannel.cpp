@@ -2,19 +2,12 @@
 
 #include "OpenFailure.h"
 #include "PortAccess.h"
+#include "SupplyTable.h"
 #include "Trace.h"
 
 #include <algorithm>
 
 namespace core {
-
-namespace {
-// Every command but the identification and the status read acts on the supply.
-bool changesTheSupply(const std::string& command)
-{
-    return command != "mI" && command != "mV" && command != "mA" && command != "mU";
-}
-}  // namespace
 
 CommandChannel::CommandChannel(serial::SerialPort& comm, Waiting& waiting, Progress& progress)
     : m_port(comm), m_waiting(waiting), m_progress(progress)

@@ -17,11 +17,22 @@ bool beforeIgnoringCase(const std::string& a, const std::string& b)
 }
 }  // namespace
 
-std::vector<std::string> presentUsbSerialPorts()
+std::vector<ports::PortEntry> presentUsbSerialPorts()
 {
-    std::vector<std::string> entries = listUsbSerialPorts();
-    std::stable_sort(entries.begin(), entries.end(), beforeIgnoringCase);
-    return entries;
+    std::vector<ports::PortEntry> present = ports::listUsbSerialPorts();
+    std::stable_sort(present.begin(), present.end(), [](const ports::PortEntry& a, const ports::PortEntry& b) {
+        return beforeIgnoringCase(ports::entryLine(a), ports::entryLine(b));
+    });
+    return present;
+}
+
+std::vector<std::string> entryLines(const std::vector<ports::PortEntry>& ports)
+{
+    std::vector<std::string> lines;
+    lines.reserve(ports.size());
+    for (const ports::PortEntry& port : ports)
+        lines.push_back(ports::entryLine(port));
+    return lines;
 }
 
 std::string portNameOf(const std::string& entry)
@@ -31,19 +42,19 @@ std::string portNameOf(const std::string& entry)
 
 bool isPresentUsbSerialPort(const std::string& port)
 {
-    const std::vector<std::string> present = presentUsbSerialPorts();
+    const std::vector<ports::PortEntry> present = ports::listUsbSerialPorts();
     return std::any_of(present.begin(), present.end(),
-                       [&](const std::string& entry) { return portNameOf(entry) == port; });
+                       [&](const ports::PortEntry& entry) { return entry.name == port; });
 }
 
 std::string portNameProblem(const std::string& name)
 {
-    return serialPortNameProblem(name);
+    return ports::serialPortNameProblem(name);
 }
 
 bool serialPortPresent(const std::string& name)
 {
-    return ::serialPortPresent(name);
+    return ports::serialPortPresent(name);
 }
 
 }  // namespace core

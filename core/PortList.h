@@ -1,14 +1,19 @@
 // The USB serial ports present right now, as the port list shows them.
 #pragma once
 
+#include "PortEntry.h"
+
 #include <string>
 #include <vector>
 
 namespace core {
 
-// Entries ("ttyUSB0 TARVO K7 on bus USB"), sorted without regard to letter case,
-// character by character (so COM10 comes before COM2).
-std::vector<std::string> presentUsbSerialPorts();
+// The ports, sorted by their entries ("ttyUSB0 TARVO K7 on bus USB") without regard to
+// letter case, character by character (so COM10 comes before COM2).
+std::vector<ports::PortEntry> presentUsbSerialPorts();
+
+// The entries as the port list shows them, in the same order.
+std::vector<std::string> entryLines(const std::vector<ports::PortEntry>& ports);
 
 // Whether the port ("ttyUSB0") is among them.
 bool isPresentUsbSerialPort(const std::string& port);

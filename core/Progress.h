@@ -3,8 +3,11 @@
 // ignores it, so a caller hooks only what it shows. Texts are one-byte characters.
 #pragma once
 
+#include "GuidanceTexts.h"
+#include "SupplyReading.h"
 #include "Verdict.h"
 
+#include <optional>
 #include <string>
 
 namespace core {
@@ -14,6 +17,9 @@ public:
     virtual ~Progress() = default;
     // What the user should read now (the window's guidance text).
     virtual void guidance(const std::string& /*text*/) {}
+    // The run goes on to its next step. Shown as guidance unless the caller words steps
+    // its own way.
+    virtual void step(Step step) { guidance(stepText(step)); }
     // The run reached a verdict; a later one may still replace it. Shown as guidance
     // unless the caller tells verdicts apart.
     virtual void concluded(Verdict verdict) { guidance(verdictText(verdict)); }
@@ -22,12 +28,13 @@ public:
     virtual void openFailed(const std::string& /*message*/, bool /*permissionDenied*/) {}
     // A command could not be sent; the failure is raised right after this.
     virtual void sendFailed() {}
-    // The cable answered as a TARVO K7 with this identity and firmware version.
-    virtual void identified(const std::string& /*identity*/, const std::string& /*version*/) {}
-    // A status read got as far as the measured value (state " ON" or "OFF"), valid or not.
-    virtual void supplyMeasured(const std::string& /*powerState*/, double /*measured*/) {}
+    // The cable answered as a TARVO K7 with this identity and firmware version (none for
+    // a prototype cable).
+    virtual void identified(const std::string& /*identity*/, const std::optional<std::string>& /*version*/) {}
+    // A status read got as far as the measured value, whether its reply was complete or not.
+    virtual void supplyMeasured(SupplyState /*state*/, double /*measured*/) {}
     // Activate's first good status read, before it decides what to do.
-    virtual void supplyFound(const std::string& /*powerState*/, const std::string& /*voltageText*/) {}
+    virtual void supplyFound(const SupplyReading& /*reading*/) {}
     // Activate found nothing powering the relay and is about to switch the supply on.
     virtual void switchingSupplyOn() {}
     // The DSR line as the run ends, read while the port is still open (off when it is not).

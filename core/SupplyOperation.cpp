@@ -1,20 +1,10 @@
 #include "SupplyOperation.h"
 
 #include "Activation.h"
-#include "CableProtocol.h"
 #include "ScopeExit.h"
 #include "SupplyReadBack.h"
 
 namespace core {
-
-const SupplyCommand resetSupply{"mR", CableProtocol::Pause::afterSupplySetting, true, false};
-const SupplyCommand storeDefault{"mE", CableProtocol::Pause::afterSupplySetting, true, true};
-const SupplyCommand powerOff{"m0", CableProtocol::Pause::afterSwitching, false, false};
-
-SupplyCommand supplyChoice(int item)
-{
-    return {CableProtocol::supplyCommands.at(std::size_t(item)), CableProtocol::Pause::afterVoltageChoice, false, false};
-}
 
 void runSupplyCommand(CommandChannel& channel, const std::string& portName, const SupplyCommand& command,
                       CableRun& run, FirstIdentify first)
@@ -28,13 +18,12 @@ void runSupplyCommand(CommandChannel& channel, const std::string& portName, cons
         bool go = true;
         if (first == FirstIdentify::Yes) {
             identifyCable(channel, run);
-            run.notOffered = run.detected && command.needsFirmwareVersion && run.version == "proto";
+            run.notOffered = run.detected && command.needsFirmwareVersion && !run.version;
             go = run.detected && !run.notOffered;
             run.detected = false;  // from here on: whether the status could be read back
         }
         if (go) {
-            sendSupplyCommand(channel, run, command.command);
-            channel.pause(command.pauseMs);
+            sendSupplyCommand(channel, run, command);
             run.detected = readSupplyBack(channel, run);
         }
     }

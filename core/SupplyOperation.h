@@ -4,23 +4,13 @@
 
 #include "CableRun.h"
 #include "CommandChannel.h"
+#include "SupplyTable.h"
 
 #include <string>
 
 namespace core {
 
-struct SupplyCommand {
-    std::string command;
-    int pauseMs;               // the command has no reply; the cable acts within this time
-    bool reportsLink;          // the DSR link is reported as the operation ends
-    bool needsFirmwareVersion; // not offered for a prototype cable (no firmware version)
-};
-
-// The supply choice by item: "Stop", "4.5V", "5.2V", "5.5V", "8V", "10.4V".
-SupplyCommand supplyChoice(int item);
-extern const SupplyCommand resetSupply;
-extern const SupplyCommand storeDefault;
-extern const SupplyCommand powerOff;
+// The commands (supplyChoice(item), resetSupply, storeDefault, powerOff) are in SupplyTable.h.
 
 // Whether the cable must first answer as a TARVO K7 in the same run. The window only
 // offers the supply operations for a cable that Activate identified; a caller that has

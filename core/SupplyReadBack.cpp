@@ -4,19 +4,21 @@
 
 namespace core {
 
-void sendSupplyCommand(CommandChannel& channel, CableRun& run, const std::string& command)
+void sendSupplyCommand(CommandChannel& channel, CableRun& run, const SupplyCommand& command)
 {
-    channel.send(command);
+    channel.send(command.command);
+    // The channel took it for one that changes the supply too (changesTheSupply).
     run.supplyCommandSent = true;
     run.supplyUnconfirmed = true;
+    channel.pause(command.pauseMs);
 }
 
 bool readSupplyBack(CommandChannel& channel, CableRun& run)
 {
-    const bool read = readSupplyStatus(channel, run.powerState, run.voltageText);
-    if (read)
+    run.supply = readSupplyStatus(channel).reading();
+    if (run.supply)
         run.supplyUnconfirmed = false;
-    return read;
+    return run.supply.has_value();
 }
 
 }  // namespace core

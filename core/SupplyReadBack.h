@@ -5,17 +5,19 @@
 
 #include "CableRun.h"
 #include "CommandChannel.h"
+#include "SupplyTable.h"
 
 #include <string>
 
 namespace core {
 
-// Sends `command` ("m9", "m0", "mR", ...) and notes in `run` that it went out and that its
-// effect is not read back yet. A send that fails raises, as CommandChannel::send does.
-void sendSupplyCommand(CommandChannel& channel, CableRun& run, const std::string& command);
+// Sends `command` (one of SupplyTable.h's), notes in `run` that it went out and that its
+// effect is not read back yet, and pauses for the cable to act. A send that fails raises,
+// as CommandChannel::send does.
+void sendSupplyCommand(CommandChannel& channel, CableRun& run, const SupplyCommand& command);
 
-// The status read after a supply command (readSupplyStatus into run.powerState and
-// run.voltageText). A good one tells the supply's state, so it is no longer unconfirmed.
+// A status read (readSupplyStatus) into run.supply. A good one after a supply command
+// tells the supply's state, so it is no longer unconfirmed. Whether it was good.
 bool readSupplyBack(CommandChannel& channel, CableRun& run);
 
 }  // namespace core

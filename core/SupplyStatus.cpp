@@ -6,32 +6,37 @@ using namespace CableProtocol;
 
 namespace core {
 
-bool readSupplyStatus(CommandChannel& channel, std::string& PowerState, std::string& VoltageText)
+std::optional<SupplyReading> StatusRead::reading() const
 {
-    PowerState.assign(stateLength, ' ');
-    VoltageText.assign(voltageLength, ' ');
-
-    const int stateBytes = channel.ask("mA", 300, PowerState);
-    const bool stateValid = isState(PowerState, stateBytes);
-    PowerState.pop_back();
-    if (!stateValid)
-        return false;
-
-    const int voltageBytes = channel.ask("mU", 500, VoltageText);
-    const bool result = isVoltage(VoltageText, voltageBytes);
-    if (result && VoltageText[0] == '0')
-        VoltageText[0] = ' ';
-    VoltageText.pop_back();
-
-    // A reply that does not read as a number ends the operation here.
-    const double measured = measuredVolts(VoltageText);
-    channel.progress().supplyMeasured(PowerState, measured);
-    return result;
+    if (!complete || !state || !volts)
+        return std::nullopt;
+    return SupplyReading{*state, *volts};
 }
 
-double measuredVolts(const std::string& VoltageText)
+StatusRead readSupplyStatus(CommandChannel& channel)
 {
-    const std::string reading = VoltageText.substr(0, 4);
+    StatusRead read;
+    std::string stateReply(stateLength, ' ');
+    const int stateBytes = channel.ask(stateCommand, 300, stateReply);
+    if (!isState(stateReply, stateBytes))
+        return read;
+    read.state = stateReply == " ON\r" ? SupplyState::On : SupplyState::Off;
+
+    std::string voltageReply(voltageLength, ' ');
+    const int voltageBytes = channel.ask(voltageCommand, 500, voltageReply);
+    // Missing bytes stay blanks: a short reply still gives its value characters. A reply
+    // that does not read as a number ends the operation here.
+    read.complete = isVoltage(voltageReply, voltageBytes);
+    if (read.complete && voltageReply[0] == '0')
+        voltageReply[0] = ' ';  // the cable's leading zero, as a failure message quotes it
+    read.volts = measuredVolts(voltageReply);
+    channel.progress().supplyMeasured(*read.state, *read.volts);
+    return read;
+}
+
+double measuredVolts(const std::string& reply)
+{
+    const std::string reading = reply.substr(0, 4);
     try {
         return parseDecimal(reading);
     } catch (const NumberFormatError&) {

@@ -3,20 +3,31 @@
 #pragma once
 
 #include "CommandChannel.h"
+#include "SupplyReading.h"
 
+#include <optional>
 #include <string>
 
 namespace core {
 
-// Asks "mA" and, when its reply is good, "mU". `PowerState` receives " ON" or "OFF" (what
-// arrived, less its last byte), `VoltageText` five characters such as "10.4V" or " 5.2V".
-// True when both replies were good. The measured value goes to the progress even when
-// the voltage reply was short; a value that does not read as a number raises
-// CableProtocol::NumberFormatError before that.
-bool readSupplyStatus(CommandChannel& channel, std::string& PowerState, std::string& VoltageText);
+// What one status read got.
+struct StatusRead {
+    std::optional<SupplyState> state;  // the "mA" reply was good
+    std::optional<double> volts;       // "mU" was asked and its value characters read as a number
+    bool complete = false;             // both replies were good
 
-// The value of a VoltageText ("10.4V" reads 10.4). One that does not read as a number
-// raises CableProtocol::NumberFormatError with a message for the user.
-double measuredVolts(const std::string& VoltageText);
+    // The reading, when the read was complete.
+    std::optional<SupplyReading> reading() const;
+};
+
+// Asks "mA" and, when its reply is good, "mU". The measured value goes to the progress
+// even when the voltage reply was short; a value that does not read as a number raises
+// CableProtocol::NumberFormatError before that.
+StatusRead readSupplyStatus(CommandChannel& channel);
+
+// The value of the four characters a voltage reply begins with ("10.4V", " 5.2V" read 10.4
+// and 5.2). One that does not read as a number raises CableProtocol::NumberFormatError
+// with a message for the user.
+double measuredVolts(const std::string& reply);
 
 }  // namespace core

@@ -12,7 +12,7 @@
 #include "PortList.h"
 #include "RunFailure.h"
 #include "SupplySetting.h"
-#include "SupplyStatus.h"
+#include "SupplyTable.h"
 #include "Text.h"
 #include "Unplugged.h"
 
@@ -60,8 +60,7 @@ Report listPorts(Report report)
 // said as the command's result.
 std::string supplyText(const core::CableRun& run, Command command)
 {
-    const std::string supply =
-        core::powerText(withoutLeadingBlanks(run.powerState)) + ", " + withoutLeadingBlanks(run.voltageText) + " on pin 9";
+    const std::string supply = core::powerText(run.supply->state) + ", " + core::voltsText(run.supply->volts) + " on pin 9";
     if (command == Command::Reset)
         return "The supply was reset and came back " + supply;
     if (command == Command::StoreDefault)
@@ -76,8 +75,7 @@ bool delivers(const core::CableRun& run, int item)
 {
     if (item == 0)
         return true;
-    return run.powerState == " ON" &&
-           !(core::measuredVolts(run.voltageText) < CableProtocol::supplyThresholds.at(std::size_t(item)));
+    return run.supply->on() && !(run.supply->volts < core::supplySettings.at(std::size_t(item)).threshold);
 }
 
 std::string notDeliveredText(const core::CableRun& run, int item)
@@ -236,7 +234,7 @@ Report runCommand(const Invocation& invocation, std::ostream& progressOut)
         report.error = unpluggedMessage(choice.port);
         // A version reply cut short by the unplug says nothing of the firmware: the run
         // did not tell this cable from a prototype.
-        if (report.run->version == "proto")
+        if (!report.run->version)
             report.run->identified = false;
     }
     return report;

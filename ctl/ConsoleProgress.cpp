@@ -8,14 +8,16 @@ namespace ctl {
 
 namespace {
 
-// The step a guidance text announces, as the command line says it.
-std::string stepOf(const std::string& guidance)
+// A step, as the command line says it.
+std::string stepOf(core::Step step)
 {
-    if (guidance == core::identifyingCableText)
+    switch (step) {
+    case core::Step::IdentifyingCable:
         return "identifying the cable...";
-    if (guidance == core::readingStatusText)
+    case core::Step::ReadingStatus:
         return "reading its supply...";
-    return plainLines(guidance);
+    }
+    return {};
 }
 
 // A verdict the run moved past, as the step it was; empty for one that says nothing more.
@@ -28,10 +30,10 @@ std::string stepOf(core::Verdict passed)
 
 }  // namespace
 
-void ConsoleProgress::guidance(const std::string& text)
+void ConsoleProgress::step(core::Step step)
 {
     flushHeldVerdict();
-    say(stepOf(text));
+    say(stepOf(step));
 }
 
 void ConsoleProgress::concluded(core::Verdict verdict)

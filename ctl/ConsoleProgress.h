@@ -17,7 +17,7 @@ class ConsoleProgress : public core::Progress {
 public:
     explicit ConsoleProgress(std::ostream& out) : m_out(out) {}
 
-    void guidance(const std::string& text) override;
+    void step(core::Step step) override;
     void concluded(core::Verdict verdict) override;
     void switchingSupplyOn() override;
     void switchingOffAgain() override;

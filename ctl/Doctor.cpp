@@ -3,6 +3,7 @@
 #include "Activation.h"
 #include "BlockingWaiting.h"
 #include "CommandChannel.h"
+#include "GuidanceTexts.h"
 #include "PortChoice.h"
 #include "PortList.h"
 
@@ -31,7 +32,7 @@ void probe(DoctorEntry& entry)
     channel.close();
     if (run.identified) {
         entry.identity = run.identity;
-        entry.version = run.version;
+        entry.version = core::versionText(run.version);
     }
 }
 

@@ -31,17 +31,17 @@ PortChoice choosePort(const std::string& requested)
     return choice;
 }
 
-PortChoice chooseAmong(const std::vector<std::string>& listed)
+PortChoice chooseAmong(const std::vector<ports::PortEntry>& listed)
 {
     // An entry without a port name cannot be opened by name: it is no choice.
-    std::vector<std::string> present;
-    for (const std::string& entry : listed) {
-        if (!core::portNameOf(entry).empty())
+    std::vector<ports::PortEntry> present;
+    for (const ports::PortEntry& entry : listed) {
+        if (!entry.name.empty())
             present.push_back(entry);
     }
     PortChoice choice;
     if (present.size() == 1) {
-        choice.port = core::portNameOf(present.front());
+        choice.port = present.front().name;
         choice.listed = true;
         return choice;
     }
@@ -54,8 +54,8 @@ PortChoice chooseAmong(const std::vector<std::string>& listed)
     choice.failure = Outcome::PortError;
     choice.verdict = core::selectRightPortText;
     choice.detail = "Several USB serial ports are present; choose one with --port NAME:";
-    for (const std::string& entry : present)
-        choice.detail += "\n  " + entry;
+    for (const ports::PortEntry& entry : present)
+        choice.detail += "\n  " + ports::entryLine(entry);
     return choice;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Outcome.h"
+#include "PortEntry.h"
 
 #include <string>
 #include <vector>
@@ -19,7 +20,7 @@ struct PortChoice {
 
 PortChoice choosePort(const std::string& requested);
 // The choice among the ports present when none was named: the lone one, or none.
-PortChoice chooseAmong(const std::vector<std::string>& present);
+PortChoice chooseAmong(const std::vector<ports::PortEntry>& present);
 
 // Whether `port` is among the USB serial ports present now.
 bool isListed(const std::string& port);

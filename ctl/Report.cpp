@@ -1,10 +1,8 @@
 #include "Report.h"
 
-#include "CableProtocol.h"
 #include "GuidanceTexts.h"
 #include "Interruption.h"
 #include "PortList.h"
-#include "SupplyStatus.h"
 #include "Text.h"
 
 #include <nlohmann/json.hpp>
@@ -26,25 +24,28 @@ bool statusReadStands(const Report& report)
     return report.run && report.run->detected && !report.stopped && !readFailed;
 }
 
-// The supply as the last good status read found it: "ON" or "OFF".
-std::optional<std::string> supplyState(const Report& report)
+// The supply as the last good status read found it; none when the run holds no good
+// reading that stands.
+std::optional<core::SupplyReading> supplyFound(const Report& report)
 {
     if (!statusReadStands(report))
         return std::nullopt;
-    return withoutLeadingBlanks(report.run->powerState);
+    return report.run->supply;
 }
 
-// The reading as a number; none when the run holds no good reading, or one that is no
-// number (a failure the run has reported already: the report itself never fails).
+// "ON" or "OFF", as the report gives the supply's state.
+std::optional<std::string> supplyStateWord(const Report& report)
+{
+    if (const auto supply = supplyFound(report))
+        return core::supplyStateWord(supply->state);
+    return std::nullopt;
+}
+
 std::optional<double> measuredVolts(const Report& report)
 {
-    if (!statusReadStands(report))
-        return std::nullopt;
-    try {
-        return core::measuredVolts(report.run->voltageText);
-    } catch (const CableProtocol::NumberFormatError&) {
-        return std::nullopt;
-    }
+    if (const auto supply = supplyFound(report))
+        return supply->volts;
+    return std::nullopt;
 }
 
 // Why a command failed (exit status 2 and above): what went wrong, else what the user
@@ -64,9 +65,9 @@ std::string failureReason(const Report& report)
 std::string statusLine(const Report& report)
 {
     const core::CableRun& run = *report.run;
-    std::string line = report.port + ": " + run.identity + " " + run.version;
-    if (const auto state = supplyState(report))
-        line += ", " + core::powerText(*state) + ", " + withoutLeadingBlanks(run.voltageText);
+    std::string line = report.port + ": " + run.identity + " " + core::versionText(run.version);
+    if (const auto supply = supplyFound(report))
+        line += ", " + core::powerText(supply->state) + ", " + core::voltsText(supply->volts);
     if (run.dsr)
         line += ", link " + core::linkText(*run.dsr);
     return line;
@@ -89,10 +90,10 @@ std::string plainVerdict(const std::string& verdict)
     return withoutLeadingBlanks(plainLines(verdict));
 }
 
-// A prototype cable gives no firmware version: the run holds "proto" in its place.
+// A prototype cable gives no firmware version.
 bool isPrototype(const core::CableRun& run)
 {
-    return run.version == "proto";
+    return !run.version;
 }
 
 }  // namespace
@@ -119,8 +120,8 @@ void writeText(const Report& report, std::ostream& out, std::ostream& err)
     // A failure's own message takes the verdict's place: the window's text for it would
     // only send the user to another port.
     const bool errorIsTheAnswer = failed(report) && !report.error.empty();
-    for (const std::string& entry : report.ports)
-        out << terminalSafe(entry) << '\n';
+    for (const ports::PortEntry& entry : report.ports)
+        out << terminalSafe(ports::entryLine(entry)) << '\n';
     const std::string& answer = errorIsTheAnswer ? report.error : report.verdict;
     if (!answer.empty())
         out << terminalSafe(plainLines(answer)) << '\n';
@@ -145,13 +146,13 @@ void writeJson(const Report& report, std::ostream& out)
     object["ports"] = nullptr;
     if (report.command == "list") {
         object["ports"] = nlohmann::ordered_json::array();
-        for (const std::string& entry : report.ports)
-            object["ports"].push_back({{"port", core::portNameOf(entry)}, {"entry", entry}});
+        for (const ports::PortEntry& entry : report.ports)
+            object["ports"].push_back({{"port", entry.name}, {"entry", ports::entryLine(entry)}});
     }
     object["identity"] = identified ? nlohmann::ordered_json(report.run->identity) : nullptr;
-    object["version"] = identified && !prototype ? nlohmann::ordered_json(report.run->version) : nullptr;
+    object["version"] = identified && !prototype ? nlohmann::ordered_json(*report.run->version) : nullptr;
     object["prototype"] = identified ? nlohmann::ordered_json(prototype) : nullptr;
-    object["supply"] = orNull(supplyState(report));
+    object["supply"] = orNull(supplyStateWord(report));
     object["voltage"] = orNull(measuredVolts(report));
     object["dsr"] = report.run ? orNull(report.run->dsr) : nullptr;
     object["verdict"] = textOrNull(plainVerdict(report.verdict));
@@ -180,9 +181,9 @@ std::string interruptionMessage(const Report& report)
     message += "the command ran to its end and the port is closed; ";
     if (!run.identified)
         return message + "no TARVO K7 answered, so no supply command was sent.";
-    if (const auto state = supplyState(report)) {
-        message += "the supply is left " + *state;
-        return message + (*state == "ON" ? ", " + withoutLeadingBlanks(run.voltageText) + " on pin 9." : ".");
+    if (const auto supply = supplyFound(report)) {
+        message += "the supply is left " + core::supplyStateWord(supply->state);
+        return message + (supply->on() ? ", " + core::voltsText(supply->volts) + " on pin 9." : ".");
     }
     return message + "the supply's state is unknown: its status could not be read back.";
 }

@@ -5,6 +5,7 @@
 
 #include "CableRun.h"
 #include "Outcome.h"
+#include "PortEntry.h"
 
 #include <optional>
 #include <ostream>
@@ -22,7 +23,7 @@ struct Report {
     std::optional<core::Verdict> cableVerdict;  // status, activate: the verdict reached, or
                                                 // not detected; absent for a port error
     std::string port;                   // the port talked to, or empty
-    std::vector<std::string> ports;     // the entries that list found
+    std::vector<ports::PortEntry> ports;  // the ports that list found
     std::optional<core::CableRun> run;  // what the cable operation found, when one ran
     std::string error;                  // why the port or a command failed, and what to do
     std::string detail;                 // more for the user after the answer: the ports to

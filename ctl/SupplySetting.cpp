@@ -1,16 +1,14 @@
 #include "SupplySetting.h"
 
+#include "SupplyTable.h"
+
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <optional>
 
 namespace ctl {
 
 namespace {
-
-// The voltages of the supply choice in tenths of a volt, from item 1 on ("stop" is 0).
-constexpr std::array<int, 5> settingTenths = {45, 52, 55, 80, 104};
 
 std::string lowered(std::string text)
 {
@@ -47,19 +45,23 @@ std::optional<int> tenthsOf(const std::string& number, char point)
     return std::stoi(whole) * 10 + (fraction.empty() ? 0 : fraction[0] - '0');
 }
 
+// The voltage setting (item 1 on) of so many tenths of a volt; -1 when there is none.
 int itemOfTenths(int tenths)
 {
-    const auto found = std::find(settingTenths.begin(), settingTenths.end(), tenths);
-    return found == settingTenths.end() ? -1 : int(found - settingTenths.begin()) + 1;
+    for (int item = core::stopItem + 1; item < core::supplyChoiceCount; ++item) {
+        if (core::supplySettings[std::size_t(item)].tenthsOfVolt == tenths)
+            return item;
+    }
+    return -1;
 }
 
 }  // namespace
 
 std::string settingText(int item)
 {
-    if (item == 0)
+    if (item == core::stopItem)
         return "stop";
-    const int tenths = settingTenths.at(std::size_t(item - 1));
+    const int tenths = core::supplySettings.at(std::size_t(item)).tenthsOfVolt;
     std::string text = std::to_string(tenths / 10);
     // append(), not a literal + a temporary: MinGW's GCC 12 at -O3 takes the latter for an
     // overlapping copy (-Wrestrict) and the Windows build treats warnings as errors.
@@ -70,7 +72,7 @@ std::string settingText(int item)
 
 double settingVolts(int item)
 {
-    return item == 0 ? 0.0 : settingTenths.at(std::size_t(item - 1)) / 10.0;
+    return core::supplySettings.at(std::size_t(item)).tenthsOfVolt / 10.0;
 }
 
 SupplySettingRead readSupplySetting(const std::string& written)
@@ -93,8 +95,8 @@ SupplySettingRead readSupplySetting(const std::string& written)
 std::string supplySettingChoices()
 {
     std::string choices = settingText(0);
-    for (std::size_t item = 1; item <= settingTenths.size(); ++item)
-        choices.append(item < settingTenths.size() ? ", " : " or ").append(settingText(int(item)));
+    for (int item = core::stopItem + 1; item < core::supplyChoiceCount; ++item)
+        choices.append(item < core::highestItem ? ", " : " or ").append(settingText(item));
     return choices;
 }
 

@@ -13,7 +13,8 @@ std::string plainLines(std::string text);
 // Text that came from a device or another process, as every text output shows it.
 using text::terminalSafe;
 
-// " ON" as "ON", " 5.2V" as "5.2V": a panel text without the blanks that lead it.
+// " TARVO K7 cable not detected..." as "TARVO K7 cable not detected...": a window's text
+// without the blanks that lead it.
 std::string withoutLeadingBlanks(const std::string& text);
 
 }  // namespace ctl

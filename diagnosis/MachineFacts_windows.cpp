@@ -24,6 +24,11 @@ namespace diagnosis {
 
 namespace {
 
+using ports::DeviceSet;
+using ports::GetDeviceProperty;
+using ports::readPortName;
+using ports::textUpToNul;
+
 // What the device itself reports on the bus (its USB product string): "TARVO K7".
 std::string busReportedDescription(HDEVINFO set, SP_DEVINFO_DATA* device)
 {

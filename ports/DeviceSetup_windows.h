@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace ports {
+
 // Releases the device set however its user ends.
 class DeviceSet {
 public:
@@ -31,3 +33,5 @@ std::string GetDeviceProperty(HDEVINFO set, SP_DEVINFO_DATA* device, DWORD prope
 
 // The "PortName" value of the device's hardware key (COM5); empty when it cannot be read.
 std::string readPortName(HDEVINFO set, SP_DEVINFO_DATA* device);
+
+}  // namespace ports

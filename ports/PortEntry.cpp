@@ -2,18 +2,19 @@
 
 #include <cstring>
 
-std::string makePortEntry(const std::string& portName, const std::string& description,
-                          const std::string& enumerator)
+namespace ports {
+
+std::string entryLine(const PortEntry& port)
 {
-    return portName + " " + description + " on bus " + enumerator;
+    return port.name + " " + port.description + " on bus " + kUsbEnumerator;
 }
 
-std::optional<std::string> usbPortEntry(const std::string& portName, const std::string& description,
-                                        const std::string& enumerator)
+std::optional<PortEntry> usbPortEntry(const std::string& portName, const std::string& description,
+                                      const std::string& enumerator)
 {
     if (portName.empty() || !isUsbEnumerator(enumerator))
         return std::nullopt;
-    return makePortEntry(portName, description, enumerator);
+    return PortEntry{portName, description};
 }
 
 bool isUsbEnumerator(const std::string& enumerator)
@@ -34,3 +35,5 @@ std::string textUpToNul(const char* buffer, std::size_t size)
     const void* nul = std::memchr(buffer, '\0', size);
     return std::string(buffer, nul ? static_cast<const char*>(nul) - buffer : size);
 }
+
+}  // namespace ports

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <sys/stat.h>
 
+namespace ports {
+
 namespace {
 
 constexpr const char* kExample = "name a port as ttyUSB0 or /dev/ttyUSB0";
@@ -77,3 +79,5 @@ bool serialPortPresent(const std::string& name)
     const std::string bare = bareName(name);
     return isPlainName(bare) && exists("/sys/class/tty/" + bare + "/device");
 }
+
+}  // namespace ports

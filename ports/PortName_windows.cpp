@@ -8,6 +8,8 @@
 #include <array>
 #include <cctype>
 
+namespace ports {
+
 namespace {
 
 constexpr const char* kExample = "name a port as COM5";
@@ -49,3 +51,5 @@ bool serialPortPresent(const std::string& name)
     char target[512];
     return QueryDosDeviceA(bare.c_str(), target, sizeof target) != 0;
 }
+
+}  // namespace ports

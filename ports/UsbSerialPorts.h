@@ -1,9 +1,14 @@
 // Lists the serial ports present right now whose device sits on the USB bus.
 #pragma once
 
-#include <string>
+#include "PortEntry.h"
+
 #include <vector>
 
-// One entry per present USB serial port: port name, " ", device description, " on bus ",
-// "USB". Unsorted; empty when the device listing itself cannot be obtained.
-std::vector<std::string> listUsbSerialPorts();
+namespace ports {
+
+// One entry per present USB serial port. Unsorted; empty when the device listing itself
+// cannot be obtained.
+std::vector<PortEntry> listUsbSerialPorts();
+
+}  // namespace ports

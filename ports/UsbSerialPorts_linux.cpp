@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace ports {
+
 namespace {
 
 constexpr const char* kTtyClass = "/sys/class/tty";
@@ -73,7 +75,7 @@ std::string describeUsbPort(int dirFd, const std::string& devicePath, const std:
 
 }  // namespace
 
-std::vector<std::string> listUsbSerialPorts()
+std::vector<PortEntry> listUsbSerialPorts()
 {
     DIR* dir = ::opendir(kTtyClass);
     if (!dir)
@@ -86,7 +88,7 @@ std::vector<std::string> listUsbSerialPorts()
     std::sort(names.begin(), names.end());
 
     const int dirFd = ::dirfd(dir);
-    std::vector<std::string> entries;
+    std::vector<PortEntry> entries;
     for (const std::string& name : names) {
         if (!underUsbHost(dirFd, name))
             continue;
@@ -96,9 +98,10 @@ std::vector<std::string> listUsbSerialPorts()
         // hangs off the USB interface itself. Anything else is no USB port.
         if (subsystem != "usb-serial" && subsystem != "usb")
             continue;
-        entries.push_back(makePortEntry(name, describeUsbPort(dirFd, devicePath, subsystem),
-                                        kUsbEnumerator));
+        entries.push_back(PortEntry{name, describeUsbPort(dirFd, devicePath, subsystem)});
     }
     ::closedir(dir);
     return entries;
 }
+
+}  // namespace ports

@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+namespace ports {
+
 namespace {
 
 // Device interface class of COM ports ({86E0D1E0-8089-11D0-9CE4-08003E301F73}); its usual
@@ -58,7 +60,7 @@ std::string parentEnumerator(DEVINST node)
 
 // The entry for one COM-port interface, or nothing when its parent is not on the USB bus,
 // it has no "PortName" or its device cannot be identified.
-std::optional<std::string> entryFor(HDEVINFO set, SP_DEVICE_INTERFACE_DATA* interfaceData)
+std::optional<PortEntry> entryFor(HDEVINFO set, SP_DEVICE_INTERFACE_DATA* interfaceData)
 {
     SP_DEVINFO_DATA device{};
     device.cbSize = sizeof device;
@@ -116,9 +118,9 @@ std::string readPortName(HDEVINFO set, SP_DEVINFO_DATA* device)
     return textUpToNul(buffer, size < sizeof buffer ? size : sizeof buffer);
 }
 
-std::vector<std::string> listUsbSerialPorts()
+std::vector<PortEntry> listUsbSerialPorts()
 {
-    std::vector<std::string> list;
+    std::vector<PortEntry> list;
     const DeviceSet set(SetupDiGetClassDevsA(&kComPortInterfaceClass, nullptr, nullptr,
                                              kPresentInterfaces));
     if (!set.valid())
@@ -130,8 +132,10 @@ std::vector<std::string> listUsbSerialPorts()
         if (!SetupDiEnumDeviceInterfaces(set.handle(), nullptr, &kComPortInterfaceClass, index,
                                          &interfaceData))
             break;
-        if (std::optional<std::string> entry = entryFor(set.handle(), &interfaceData))
+        if (std::optional<PortEntry> entry = entryFor(set.handle(), &interfaceData))
             list.push_back(std::move(*entry));
     }
     return list;
 }
+
+}  // namespace ports

@@ -20,21 +20,21 @@ void ModelProgress::sendFailed()
     m_view.draw();
 }
 
-void ModelProgress::identified(const std::string& identity, const std::string& version)
+void ModelProgress::identified(const std::string& identity, const std::optional<std::string>& version)
 {
     m_model.identified(identity, version);
     m_view.draw();
 }
 
-void ModelProgress::supplyMeasured(const std::string& powerState, double measured)
+void ModelProgress::supplyMeasured(core::SupplyState state, double measured)
 {
-    m_model.supplyMeasured(powerState, measured);
+    m_model.supplyMeasured(state, measured);
     m_view.draw();
 }
 
-void ModelProgress::supplyFound(const std::string& powerState, const std::string& voltageText)
+void ModelProgress::supplyFound(const core::SupplyReading& reading)
 {
-    m_model.supplyFound(powerState, voltageText);
+    m_model.supplyFound(reading);
     m_view.draw();
 }
 

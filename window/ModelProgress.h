@@ -29,9 +29,9 @@ public:
     void guidance(const std::string& text) override;
     void openFailed(const std::string& message, bool permissionDenied) override;
     void sendFailed() override;
-    void identified(const std::string& identity, const std::string& version) override;
-    void supplyMeasured(const std::string& powerState, double measured) override;
-    void supplyFound(const std::string& powerState, const std::string& voltageText) override;
+    void identified(const std::string& identity, const std::optional<std::string>& version) override;
+    void supplyMeasured(core::SupplyState state, double measured) override;
+    void supplyFound(const core::SupplyReading& reading) override;
     void linkFound(bool dsrOn) override;
     void beep() override;
 

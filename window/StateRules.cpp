@@ -7,6 +7,23 @@ namespace window {
 
 namespace {
 const std::string noReading = " ---";
+
+// The panels keep their columns: " Power  ON" and " Power OFF", "  5.2V" and " 10.4V".
+// append(), not a literal + a temporary: see showState.
+std::string rightAligned(const std::string& text, std::size_t width)
+{
+    return text.size() < width ? std::string(width - text.size(), ' ').append(text) : text;
+}
+
+std::string powerPanelText(const SupplyReading& reading)
+{
+    return std::string(" Power ").append(rightAligned(core::supplyStateWord(reading.state), 3));
+}
+
+std::string voltagePanelText(const SupplyReading& reading)
+{
+    return std::string(" ").append(rightAligned(core::voltsText(reading.volts), 5));
+}
 }
 
 std::string chosenPortName(const WindowState& state)
@@ -16,9 +33,9 @@ std::string chosenPortName(const WindowState& state)
     return core::portNameOf(state.portEntries[std::size_t(state.chosenLine - 1)]);
 }
 
-std::string identityPanelText(const std::string& identity, const std::string& version)
+std::string identityPanelText(const std::string& identity, const std::optional<std::string>& version)
 {
-    return " " + identity + " " + version + " detected.";
+    return " " + identity + " " + core::versionText(version) + " detected.";
 }
 
 ShownWindow showState(const WindowState& state)
@@ -36,8 +53,8 @@ ShownWindow showState(const WindowState& state)
     // overlapping copy (-Wrestrict) and the Windows build treats warnings as errors.
     shown.portPanel = detected ? std::string(" ").append(chosenPortName(state)) : noReading;
     shown.linkPanel = state.link ? (*state.link ? "  " : " ") + core::linkText(*state.link) : noReading;
-    shown.powerPanel = state.supply ? std::string(" ").append(core::powerText(state.supply->powerState)) : noReading;
-    shown.voltagePanel = state.supply ? " " + state.supply->voltageText : noReading;
+    shown.powerPanel = state.supply ? powerPanelText(*state.supply) : noReading;
+    shown.voltagePanel = state.supply ? voltagePanelText(*state.supply) : noReading;
     switch (state.identityShown) {
     case IdentityShown::Nothing:
         break;
@@ -56,7 +73,7 @@ ShownWindow showState(const WindowState& state)
     shown.supplyChoicesEnabled = detected || state.expertJustRevealed;
     shown.resetEnabled = detected || state.expertJustRevealed;
     shown.storeDefaultEnabled =
-        (detected && state.supplyChoice >= 0 && state.version != "proto") || state.expertJustRevealed;
+        (detected && state.supplyChoice >= 0 && state.version) || state.expertJustRevealed;
     shown.powerOffEnabled = detected && state.supply && state.supply->on();
     shown.expertVisible = state.expertShown;
     shown.supplyChecked = state.supplyChoice;

@@ -40,6 +40,6 @@ struct ShownWindow {
 ShownWindow showState(const WindowState& state);
 
 // The identity panel's text for a cable that answered: " USBRV60 V1.02 detected."
-std::string identityPanelText(const std::string& identity, const std::string& version);
+std::string identityPanelText(const std::string& identity, const std::optional<std::string>& version);
 
 }  // namespace window

@@ -1,8 +1,8 @@
 #include "WindowModel.h"
 
-#include "CableProtocol.h"
 #include "GuidanceTexts.h"
 #include "PortList.h"
+#include "SupplyTable.h"
 #include "Verdict.h"
 
 #include <algorithm>
@@ -64,7 +64,7 @@ bool mayHaveSwitchedOn(const OperationRequest& request, const core::CableRun& ru
 {
     if (run.supplyUnconfirmed && request.operation != Operation::PowerOff)
         return true;
-    if (run.switchedOffAgain == true || (run.detected && run.powerState == "OFF"))
+    if (run.switchedOffAgain == true || (run.detected && run.supply && !run.supply->on()))
         return false;
     switch (request.operation) {
     case Operation::Activate:
@@ -75,7 +75,7 @@ bool mayHaveSwitchedOn(const OperationRequest& request, const core::CableRun& ru
     case Operation::Reset:
     case Operation::StoreDefault:
         // The reset may have brought back an "on" default, and an unread status hides it.
-        return run.detected ? run.powerState == " ON" : run.supplyCommandSent;
+        return run.detected ? run.supply && run.supply->on() : run.supplyCommandSent;
     case Operation::Status:
     case Operation::PowerOff:
         return false;
@@ -221,7 +221,7 @@ std::optional<OperationRequest> WindowModel::activateClicked()
 
 std::optional<OperationRequest> WindowModel::supplyChoiceClicked(int item)
 {
-    if (item < 0 || item >= int(core::supplyChoiceLabels.size()))
+    if (item < 0 || item >= core::supplyChoiceCount)
         return std::nullopt;
     if (m_state.busy)
         return std::nullopt;  // the running operation decides which option is checked
@@ -267,7 +267,7 @@ void WindowModel::sendFailed()
     applyRules();
 }
 
-void WindowModel::identified(const std::string& identity, const std::string& version)
+void WindowModel::identified(const std::string& identity, const std::optional<std::string>& version)
 {
     m_state.identity = identity;
     m_state.version = version;
@@ -275,20 +275,20 @@ void WindowModel::identified(const std::string& identity, const std::string& ver
 }
 
 // The supply choice follows what was measured.
-void WindowModel::supplyMeasured(const std::string& powerState, double measured)
+void WindowModel::supplyMeasured(core::SupplyState state, double measured)
 {
     WindowState& s = m_state;
-    if (powerState == "OFF") {
+    if (state == core::SupplyState::Off) {
         s.supplyChoice = 0;
-    } else if (s.supplyChoice >= 1 && s.supplyChoice <= 5
-               && measured < CableProtocol::supplyThresholds[std::size_t(s.supplyChoice)]) {
+    } else if (s.supplyChoice > core::stopItem && s.supplyChoice < core::supplyChoiceCount
+               && measured < core::supplySettings[std::size_t(s.supplyChoice)].threshold) {
         s.supplyChoice = -1;
     }
 }
 
-void WindowModel::supplyFound(const std::string& powerState, const std::string& voltageText)
+void WindowModel::supplyFound(const core::SupplyReading& reading)
 {
-    m_state.supply = SupplyReading{powerState, voltageText};
+    m_state.supply = reading;
 }
 
 void WindowModel::linkFound(bool dsrOn)
@@ -312,7 +312,7 @@ void WindowModel::noteSupplyAfter(const OperationRequest& request, const core::C
     if (mayHaveSwitchedOn(request, run))
         m_state.portsSwitchedOn.insert(request.port);
     else if ((request.operation == Operation::PowerOff && run.supplyCommandSent)
-             || (run.detected && run.powerState == "OFF"))
+             || (run.detected && run.supply && !run.supply->on()))
         m_state.portsSwitchedOn.erase(request.port);
 }
 
@@ -348,7 +348,7 @@ void WindowModel::showResult(const OperationRequest& request, const core::CableR
                 s.identity = run.identity;
                 s.version = run.version;
                 s.identityShown = IdentityShown::Identified;
-                s.supply = SupplyReading{run.powerState, run.voltageText};
+                s.supply = run.supply;
             } else {
                 s.identityShown = IdentityShown::NotDetected;
                 // Another port would not help when this user may not use ports: the box
@@ -367,7 +367,7 @@ void WindowModel::showResult(const OperationRequest& request, const core::CableR
         if (!samePort)
             s.identityShown = IdentityShown::Nothing;
         else if (s.detected)
-            s.supply = SupplyReading{run.powerState, run.voltageText};
+            s.supply = run.supply;
         else if (s.identityShown == IdentityShown::Nothing)
             s.identityShown = IdentityShown::NotDetected;
         if (request.operation == Operation::PowerOff) {

@@ -106,9 +106,9 @@ public:
     void guidanceGiven(const std::string& text);
     void openFailed(bool permissionDenied);
     void sendFailed();
-    void identified(const std::string& identity, const std::string& version);
-    void supplyMeasured(const std::string& powerState, double measured);
-    void supplyFound(const std::string& powerState, const std::string& voltageText);
+    void identified(const std::string& identity, const std::optional<std::string>& version);
+    void supplyMeasured(core::SupplyState state, double measured);
+    void supplyFound(const core::SupplyReading& reading);
     void linkFound(bool dsrOn);
     // The DSR or CTS line changed while no operation reads it: the state rules run again.
     void linesChanged();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "GuidanceTexts.h"
+#include "SupplyReading.h"
 
 #include <optional>
 #include <set>
@@ -19,12 +20,7 @@ enum class IdentityShown {
     NotDetected,  // " NOT detected."
 };
 
-// A status read as the cable gave it: " ON" or "OFF", and "10.4V" or " 5.2V".
-struct SupplyReading {
-    std::string powerState;
-    std::string voltageText;
-    bool on() const { return powerState.find("ON") != std::string::npos; }
-};
+using core::SupplyReading;
 
 // Why the window is asked to close. A close request comes from the user (title bar,
 // Exit, Alt+F4); a termination signal and the end of the desktop session come with nobody
@@ -44,7 +40,7 @@ struct WindowState {
     bool detected = false;
     IdentityShown identityShown = IdentityShown::Nothing;
     std::string identity;  // "USBRV60"
-    std::string version;   // "V1.02", or "proto" for a cable without a firmware version
+    std::optional<std::string> version;  // "V1.02"; none for a prototype cable, whose firmware gives none
     std::optional<SupplyReading> supply;  // absent: the panels show " ---"
     std::optional<bool> link;              // the DSR line; absent: " ---"
     bool openDenied = false;               // the last open failed: this user may not use the port

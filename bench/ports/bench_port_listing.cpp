@@ -46,9 +46,9 @@ Figures measure(int usbPorts, int runs)
     for (int i = 0; i < usbPorts; ++i)
         testbed.addUsbSerialAdapter("ttyUSB" + std::to_string(i), "TARVO K7");
 
-    std::vector<std::string> list;
+    std::vector<ports::PortEntry> list;
     for (int i = 0; i < 20; ++i)  // warm the caches
-        list = listUsbSerialPorts();
+        list = ports::listUsbSerialPorts();
 
     std::vector<double> micros;
     std::vector<double> cpu;
@@ -57,7 +57,7 @@ Figures measure(int usbPorts, int runs)
     for (int i = 0; i < runs; ++i) {
         const double cpuStart = cpuMicros();
         const auto start = std::chrono::steady_clock::now();
-        std::vector<std::string> fresh = listUsbSerialPorts();
+        std::vector<ports::PortEntry> fresh = ports::listUsbSerialPorts();
         const auto end = std::chrono::steady_clock::now();
         cpu.push_back(cpuMicros() - cpuStart);
         micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());

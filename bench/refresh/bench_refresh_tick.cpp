@@ -85,7 +85,7 @@ Row measure(int usbPorts, int runs)
         QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);  // one tick, as the timer runs it
         const double tickEnd = wallMicros();
         const double cpuEnd = cpuMicros();
-        const std::vector<std::string> entries = listUsbSerialPorts();
+        const std::vector<ports::PortEntry> entries = ports::listUsbSerialPorts();
         const double listingEnd = wallMicros();
         if (i >= 0) {
             tick.push_back(tickEnd - tickStart);

@@ -6,9 +6,9 @@
 
 int main()
 {
-    const std::vector<std::string> ports = listUsbSerialPorts();
-    std::printf("%u USB serial port(s)\n", static_cast<unsigned>(ports.size()));
-    for (const std::string& entry : ports)
-        std::printf("%s\n", entry.c_str());
+    const std::vector<ports::PortEntry> present = ports::listUsbSerialPorts();
+    std::printf("%u USB serial port(s)\n", static_cast<unsigned>(present.size()));
+    for (const ports::PortEntry& entry : present)
+        std::printf("%s\n", ports::entryLine(entry).c_str());
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "CableOnPort.h"
 #include "CableRecord.h"
 #include "CommandChannel.h"
+#include "GuidanceTexts.h"
 #include "UsbTestbed.h"
 
 #include <QStringList>
@@ -27,9 +28,9 @@ struct RecordingProgress : core::Progress {
     void guidance(const std::string& text) override { guidanceTexts << QString::fromLatin1(text); }
     void openFailed(const std::string& message, bool) override { openFailures << QString::fromLatin1(message); }
     void sendFailed() override { ++sendFailures; }
-    void identified(const std::string& identity, const std::string& version) override
+    void identified(const std::string& identity, const std::optional<std::string>& version) override
     {
-        identities << QString::fromLatin1(identity + " " + version);
+        identities << QString::fromLatin1(identity + " " + core::versionText(version));
     }
     void linkFound(bool dsrOn) override { links << dsrOn; }
     void beep() override { ++beeps; }

@@ -1,5 +1,7 @@
 // Reply checks and the locale-independent reading of the measured voltage.
 #include "CableProtocol.h"
+#include "GuidanceTexts.h"
+#include "SupplyTable.h"
 
 #include <QtTest>
 
@@ -15,6 +17,12 @@ private slots:
     void parseDecimalUnderCommaLocale();
     void replyChecks_data();
     void replyChecks();
+    void supplySettings_data();
+    void supplySettings();
+    void commandsThatChangeTheSupply_data();
+    void commandsThatChangeTheSupply();
+    void supplyWords_data();
+    void supplyWords();
 };
 
 void CableProtocolTest::parseDecimal_data()
@@ -108,6 +116,95 @@ void CableProtocolTest::replyChecks()
     else
         result = isVoltage(text, bytesRead);
     QCOMPARE(result, valid);
+}
+
+// The supply choice, item by item: what it shows, what it sends, the voltage it sets and
+// the reading below which it counts as not delivered.
+void CableProtocolTest::supplySettings_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("tenths");
+    QTest::addColumn<double>("threshold");
+
+    QTest::newRow("Stop") << 0 << "Stop" << "m0" << 0 << 0.0;
+    QTest::newRow("4.5V") << 1 << "4.5V" << "m4" << 45 << 4.0;
+    QTest::newRow("5.2V") << 2 << "5.2V" << "m5" << 52 << 5.0;
+    QTest::newRow("5.5V") << 3 << "5.5V" << "m6" << 55 << 5.2;
+    QTest::newRow("8V") << 4 << "8V" << "m8" << 80 << 7.0;
+    QTest::newRow("10.4V") << 5 << "10.4V" << "m9" << 104 << 9.0;
+}
+
+void CableProtocolTest::supplySettings()
+{
+    QFETCH(int, item);
+    QFETCH(QString, caption);
+    QFETCH(QString, command);
+    QFETCH(int, tenths);
+    QFETCH(double, threshold);
+    QCOMPARE(core::supplyChoiceCount, 6);
+    const core::SupplySetting& setting = core::supplySettings.at(std::size_t(item));
+    QCOMPARE(QString::fromStdString(std::string(setting.caption)), caption);
+    QCOMPARE(QString::fromStdString(core::supplyChoiceLabels.at(std::size_t(item))), caption);
+    QCOMPARE(QString::fromStdString(core::supplyChoice(item).command), command);
+    QCOMPARE(core::supplyChoice(item).pauseMs, 76);
+    QCOMPARE(setting.tenthsOfVolt, tenths);
+    QCOMPARE(setting.threshold, threshold);
+}
+
+// Only the four questions leave the supply alone; every supply command and anything
+// unknown may change it.
+void CableProtocolTest::commandsThatChangeTheSupply_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("changes");
+    for (const char* question : {"mI", "mV", "mA", "mU"})
+        QTest::addRow("%s", question) << question << false;
+    for (const core::SupplyCommand& command :
+         {core::supplyChoice(0), core::supplyChoice(1), core::supplyChoice(2), core::supplyChoice(3),
+          core::supplyChoice(4), core::supplyChoice(5), core::resetSupply, core::storeDefault, core::powerOff,
+          core::activateSwitchOn, core::activateSwitchOff, core::activateReset})
+        QTest::addRow("%s, %d ms", command.command.c_str(), command.pauseMs) << QString::fromStdString(command.command)
+                                                                            << true;
+    QTest::newRow("unknown") << "mX" << true;
+}
+
+void CableProtocolTest::commandsThatChangeTheSupply()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, changes);
+    QCOMPARE(core::changesTheSupply(command.toStdString()), changes);
+}
+
+// The words made from the values, whatever the user's locale: "ON", "10.4V", "proto".
+void CableProtocolTest::supplyWords_data()
+{
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<double>("volts");
+    QTest::addColumn<QString>("power");
+    QTest::addColumn<QString>("voltage");
+
+    QTest::newRow("on, 10.4 V") << true << 10.4 << "Power ON" << "10.4V";
+    QTest::newRow("on, 5.2 V") << true << 5.2 << "Power ON" << "5.2V";
+    QTest::newRow("off, nothing") << false << 0.0 << "Power OFF" << "0.0V";
+    QTest::newRow("off, a relay's own 8.1 V") << false << 8.1 << "Power OFF" << "8.1V";
+}
+
+void CableProtocolTest::supplyWords()
+{
+    QFETCH(bool, on);
+    QFETCH(double, volts);
+    QFETCH(QString, power);
+    QFETCH(QString, voltage);
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string restore = previous ? previous : "C";
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");  // a decimal comma where installed
+    QCOMPARE(QString::fromStdString(core::powerText(on ? core::SupplyState::On : core::SupplyState::Off)), power);
+    QCOMPARE(QString::fromStdString(core::voltsText(volts)), voltage);
+    std::setlocale(LC_NUMERIC, restore.c_str());
+    QCOMPARE(QString::fromStdString(core::versionText(std::string("V1.02"))), QStringLiteral("V1.02"));
+    QCOMPARE(QString::fromStdString(core::versionText(std::nullopt)), QStringLiteral("proto"));
 }
 
 QTEST_GUILESS_MAIN(CableProtocolTest)

@@ -6,6 +6,7 @@
 #include "CablePauseChecks.h"
 #include "CableProtocol.h"
 #include "CoreRig.h"
+#include "GuidanceTexts.h"
 #include "ModemLines.h"
 #include "SlicedWaiting.h"
 #include "SupplyOperation.h"
@@ -20,6 +21,18 @@ using sim::Fault;
 
 namespace {
 using Clock = std::chrono::steady_clock;
+
+// The run's last status read as the window's panels give it (" ON", " 5.2V"); empty when
+// it holds none.
+QString powerStateShown(const core::CableRun& run)
+{
+    return run.supply ? QString::fromStdString(core::supplyStateWord(run.supply->state)).rightJustified(3) : QString();
+}
+
+QString voltageShown(const core::CableRun& run)
+{
+    return run.supply ? QString::fromStdString(core::voltsText(run.supply->volts)).rightJustified(5) : QString();
+}
 
 double msSince(Clock::time_point start)
 {
@@ -123,10 +136,10 @@ void CoreOperationsTest::activationVerdicts()
     QVERIFY(rig.dtrOffForEveryCommand());
     QCOMPARE(QString::fromLatin1(core::verdictText(run.finalVerdict())), expectedMemo);
     QCOMPARE(run.detected, detected);
-    QCOMPARE(detected ? QString::fromLatin1(" " + run.identity + " " + run.version + " detected.")
+    QCOMPARE(detected ? QString::fromLatin1(" " + run.identity + " " + core::versionText(run.version) + " detected.")
                       : QStringLiteral(" NOT detected."),
              identity);
-    QCOMPARE(detected ? QString::fromLatin1(" Power " + run.powerState) : QStringLiteral(" ---"), power);
+    QCOMPARE(detected ? " Power " + powerStateShown(run) : QStringLiteral(" ---"), power);
     QCOMPARE(rig.progress.beeps, beeps);
     QCOMPARE(run.dsr, std::optional<bool>(rig.cable().dsr()));
     QCOMPARE(rig.progress.links, QList<bool>{rig.cable().dsr()});
@@ -247,8 +260,8 @@ void CoreOperationsTest::supplyCommands()
     QVERIFY(rig.dtrOffForEveryCommand());
     QCOMPARE(run.detected, detected);
     QCOMPARE(run.notOffered, notOffered);
-    QCOMPARE(QString::fromLatin1(run.powerState), powerState);
-    QCOMPARE(QString::fromLatin1(run.voltageText), voltageText);
+    QCOMPARE(powerStateShown(run), powerState);
+    QCOMPARE(voltageShown(run), voltageText);
     QCOMPARE(rig.progress.links.size(), linkReports);
     QCOMPARE(run.dsr, std::optional<bool>(false));
     QCOMPARE(run.supplyCommandSent, !notOffered && cableSetup != "another device");
@@ -630,7 +643,7 @@ void CoreOperationsTest::supplyNeverLeftOnUnseen()
         QVERIFY2(!rig.port->pluggedIn() || !rig.cable().supplyOn() || run.supplyUnconfirmed,
                  "Activate left the supply on without saying so");
         if (run.switchedOffAgain == true)
-            QCOMPARE(QString::fromLatin1(run.powerState), QStringLiteral("OFF"));  // what the panels show
+            QCOMPARE(powerStateShown(run), QStringLiteral("OFF"));  // what the panels show
     } else {
         QVERIFY(!run.switchedOffAgain);
         QVERIFY(run.supplyUnconfirmed || run.detected);

@@ -2,6 +2,7 @@
 // on a umockdev port with the simulated cable. The whole suite runs under a locale that
 // writes decimals with a comma, as many technicians' machines do.
 #include "CableRig.h"
+#include "GuidanceTexts.h"
 #include "ModemLines.h"
 #include "OpenFailure.h"
 #include "SupplyStatus.h"
@@ -386,8 +387,8 @@ void CommandChannelTest::readSupplyStatus_data()
     QTest::addColumn<char>("faultLetter");
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<QString>("outcome");      // "true", "false" or the conversion error
-    QTest::addColumn<QString>("powerState");
-    QTest::addColumn<QString>("voltageText");
+    QTest::addColumn<QString>("powerState");   // the state read, as the panel shows it; empty: none
+    QTest::addColumn<QString>("voltageText");  // the value read, as the panel shows it; empty: none
     QTest::addColumn<int>("selectedAfter");  // from no option checked; the model's table has the others
     QTest::addColumn<QString>("commands");
 
@@ -401,13 +402,14 @@ void CommandChannelTest::readSupplyStatus_data()
         QTest::addRow("%s V with the supply on", text) << preset << volts << 'x' << none << "true" << " ON"
                                                        << text << -1 << "mA mU";
     }
-    QTest::newRow("state reply of 3 bytes") << "m9" << 10.4 << 'A' << Fault::truncate(3) << "false" << " ON"
-                                            << "      " << -1 << "mA";
+    QTest::newRow("state reply of 3 bytes") << "m9" << 10.4 << 'A' << Fault::truncate(3) << "false" << ""
+                                            << "" << -1 << "mA";
+    // The value in the four characters that came still counts for the supply choice.
     QTest::newRow("voltage reply of 5 bytes") << "m4" << 3.9 << 'U' << Fault::truncate(5) << "false" << " ON"
-                                              << "03.9V" << -1 << "mA mU";
+                                              << " 3.9V" << -1 << "mA mU";
     QTest::newRow("no voltage reply")
         << "m4" << 3.9 << 'U' << Fault::silence()
-        << "No voltage reading came from the cable. Check its connection, then try again." << " ON" << "     " << -1
+        << "No voltage reading came from the cable. Check its connection, then try again." << "" << "" << -1
         << "mA mU";
 }
 
@@ -433,18 +435,21 @@ void CommandChannelTest::readSupplyStatus()
 
     QVERIFY(rig.openChosenPort(300));
     rig.form->cableChannel().comm().setDtr(false);
-    std::string PowerState = "stale", VoltageText = "stale";
+    core::StatusRead read;
     QString result;
     try {
-        result = core::readSupplyStatus(rig.form->cableChannel(), PowerState, VoltageText) ? "true" : "false";
+        read = core::readSupplyStatus(rig.form->cableChannel());
+        result = read.complete ? "true" : "false";
     } catch (const std::exception& failure) {
         result = QString::fromLatin1(failure.what());
     }
     rig.form->cableChannel().close();
 
     QCOMPARE(result, outcome);
-    QCOMPARE(QString::fromLatin1(PowerState), powerState);
-    QCOMPARE(QString::fromLatin1(VoltageText), voltageText);
+    QCOMPARE(read.state ? QString::fromStdString(core::supplyStateWord(*read.state)).rightJustified(3) : QString(),
+             powerState);
+    QCOMPARE(read.volts ? QString::fromStdString(core::voltsText(*read.volts)).rightJustified(5) : QString(),
+             voltageText);
     QCOMPARE(rig.form->model().state().supplyChoice, selectedAfter);
     QCOMPARE(controlsOf(*rig.form).supplyChoices->selectedIndex(), selectedAfter);
     QCOMPARE(rig.commands().join(' '), commands);

@@ -10,15 +10,19 @@
 #include <functional>
 #include <memory>
 
+using namespace ports;
 using TestbedSetup = std::function<void(sim::UsbTestbed&)>;
 Q_DECLARE_METATYPE(TestbedSetup)
 
 namespace {
 
 
-QStringList toQStringList(std::vector<std::string> entries)
+QStringList toQStringList(const std::vector<PortEntry>& ports)
 {
     // The listing promises no order; the window sorts.
+    std::vector<std::string> entries;
+    for (const PortEntry& port : ports)
+        entries.push_back(entryLine(port));
     std::sort(entries.begin(), entries.end());
     QStringList result;
     for (const std::string& entry : entries)
@@ -176,11 +180,11 @@ private slots:
         QFETCH(QString, portName);
         QFETCH(QString, enumerator);
         QFETCH(QString, entry);
-        const std::optional<std::string> found =
+        const std::optional<PortEntry> found =
             usbPortEntry(portName.toStdString(), "USB Serial Port", enumerator.toStdString());
         QCOMPARE(found.has_value(), !entry.isEmpty());
         if (found)
-            QCOMPARE(QString::fromStdString(*found), entry);
+            QCOMPARE(QString::fromStdString(entryLine(*found)), entry);
     }
 
     // What --port may name on Linux, told from sysfs and /dev without opening anything.
@@ -232,7 +236,7 @@ private slots:
         // Only the buffer's own bytes may be read: copy them to a block of exactly that size.
         const auto block = std::make_unique<char[]>(static_cast<std::size_t>(buffer.size()));
         std::copy(buffer.begin(), buffer.end(), block.get());
-        const std::string found = ::textUpToNul(block.get(), static_cast<std::size_t>(buffer.size()));
+        const std::string found = ports::textUpToNul(block.get(), static_cast<std::size_t>(buffer.size()));
         QCOMPARE(QByteArray::fromStdString(found), text);
     }
 };

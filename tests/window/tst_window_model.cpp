@@ -25,6 +25,12 @@ std::vector<std::string> entriesOf(const QStringList& names)
     return entries;
 }
 
+// The supply state a test names as the panel shows it: " ON" or "OFF".
+core::SupplyState stateNamed(const std::string& powerState)
+{
+    return powerState == " ON" ? core::SupplyState::On : core::SupplyState::Off;
+}
+
 // A run that found the cable with its supply as given.
 core::CableRun foundRun(const std::string& port, const std::string& powerState, core::Verdict verdict)
 {
@@ -35,8 +41,7 @@ core::CableRun foundRun(const std::string& port, const std::string& powerState, 
     run.identified = true;
     run.identity = "USBRV60";
     run.version = "V1.02";
-    run.powerState = powerState;
-    run.voltageText = powerState == " ON" ? "10.4V" : " 0.0V";
+    run.supply = core::SupplyReading{stateNamed(powerState), powerState == " ON" ? 10.4 : 0.0};
     run.dsr = true;
     run.verdict = verdict;
     return run;
@@ -61,7 +66,7 @@ WindowModel detectedOn(const std::vector<std::string>& entries, int line, const 
     QTEST_ASSERT(request);
     const core::Verdict verdict = powerState == " ON" ? core::Verdict::PowersPhase2 : core::Verdict::OwnSupplyPhase2;
     // As the run reports them before it ends.
-    model.supplyMeasured(powerState, powerState == " ON" ? 10.4 : 0.0);
+    model.supplyMeasured(stateNamed(powerState), powerState == " ON" ? 10.4 : 0.0);
     model.linkFound(true);
     model.operationFinished(*request, foundRun(request->port, powerState, verdict), false);
     return model;
@@ -305,9 +310,6 @@ void WindowModelTest::stateRules_data()
     QTest::newRow("entry without a blank") << "COM5" << QStringList{" COM5", "  Connected", " Power OFF", "  0.0V",
                                                                     " USBRV60 V1.02 detected."}
                                            << "asrd";
-    QTest::newRow("lower-case on does not count")
-        << "lower-case on" << QStringList{" ttyUSB0", "  Connected", " Power  on", " 10.4V", " USBRV60 V1.02 detected."}
-        << "srd";
     QTest::newRow("send failure loses the cable") << "send failed" << QStringList{" ---", " ---", " ---", " ---",
                                                                                   " NOT detected."}
                                                   << "a";
@@ -333,8 +335,8 @@ void WindowModelTest::stateRules()
         model.portChosen(1);
         const std::optional<OperationRequest> request = model.activateClicked();
         core::CableRun run = foundRun("ttyUSB0", "OFF", core::Verdict::OwnSupplyPhase2);
-        run.version = "proto";
-        model.supplyMeasured("OFF", 0.0);  // the choice follows the measurement: Stop
+        run.version.reset();  // a prototype cable gives no firmware version
+        model.supplyMeasured(core::SupplyState::Off, 0.0);  // the choice follows the measurement: Stop
         model.linkFound(true);
         model.operationFinished(*request, run, false);
     } else if (setup == "missing") {
@@ -358,10 +360,6 @@ void WindowModelTest::stateRules()
         model.portChosen(0);
     } else if (setup == "COM5") {
         model = detectedOn({"COM5"}, 1, "OFF");
-    } else if (setup == "lower-case on") {
-        model = detectedOn({usb0, usb1}, 1, " ON");
-        model.supplyMeasured("OFF", 0.0);  // Stop checked, so Store Default has a setting
-        model.supplyFound(" on", "10.4V");
     } else if (setup == "send failed") {
         model = detectedOn({usb0, usb1}, 1, " ON");
         model.sendFailed();
@@ -426,7 +424,7 @@ void WindowModelTest::supplyChoiceFollowsTheMeasurement()
         model.operationFinished(*request, foundRun("ttyUSB0", " ON", core::Verdict::NotDetected), false);
     }
     QCOMPARE(model.shown().supplyChecked, before);
-    model.supplyMeasured(powerState.toStdString(), measured);
+    model.supplyMeasured(stateNamed(powerState.toStdString()), measured);
     QCOMPARE(model.shown().supplyChecked, after);
 }
 
@@ -576,7 +574,7 @@ void WindowModelTest::supplyThatMayBeOnIsSaid()
     if (operation == Operation::Activate)
         run.switchedOffAgain = end == SupplyEnd::SwitchedOffAgain;
     if (run.supplyUnconfirmed)
-        run.powerState = " ON";  // the last status read, before the command that was not read back
+        run.supply->state = core::SupplyState::On;  // the last status read, before the command that was not read back
     model.operationFinished(*request, run, failed);
 
     QCOMPARE(QString::fromStdString(model.shown().guidance), guidance);
@@ -885,11 +883,11 @@ void WindowModelTest::reportsReachTheModelBeforeTheView()
     progress.identified("USBRV60", "V1.02");
     expected.identified("USBRV60", "V1.02");
     QCOMPARE(view.drawn.back(), expected.shown());
-    progress.supplyFound(" ON", "10.4V");
-    expected.supplyFound(" ON", "10.4V");
+    progress.supplyFound({core::SupplyState::On, 10.4});
+    expected.supplyFound({core::SupplyState::On, 10.4});
     QCOMPARE(view.drawn.back(), expected.shown());
-    progress.supplyMeasured("OFF", 0.0);
-    expected.supplyMeasured("OFF", 0.0);
+    progress.supplyMeasured(core::SupplyState::Off, 0.0);
+    expected.supplyMeasured(core::SupplyState::Off, 0.0);
     QCOMPARE(view.drawn.back(), expected.shown());
     progress.linkFound(true);
     expected.linkFound(true);

@@ -9,6 +9,7 @@
 #include "ActivationScenarios.h"
 #include "CablePauseChecks.h"
 #include "GuidanceTexts.h"
+#include "SupplyTable.h"
 #include "Verdict.h"
 #include "WineCable.h"
 #include "WineWindow.h"

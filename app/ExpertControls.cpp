@@ -3,9 +3,9 @@
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
 
-void MainWindow::onStatusBarMouseDown(Qt::MouseButton button, MouseModifiers shift, int x, int)
+void MainWindow::onStatusBarMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers keys, bool doubleClick, int x, int)
 {
-    if (button != Qt::LeftButton || !shift.testFlag(MouseModifier::Ctrl) || !shift.testFlag(MouseModifier::Double))
+    if (button != Qt::LeftButton || !keys.testFlag(Qt::ControlModifier) || !doubleClick)
         return;
     const PanelStatusBar* bar = ui->statusBar;
     const int left = bar->x() + bar->panelWidth(PortPanel) + bar->panelWidth(LinkPanel) + bar->panelWidth(PowerPanel);

@@ -152,7 +152,7 @@ void MainWindow::bind(Source* source, Signal signal, void (MainWindow::*handler)
 void MainWindow::bindEvents()
 {
     bind(ui->activateButton, &QPushButton::clicked, &MainWindow::onActivateClicked);
-    bind(ui->supplyChoices, &ItemRadioGroup::itemSelected, &MainWindow::onSupplyChoiceClicked);
+    bind(ui->supplyChoices, &SupplyOptionGroup::itemSelected, &MainWindow::onSupplyChoiceClicked);
     bind(ui->resetButton, &QPushButton::clicked, &MainWindow::onResetClicked);
     bind(ui->storeDefaultButton, &QPushButton::clicked, &MainWindow::onStoreDefaultClicked);
     bind(ui->powerOffButton, &QPushButton::clicked, &MainWindow::onPowerOffClicked);
@@ -160,8 +160,8 @@ void MainWindow::bindEvents()
     bind(ui->portList, &ChoiceListBox::userSelected, &MainWindow::onPortChosen);
     bind(m_portRefreshTimer, &QTimer::timeout, &MainWindow::refreshPortList);
     connect(ui->statusBar, &PanelStatusBar::mouseDown, this,
-            [this](Qt::MouseButton button, MouseModifiers shift, int x, int y) {
-                runGuarded([&] { onStatusBarMouseDown(button, shift, x, y); });
+            [this](Qt::MouseButton button, Qt::KeyboardModifiers keys, bool doubleClick, int x, int y) {
+                runGuarded([&] { onStatusBarMouseDown(button, keys, doubleClick, x, y); });
             });
     auto* expertKeys = new QShortcut(expertRevealKeys, this);
     connect(expertKeys, &QShortcut::activated, this, [this] { runGuarded([this] { revealExpertControlsByKeyboard(); }); });

@@ -13,7 +13,6 @@
 #include "ModelProgress.h"
 #include "WindowModel.h"
 #include "SlicedWaiting.h"
-#include "toolkit/MouseModifiers.h"
 
 #include <QKeySequence>
 #include <QPointer>
@@ -94,7 +93,7 @@ private:
     void onStoreDefaultClicked();
     void onPowerOffClicked();
     void onExitClicked();
-    void onStatusBarMouseDown(Qt::MouseButton button, MouseModifiers shift, int x, int y);
+    void onStatusBarMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers keys, bool doubleClick, int x, int y);
 
     // Runs the operation the model asked for, then every one that follows from it (the
     // close check's switch-offs); follow() says whether the window may close then, finish()

@@ -1,6 +1,6 @@
-#include "ItemRadioGroup.h"
+#include "SupplyOptionGroup.h"
 
-ItemRadioGroup::ItemRadioGroup(QWidget* parent) : QGroupBox(parent)
+SupplyOptionGroup::SupplyOptionGroup(QWidget* parent) : QGroupBox(parent)
 {
     m_group.setExclusive(true);
     connect(&m_group, &QButtonGroup::idToggled, this, [this](int, bool checked) {
@@ -9,7 +9,7 @@ ItemRadioGroup::ItemRadioGroup(QWidget* parent) : QGroupBox(parent)
     });
 }
 
-void ItemRadioGroup::setItems(const QStringList& captions)
+void SupplyOptionGroup::setItems(const QStringList& captions)
 {
     qDeleteAll(m_buttons);
     m_buttons.clear();
@@ -22,12 +22,12 @@ void ItemRadioGroup::setItems(const QStringList& captions)
     layoutButtons();
 }
 
-int ItemRadioGroup::selectedIndex() const
+int SupplyOptionGroup::selectedIndex() const
 {
     return m_group.checkedId();
 }
 
-void ItemRadioGroup::setSelectedIndex(int index)
+void SupplyOptionGroup::setSelectedIndex(int index)
 {
     if (index == selectedIndex())
         return;
@@ -47,7 +47,7 @@ void ItemRadioGroup::setSelectedIndex(int index)
 // The options share the group's inner height evenly in one column. Narrow side margins
 // leave a caption such as "10.4V" room in a narrow group, also once the options are
 // indented.
-void ItemRadioGroup::layoutButtons()
+void SupplyOptionGroup::layoutButtons()
 {
     if (m_buttons.isEmpty())
         return;

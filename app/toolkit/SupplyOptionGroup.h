@@ -9,10 +9,10 @@
 #include <QRadioButton>
 #include <QVector>
 
-class ItemRadioGroup : public QGroupBox {
+class SupplyOptionGroup : public QGroupBox {
     Q_OBJECT
 public:
-    explicit ItemRadioGroup(QWidget* parent = nullptr);
+    explicit SupplyOptionGroup(QWidget* parent = nullptr);
 
     // Creates the options and spreads them over the group's current height.
     void setItems(const QStringList& captions);

@@ -2,6 +2,7 @@
 // the expert keys.
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
+#include "WindowDesign.h"
 
 void MainWindow::onStatusBarMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers keys, bool doubleClick, int x, int)
 {
@@ -30,8 +31,7 @@ void MainWindow::revealExpertControls()
     draw();
 
     // Widen the window, frame included, so the group and its button show whole.
-    const int neededOuterWidth = ui->supplyChoices->x() + ui->supplyChoices->width() + 30;
     const int outerWidth = frameGeometry().width();
-    if (outerWidth < neededOuterWidth)
-        setFixedWidth(neededOuterWidth - (outerWidth - width()));
+    if (outerWidth < window::design::expertOuterWidth)
+        setFixedWidth(window::design::expertOuterWidth - (outerWidth - width()));
 }

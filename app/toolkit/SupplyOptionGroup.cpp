@@ -9,17 +9,17 @@ SupplyOptionGroup::SupplyOptionGroup(QWidget* parent) : QGroupBox(parent)
     });
 }
 
-void SupplyOptionGroup::setItems(const QStringList& captions)
+void SupplyOptionGroup::setItems(const QStringList& captions, const QVector<QRect>& places)
 {
     qDeleteAll(m_buttons);
     m_buttons.clear();
     for (int i = 0; i < captions.size(); ++i) {
         auto* option = new QRadioButton(captions.at(i), this);
         option->setObjectName(QStringLiteral("%1_option%2").arg(objectName()).arg(i));
+        option->setGeometry(places.value(i));
         m_group.addButton(option, i);
         m_buttons.append(option);
     }
-    layoutButtons();
 }
 
 int SupplyOptionGroup::selectedIndex() const
@@ -42,20 +42,4 @@ void SupplyOptionGroup::setSelectedIndex(int index)
         return;
     }
     m_buttons.at(index)->setChecked(true);
-}
-
-// The options share the group's inner height evenly in one column. Narrow side margins
-// leave a caption such as "10.4V" room in a narrow group, also once the options are
-// indented.
-void SupplyOptionGroup::layoutButtons()
-{
-    if (m_buttons.isEmpty())
-        return;
-    const int top = 16, left = 4, right = 2, bottom = 4;
-    const int slot = (height() - top - bottom) / m_buttons.size();
-    const int buttonHeight = qMin(slot, 17);
-    for (int i = 0; i < m_buttons.size(); ++i) {
-        const int y = top + i * slot + (slot - buttonHeight) / 2;
-        m_buttons.at(i)->setGeometry(left, y, width() - left - right, buttonHeight);
-    }
 }

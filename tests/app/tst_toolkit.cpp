@@ -22,7 +22,7 @@ void ToolkitTest::radioGroupRaisesClickOnlyWhenSelectionMovesToAnItem()
 {
     SupplyOptionGroup group;
     group.resize(71, 175);
-    group.setItems({"Stop", "4.5V", "5.2V"});
+    group.setItems({"Stop", "4.5V", "5.2V"}, {{14, 16, 55, 17}, {14, 43, 55, 17}, {14, 70, 55, 17}});
     group.show();
     QSignalSpy clicks(&group, &SupplyOptionGroup::itemSelected);
 

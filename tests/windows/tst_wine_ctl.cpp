@@ -114,7 +114,10 @@ void TestWineCtl::compareWithLinux(const QStringList& arguments)
     QFETCH(QString, expectedCommands);
     const Outcome windows = runUnderWine(scenario, arguments);
     const Outcome linux = runOnLinux(scenario, arguments);
-    QCOMPARE(windows.commands, expectedCommands);
+    // Why a run under Wine sent nothing shows in its exit status and its words.
+    QVERIFY2(windows.commands == expectedCommands,
+             qPrintable(QStringLiteral("under Wine the cable got \"%1\", exit %2, out \"%3\", err \"%4\"")
+                            .arg(windows.commands).arg(windows.exitCode).arg(windows.out, windows.err)));
     QCOMPARE(linux.commands, expectedCommands);
     QVERIFY2(!windows.dtrOnAtSomeCommand, "DTR was on when a command reached the cable");
     QCOMPARE(windows.exitCode, linux.exitCode);

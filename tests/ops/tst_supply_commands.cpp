@@ -1,5 +1,6 @@
 // The supply operations end to end: voltage choice, Reset, Store Default and Power OFF
 // through the real window and serial component, with the simulated cable on a umockdev port.
+#include "ClickedLine.h"
 #include "CableRig.h"
 
 #include <QSignalSpy>
@@ -51,7 +52,7 @@ QStringList windowState(const CableRig& rig)
     for (int panel = PortPanel; panel <= IdentityPanel; ++panel)
         state << panelTextOf(form, StatusPanel(panel));
     state << rig.memo() << QString::number(form.model().state().detected)
-          << QString::fromStdString(form.model().state().lastClickedEntry) << QString::number(controlsOf(form).portRefreshTimer->isActive());
+          << lastClickedLine(form.model().state()) << QString::number(controlsOf(form).portRefreshTimer->isActive());
     const QList<const QWidget*> controls = {controlsOf(form).activateButton, controlsOf(form).resetButton, controlsOf(form).storeDefaultButton,
                                             controlsOf(form).powerOffButton,  controlsOf(form).exitButton,  controlsOf(form).supplyChoices};
     for (const QWidget* control : controls) {
@@ -301,7 +302,7 @@ void SupplyCommandsTest::powerOffTreatsTheChosenPortAsPickedAgain()
     QCOMPARE(rig.panel(IdentityPanel), identity);
     QCOMPARE(rig.panel(PowerPanel), power);
     QCOMPARE(rig.memo(), connectRelay);
-    QCOMPARE(QString::fromStdString(rig.form->model().state().lastClickedEntry), controlsOf(*rig.form).portList->item(1)->text());
+    QCOMPARE(lastClickedLine(rig.form->model().state()), controlsOf(*rig.form).portList->item(1)->text());
     QVERIFY(controlsOf(*rig.form).activateButton->isEnabled());
     QVERIFY(!controlsOf(*rig.form).powerOffButton->isEnabled());
     QCOMPARE(controlsOf(*rig.form).supplyChoices->isEnabled(), detected);

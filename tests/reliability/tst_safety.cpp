@@ -108,7 +108,7 @@ private:
 core::CableRun activateOnEntry(MainWindow& form, const QString& entry)
 {
     core::CableRun run;
-    core::activate(form.cableChannel(), core::portNameOf(entry.toLatin1().toStdString()), run);
+    core::activate(form.cableChannel(), portNameAtFront(entry.toLatin1().toStdString()), run);
     return run;
 }
 

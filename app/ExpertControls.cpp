@@ -2,12 +2,13 @@
 // the expert keys.
 #include "MainWindow.h"
 #include "ui_MainWindow.h"
+#include "WindowDesign.h"
 
 namespace app {
 
-void MainWindow::onStatusBarMouseDown(Qt::MouseButton button, MouseModifiers shift, int x, int)
+void MainWindow::onStatusBarMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers keys, bool doubleClick, int x, int)
 {
-    if (button != Qt::LeftButton || !shift.testFlag(MouseModifier::Ctrl) || !shift.testFlag(MouseModifier::Double))
+    if (button != Qt::LeftButton || !keys.testFlag(Qt::ControlModifier) || !doubleClick)
         return;
     const PanelStatusBar* bar = ui->statusBar;
     const int left = bar->x() + bar->panelWidth(PortPanel) + bar->panelWidth(LinkPanel) + bar->panelWidth(PowerPanel);
@@ -31,10 +32,9 @@ void MainWindow::revealExpertControls()
     m_session.expertRevealed();
 
     // Widen the window, frame included, so the group and its button show whole.
-    const int neededOuterWidth = ui->supplyChoices->x() + ui->supplyChoices->width() + 30;
     const int outerWidth = frameGeometry().width();
-    if (outerWidth < neededOuterWidth)
-        setFixedWidth(neededOuterWidth - (outerWidth - width()));
+    if (outerWidth < window::design::expertOuterWidth)
+        setFixedWidth(window::design::expertOuterWidth - (outerWidth - width()));
 }
 
 }  // namespace app

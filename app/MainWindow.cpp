@@ -5,6 +5,7 @@
 
 #include "GuidanceTexts.h"
 #include "SupplyTable.h"
+#include "WindowDesign.h"
 
 #include "toolkit/ApplicationServices.h"
 #include "ui_MainWindow.h"
@@ -24,11 +25,9 @@
 
 namespace app {
 
+namespace design = window::design;
+
 namespace {
-constexpr int clientWidth = 380;
-constexpr int clientHeight = 265;
-constexpr int statusBarHeight = 19;
-constexpr int memoGapAboveActivate = 2;
 constexpr int captionAir = 2;  // pixels between a caption and its button's edges, both sides together
 
 // The stand-in font runs wider than the design's: a button whose caption would touch its
@@ -48,6 +47,47 @@ void widenToCaption(QPushButton* button)
 QString shownText(const std::string& text)
 {
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+QRect rectOf(const design::Rect& rect)
+{
+    return {rect.x, rect.y, rect.width, rect.height};
+}
+
+QWidget* widgetFor(const Ui::MainWindow& ui, design::Control control)
+{
+    switch (control) {
+    case design::Control::storeDefault: return ui.storeDefaultButton;
+    case design::Control::activate: return ui.activateButton;
+    case design::Control::reset: return ui.resetButton;
+    case design::Control::exit: return ui.exitButton;
+    case design::Control::supplyGroup: return ui.supplyChoices;
+    case design::Control::portListLabel: return ui.portListLabel;
+    case design::Control::portList: return ui.portList;
+    case design::Control::powerOff: return ui.powerOffButton;
+    case design::Control::guidance: return ui.guidanceText;
+    case design::Control::statusBar: return ui.statusBar;
+    }
+    return nullptr;
+}
+
+void setCaption(QWidget* control, const QString& caption)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(control))
+        button->setText(caption);
+    else if (auto* group = qobject_cast<QGroupBox*>(control))
+        group->setTitle(caption);
+    else if (auto* label = qobject_cast<QLabel*>(control))
+        label->setText(caption);
+}
+
+template <class Texts>
+QStringList shownTexts(const Texts& texts)
+{
+    QStringList shown;
+    for (const char* text : texts)
+        shown.append(QString::fromLatin1(text));
+    return shown;
 }
 
 QStringList shownLines(const std::vector<std::string>& lines)
@@ -78,9 +118,9 @@ MainWindow::~MainWindow()
 
 void MainWindow::applyDesignSettings()
 {
-    QFont font(QStringLiteral("MS Sans Serif"));
+    QFont font(QString::fromLatin1(design::fontFamily));
     font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
+    font.setPixelSize(design::fontPixelHeight);
     setFont(font);
     // Status panels keep their design widths; a condensed face lets port names such as
     // ttyUSB0 and the identity fit where the design's narrower font would, and a hair less
@@ -88,13 +128,31 @@ void MainWindow::applyDesignSettings()
     // window has its design width.
     QFont statusFont(QStringLiteral("DejaVu Sans Condensed"));
     statusFont.setStyleHint(QFont::SansSerif);
-    statusFont.setPixelSize(11);
+    statusFont.setPixelSize(design::fontPixelHeight);
     statusFont.setLetterSpacing(QFont::PercentageSpacing, 99);
     ui->statusBar->setFont(statusFont);
 
-    setFixedSize(clientWidth, clientHeight);
+    setWindowTitle(QString::fromLatin1(design::title));
+    setFixedSize(design::clientWidth, design::clientHeight);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
                    | Qt::WindowCloseButtonHint);
+
+    QWidget* previousStop = nullptr;
+    for (const design::ControlDesign& designed : design::controls) {
+        QWidget* control = widgetFor(*ui, designed.control);
+        control->setGeometry(rectOf(designed.rect));
+        if (designed.text)
+            setCaption(control, QString::fromLatin1(designed.text));
+        if (designed.toolTip)
+            control->setToolTip(QString::fromLatin1(designed.toolTip));
+        if (designed.expert)
+            control->setVisible(false);
+        if (designed.tabStop) {
+            if (previousStop)
+                setTabOrder(previousStop, control);
+            previousStop = control;
+        }
+    }
 
     // The stand-in font may run wider than the design's; the label grows rather than clips.
     QLabel* listLabel = ui->portListLabel;
@@ -102,29 +160,21 @@ void MainWindow::applyDesignSettings()
     for (QPushButton* button :
          {ui->activateButton, ui->resetButton, ui->powerOffButton, ui->exitButton, ui->storeDefaultButton})
         widenToCaption(button);
-    // It also wraps the longest guidance into four lines: the text box takes the free room
-    // down to Activate.
-    ui->guidanceText->resize(ui->guidanceText->width(),
-                             ui->activateButton->y() - memoGapAboveActivate - ui->guidanceText->y());
+    ui->guidanceText->setGeometry(rectOf(design::guidanceRoom()));
     ui->portList->setAccessibleName(listLabel->text());
 
     QStringList captions;
     for (const std::string& label : core::supplyChoiceLabels)
         captions.append(shownText(label));
-    ui->supplyChoices->setItems(captions);
-    // Indent the options so that their right edges stay where the group put them.
-    for (int i = 0; i < ui->supplyChoices->itemCount(); ++i) {
-        QRadioButton* option = ui->supplyChoices->button(i);
-        option->setGeometry(option->x() + 10, option->y(), option->width() - 10, option->height());
-    }
-    ui->supplyChoices->setVisible(false);
-    ui->resetButton->setVisible(false);
-    ui->storeDefaultButton->setVisible(false);
+    QVector<QRect> places;
+    for (int i = 0; i < int(captions.size()); ++i)
+        places.append(rectOf(design::supplyOptionRect(i)));
+    ui->supplyChoices->setItems(captions, places);
 
-    ui->statusBar->setPanels({50, 90, 65, 42, 50}, {"COM123", " NOT Connected", " Power OFF", " 10.4V", ""},
+    ui->statusBar->setPanels(QVector<int>(design::statusPanelWidths.begin(), design::statusPanelWidths.end()),
+                             shownTexts(design::statusPanelDesignTexts),
                              {"PortPanel", "LinkPanel", "PowerPanel", "VoltagePanel", "IdentityPanel"},
-                             {"Serial port", "Link to the relay", "Cable supply", "Voltage on pin 9", "Cable identity"});
-    ui->statusBar->setGeometry(0, clientHeight - statusBarHeight, clientWidth, statusBarHeight);
+                             shownTexts(design::statusPanelMeanings));
 
     m_portRefreshTimer->setInterval(1000);
 }
@@ -142,7 +192,7 @@ void MainWindow::bindEvents()
 {
     window::Session& session = m_session;
     bind(ui->activateButton, &QPushButton::clicked, [&session] { session.activateClicked(); });
-    bind(ui->supplyChoices, &ItemRadioGroup::itemSelected,
+    bind(ui->supplyChoices, &SupplyOptionGroup::itemSelected,
          [this] { m_session.supplyChoiceClicked(ui->supplyChoices->selectedIndex()); });
     bind(ui->resetButton, &QPushButton::clicked, [&session] { session.resetClicked(); });
     bind(ui->storeDefaultButton, &QPushButton::clicked, [&session] { session.storeDefaultClicked(); });
@@ -151,8 +201,8 @@ void MainWindow::bindEvents()
     bind(ui->portList, &ChoiceListBox::userSelected, [this] { m_session.portChosen(ui->portList->selectedIndex()); });
     bind(m_portRefreshTimer, &QTimer::timeout, [&session] { session.portsMayHaveChanged(); });
     connect(ui->statusBar, &PanelStatusBar::mouseDown, this,
-            [this](Qt::MouseButton button, MouseModifiers shift, int x, int y) {
-                m_session.guarded([&] { onStatusBarMouseDown(button, shift, x, y); });
+            [this](Qt::MouseButton button, Qt::KeyboardModifiers keys, bool doubleClick, int x, int y) {
+                m_session.guarded([&] { onStatusBarMouseDown(button, keys, doubleClick, x, y); });
             });
     auto* expertKeys = new QShortcut(expertRevealKeys, this);
     connect(expertKeys, &QShortcut::activated, this,
@@ -241,7 +291,7 @@ void MainWindow::showEvent(QShowEvent* event)
 void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    ui->statusBar->setGeometry(0, height() - statusBarHeight, width(), statusBarHeight);
+    ui->statusBar->setGeometry(0, height() - design::statusBarHeight, width(), design::statusBarHeight);
 }
 
 }  // namespace app

@@ -12,7 +12,6 @@
 #include "Session.h"
 #include "View.h"
 #include "WindowModel.h"
-#include "toolkit/MouseModifiers.h"
 
 #include <QKeySequence>
 #include <QPointer>
@@ -87,7 +86,7 @@ private:
     void drawBusyCursor(bool busy);
     void setEnabledKeepingFocusHarmless(QWidget* control, bool enabled);
 
-    void onStatusBarMouseDown(Qt::MouseButton button, MouseModifiers shift, int x, int y);
+    void onStatusBarMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers keys, bool doubleClick, int x, int y);
     // Shows the supply group, Reset and Store Default, widening the window.
     void revealExpertControls();
     // The same from the keyboard, which then takes the focus into the supply group.

@@ -6,6 +6,7 @@
 #include "SessionEnd.h"
 #include "toolkit/ApplicationServices.h"
 #include "MainWindow.h"
+#include "ProgramIdentity.h"
 #include "Trace.h"
 
 int main(int argc, char* argv[])
@@ -13,7 +14,7 @@ int main(int argc, char* argv[])
     if (const std::optional<int> answered = app::answerCommandLine(argc, argv))
         return *answered;
     const std::unique_ptr<QApplication> application = app::startOnDisplay(argc, argv);
-    applicationServices().setTitle(QStringLiteral("Tarvo_K7_Power"));
+    applicationServices().setTitle(QStringLiteral(TARVO_APPLICATION_TITLE));
     QApplication::setApplicationName(applicationServices().title());
     QGuiApplication::setDesktopFileName(QStringLiteral("com.tarvo.k7power"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tarvo_k7_power")));

@@ -1,6 +1,7 @@
 #include "OpenFailure.h"
 
 #include "PortAccess.h"
+#include "ProgramIdentity.h"
 
 namespace core {
 
@@ -15,9 +16,9 @@ std::string permissionFix(const std::string& devicePath)
 {
     const std::string group = groupThatMayUse(devicePath);
     if (group.empty())
-        return "Install the device rule 60-tarvo-k7.rules and plug the cable in again.";
+        return "Install the device rule " TARVO_DEVICE_RULE_FILE " and plug the cable in again.";
     return "Add your user to the group " + group + ", which owns " + devicePath +
-           ", then log in again, or install the device rule 60-tarvo-k7.rules and plug the cable in again.";
+           ", then log in again, or install the device rule " TARVO_DEVICE_RULE_FILE " and plug the cable in again.";
 }
 
 std::string openFailureMessage(const serial::SerialError& failure, const std::string& portName, const std::string& devicePath,

@@ -2,14 +2,16 @@
 // ModemManager away from it: whether it matches a device, and the line that would.
 #pragma once
 
+#include "ProgramIdentity.h"
+
 #include <map>
 #include <string>
 
 namespace diagnosis {
 
-// The rule as the tool installs it (60-tarvo-k7.rules).
+// The rule as the tool installs it.
 const std::string& shippedRuleText();
-inline constexpr const char* kRuleFileName = "60-tarvo-k7.rules";
+inline constexpr const char* kRuleFileName = TARVO_DEVICE_RULE_FILE;
 
 // A USB device's attributes as udev's ATTRS{} sees them: "product", "idVendor", ...
 using UsbAttributes = std::map<std::string, std::string>;

@@ -9,7 +9,7 @@ namespace diagnosis {
 
 namespace {
 
-const std::string kRuleName = "60-tarvo-k7.rules";
+const std::string kRuleName = kRuleFileName;
 const std::string kReplug = "then plug the cable in again.";
 
 bool isBrltty(const Process& process)

@@ -12,25 +12,29 @@ if(WIN32)
   enable_language(RC)
 endif()
 
-# The version resource of a Windows program: FILEVERSION takes numbers, so 1.01 is 1,1,0,0
-# there (a part's leading zeros dropped, which the resource compiler would read as octal);
-# the strings keep the version as written.
+# The project's version as Windows' resources and manifests take it, four numbers: 1.01 is
+# 1,1,0,0 in a version resource (TARVO_VERSION_NUMBERS) and 1.1.0.0 in a manifest
+# (TARVO_VERSION_DOTTED), a part's leading zeros dropped (the resource compiler would read
+# them as octal). Strings keep the version as written.
+set(tarvo_version_parts "")
+foreach(part MAJOR MINOR PATCH TWEAK)
+  set(number "${PROJECT_VERSION_${part}}")
+  string(REGEX REPLACE "^0+([0-9])" "\\1" number "${number}")
+  if(number STREQUAL "")
+    set(number 0)
+  endif()
+  list(APPEND tarvo_version_parts ${number})
+endforeach()
+list(JOIN tarvo_version_parts "," TARVO_VERSION_NUMBERS)
+list(JOIN tarvo_version_parts "." TARVO_VERSION_DOTTED)
+
+# The version resource of a Windows program.
 function(tarvo_add_version_resource target summary)
   set(TARVO_PROGRAM ${target})
   string(SUBSTRING "${summary}" 0 1 first)
   string(TOUPPER "${first}" first)
   string(SUBSTRING "${summary}" 1 -1 rest)
   set(TARVO_PROGRAM_DESCRIPTION "${first}${rest}")
-  set(numbers "")
-  foreach(part MAJOR MINOR PATCH TWEAK)
-    set(number "${PROJECT_VERSION_${part}}")
-    string(REGEX REPLACE "^0+([0-9])" "\\1" number "${number}")
-    if(number STREQUAL "")
-      set(number 0)
-    endif()
-    list(APPEND numbers ${number})
-  endforeach()
-  list(JOIN numbers "," TARVO_VERSION_NUMBERS)
   set(resource ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/version.rc.in ${resource} @ONLY)
   target_sources(${target} PRIVATE ${resource})
@@ -59,8 +63,11 @@ function(tarvo_user_program target)
   set(include_extra "")
   set(extra_depends "")
   if(EXISTS ${extra})
-    set(include_extra --include=${extra})
-    set(extra_depends ${extra})
+    # The page names the project's files as the build names them (@TARVO_DEVICE_RULE_FILE@).
+    set(configured_extra ${CMAKE_CURRENT_BINARY_DIR}/${target}.h2m)
+    configure_file(${extra} ${configured_extra} @ONLY)
+    set(include_extra --include=${configured_extra})
+    set(extra_depends ${configured_extra})
   endif()
   set(page ${CMAKE_CURRENT_BINARY_DIR}/${target}.1)
   add_custom_command(OUTPUT ${page}.gz

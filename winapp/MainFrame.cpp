@@ -1,7 +1,10 @@
 #include "MainFrame.h"
 
 #include "Dpi.h"
+#include "ProgramIdentity.h"
 #include "TextConversion.h"
+#include "GuidanceTexts.h"
+#include "SupplyTable.h"
 
 #include <commctrl.h>
 #include <dbt.h>
@@ -19,6 +22,10 @@ constexpr UINT_PTR refreshTimerId = 1;
 constexpr UINT refreshIntervalMs = 1000;
 // Room a push button keeps between its caption and its edges, both sides together.
 constexpr int buttonCaptionAir = 10;
+// A status panel's text starts this far in from its left edge, and keeps this much clear of
+// its right divider.
+constexpr int panelTextInset = 3;
+constexpr int panelTextAir = 3;
 
 std::wstring windowText(HWND window)
 {
@@ -58,7 +65,7 @@ int textWidth(HWND control, HFONT font, const std::wstring& text)
 }
 }  // namespace
 
-const wchar_t* const MainFrame::applicationTitle = L"Tarvo_K7_Power";
+const wchar_t* const MainFrame::applicationTitle = L"" TARVO_APPLICATION_TITLE;
 
 MainFrame::MainFrame(HINSTANCE instance, WindowEvents& events) : m_instance(instance), m_events(events) {}
 
@@ -86,8 +93,8 @@ bool MainFrame::create(int showCommand)
     windowClass.lpszClassName = frameClassName;
     RegisterClassExW(&windowClass);
 
-    m_window = CreateWindowExW(frameExStyle, frameClassName, windowTitle, frameStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                               clientWidth, clientHeight, nullptr, nullptr, m_instance, this);
+    m_window = CreateWindowExW(frameExStyle, frameClassName, widen(design::title).c_str(), frameStyle, CW_USEDEFAULT,
+                               CW_USEDEFAULT, design::clientWidth, design::clientHeight, nullptr, nullptr, m_instance, this);
     if (!m_window)
         return false;
 
@@ -108,48 +115,59 @@ bool MainFrame::create(int showCommand)
     return true;
 }
 
-// Creation order is the tab order. The label comes right before the port list so that a
-// screen reader names the list by it.
+// Creation order is the design's, which is the tab order; the label comes right before the
+// port list, so that a screen reader names the list by it.
 void MainFrame::createControls()
 {
-    // Each button is a group of its own, so that the arrow keys walk only the supply options
-    // (and the port list's lines) and never land on a label.
-    constexpr DWORD button = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_PUSHBUTTON;
     m_toolTips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_window, nullptr,
                                  m_instance, nullptr);
 
-    for (const ButtonDesign& design : buttonsBeforeSupply) {
-        HWND control = createControl(WC_BUTTONW, design.caption, button & ~(design.expert ? WS_VISIBLE : 0), design.id);
-        if (design.toolTip)
-            addToolTip(control, design.toolTip);
+    for (const design::ControlDesign& designed : design::controls) {
+        const ControlId id = idOf(designed.control);
+        const std::wstring text = designed.text ? widen(designed.text) : std::wstring();
+        const std::wstring toolTip = designed.toolTip ? widen(designed.toolTip) : std::wstring();
+        // Each control is a group of its own, so that the arrow keys walk only the supply
+        // options (and the port list's lines) and never land on a label.
+        const DWORD common = WS_CHILD | WS_GROUP | (designed.expert ? 0 : WS_VISIBLE);
+        const DWORD tabStop = designed.tabStop ? WS_TABSTOP : 0;
+        HWND control = nullptr;
+        switch (designed.control) {
+        case design::Control::supplyGroup:
+            // Tab stops at the options, not at the frame around them.
+            control = createControl(WC_BUTTONW, text.c_str(), common | BS_GROUPBOX, id);
+            for (int i = 0; i < supplyOptionCount; ++i) {
+                const DWORD firstOfGroup = i == 0 ? WS_GROUP | tabStop : 0;
+                HWND option = createControl(WC_BUTTONW, widen(core::supplyChoiceLabels.at(size_t(i))).c_str(),
+                                            WS_CHILD | BS_AUTORADIOBUTTON | firstOfGroup, ControlId(firstSupplyOptionId + i));
+                addToolTip(option, toolTip.c_str());
+            }
+            break;
+        case design::Control::portListLabel:
+            control = createControl(WC_STATICW, text.c_str(), common | tabStop | SS_LEFT | SS_NOPREFIX, id);
+            break;
+        case design::Control::portList:
+            control = createControl(WC_LISTBOXW, nullptr,
+                                    common | tabStop | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, id);
+            break;
+        case design::Control::guidance:
+            control = createControl(WC_EDITW, nullptr,
+                                    common | tabStop | ES_MULTILINE | ES_READONLY | ES_CENTER | ES_AUTOVSCROLL, id);
+            SetWindowSubclass(control, passDialogKeysOn, 0, 0);
+            break;
+        case design::Control::statusBar:
+            control = createControl(STATUSCLASSNAMEW, nullptr, common | tabStop | CCS_BOTTOM, id);
+            // One tool per panel; their places follow the panels' (layoutStatusPanels).
+            for (int i = 0; i < statusPanelCount; ++i)
+                addToolTip(control, UINT_PTR(i), 0, widen(design::statusPanelMeanings.at(size_t(i))).c_str());
+            break;
+        default:
+            control = createControl(WC_BUTTONW, text.c_str(), common | tabStop | BS_PUSHBUTTON, id);
+            break;
+        }
+        if (designed.toolTip)
+            addToolTip(control, toolTip.c_str());
     }
-
-    HWND group = createControl(WC_BUTTONW, supplyGroupTitle, WS_CHILD | WS_GROUP | BS_GROUPBOX, supplyGroupId);
-    addToolTip(group, supplyGroupToolTip);
-    for (int i = 0; i < supplyOptionCount; ++i) {
-        const DWORD firstOfGroup = i == 0 ? WS_GROUP | WS_TABSTOP : 0;
-        HWND option = createControl(WC_BUTTONW, supplyOptionCaptions[i], WS_CHILD | BS_AUTORADIOBUTTON | firstOfGroup,
-                                    ControlId(firstSupplyOptionId + i));
-        addToolTip(option, supplyGroupToolTip);
-    }
-
-    createControl(WC_STATICW, portListLabelText, WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT | SS_NOPREFIX,
-                  portListLabelId);
-    createControl(WC_LISTBOXW, nullptr,
-                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY
-                      | LBS_NOINTEGRALHEIGHT,
-                  portListId);
-    createControl(WC_BUTTONW, powerOffButton.caption, button, powerOffId);
-    HWND guidance = createControl(
-        WC_EDITW, nullptr,
-        WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | ES_MULTILINE | ES_READONLY | ES_CENTER | ES_AUTOVSCROLL,
-        guidanceId);
-    SetWindowSubclass(guidance, passDialogKeysOn, 0, 0);
-    HWND bar = createControl(STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | WS_GROUP | CCS_BOTTOM, statusBarId);
-    // One tool per panel; their places follow the panels' (layoutStatusPanels).
-    for (int i = 0; i < statusPanelCount; ++i)
-        addToolTip(bar, UINT_PTR(i), 0, statusPanelMeanings[i]);
 }
 
 HWND MainFrame::createControl(const wchar_t* className, const wchar_t* text, DWORD style, ControlId id)
@@ -179,6 +197,7 @@ void MainFrame::addToolTip(HWND owner, UINT_PTR toolId, UINT flags, const wchar_
 void MainFrame::applyDpi(UINT dpi)
 {
     m_dpi = dpi;
+    m_panelsClientWidth = 0;
     HFONT previous = m_font;
     m_font = createMessageFont(dpi);
     for (HWND child = GetWindow(m_window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
@@ -192,21 +211,49 @@ void MainFrame::applyDpi(UINT dpi)
 
 void MainFrame::layoutControls()
 {
-    for (const ButtonDesign& design : buttonsBeforeSupply)
-        placeControl(design.id, design.rect, true);
-    placeControl(powerOffId, powerOffButton.rect, true);
-    placeControl(supplyGroupId, supplyGroupRect, false);
-    for (int i = 0; i < supplyOptionCount; ++i)
-        placeControl(ControlId(firstSupplyOptionId + i), supplyOptionRect(i), false);
-    placeControl(portListLabelId, portListLabelRect, true);
-    placeControl(portListId, portListRect, false);
-    placeControl(guidanceId, guidanceRect, false);
-    layoutStatusPanels();
+    for (const design::ControlDesign& designed : design::controls) {
+        switch (designed.control) {
+        case design::Control::supplyGroup:
+            placeControl(supplyGroupId, designed.rect, false);
+            for (int i = 0; i < supplyOptionCount; ++i) {
+                const design::Rect option = design::supplyOptionRect(i);
+                placeControl(ControlId(firstSupplyOptionId + i),
+                             {designed.rect.x + option.x, designed.rect.y + option.y, option.width, option.height}, false);
+            }
+            break;
+        case design::Control::portList: placeGuidanceAndPortList(); break;
+        case design::Control::guidance: break;  // with the port list
+        case design::Control::statusBar: layoutStatusPanels(); break;
+        default: placeControl(idOf(designed.control), designed.rect, true); break;
+        }
+    }
+}
+
+// The guidance takes its widest room and at least its lines of the message font; where
+// those need more height (a font with taller lines), the port list above gives it up.
+void MainFrame::placeGuidanceAndPortList()
+{
+    HWND box = GetDlgItem(m_window, guidanceId);
+    HDC dc = GetDC(box);
+    const HGDIOBJ previous = SelectObject(dc, m_font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, previous);
+    ReleaseDC(box, dc);
+    const design::Rect room = design::guidanceWidestRoom();
+    const int bottom = scaled(room.bottom(), m_dpi);
+    const int top = std::min(scaled(room.y, m_dpi), bottom - design::guidanceLines * int(metrics.tmHeight));
+    MoveWindow(box, scaled(room.x, m_dpi), top, scaled(room.width, m_dpi), bottom - top, FALSE);
+    const design::Rect list = design::of(design::Control::portList).rect;
+    const int listTop = scaled(list.y, m_dpi);
+    const int listBottom = std::min(scaled(list.bottom(), m_dpi), top - scaled(design::guidanceGapAboveActivate, m_dpi));
+    MoveWindow(GetDlgItem(m_window, portListId), scaled(list.x, m_dpi), listTop, scaled(list.width, m_dpi),
+               listBottom - listTop, FALSE);
 }
 
 // A caption that the message font runs wider than the design's font grows its control
 // to the right rather than being clipped.
-void MainFrame::placeControl(ControlId id, const DesignRect& rect, bool widenToText)
+void MainFrame::placeControl(ControlId id, const design::Rect& rect, bool widenToText)
 {
     HWND control = GetDlgItem(m_window, id);
     int width = scaled(rect.width, m_dpi);
@@ -218,12 +265,13 @@ void MainFrame::placeControl(ControlId id, const DesignRect& rect, bool widenToT
 }
 
 // The status bar keeps the design's height and the panels their widths, unless the message
-// font runs a panel's text wider (" Power  ON"): then that panel grows rather than cut it.
-// The last panel runs to the window's edge.
+// font runs a panel's text wider (" Power  ON"): then that panel grows rather than cut it,
+// with its text clear of the divider. The last panel runs to the window's edge; where the
+// texts need more than the window's width, the window widens (and keeps that width).
 void MainFrame::layoutStatusPanels()
 {
     HWND bar = GetDlgItem(m_window, statusBarId);
-    SendMessageW(bar, SB_SETMINHEIGHT, WPARAM(scaled(statusBarHeight, m_dpi) - 2 * GetSystemMetrics(SM_CYBORDER)), 0);
+    SendMessageW(bar, SB_SETMINHEIGHT, WPARAM(scaled(design::statusBarHeight, m_dpi) - 2 * GetSystemMetrics(SM_CYBORDER)), 0);
     SendMessageW(bar, WM_SIZE, 0, 0);
     int borders[3] = {};
     SendMessageW(bar, SB_GETBORDERS, 0, reinterpret_cast<LPARAM>(borders));
@@ -231,8 +279,8 @@ void MainFrame::layoutStatusPanels()
     int edge = 0;
     for (int i = 0; i < statusPanelCount; ++i) {
         const std::wstring text = widen(panelText(StatusPanel(i)));
-        const int needed = textWidth(bar, m_font, text) + 2 * borders[0] + borders[2] + scaled(4, m_dpi);
-        edge += std::max(scaled(statusPanelWidths[i], m_dpi), needed);
+        const int needed = textWidth(bar, m_font, text) + borders[2] + scaled(panelTextInset + panelTextAir, m_dpi);
+        edge += std::max(scaled(design::statusPanelWidths.at(size_t(i)), m_dpi), needed);
         rightEdges[i] = i + 1 == statusPanelCount ? -1 : edge;
     }
     SendMessageW(bar, SB_SETPARTS, statusPanelCount, reinterpret_cast<LPARAM>(rightEdges));
@@ -244,13 +292,23 @@ void MainFrame::layoutStatusPanels()
         SendMessageW(bar, SB_GETRECT, WPARAM(i), reinterpret_cast<LPARAM>(&tool.rect));
         SendMessageW(m_toolTips, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
     }
+    if (edge > m_panelsClientWidth) {
+        m_panelsClientWidth = edge;
+        RECT client{};
+        GetClientRect(m_window, &client);
+        if (m_shown && edge > client.right) {
+            const SIZE outer = designOuterSize();
+            SetWindowPos(m_window, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
 }
 
 SIZE MainFrame::designOuterSize() const
 {
-    SIZE outer = outerSizeFor(scaled(clientWidth, m_dpi), scaled(clientHeight, m_dpi), frameStyle, frameExStyle, m_dpi);
+    const int clientWidth = std::max(scaled(design::clientWidth, m_dpi), m_panelsClientWidth);
+    SIZE outer = outerSizeFor(clientWidth, scaled(design::clientHeight, m_dpi), frameStyle, frameExStyle, m_dpi);
     if (m_expertShown)
-        outer.cx = std::max<LONG>(outer.cx, scaled(expertOuterWidth, m_dpi));
+        outer.cx = std::max<LONG>(outer.cx, scaled(design::expertOuterWidth, m_dpi));
     return outer;
 }
 

@@ -70,7 +70,8 @@ private:
     void restoreFocus();
     void applyDpi(UINT dpi);
     void layoutControls();
-    void placeControl(ControlId id, const DesignRect& rect, bool widenToText);
+    void placeControl(ControlId id, const design::Rect& rect, bool widenToText);
+    void placeGuidanceAndPortList();
     void layoutStatusPanels();
     SIZE designOuterSize() const;
     void onCommand(int id, int notification);
@@ -83,7 +84,8 @@ private:
     HWND m_lastFocus = nullptr;  // the control that had the focus when the window was left
     HFONT m_font = nullptr;
     HACCEL m_accelerators = nullptr;
-    UINT m_dpi = designDpi;
+    UINT m_dpi = design::dpi;
+    int m_panelsClientWidth = 0;  // the client width the status panels' texts have needed so far
     bool m_expertShown = false;
     bool m_busy = false;
     bool m_refreshTimerRunning = false;

@@ -1,5 +1,7 @@
 #include "WindowHelp.h"
 
+#include "ProgramIdentity.h"
+
 namespace window {
 namespace {
 #ifdef _WIN32
@@ -23,7 +25,7 @@ constexpr const char* kBeforeTheWindow =
     "The window needs a screen: start it in a desktop session.\n";
 constexpr const char* kPortAccess =
     " The user needs permission\n"
-    "to open it: the udev rule 60-tarvo-k7.rules gives it to the user logged in at\n"
+    "to open it: the udev rule " TARVO_DEVICE_RULE_FILE " gives it to the user logged in at\n"
     "the computer, and keeps ModemManager away from the cable.\n";
 constexpr const char* kWithoutAWindow =
     "Without a window (scripts, remote shells), tarvo_k7_ctl does the same work:\n"

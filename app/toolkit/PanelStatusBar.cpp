@@ -6,30 +6,6 @@
 #include <QMouseEvent>
 #include <QToolTip>
 
-namespace {
-MouseModifiers shiftStateOf(const QMouseEvent* event, bool secondPressOfDoubleClick)
-{
-    MouseModifiers shift;
-    const Qt::KeyboardModifiers keys = event->modifiers();
-    if (keys & Qt::ShiftModifier)
-        shift |= MouseModifier::Shift;
-    if (keys & Qt::AltModifier)
-        shift |= MouseModifier::Alt;
-    if (keys & Qt::ControlModifier)
-        shift |= MouseModifier::Ctrl;
-    const Qt::MouseButtons buttons = event->buttons();
-    if (buttons & Qt::LeftButton)
-        shift |= MouseModifier::Left;
-    if (buttons & Qt::RightButton)
-        shift |= MouseModifier::Right;
-    if (buttons & Qt::MiddleButton)
-        shift |= MouseModifier::Middle;
-    if (secondPressOfDoubleClick)
-        shift |= MouseModifier::Double;
-    return shift;
-}
-}  // namespace
-
 PanelStatusBar::PanelStatusBar(QWidget* parent) : QWidget(parent)
 {
     installToolkitAccessibility();
@@ -103,7 +79,7 @@ void PanelStatusBar::mouseDoubleClickEvent(QMouseEvent* event)
 void PanelStatusBar::reportPress(QMouseEvent* event, bool secondPressOfDoubleClick)
 {
     const QPoint at = event->position().toPoint();
-    emit mouseDown(event->button(), shiftStateOf(event, secondPressOfDoubleClick), at.x(), at.y());
+    emit mouseDown(event->button(), event->modifiers(), secondPressOfDoubleClick, at.x(), at.y());
     event->accept();
 }
 

@@ -2,11 +2,9 @@
 // Panels are labels, so assistive technology reads each one's text as its name, with the
 // panel's meaning as its description; the bar itself has the status bar role, and every
 // change of a panel's text is announced. The mouse resting on a panel shows its meaning as a
-// tool tip. A mouse press is reported with its button, the modifier keys, the double-click
-// mark and the position.
+// tool tip. A mouse press is reported with its button, the modifier keys, whether it is the
+// second press of a double click, and the position.
 #pragma once
-
-#include "MouseModifiers.h"
 
 #include <QLabel>
 #include <QVector>
@@ -29,7 +27,7 @@ public:
     QLabel* panel(int index) const { return m_panels.at(index); }
 
 signals:
-    void mouseDown(Qt::MouseButton button, MouseModifiers shift, int x, int y);
+    void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers keys, bool doubleClick, int x, int y);
 
 protected:
     bool event(QEvent* event) override;

@@ -65,13 +65,13 @@ void ScreenReaderTest::startReadsWhatTheWindowShows()
 {
     CableRig rig;
     rig.showWindow();
-    QVERIFY2(accessibilityMismatches(*rig.form).isEmpty(), qPrintable(problemsText(accessibilityMismatches(*rig.form))));
+    QVERIFY2(accessibilityMismatches(*rig.window).isEmpty(), qPrintable(problemsText(accessibilityMismatches(*rig.window))));
 
     // The names set in code used to hide these texts behind control names.
-    QAccessibleInterface* memo = interfaceOf(controlsOf(*rig.form).guidanceText);
+    QAccessibleInterface* memo = interfaceOf(controlsOf(*rig.window).guidanceText);
     QCOMPARE(memo->text(QAccessible::Name),
              QStringLiteral("Connect TARVO K7 cable to TARVO Rv60 protection relay, then click 'Activate' button."));
-    QAccessibleInterface* bar = interfaceOf(controlsOf(*rig.form).statusBar);
+    QAccessibleInterface* bar = interfaceOf(controlsOf(*rig.window).statusBar);
     QCOMPARE(bar->role(), QAccessible::StatusBar);
     QStringList names, descriptions;
     for (int i = 0; i < bar->childCount(); ++i) {
@@ -80,10 +80,10 @@ void ScreenReaderTest::startReadsWhatTheWindowShows()
     }
     QCOMPARE(names, QStringList({" ---", " ---", " ---", " ---", ""}));
     QCOMPARE(descriptions, panelMeanings());
-    QCOMPARE(interfaceOf(controlsOf(*rig.form).activateButton)->text(QAccessible::Description), QStringLiteral("Refresh the screen"));
-    QVERIFY(interfaceOf(controlsOf(*rig.form).powerOffButton)->state().disabled);
-    QVERIFY(interfaceOf(controlsOf(*rig.form).supplyChoices)->state().invisible);
-    QAccessibleInterface* list = interfaceOf(controlsOf(*rig.form).portList);
+    QCOMPARE(interfaceOf(controlsOf(*rig.window).activateButton)->text(QAccessible::Description), QStringLiteral("Refresh the screen"));
+    QVERIFY(interfaceOf(controlsOf(*rig.window).powerOffButton)->state().disabled);
+    QVERIFY(interfaceOf(controlsOf(*rig.window).supplyChoices)->state().invisible);
+    QAccessibleInterface* list = interfaceOf(controlsOf(*rig.window).portList);
     QCOMPARE(list->child(1)->text(QAccessible::Name), QStringLiteral("ttyUSB0 TARVO K7 on bus USB"));
     QVERIFY(list->child(1)->state().selected);
 }
@@ -139,19 +139,19 @@ void ScreenReaderTest::everyVerdictOfActivateIsAnnounced()
     setUp(rig);
     rig.showWindow();
     AccessibilityEvents events;
-    const ShownTexts before = ShownTexts::of(*rig.form);
+    const ShownTexts before = ShownTexts::of(*rig.window);
 
     rig.activate();
 
-    const QStringList problems = screenReaderProblems(*rig.form, before, events);
+    const QStringList problems = screenReaderProblems(*rig.window, before, events);
     QVERIFY2(problems.isEmpty(), qPrintable(problemsText(problems)));
     // What a screen reader says, in order, without the user moving the focus.
-    const QStringList said = events.announcedNames(controlsOf(*rig.form).guidanceText);
+    const QStringList said = events.announcedNames(controlsOf(*rig.window).guidanceText);
     QVERIFY(!said.isEmpty());
     QCOMPARE(said.first(), identifying);
     QCOMPARE(said.last(), verdict);
-    QCOMPARE(interfaceOf(controlsOf(*rig.form).guidanceText)->text(QAccessible::Name), verdict);
-    QCOMPARE(events.announcedNames(controlsOf(*rig.form).statusBar->panel(IdentityPanel)).last(), identity);
+    QCOMPARE(interfaceOf(controlsOf(*rig.window).guidanceText)->text(QAccessible::Name), verdict);
+    QCOMPARE(events.announcedNames(controlsOf(*rig.window).statusBar->panel(IdentityPanel)).last(), identity);
 }
 
 void ScreenReaderTest::everySupplyOperationIsAnnounced_data()
@@ -183,24 +183,24 @@ void ScreenReaderTest::everySupplyOperationIsAnnounced()
     rig.activate();
     rig.revealExpertControls();
     QAbstractButton* clicked = nullptr;
-    for (QAbstractButton* candidate : rig.form->findChildren<QAbstractButton*>()) {
+    for (QAbstractButton* candidate : rig.window->findChildren<QAbstractButton*>()) {
         if (candidate->text() == control)
             clicked = candidate;
     }
     QVERIFY(clicked && clicked->isEnabled());
     AccessibilityEvents events;
-    const ShownTexts before = ShownTexts::of(*rig.form);
+    const ShownTexts before = ShownTexts::of(*rig.window);
 
     clicked->setFocus();
     QTest::mouseClick(clicked, Qt::LeftButton);
 
     QCOMPARE(rig.panel(PowerPanel), power);
     QCOMPARE(rig.panel(VoltagePanel), voltage);
-    const QStringList problems = screenReaderProblems(*rig.form, before, events);
+    const QStringList problems = screenReaderProblems(*rig.window, before, events);
     QVERIFY2(problems.isEmpty(), qPrintable(problemsText(problems)));
-    QCOMPARE(events.announcedNames(controlsOf(*rig.form).statusBar->panel(PowerPanel)).value(0, "(none)"),
+    QCOMPARE(events.announcedNames(controlsOf(*rig.window).statusBar->panel(PowerPanel)).value(0, "(none)"),
              power == before.panels.at(PowerPanel) ? QStringLiteral("(none)") : power);
-    QCOMPARE(events.announcedNames(controlsOf(*rig.form).statusBar->panel(VoltagePanel)).last(), voltage);
+    QCOMPARE(events.announcedNames(controlsOf(*rig.window).statusBar->panel(VoltagePanel)).last(), voltage);
 }
 
 // A notice stands for a change: writing the text a control already shows says nothing.
@@ -209,16 +209,16 @@ void ScreenReaderTest::unchangedTextSendsNoNotice()
     CableRig rig;
     rig.showWindow();
     AccessibilityEvents events;
-    const QString guidance = controlsOf(*rig.form).guidanceText->exactText();
-    controlsOf(*rig.form).guidanceText->setText(guidance);
-    controlsOf(*rig.form).statusBar->setPanelText(LinkPanel, rig.panel(LinkPanel));
+    const QString guidance = controlsOf(*rig.window).guidanceText->exactText();
+    controlsOf(*rig.window).guidanceText->setText(guidance);
+    controlsOf(*rig.window).statusBar->setPanelText(LinkPanel, rig.panel(LinkPanel));
     rig.clickPortEntry(1);  // the window draws its state again, all of it as before
-    QCOMPARE(events.announcedNames(controlsOf(*rig.form).guidanceText), QStringList());
+    QCOMPARE(events.announcedNames(controlsOf(*rig.window).guidanceText), QStringList());
     for (int panel = PortPanel; panel <= IdentityPanel; ++panel)
-        QCOMPARE(events.announcedNames(controlsOf(*rig.form).statusBar->panel(panel)), QStringList());
+        QCOMPARE(events.announcedNames(controlsOf(*rig.window).statusBar->panel(panel)), QStringList());
 
-    controlsOf(*rig.form).statusBar->setPanelText(LinkPanel, QStringLiteral("  Connected"));
-    QCOMPARE(events.announcedNames(controlsOf(*rig.form).statusBar->panel(LinkPanel)), QStringList({"  Connected"}));
+    controlsOf(*rig.window).statusBar->setPanelText(LinkPanel, QStringLiteral("  Connected"));
+    QCOMPARE(events.announcedNames(controlsOf(*rig.window).statusBar->panel(LinkPanel)), QStringList({"  Connected"}));
 }
 
 // Every operation from the keyboard: the port from the list, Activate by its accelerator,
@@ -228,60 +228,60 @@ void ScreenReaderTest::keyboardAloneRevealsAndRunsEveryOperation()
     CableRig rig;
     rig.cable().setRelay(Relay::Phase2Unpowered);
     rig.showWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(rig.form.get()));
-    rig.form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(rig.form.get()));
-    MainWindow& form = *rig.form;
+    QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+    rig.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(rig.window.get()));
+    MainWindow& window = *rig.window;
     AccessibilityEvents events;
 
-    tabTo(controlsOf(form).portList);
+    tabTo(controlsOf(window).portList);
     type(Qt::Key_Up);  // the placeholder: no port
-    QVERIFY(!controlsOf(form).activateButton->isEnabled());
+    QVERIFY(!controlsOf(window).activateButton->isEnabled());
     type(Qt::Key_Down);  // the cable again
-    QCOMPARE(lastClickedLine(form.model().state()), QStringLiteral("ttyUSB0 TARVO K7 on bus USB"));
+    QCOMPARE(lastClickedLine(window.model().state()), QStringLiteral("ttyUSB0 TARVO K7 on bus USB"));
 
     type(Qt::Key_A, Qt::AltModifier);
-    QTRY_VERIFY(form.model().state().detected);
+    QTRY_VERIFY(window.model().state().detected);
     QCOMPARE(rig.commands().join(' '), QStringLiteral("mI mV mA mU m9 mA mU"));
-    QCOMPARE(events.announcedNames(controlsOf(form).guidanceText).last(),
+    QCOMPARE(events.announcedNames(controlsOf(window).guidanceText).last(),
              QStringLiteral("TARVO K7 Cable powers Tarvo Rv60 Phase 2 Relay\nSerial software can be used."));
 
-    QVERIFY(!controlsOf(form).supplyChoices->isVisible());
+    QVERIFY(!controlsOf(window).supplyChoices->isVisible());
     type(int(expertRevealKeys[0].key()), expertRevealKeys[0].keyboardModifiers());
-    QVERIFY(controlsOf(form).supplyChoices->isVisible() && controlsOf(form).resetButton->isVisible() && controlsOf(form).storeDefaultButton->isVisible());
-    QCOMPARE(QApplication::focusWidget(), controlsOf(form).supplyChoices->button(0));
-    QVERIFY(interfaceOf(controlsOf(form).supplyChoices->button(0))->state().focused);
+    QVERIFY(controlsOf(window).supplyChoices->isVisible() && controlsOf(window).resetButton->isVisible() && controlsOf(window).storeDefaultButton->isVisible());
+    QCOMPARE(QApplication::focusWidget(), controlsOf(window).supplyChoices->button(0));
+    QVERIFY(interfaceOf(controlsOf(window).supplyChoices->button(0))->state().focused);
 
     // With no option selected an arrow only moves the focus and the space bar chooses;
     // from a selected option the arrows choose as they go.
     rig.cable().clearRecord();
     type(Qt::Key_Down);
-    QCOMPARE(QApplication::focusWidget(), controlsOf(form).supplyChoices->button(1));
+    QCOMPARE(QApplication::focusWidget(), controlsOf(window).supplyChoices->button(1));
     QCOMPARE(rig.commands(), QStringList());
     type(Qt::Key_Space);
     QTRY_COMPARE(rig.commands().join(' '), QStringLiteral("m4 mA mU"));
-    QTRY_VERIFY(!form.model().state().busy);
+    QTRY_VERIFY(!window.model().state().busy);
     rig.cable().clearRecord();
     type(Qt::Key_Down);
     QTRY_COMPARE(rig.commands().join(' '), QStringLiteral("m5 mA mU"));
     QTRY_COMPARE(rig.panel(VoltagePanel), QStringLiteral("  5.2V"));
-    QVERIFY(interfaceOf(controlsOf(form).supplyChoices->button(2))->state().checked);
+    QVERIFY(interfaceOf(controlsOf(window).supplyChoices->button(2))->state().checked);
 
     const QList<std::pair<int, QString>> accelerators = {
         {Qt::Key_S, "mE mA mU"}, {Qt::Key_R, "mR mA mU"}, {Qt::Key_P, "m0 mA mU"}};
     for (const auto& [key, commands] : accelerators) {
         rig.cable().clearRecord();
-        const ShownTexts before = ShownTexts::of(form);
+        const ShownTexts before = ShownTexts::of(window);
         type(key, Qt::AltModifier);
         QTRY_COMPARE(rig.commands().join(' '), commands);
-        QTRY_VERIFY(!form.model().state().busy);
-        const QStringList problems = screenReaderProblems(form, before, events);
+        QTRY_VERIFY(!window.model().state().busy);
+        const QStringList problems = screenReaderProblems(window, before, events);
         QVERIFY2(problems.isEmpty(), qPrintable(problemsText(problems)));
     }
     QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" Power OFF"));
 
     type(Qt::Key_E, Qt::AltModifier);
-    QTRY_VERIFY(!form.isVisible());
+    QTRY_VERIFY(!window.isVisible());
 }
 
 QTEST_MAIN(ScreenReaderTest)

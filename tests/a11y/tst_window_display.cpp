@@ -2,14 +2,9 @@
 // overlapping at the desktop scales 1, 1.5 and 2, readable in a light, a dark and a
 // high-contrast palette, and the control that holds the focus always marked.
 #include "CableRig.h"
-#include "CableProtocol.h"
-#include "FailureLine.h"
-#include "Findings.h"
 #include "GuidanceTexts.h"
-#include "OpenFailure.h"
-#include "SupplyStatus.h"
-#include "Verdict.h"
 #include "WindowModel.h"
+#include "WindowTexts.h"
 
 #include <QAbstractScrollArea>
 #include <QPainter>
@@ -23,113 +18,26 @@
 namespace {
 const std::string port = "ttyUSB0";
 
-// What stops an operation, as the core words it: a reading that is no number (or none),
-// a command that could not be sent, a port that failed under the run.
-std::vector<std::string> stopTexts()
-{
-    std::vector<std::string> texts;
-    for (const std::string reading : {"1x.4V", "     "}) {
-        try {
-            core::measuredVolts(reading);
-        } catch (const CableProtocol::NumberFormatError& failure) {
-            texts.push_back(failure.what());
-        }
-    }
-    texts.push_back(core::talkFailedWords(port, " Error while sending byte on serial port"));
-    texts.push_back(core::talkFailedWords(port, "Read error (Error: 109)"));
-    return texts;
-}
-
-// The line under the not-detected text for each cause, with a representative detail.
-std::vector<std::string> causeLines()
-{
-    std::vector<std::string> lines;
-    for (int cause = 0; cause <= int(core::lastFailureCause); ++cause) {
-        std::vector<std::string> details = {{}};
-        switch (core::FailureCause(cause)) {
-        case core::FailureCause::PortInUse:
-            details = {"Held by minicom (process 4242)."};
-            break;
-        case core::FailureCause::PortRefused:
-            details.clear();
-            for (serial::SerialFault fault : {serial::SerialFault::RateRefused, serial::SerialFault::SettingsRefused})
-                details.push_back(core::openFailureMessage(serial::SerialError(fault, "refused", 22), port, "/dev/" + port, 300));
-            break;
-        case core::FailureCause::Stopped:
-            details = stopTexts();
-            break;
-        default:
-            break;
-        }
-        for (const std::string& detail : details)
-            lines.push_back(window::failureLine({core::FailureCause(cause), port, detail}));
-    }
-    return lines;
-}
-
-// The line under "Please connect..." for each kind of adapter without a port.
-std::vector<std::string> noPortCauseLines()
-{
-    diagnosis::UsbSerialDevice adapter;
-    adapter.location = "1-1";
-    adapter.vendorId = "0403";
-    adapter.productId = "6001";
-    diagnosis::MachineFacts linux;
-    linux.usesUdev = true;
-    diagnosis::MachineFacts windows;
-    std::vector<diagnosis::MachineFacts> machines;
-    for (diagnosis::MachineFacts machine : {linux, windows}) {
-        machine.devices = {adapter};
-        machines.push_back(machine);
-    }
-    adapter.vendorId = "1a86";
-    adapter.productId = "7523";
-    adapter.claimedThroughUsbfs = true;
-    for (const std::vector<diagnosis::Process>& claimants :
-         std::vector<std::vector<diagnosis::Process>>{{}, {{4242, "brltty"}}, {{42424, "serial-monitor1"}}}) {
-        adapter.claimants = claimants;
-        diagnosis::MachineFacts machine = linux;
-        machine.devices = {adapter};
-        machines.push_back(machine);
-    }
-    std::vector<std::string> lines;
-    for (const diagnosis::MachineFacts& machine : machines)
-        lines.push_back(diagnosis::noPortCauseLine(machine));
-    return lines;
-}
-
-// Every guidance text the window can show, as shown, made by the functions that make them:
-// the fixed texts, each verdict, the close texts, and each cause line under the text it
-// follows.
+// Every guidance text the window can show, as shown.
 QStringList guidanceTexts()
 {
-    std::vector<std::string> texts;
-    for (const std::string* text : core::fixedGuidanceTexts)
-        texts.push_back(*text);
-    for (int verdict = 0; verdict <= int(core::lastVerdict); ++verdict)
-        texts.push_back(core::verdictText(core::Verdict(verdict)));
-    texts.push_back(core::noPermissionText);
-    texts.push_back(window::closeWhenDoneText);
-    texts.push_back(window::supplyLeftOnText(port));
-    texts.push_back(window::supplyMayBeOnText(port));
-    for (const std::string& line : causeLines())
-        texts.push_back(core::notDetectedText + "\r\n" + line);
-    for (const std::string& line : noPortCauseLines())
-        texts.push_back(core::connectCableText + "\r\n" + line);
     QStringList shown;
-    for (const std::string& text : texts)
+    for (const std::string& text : window_texts::guidanceTexts(port))
         shown << QString::fromLatin1(text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
     return shown;
 }
 
 // Every text each panel can hold, with Linux port names of one digit.
-const QList<QStringList> panelTexts = {
-    {" ---", " ttyUSB0", " ttyUSB8", " ttyACM0", " ttyACM8"},
-    {" ---", " NOT Connected", "  Connected"},
-    {" ---", " Power OFF", " Power  ON"},
-    {" ---", " 10.4V", "  0.0V", "  4.5V", "  8.0V", "  9.0V"},
-    {"", " NOT detected.", "not detected.", " USBRV60 V1.02 detected.", " USBRV60 proto detected."},
-};
+const QList<QStringList> panelTexts = [] {
+    QList<QStringList> panels;
+    for (const std::vector<std::string>& texts : window_texts::panelTexts({"ttyUSB0", "ttyUSB8", "ttyACM0", "ttyACM8"})) {
+        QStringList shown;
+        for (const std::string& text : texts)
+            shown << QString::fromLatin1(text);
+        panels << shown;
+    }
+    return panels;
+}();
 
 QString nameOf(const QWidget* widget)
 {
@@ -233,32 +141,32 @@ private:
 };
 
 // Everything visible in the window, with the texts it shows now and the ones it can show.
-QStringList layoutProblems(MainWindow& form)
+QStringList layoutProblems(MainWindow& window)
 {
     LayoutCheck check;
-    check.apart(&form);
-    check.apart(controlsOf(form).supplyChoices);
-    check.apart(controlsOf(form).statusBar);
-    check.labelText(controlsOf(form).portListLabel, controlsOf(form).portListLabel->text());
-    const QString guidance = controlsOf(form).guidanceText->exactText();
+    check.apart(&window);
+    check.apart(controlsOf(window).supplyChoices);
+    check.apart(controlsOf(window).statusBar);
+    check.labelText(controlsOf(window).portListLabel, controlsOf(window).portListLabel->text());
+    const QString guidance = controlsOf(window).guidanceText->exactText();
     for (const QString& text : guidanceTexts())
-        check.labelText(controlsOf(form).guidanceText, text);
-    controlsOf(form).guidanceText->setText(guidance);
+        check.labelText(controlsOf(window).guidanceText, text);
+    controlsOf(window).guidanceText->setText(guidance);
     for (int panel = PortPanel; panel <= IdentityPanel; ++panel) {
-        for (const QString& text : panelTexts.at(panel) + QStringList{panelTextOf(form, StatusPanel(panel))})
-            check.labelText(controlsOf(form).statusBar->panel(panel), text);
+        for (const QString& text : panelTexts.at(panel) + QStringList{panelTextOf(window, StatusPanel(panel))})
+            check.labelText(controlsOf(window).statusBar->panel(panel), text);
     }
-    for (const QPushButton* button : form.findChildren<QPushButton*>()) {
+    for (const QPushButton* button : window.findChildren<QPushButton*>()) {
         if (button->isVisible())
             check.caption(button, button->text());
     }
-    if (controlsOf(form).supplyChoices->isVisible()) {
-        check.caption(controlsOf(form).supplyChoices, controlsOf(form).supplyChoices->title());
-        for (int i = 0; i < controlsOf(form).supplyChoices->itemCount(); ++i)
-            check.caption(controlsOf(form).supplyChoices->button(i), controlsOf(form).supplyChoices->button(i)->text());
+    if (controlsOf(window).supplyChoices->isVisible()) {
+        check.caption(controlsOf(window).supplyChoices, controlsOf(window).supplyChoices->title());
+        for (int i = 0; i < controlsOf(window).supplyChoices->itemCount(); ++i)
+            check.caption(controlsOf(window).supplyChoices->button(i), controlsOf(window).supplyChoices->button(i)->text());
     }
-    for (const QString& entry : controlsOf(form).portList->lines())
-        check.caption(controlsOf(form).portList, entry);
+    for (const QString& entry : controlsOf(window).portList->lines())
+        check.caption(controlsOf(window).portList, entry);
     return check.problems;
 }
 
@@ -334,7 +242,7 @@ void bringUpEverything(CableRig& rig)
     rig.cable().setRelay(sim::Relay::Phase2Unpowered);
     rig.showWindow();
     rig.activate();
-    QVERIFY(rig.form->model().state().detected);
+    QVERIFY(rig.window->model().state().detected);
 }
 }  // namespace
 
@@ -358,12 +266,12 @@ void WindowDisplayTest::layoutFitsAtThisScale()
     const qreal scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qgetenv("QT_SCALE_FACTOR").toDouble() : 1.0;
     CableRig rig;
     bringUpEverything(rig);
-    QCOMPARE(rig.form->devicePixelRatioF(), scale);
+    QCOMPARE(rig.window->devicePixelRatioF(), scale);
 
-    QStringList problems = layoutProblems(*rig.form);
+    QStringList problems = layoutProblems(*rig.window);
     QVERIFY2(problems.isEmpty(), qPrintable("at design width:\n" + problems.join('\n')));
     rig.revealExpertControls();
-    problems = layoutProblems(*rig.form);
+    problems = layoutProblems(*rig.window);
     QVERIFY2(problems.isEmpty(), qPrintable("with the expert controls:\n" + problems.join('\n')));
 }
 
@@ -400,15 +308,15 @@ void WindowDisplayTest::guidanceContactSheet()
         QSKIP("TARVO_SCREENSHOT_DIR not set: no pictures asked for");
     CableRig rig;
     rig.showWindow();
-    MemoBox* box = controlsOf(*rig.form).guidanceText;
+    GuidanceTextView* box = controlsOf(*rig.window).guidanceText;
     const QStringList texts = guidanceTexts();
-    const qreal ratio = rig.form->devicePixelRatioF();
+    const qreal ratio = rig.window->devicePixelRatioF();
     const int gap = 6;
     const QSize cell = box->size() + QSize(2 * gap, 2 * gap);
     const int rows = int(texts.size() + 1) / 2;
     QImage sheet(QSize(2 * cell.width(), rows * cell.height()) * ratio, QImage::Format_RGB32);
     sheet.setDevicePixelRatio(ratio);
-    sheet.fill(rig.form->palette().color(QPalette::Window));
+    sheet.fill(rig.window->palette().color(QPalette::Window));
     QPainter painter(&sheet);
     painter.setPen(QPen(Qt::gray, 0));
     for (int i = 0; i < texts.size(); ++i) {
@@ -447,15 +355,15 @@ void WindowDisplayTest::readableInEveryPalette()
     CableRig rig;
     bringUpEverything(rig);
     rig.revealExpertControls();
-    MainWindow& form = *rig.form;
+    MainWindow& window = *rig.window;
 
-    QCOMPARE(readabilityOf(controlsOf(form).guidanceText).background, palette.color(QPalette::Window).rgb() & RGB_MASK);
-    QList<QWidget*> texts = {controlsOf(form).guidanceText, controlsOf(form).portListLabel, controlsOf(form).portList, controlsOf(form).supplyChoices};
+    QCOMPARE(readabilityOf(controlsOf(window).guidanceText).background, palette.color(QPalette::Window).rgb() & RGB_MASK);
+    QList<QWidget*> texts = {controlsOf(window).guidanceText, controlsOf(window).portListLabel, controlsOf(window).portList, controlsOf(window).supplyChoices};
     for (int panel = PortPanel; panel <= IdentityPanel; ++panel)
-        texts << controlsOf(form).statusBar->panel(panel);
-    for (int i = 0; i < controlsOf(form).supplyChoices->itemCount(); ++i)
-        texts << controlsOf(form).supplyChoices->button(i);
-    for (QPushButton* button : form.findChildren<QPushButton*>()) {
+        texts << controlsOf(window).statusBar->panel(panel);
+    for (int i = 0; i < controlsOf(window).supplyChoices->itemCount(); ++i)
+        texts << controlsOf(window).supplyChoices->button(i);
+    for (QPushButton* button : window.findChildren<QPushButton*>()) {
         if (button->isEnabled())  // a disabled control may be dimmed
             texts << button;
     }
@@ -471,10 +379,10 @@ void WindowDisplayTest::focusedControlIsAlwaysMarked()
     CableRig rig;
     bringUpEverything(rig);
     rig.revealExpertControls();
-    MainWindow& form = *rig.form;
-    QApplication::setActiveWindow(&form);
-    QVERIFY(QTest::qWaitForWindowActive(&form));
-    controlsOf(form).exitButton->setFocus(Qt::OtherFocusReason);
+    MainWindow& window = *rig.window;
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    controlsOf(window).exitButton->setFocus(Qt::OtherFocusReason);
 
     QSet<QWidget*> visited;
     while (!visited.contains(QApplication::focusWidget())) {
@@ -488,10 +396,10 @@ void WindowDisplayTest::focusedControlIsAlwaysMarked()
     }
     // The whole tab sequence was seen: the guidance text and every button but the
     // disabled Activate; the supply group counts once, by its selected option.
-    QVERIFY(visited.contains(controlsOf(form).guidanceText));
-    QVERIFY(visited.contains(controlsOf(form).portList));
-    QVERIFY(visited.contains(controlsOf(form).storeDefaultButton) && visited.contains(controlsOf(form).resetButton));
-    QVERIFY(visited.contains(controlsOf(form).powerOffButton));
+    QVERIFY(visited.contains(controlsOf(window).guidanceText));
+    QVERIFY(visited.contains(controlsOf(window).portList));
+    QVERIFY(visited.contains(controlsOf(window).storeDefaultButton) && visited.contains(controlsOf(window).resetButton));
+    QVERIFY(visited.contains(controlsOf(window).powerOffButton));
 }
 
 void WindowDisplayTest::focusLeavesADisablingControlForThePortList_data()
@@ -511,32 +419,32 @@ void WindowDisplayTest::focusLeavesADisablingControlForThePortList()
     CableRig rig;
     rig.cable().setRelay(sim::Relay::Phase2Unpowered);
     rig.showWindow();
-    MainWindow& form = *rig.form;
-    QApplication::setActiveWindow(&form);
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    MainWindow& window = *rig.window;
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     if (activatedFirst) {
         rig.activate();
-        QTRY_VERIFY(!form.model().state().busy);
+        QTRY_VERIFY(!window.model().state().busy);
     }
     QPushButton* button = nullptr;
-    for (QPushButton* candidate : form.findChildren<QPushButton*>())
+    for (QPushButton* candidate : window.findChildren<QPushButton*>())
         if (candidate->text() == control)
             button = candidate;
     QVERIFY(button && button->isEnabled());
-    ChoiceListBox* list = controlsOf(form).portList;
+    ChoiceListBox* list = controlsOf(window).portList;
     list->setFocus(Qt::TabFocusReason);
     const QImage listWithFocus = list->grab().toImage();
 
     button->setFocus(Qt::TabFocusReason);
     QVERIFY(list->grab().toImage() != listWithFocus);  // the list shows whether it has the focus
     QTest::keyClick(button, Qt::Key_Space);
-    QTRY_VERIFY(!button->isEnabled() && !form.model().state().busy);
+    QTRY_VERIFY(!button->isEnabled() && !window.model().state().busy);
     QCOMPARE(QApplication::focusWidget(), list);
     QCOMPARE(list->grab().toImage(), listWithFocus);
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QTest::qWait(50);
-    QVERIFY(form.isVisible());
+    QVERIFY(window.isVisible());
     QCOMPARE(list->selectedIndex(), 1);
 }
 

@@ -1,7 +1,7 @@
 // The small widget kinds and helpers the window is built from.
 #include "RecordingPrompter.h"
 #include "toolkit/HandlerGuard.h"
-#include "toolkit/ItemRadioGroup.h"
+#include "toolkit/SupplyOptionGroup.h"
 #include "toolkit/PanelStatusBar.h"
 
 #include <QSignalSpy>
@@ -20,11 +20,11 @@ private slots:
 
 void ToolkitTest::radioGroupRaisesClickOnlyWhenSelectionMovesToAnItem()
 {
-    ItemRadioGroup group;
+    SupplyOptionGroup group;
     group.resize(71, 175);
-    group.setItems({"Stop", "4.5V", "5.2V"});
+    group.setItems({"Stop", "4.5V", "5.2V"}, {{14, 16, 55, 17}, {14, 43, 55, 17}, {14, 70, 55, 17}});
     group.show();
-    QSignalSpy clicks(&group, &ItemRadioGroup::itemSelected);
+    QSignalSpy clicks(&group, &SupplyOptionGroup::itemSelected);
 
     group.setSelectedIndex(2);  // by the program
     QCOMPARE(clicks.count(), 1);
@@ -51,13 +51,11 @@ void ToolkitTest::statusBarReportsCtrlDoubleClickWithPosition_data()
     QTest::addColumn<Qt::MouseButton>("button");
     QTest::addColumn<Qt::KeyboardModifiers>("keys");
     QTest::addColumn<int>("x");
-    QTest::addColumn<int>("expectedMarks");
 
-    const int ctrlDouble = int(MouseModifier::Ctrl) | int(MouseModifier::Double);
-    QTest::newRow("ctrl, left") << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ControlModifier) << 210 << ctrlDouble;
+    QTest::newRow("ctrl, left") << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ControlModifier) << 210;
     QTest::newRow("ctrl+shift, left") << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)
-                                      << 247 << (ctrlDouble | int(MouseModifier::Shift));
-    QTest::newRow("no keys, right") << Qt::RightButton << Qt::KeyboardModifiers() << 100 << int(MouseModifier::Double);
+                                      << 247;
+    QTest::newRow("no keys, right") << Qt::RightButton << Qt::KeyboardModifiers() << 100;
 }
 
 void ToolkitTest::statusBarReportsCtrlDoubleClickWithPosition()
@@ -65,7 +63,6 @@ void ToolkitTest::statusBarReportsCtrlDoubleClickWithPosition()
     QFETCH(Qt::MouseButton, button);
     QFETCH(Qt::KeyboardModifiers, keys);
     QFETCH(int, x);
-    QFETCH(int, expectedMarks);
 
     QWidget window;
     window.resize(380, 60);
@@ -75,19 +72,22 @@ void ToolkitTest::statusBarReportsCtrlDoubleClickWithPosition()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    QList<std::tuple<Qt::MouseButton, MouseModifiers, int, int>> presses;
-    connect(&bar, &PanelStatusBar::mouseDown, &bar,
-            [&](Qt::MouseButton b, MouseModifiers s, int px, int py) { presses.append({b, s, px, py}); });
+    QList<std::tuple<Qt::MouseButton, Qt::KeyboardModifiers, bool, int, int>> presses;
+    connect(&bar, &PanelStatusBar::mouseDown, &bar, [&](Qt::MouseButton b, Qt::KeyboardModifiers k, bool d, int px, int py) {
+        presses.append({b, k, d, px, py});
+    });
 
     // A realistic double click through the window: press, release, double click, release.
     QTest::mouseDClick(window.windowHandle(), button, keys, QPoint(x, 41 + 5));
     QCOMPARE(presses.size(), 2);
-    const auto [firstButton, firstShift, firstX, firstY] = presses.at(0);
+    const auto [firstButton, firstKeys, firstDouble, firstX, firstY] = presses.at(0);
     QCOMPARE(firstButton, button);
-    QVERIFY(!firstShift.testFlag(MouseModifier::Double));
-    const auto [secondButton, secondShift, secondX, secondY] = presses.at(1);
+    QCOMPARE(firstKeys, keys);
+    QVERIFY(!firstDouble);
+    const auto [secondButton, secondKeys, secondDouble, secondX, secondY] = presses.at(1);
     QCOMPARE(secondButton, button);
-    QCOMPARE(int(secondShift & ~MouseModifiers(MouseModifier::Left | MouseModifier::Right | MouseModifier::Middle)), expectedMarks);
+    QCOMPARE(secondKeys, keys);
+    QVERIFY(secondDouble);
     QCOMPARE(secondX, x);
     QCOMPARE(secondY, 5);
 }

@@ -23,22 +23,22 @@ private slots:
 void WindowStateTest::startUpState()
 {
     RecordingPrompter prompter;
-    MainWindow form;
-    const WindowControls ui(form);
+    MainWindow window;
+    const WindowControls ui(window);
     QVERIFY(ui.activateButton->isEnabled());
     QVERIFY(!ui.powerOffButton->isEnabled());
     for (StatusPanel panel : {PortPanel, LinkPanel, PowerPanel, VoltagePanel})
-        QCOMPARE(panelTextOf(form, panel), QStringLiteral(" ---"));
-    QCOMPARE(panelTextOf(form, IdentityPanel), QString());
+        QCOMPARE(panelTextOf(window, panel), QStringLiteral(" ---"));
+    QCOMPARE(panelTextOf(window, IdentityPanel), QString());
     for (QWidget* expert : {static_cast<QWidget*>(ui.supplyChoices), static_cast<QWidget*>(ui.resetButton),
                             static_cast<QWidget*>(ui.storeDefaultButton)}) {
         QVERIFY(expert->isHidden());
         QVERIFY(!expert->isEnabled());
     }
     QCOMPARE(ui.supplyChoices->selectedIndex(), -1);
-    QVERIFY(!form.model().state().detected);
-    QVERIFY(lastClickedLine(form.model().state()).isEmpty());
-    QVERIFY(!form.model().state().busy);
+    QVERIFY(!window.model().state().detected);
+    QVERIFY(lastClickedLine(window.model().state()).isEmpty());
+    QVERIFY(!window.model().state().busy);
     QVERIFY(!ui.portRefreshTimer->isActive());
     QCOMPARE(ui.portRefreshTimer->interval(), 1000);
     QCOMPARE(ui.guidanceText->exactText(), QStringLiteral("Please select the TARVO K7 USB cable..."));
@@ -47,11 +47,11 @@ void WindowStateTest::startUpState()
 
 void WindowStateTest::windowLayoutAndTexts()
 {
-    MainWindow form;
-    const WindowControls ui(form);
-    QCOMPARE(form.windowTitle(), QStringLiteral("USB <> Tarvo Rv60, rev 1.01"));
-    QCOMPARE(form.size(), QSize(380, 265));
-    QCOMPARE(form.minimumSize(), form.maximumSize());
+    MainWindow window;
+    const WindowControls ui(window);
+    QCOMPARE(window.windowTitle(), QStringLiteral("USB <> Tarvo Rv60, rev 1.01"));
+    QCOMPARE(window.size(), QSize(380, 265));
+    QCOMPARE(window.minimumSize(), window.maximumSize());
 
     struct Expected {
         QWidget* control;
@@ -115,8 +115,8 @@ void WindowStateTest::windowLayoutAndTexts()
 
 void WindowStateTest::tabSequence()
 {
-    MainWindow form;
-    const WindowControls ui(form);
+    MainWindow window;
+    const WindowControls ui(window);
     ui.supplyChoices->show();
     ui.resetButton->show();
     ui.storeDefaultButton->show();
@@ -151,10 +151,10 @@ void WindowStateTest::panelsExplainThemselvesUnderTheMouse()
 {
     QFETCH(int, x);
     QFETCH(QString, tip);
-    MainWindow form;
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    PanelStatusBar* bar = form.findChild<PanelStatusBar*>();
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    PanelStatusBar* bar = window.findChild<PanelStatusBar*>();
     QVERIFY(bar);
     const QPoint at(x, bar->height() / 2);
     QHelpEvent rest(QEvent::ToolTip, at, bar->mapToGlobal(at));

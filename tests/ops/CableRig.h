@@ -30,11 +30,11 @@ public:
         applicationServices().setTitle(QStringLiteral("Tarvo_K7_Power"));
         testbed.addUsbSerialAdapter(ttyName, "TARVO K7");
         port = std::make_unique<sim::CableOnPort>(testbed, ttyName);
-        form = std::make_unique<MainWindow>();
+        window = std::make_unique<MainWindow>();
     }
     ~CableRig()
     {
-        form.reset();  // the window first: it may still hold the port
+        window.reset();  // the window first: it may still hold the port
         otherPort.reset();
         port.reset();
     }
@@ -50,8 +50,8 @@ public:
     // Shows the window; its first refresh picks the lone cable.
     void showWindow()
     {
-        form->show();
-        QTEST_ASSERT(controlsOf(*form).portList->selectedIndex() == 1);
+        window->show();
+        QTEST_ASSERT(controlsOf(*window).portList->selectedIndex() == 1);
     }
 
     sim::SimulatedCable& cable() { return port->cable(); }
@@ -61,15 +61,15 @@ public:
     {
         switch (operation) {
         case core::Operation::Activate:
-            return controlsOf(*form).activateButton;
+            return controlsOf(*window).activateButton;
         case core::Operation::SupplyChoice:
-            return controlsOf(*form).supplyChoices->button(item);
+            return controlsOf(*window).supplyChoices->button(item);
         case core::Operation::Reset:
-            return controlsOf(*form).resetButton;
+            return controlsOf(*window).resetButton;
         case core::Operation::StoreDefault:
-            return controlsOf(*form).storeDefaultButton;
+            return controlsOf(*window).storeDefaultButton;
         case core::Operation::PowerOff:
-            return controlsOf(*form).powerOffButton;
+            return controlsOf(*window).powerOffButton;
         case core::Operation::Status:  // no control: the window reads the status as part of Activate
             break;
         }
@@ -77,21 +77,20 @@ public:
     }
 
     // Clicks Activate; the identification runs to its end inside the click.
-    void activate() { QTest::mouseClick(controlsOf(*form).activateButton, Qt::LeftButton); }
+    void activate() { QTest::mouseClick(controlsOf(*window).activateButton, Qt::LeftButton); }
 
     // The expert gesture as the status bar reports it: the second press of a Ctrl double
     // click on the voltage panel.
     void revealExpertControls()
     {
-        emit controlsOf(*form).statusBar->mouseDown(Qt::LeftButton,
-                                                    MouseModifier::Ctrl | MouseModifier::Left | MouseModifier::Double, 210, 9);
+        emit controlsOf(*window).statusBar->mouseDown(Qt::LeftButton, Qt::ControlModifier, true, 210, 9);
     }
 
     // The user clicks a port entry (also the one already selected), which makes it the
     // remembered choice.
     void clickPortEntry(int index)
     {
-        ChoiceListBox* list = controlsOf(*form).portList;
+        ChoiceListBox* list = controlsOf(*window).portList;
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(index)).center());
     }
 
@@ -99,12 +98,12 @@ public:
     // of their own making into the list: the name is what comes before the first blank.
     bool openChosenPort(int rate)
     {
-        const QListWidgetItem* chosen = controlsOf(*form).portList->currentItem();
-        return form->cableChannel().open(portNameAtFront(chosen ? chosen->text().toStdString() : std::string()), rate);
+        const QListWidgetItem* chosen = controlsOf(*window).portList->currentItem();
+        return window->cableChannel().open(portNameAtFront(chosen ? chosen->text().toStdString() : std::string()), rate);
     }
 
     // The port list's refresh, run now rather than on its timer's next tick.
-    void refreshPortList() { QMetaObject::invokeMethod(controlsOf(*form).portRefreshTimer, "timeout", Qt::DirectConnection); }
+    void refreshPortList() { QMetaObject::invokeMethod(controlsOf(*window).portRefreshTimer, "timeout", Qt::DirectConnection); }
 
     QStringList commands() const { return cablerecord::commands(*port); }
     bool dtrOffForEveryCommand() const { return cablerecord::dtrOffForEveryCommand(*port); }
@@ -116,14 +115,14 @@ public:
         cable().clearRecord();
     }
 
-    QString memo() const { return controlsOf(*form).guidanceText->exactText(); }
+    QString memo() const { return controlsOf(*window).guidanceText->exactText(); }
 
     // What keeps the window from the not-detected state after a run; empty when it is in
     // it: no cable detected, blank status panels, no supply control enabled, the port
     // closed and no operation running.
     QString notDetectedStateDeviation() const
     {
-        const MainWindow& window = *form;
+        const MainWindow& window = *this->window;
         if (window.model().state().detected)
             return QStringLiteral("the cable is detected");
         for (StatusPanel which : {PortPanel, LinkPanel, PowerPanel, VoltagePanel}) {
@@ -142,13 +141,13 @@ public:
             return QStringLiteral("an operation still runs");
         return {};
     }
-    QString panel(StatusPanel which) const { return panelTextOf(*form, which); }
+    QString panel(StatusPanel which) const { return panelTextOf(*window, which); }
 
     RecordingPrompter prompter;
     sim::UsbTestbed testbed;
     std::unique_ptr<sim::CableOnPort> port;
     std::unique_ptr<sim::CableOnPort> otherPort;  // see plugOtherCable
-    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<MainWindow> window;
 };
 
 // Runs `step` once from inside a running operation, as soon as the cable has received

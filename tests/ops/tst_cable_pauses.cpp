@@ -20,7 +20,7 @@ void runByTheWindow(const PauseCase& pauseCase, std::vector<sim::ReceivedCommand
     rig.showWindow();
     if (pauseCase.operation != Operation::Activate) {
         rig.activate();
-        QVERIFY(rig.form->model().state().detected);
+        QVERIFY(rig.window->model().state().detected);
         rig.revealExpertControls();
         rig.cable().clearRecord();
     }

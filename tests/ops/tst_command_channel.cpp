@@ -83,15 +83,15 @@ void CommandChannelTest::openUsesThePortNameOfTheSelectedEntry()
     QFETCH(QString, entry);
     QFETCH(QString, device);
     CableRig rig;
-    controlsOf(*rig.form).portList->replaceLines({"Select COM Port...", entry});
-    controlsOf(*rig.form).portList->setSelectedIndex(1);
+    controlsOf(*rig.window).portList->replaceLines({"Select COM Port...", entry});
+    controlsOf(*rig.window).portList->setSelectedIndex(1);
 
     QVERIFY(rig.openChosenPort(300));
-    QCOMPARE(QString::fromStdString(rig.form->cableChannel().comm().deviceName()), device);
-    QVERIFY(rig.form->cableChannel().isOpen());
-    QCOMPARE(rig.form->cableChannel().comm().baudRate(), 300);
-    rig.form->cableChannel().close();
-    QVERIFY(!rig.form->cableChannel().isOpen());
+    QCOMPARE(QString::fromStdString(rig.window->cableChannel().comm().deviceName()), device);
+    QVERIFY(rig.window->cableChannel().isOpen());
+    QCOMPARE(rig.window->cableChannel().comm().baudRate(), 300);
+    rig.window->cableChannel().close();
+    QVERIFY(!rig.window->cableChannel().isOpen());
     QVERIFY(rig.prompter.messages.isEmpty());
 }
 
@@ -111,8 +111,8 @@ void CommandChannelTest::writeTimeoutFollowsTheRate()
     CableRig rig;
     rig.showWindow();
     rig.openChosenPort(rate);
-    QCOMPARE(rig.form->cableChannel().comm().writeTimeoutMs, writeTimeout);
-    rig.form->cableChannel().close();
+    QCOMPARE(rig.window->cableChannel().comm().writeTimeoutMs, writeTimeout);
+    rig.window->cableChannel().close();
 }
 
 // What the write time-out means on the line: a cable that stops taking bytes holds a
@@ -139,9 +139,9 @@ void CommandChannelTest::stalledWriteGivesUpAfterTheWriteTimeout()
 
     QElapsedTimer held;
     held.start();
-    QCOMPARE(rig.form->cableChannel().comm().write(flood.data(), int(flood.size())), -1);
+    QCOMPARE(rig.window->cableChannel().comm().write(flood.data(), int(flood.size())), -1);
     const qint64 heldMs = held.elapsed();
-    rig.form->cableChannel().close();
+    rig.window->cableChannel().close();
 
     // The component counts whole milliseconds: a little below the time-out is the time-out.
     // Above it, a loaded machine may add a little to the poll's wake-up; a quarter of a
@@ -181,19 +181,19 @@ void CommandChannelTest::openFailureMessages()
     } else if (situation == "file") {
         // A plain file where a device node should be.
         std::ofstream(rig.testbed.rootDir() + "/dev/ttyFILE") << "not a tty";
-        controlsOf(*rig.form).portList->replaceLines({"Select COM Port...", "ttyFILE on bus USB"});
-        controlsOf(*rig.form).portList->setSelectedIndex(1);
+        controlsOf(*rig.window).portList->replaceLines({"Select COM Port...", "ttyFILE on bus USB"});
+        controlsOf(*rig.window).portList->setSelectedIndex(1);
     } else if (situation == "path") {
-        controlsOf(*rig.form).portList->replaceLines({"Select COM Port...", "../ttyUSB0 on bus USB"});
-        controlsOf(*rig.form).portList->setSelectedIndex(1);
+        controlsOf(*rig.window).portList->replaceLines({"Select COM Port...", "../ttyUSB0 on bus USB"});
+        controlsOf(*rig.window).portList->setSelectedIndex(1);
     }
 
     const bool opened = rig.openChosenPort(rate);
     QVERIFY(!opened);
     QCOMPARE(rig.prompter.messageTexts(), QStringList{message});
     QCOMPARE(rig.prompter.messages.at(0).caption, QStringLiteral("Tarvo_K7_Power"));
-    rig.form->cableChannel().close();
-    QVERIFY(!rig.form->cableChannel().isOpen());
+    rig.window->cableChannel().close();
+    QVERIFY(!rig.window->cableChannel().isOpen());
     if (holder >= 0)
         ::close(holder);
 }
@@ -244,7 +244,7 @@ void CommandChannelTest::refusedRateClosesThePort()
     CableRig rig;
     rig.showWindow();
     QVERIFY(!rig.openChosenPort(999));
-    QVERIFY(!rig.form->cableChannel().isOpen());
+    QVERIFY(!rig.window->cableChannel().isOpen());
     QTRY_COMPARE(rig.testbed.modemLines("ttyUSB0")->openCount(), 0);
 }
 
@@ -255,7 +255,7 @@ void CommandChannelTest::dtrIsOffAfterOpen()
     QVERIFY(rig.openChosenPort(300));
     QVERIFY(!rig.port->dtr());
     QVERIFY(!rig.port->rts());
-    rig.form->cableChannel().close();
+    rig.window->cableChannel().close();
 }
 
 void CommandChannelTest::waitsKeepProcessingWindowMessages_data()
@@ -275,15 +275,15 @@ void CommandChannelTest::waitsKeepProcessingWindowMessages()
     QFETCH(int, budget);
     CableRig rig;
     rig.showWindow();
-    controlsOf(*rig.form).portRefreshTimer->stop();
+    controlsOf(*rig.window).portRefreshTimer->stop();
     QVERIFY(rig.openChosenPort(300));
     SliceCounter counter;
-    rig.form->cableChannel().pause(budget);
+    rig.window->cableChannel().pause(budget);
     const int atLeast = (budget + 19) / 20;
     const int atMost = budget / 10 + 1;
     QVERIFY2(counter.count >= atLeast && counter.count <= atMost,
              qPrintable(QString("%1 looks at the messages, %2 to %3 wanted").arg(counter.count).arg(atLeast).arg(atMost)));
-    rig.form->cableChannel().close();
+    rig.window->cableChannel().close();
 }
 
 // The look for other programs that hold the device takes tens of milliseconds on a busy
@@ -292,7 +292,7 @@ void CommandChannelTest::openProcessesWindowMessagesWhileItLooksForHolders()
 {
     CableRig rig;
     rig.showWindow();
-    controlsOf(*rig.form).portRefreshTimer->stop();
+    controlsOf(*rig.window).portRefreshTimer->stop();
     QCoreApplication::processEvents();
     bool delivered = false;
     QMetaObject::invokeMethod(qApp, [&delivered] { delivered = true; }, Qt::QueuedConnection);
@@ -300,7 +300,7 @@ void CommandChannelTest::openProcessesWindowMessagesWhileItLooksForHolders()
     QVERIFY(rig.openChosenPort(300));
     QVERIFY(delivered);
     QVERIFY(counter.count >= 1);
-    rig.form->cableChannel().close();
+    rig.window->cableChannel().close();
 }
 
 void CommandChannelTest::receiveReturnsAtOnceWhenTheReplyIsQueued()
@@ -308,16 +308,16 @@ void CommandChannelTest::receiveReturnsAtOnceWhenTheReplyIsQueued()
     CableRig rig;
     rig.showWindow();
     QVERIFY(rig.openChosenPort(300));
-    rig.form->cableChannel().send("mI", 2);
+    rig.window->cableChannel().send("mI", 2);
     QVERIFY(rig.port->waitForCommands(1, std::chrono::seconds(2)));
-    QTRY_COMPARE(rig.form->cableChannel().comm().inputQueueCount(), 8);
+    QTRY_COMPARE(rig.window->cableChannel().comm().inputQueueCount(), 8);
 
     SliceCounter counter;
     std::string reply(8, ' ');
-    QCOMPARE(rig.form->cableChannel().receive(500, reply), 8);
+    QCOMPARE(rig.window->cableChannel().receive(500, reply), 8);
     QCOMPARE(counter.count, 0);
     QCOMPARE(QString::fromStdString(reply), QStringLiteral("USBRV60\r"));
-    rig.form->cableChannel().close();
+    rig.window->cableChannel().close();
 }
 
 // A send waits for the output queue to drain: not at all when it is empty, nor on a closed
@@ -327,16 +327,16 @@ void CommandChannelTest::sendWaitsNotForAnEmptyOrClosedOutputQueue()
     CableRig rig;
     rig.showWindow();
     SliceCounter closedCounter;
-    QVERIFY_THROWS_EXCEPTION(serial::SerialError, rig.form->cableChannel().send("mI", 2));
+    QVERIFY_THROWS_EXCEPTION(serial::SerialError, rig.window->cableChannel().send("mI", 2));
     QCOMPARE(closedCounter.count, 0);
 
     QVERIFY(rig.openChosenPort(300));
     SliceCounter openCounter;
-    rig.form->cableChannel().send("mI", 2);
+    rig.window->cableChannel().send("mI", 2);
     QCOMPARE(openCounter.count, 0);
     QVERIFY(rig.port->waitForCommands(1, std::chrono::seconds(2)));
     QCOMPARE(rig.commands(), QStringList{"mI"});
-    rig.form->cableChannel().close();
+    rig.window->cableChannel().close();
 }
 
 void CommandChannelTest::sendOnAClosedPortFails()
@@ -345,19 +345,19 @@ void CommandChannelTest::sendOnAClosedPortFails()
     rig.cable().setRelay(sim::Relay::Phase2Unpowered);
     rig.showWindow();
     rig.activate();
-    QVERIFY(rig.form->model().state().detected);
+    QVERIFY(rig.window->model().state().detected);
     QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" Power  ON"));
     rig.cable().clearRecord();
     try {
-        rig.form->cableChannel().send("mA", 2);
+        rig.window->cableChannel().send("mA", 2);
         QFAIL("the send did not fail");
     } catch (const serial::SerialError& failure) {
         QCOMPARE(QString::fromLatin1(failure.what()), QStringLiteral(" Error while sending byte on serial port"));
         QCOMPARE(failure.errorCode, 0);
     }
-    QVERIFY(!rig.form->model().state().detected);
+    QVERIFY(!rig.window->model().state().detected);
     QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" ---"));  // the state rules ran
-    QVERIFY(!controlsOf(*rig.form).powerOffButton->isEnabled());
+    QVERIFY(!controlsOf(*rig.window).powerOffButton->isEnabled());
     QVERIFY(rig.commands().isEmpty());
 }
 
@@ -368,7 +368,7 @@ void CommandChannelTest::lineChangeRunsTheStateRules()
     CableRig rig;
     rig.showWindow();
     QVERIFY(rig.openChosenPort(300));
-    const WindowControls controls = controlsOf(*rig.form);
+    const WindowControls controls = controlsOf(*rig.window);
     rig.revealExpertControls();
     QVERIFY(controls.resetButton->isEnabled());
     rig.port->setDsr(true);
@@ -377,7 +377,7 @@ void CommandChannelTest::lineChangeRunsTheStateRules()
     QVERIFY(controls.resetButton->isEnabled());
     rig.port->setCts(true);
     QTRY_VERIFY(!controls.resetButton->isEnabled());
-    rig.form->cableChannel().close();
+    rig.window->cableChannel().close();
 }
 
 void CommandChannelTest::readSupplyStatus_data()
@@ -434,24 +434,24 @@ void CommandChannelTest::readSupplyStatus()
     rig.showWindow();
 
     QVERIFY(rig.openChosenPort(300));
-    rig.form->cableChannel().comm().setDtr(false);
+    rig.window->cableChannel().comm().setDtr(false);
     core::StatusRead read;
     QString result;
     try {
-        read = core::readSupplyStatus(rig.form->cableChannel());
+        read = core::readSupplyStatus(rig.window->cableChannel());
         result = read.complete ? "true" : "false";
     } catch (const std::exception& failure) {
         result = QString::fromLatin1(failure.what());
     }
-    rig.form->cableChannel().close();
+    rig.window->cableChannel().close();
 
     QCOMPARE(result, outcome);
     QCOMPARE(read.state ? QString::fromStdString(core::supplyStateWord(*read.state)).rightJustified(3) : QString(),
              powerState);
     QCOMPARE(read.volts ? QString::fromStdString(core::voltsText(*read.volts)).rightJustified(5) : QString(),
              voltageText);
-    QCOMPARE(rig.form->model().state().supplyChoice, selectedAfter);
-    QCOMPARE(controlsOf(*rig.form).supplyChoices->selectedIndex(), selectedAfter);
+    QCOMPARE(rig.window->model().state().supplyChoice, selectedAfter);
+    QCOMPARE(controlsOf(*rig.window).supplyChoices->selectedIndex(), selectedAfter);
     QCOMPARE(rig.commands().join(' '), commands);
     QVERIFY(rig.prompter.errors.isEmpty());  // the program's own selection started no operation
 }

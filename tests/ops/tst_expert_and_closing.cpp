@@ -18,25 +18,25 @@ constexpr int statusBarTop = 246;
 constexpr int statusBarHeight = 19;
 constexpr int revealedOuterWidth = 330 + 71 + 30;
 
-QList<QWidget*> expertControls(MainWindow& form)
+QList<QWidget*> expertControls(MainWindow& window)
 {
-    return {controlsOf(form).supplyChoices, controlsOf(form).resetButton, controlsOf(form).storeDefaultButton};
+    return {controlsOf(window).supplyChoices, controlsOf(window).resetButton, controlsOf(window).storeDefaultButton};
 }
 
 // The mouse on the window itself: press, release and, for a double click, the second
 // press that Qt reports as a double click, then its release.
-void clickStatusBar(MainWindow& form, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, bool twice)
+void clickStatusBar(MainWindow& window, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, bool twice)
 {
     const QPoint at(x, statusBarTop + statusBarHeight / 2);
     if (twice)
-        QTest::mouseDClick(form.windowHandle(), button, modifiers, at);
+        QTest::mouseDClick(window.windowHandle(), button, modifiers, at);
     else
-        QTest::mouseClick(form.windowHandle(), button, modifiers, at);
+        QTest::mouseClick(window.windowHandle(), button, modifiers, at);
 }
 
-void ctrlDoubleClickOnVoltagePanel(MainWindow& form)
+void ctrlDoubleClickOnVoltagePanel(MainWindow& window)
 {
-    clickStatusBar(form, Qt::LeftButton, Qt::ControlModifier, 226, true);
+    clickStatusBar(window, Qt::LeftButton, Qt::ControlModifier, 226, true);
 }
 
 // How the supply stands when the close is requested.
@@ -46,7 +46,7 @@ void prepare(CableRig& rig, SupplyState supply)
 {
     rig.cable().setRelay(supply == SupplyState::On ? Relay::Phase2Unpowered : Relay::Phase2OwnSupply);
     rig.showWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(rig.form.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
     if (supply != SupplyState::NoCableDetected)
         rig.activate();
     rig.cable().clearRecord();
@@ -54,16 +54,16 @@ void prepare(CableRig& rig, SupplyState supply)
 
 enum class CloseWay { CloseCall, WindowSystem, ExitButton };
 
-bool requestClose(MainWindow& form, CloseWay way)
+bool requestClose(MainWindow& window, CloseWay way)
 {
     switch (way) {
     case CloseWay::CloseCall:
-        return form.close();
+        return window.close();
     case CloseWay::WindowSystem:
-        return form.windowHandle()->close();
+        return window.windowHandle()->close();
     case CloseWay::ExitButton:
-        QTest::mouseClick(controlsOf(form).exitButton, Qt::LeftButton);
-        return !form.isVisible();
+        QTest::mouseClick(controlsOf(window).exitButton, Qt::LeftButton);
+        return !window.isVisible();
     }
     return false;
 }
@@ -122,28 +122,28 @@ void ExpertAndClosingTest::reveal()
 
     CableRig rig;
     rig.showWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(rig.form.get()));
-    MainWindow& form = *rig.form;
-    QCOMPARE(controlsOf(form).statusBar->geometry(), QRect(0, statusBarTop, 380, statusBarHeight));
-    const int designOuterWidth = form.frameGeometry().width();
+    QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+    MainWindow& window = *rig.window;
+    QCOMPARE(controlsOf(window).statusBar->geometry(), QRect(0, statusBarTop, 380, statusBarHeight));
+    const int designOuterWidth = window.frameGeometry().width();
     QVERIFY(designOuterWidth < revealedOuterWidth);
-    const int height = form.frameGeometry().height();
+    const int height = window.frameGeometry().height();
 
-    clickStatusBar(form, button, modifiers, x, twice);
+    clickStatusBar(window, button, modifiers, x, twice);
 
-    for (QWidget* control : expertControls(form)) {
+    for (QWidget* control : expertControls(window)) {
         QCOMPARE(control->isVisible(), revealed);
         // No cable detected: the state rules had disabled them, the gesture enables them.
         QCOMPARE(control->isEnabled(), revealed);
     }
-    QCOMPARE(form.frameGeometry().width(), revealed ? revealedOuterWidth : designOuterWidth);
-    QCOMPARE(form.frameGeometry().height(), height);
+    QCOMPARE(window.frameGeometry().width(), revealed ? revealedOuterWidth : designOuterWidth);
+    QCOMPARE(window.frameGeometry().height(), height);
     if (revealed) {
         // The bar stretches with the window; the identity panel takes the extra width.
-        QCOMPARE(controlsOf(form).statusBar->width(), form.width());
-        QCOMPARE(controlsOf(form).statusBar->panel(IdentityPanel)->geometry().right(), form.width() - 1);
-        QVERIFY(form.rect().contains(controlsOf(form).supplyChoices->geometry()));
-        QVERIFY(form.rect().contains(controlsOf(form).storeDefaultButton->geometry()));
+        QCOMPARE(controlsOf(window).statusBar->width(), window.width());
+        QCOMPARE(controlsOf(window).statusBar->panel(IdentityPanel)->geometry().right(), window.width() - 1);
+        QVERIFY(window.rect().contains(controlsOf(window).supplyChoices->geometry()));
+        QVERIFY(window.rect().contains(controlsOf(window).storeDefaultButton->geometry()));
     }
 }
 
@@ -160,29 +160,29 @@ void ExpertAndClosingTest::laterRevealKeepsTheWidthButEnablesAgain()
 
     CableRig rig;
     rig.showWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(rig.form.get()));
-    MainWindow& form = *rig.form;
+    QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+    MainWindow& window = *rig.window;
     if (widerBy > 0)
-        form.setFixedWidth(revealedOuterWidth + widerBy - (form.frameGeometry().width() - form.width()));
+        window.setFixedWidth(revealedOuterWidth + widerBy - (window.frameGeometry().width() - window.width()));
     const int expectedWidth = revealedOuterWidth + widerBy;
 
-    ctrlDoubleClickOnVoltagePanel(form);
-    QCOMPARE(form.frameGeometry().width(), expectedWidth);
+    ctrlDoubleClickOnVoltagePanel(window);
+    QCOMPARE(window.frameGeometry().width(), expectedWidth);
 
     // No cable detected: the next run of the state rules disables them again.
     rig.clickPortEntry(1);
-    for (QWidget* control : expertControls(form)) {
+    for (QWidget* control : expertControls(window)) {
         QVERIFY(control->isVisible());
         QVERIFY(!control->isEnabled());
     }
 
-    ctrlDoubleClickOnVoltagePanel(form);
+    ctrlDoubleClickOnVoltagePanel(window);
 
-    for (QWidget* control : expertControls(form)) {
+    for (QWidget* control : expertControls(window)) {
         QVERIFY(control->isVisible());
         QVERIFY(control->isEnabled());
     }
-    QCOMPARE(form.frameGeometry().width(), expectedWidth);
+    QCOMPARE(window.frameGeometry().width(), expectedWidth);
 }
 
 void ExpertAndClosingTest::closeRequest_data()
@@ -208,26 +208,26 @@ void ExpertAndClosingTest::closeRequest()
 
     CableRig rig;
     prepare(rig, supply);
-    MainWindow& form = *rig.form;
+    MainWindow& window = *rig.window;
     const QString powerBefore = rig.panel(PowerPanel);
     QCOMPARE(powerBefore.contains("ON"), supply == SupplyState::On);
-    QCOMPARE(controlsOf(form).powerOffButton->isEnabled(), supply == SupplyState::On);
-    controlsOf(form).portList->setFocus();
+    QCOMPARE(controlsOf(window).powerOffButton->isEnabled(), supply == SupplyState::On);
+    controlsOf(window).portList->setFocus();
 
     // While the power-off runs, the window is still there and Exit holds the focus
     // (and so the hourglass).
     QStringList duringThePowerOff;
     OnceCommandArrived meanwhile(rig, "m0", [&] {
-        duringThePowerOff << QStringLiteral("visible=%1").arg(form.isVisible())
-                          << QStringLiteral("focus=%1").arg(form.focusWidget()->objectName())
-                          << QStringLiteral("cursor=%1").arg(int(controlsOf(form).exitButton->cursor().shape()));
+        duringThePowerOff << QStringLiteral("visible=%1").arg(window.isVisible())
+                          << QStringLiteral("focus=%1").arg(window.focusWidget()->objectName())
+                          << QStringLiteral("cursor=%1").arg(int(controlsOf(window).exitButton->cursor().shape()));
     });
 
-    QVERIFY(requestClose(form, way));
+    QVERIFY(requestClose(window, way));
 
-    QVERIFY(!form.isVisible());
+    QVERIFY(!window.isVisible());
     QCOMPARE(rig.commands().join(' '), commands);
-    QCOMPARE(form.focusWidget(), controlsOf(form).exitButton);
+    QCOMPARE(window.focusWidget(), controlsOf(window).exitButton);
     QVERIFY(!rig.cable().supplyOn());
     QVERIFY(rig.prompter.errors.isEmpty());
     QVERIFY(rig.prompter.messages.isEmpty());
@@ -237,9 +237,9 @@ void ExpertAndClosingTest::closeRequest()
     } else {
         QCOMPARE(duringThePowerOff,
                  (QStringList{"visible=1", "focus=exitButton", QStringLiteral("cursor=%1").arg(int(Qt::WaitCursor))}));
-        QCOMPARE(controlsOf(form).exitButton->cursor().shape(), Qt::ArrowCursor);
-        QVERIFY(!form.cableChannel().isOpen());
-        QVERIFY(!form.model().state().busy);
+        QCOMPARE(controlsOf(window).exitButton->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(!window.cableChannel().isOpen());
+        QVERIFY(!window.model().state().busy);
     }
 }
 
@@ -285,8 +285,8 @@ void ExpertAndClosingTest::closeDuringAnOperationWaitsForItsEnd()
     CableRig rig;
     rig.cable().setRelay(Relay::Phase2Unpowered);
     rig.showWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(rig.form.get()));
-    MainWindow& form = *rig.form;
+    QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
+    MainWindow& window = *rig.window;
     if (running != core::Operation::Activate) {
         rig.activate();  // the supply is on at 10.4 V
         rig.revealExpertControls();
@@ -302,7 +302,7 @@ void ExpertAndClosingTest::closeDuringAnOperationWaitsForItsEnd()
     bool closedAtOnce = true;
     QString guidanceMeanwhile;
     OnceCommandArrived meanwhile(rig, closeAfter, [&] {
-        closedAtOnce = requestClose(form, way);
+        closedAtOnce = requestClose(window, way);
         guidanceMeanwhile = rig.memo();
     });
     QTest::mouseClick(control, Qt::LeftButton);
@@ -310,13 +310,13 @@ void ExpertAndClosingTest::closeDuringAnOperationWaitsForItsEnd()
     QVERIFY(meanwhile.ran);
     QVERIFY(!closedAtOnce);
     QCOMPARE(guidanceMeanwhile, QString::fromStdString(window::closeWhenDoneText));
-    QVERIFY(!form.isVisible());
+    QVERIFY(!window.isVisible());
     QCOMPARE(rig.commands().join(' '), commands);
     QVERIFY(!rig.cable().supplyOn());
-    QVERIFY(!form.cableChannel().isOpen());
-    QVERIFY(!form.model().state().busy);
+    QVERIFY(!window.cableChannel().isOpen());
+    QVERIFY(!window.model().state().busy);
     QVERIFY(!control->testAttribute(Qt::WA_SetCursor));
-    QVERIFY(!controlsOf(form).exitButton->testAttribute(Qt::WA_SetCursor));
+    QVERIFY(!controlsOf(window).exitButton->testAttribute(Qt::WA_SetCursor));
     QVERIFY(rig.prompter.errors.isEmpty());
     QVERIFY(rig.prompter.messages.isEmpty());
 }
@@ -336,14 +336,14 @@ void ExpertAndClosingTest::unattendedEndNeverWaitsForAClick()
 
     CableRig rig;
     prepare(rig, SupplyState::On);
-    MainWindow& form = *rig.form;
+    MainWindow& window = *rig.window;
     if (pulledOut)
         rig.port->unplug();
     else
         rig.cable().injectFault('U', Fault::replace("1x.4V\r"));
 
-    QSignalSpy end(&form, &MainWindow::endApproved);
-    form.endProgram(window::CloseCause::Signal, 143);
+    QSignalSpy end(&window, &MainWindow::endApproved);
+    window.endProgram(window::CloseCause::Signal, 143);
     QCOMPARE(end.count(), 1);
     QCOMPARE(end.at(0).at(0).toInt(), 143);
 
@@ -351,7 +351,7 @@ void ExpertAndClosingTest::unattendedEndNeverWaitsForAClick()
     QVERIFY(rig.prompter.messages.isEmpty());
     if (!pulledOut)
         QCOMPARE(rig.commands().join(' '), QStringLiteral("m0 mA mU"));
-    QVERIFY(!form.cableChannel().isOpen());
+    QVERIFY(!window.cableChannel().isOpen());
 }
 
 // The session manager asks the program to save: the supply goes off, but the window stays
@@ -361,16 +361,16 @@ void ExpertAndClosingTest::cancelledLogOffKeepsTheWindow()
 {
     CableRig rig;
     prepare(rig, SupplyState::On);
-    MainWindow& form = *rig.form;
+    MainWindow& window = *rig.window;
 
-    form.endProgram(window::CloseCause::SessionEnd, 0);
+    window.endProgram(window::CloseCause::SessionEnd, 0);
 
     QCOMPARE(rig.commands().join(' '), QStringLiteral("m0 mA mU"));
     QVERIFY(!rig.cable().supplyOn());
-    QVERIFY(form.isVisible());
+    QVERIFY(window.isVisible());
     QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" Power OFF"));
-    QVERIFY(!controlsOf(form).powerOffButton->isEnabled());
-    QVERIFY(controlsOf(form).activateButton->isEnabled());
+    QVERIFY(!controlsOf(window).powerOffButton->isEnabled());
+    QVERIFY(controlsOf(window).activateButton->isEnabled());
     QVERIFY(rig.prompter.errors.isEmpty());
 
     rig.cable().clearRecord();
@@ -392,24 +392,24 @@ void ExpertAndClosingTest::failureDuringTheClosingPowerOff()
 
     CableRig rig;
     prepare(rig, SupplyState::On);
-    MainWindow& form = *rig.form;
+    MainWindow& window = *rig.window;
     rig.cable().injectFault('U', Fault::replace("1x.4V\r"));
 
-    QVERIFY(!requestClose(form, way));
+    QVERIFY(!requestClose(window, way));
 
-    QVERIFY(form.isVisible());
+    QVERIFY(window.isVisible());
     QCOMPARE(rig.prompter.errorTexts(), QStringList{"The cable's voltage reading '1x.4' is not a number. Check its connection, then try again."});
     QCOMPARE(rig.commands().join(' '), QStringLiteral("m0 mA mU"));
-    QCOMPARE(form.model().state().detected, false);
+    QCOMPARE(window.model().state().detected, false);
     QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" ---"));
-    QVERIFY(!controlsOf(form).powerOffButton->isEnabled());
-    QVERIFY(!form.cableChannel().isOpen());
-    QVERIFY(!form.model().state().busy);
+    QVERIFY(!controlsOf(window).powerOffButton->isEnabled());
+    QVERIFY(!window.cableChannel().isOpen());
+    QVERIFY(!window.model().state().busy);
 
     rig.cable().clearRecord();
-    QVERIFY(requestClose(form, way));
+    QVERIFY(requestClose(window, way));
 
-    QVERIFY(!form.isVisible());
+    QVERIFY(!window.isVisible());
     QVERIFY(rig.commands().isEmpty());
     QCOMPARE(rig.prompter.errors.size(), 1);
 }

@@ -47,40 +47,40 @@ void IdentificationTest::verdicts()
     rig.showWindow();
     QCOMPARE(rig.memo(), connectRelay);
 
-    QTest::mouseClick(controlsOf(*rig.form).activateButton, Qt::LeftButton);
+    QTest::mouseClick(controlsOf(*rig.window).activateButton, Qt::LeftButton);
 
     QCOMPARE(rig.commands().join(' '), expectedCommands);
     QVERIFY(rig.dtrOffForEveryCommand());
     const QString cause = scenarios::windowCauseLine(scenario, "ttyUSB0");
     QCOMPARE(rig.memo(), cause.isEmpty() ? expectedMemo : expectedMemo + "\r\n" + cause);
-    QCOMPARE(bool(rig.form->model().state().detected), detected);
+    QCOMPARE(bool(rig.window->model().state().detected), detected);
     QCOMPARE(rig.panel(IdentityPanel), identity);
     QCOMPARE(rig.panel(PowerPanel), power);
     QCOMPARE(rig.prompter.beeps, beeps);
     QVERIFY(rig.prompter.messages.isEmpty());
     QVERIFY(rig.prompter.errors.isEmpty());
-    QVERIFY(!rig.form->cableChannel().isOpen());
-    QVERIFY(!rig.form->model().state().busy);
-    QVERIFY(controlsOf(*rig.form).portRefreshTimer->isActive());
+    QVERIFY(!rig.window->cableChannel().isOpen());
+    QVERIFY(!rig.window->model().state().busy);
+    QVERIFY(controlsOf(*rig.window).portRefreshTimer->isActive());
     // Power OFF is offered exactly while the cable's supply is on, as far as a status read
     // has shown it.
-    QCOMPARE(controlsOf(*rig.form).powerOffButton->isEnabled(), detected && rig.cable().supplyOn());
+    QCOMPARE(controlsOf(*rig.window).powerOffButton->isEnabled(), detected && rig.cable().supplyOn());
 
     if (detected) {
         QCOMPARE(rig.panel(PortPanel), QStringLiteral(" ttyUSB0"));
         QCOMPARE(rig.panel(LinkPanel),
                  rig.cable().dsr() ? QStringLiteral("  Connected") : QStringLiteral(" NOT Connected"));
         QCOMPARE(rig.panel(VoltagePanel).size(), 6);
-        QCOMPARE(controlsOf(*rig.form).activateButton->isEnabled(), !power.contains("ON"));
-        QVERIFY(controlsOf(*rig.form).supplyChoices->isEnabled());
+        QCOMPARE(controlsOf(*rig.window).activateButton->isEnabled(), !power.contains("ON"));
+        QVERIFY(controlsOf(*rig.window).supplyChoices->isEnabled());
         // Storing the default is not offered for a cable without a firmware version.
-        QCOMPARE(controlsOf(*rig.form).storeDefaultButton->isEnabled(),
-                 controlsOf(*rig.form).supplyChoices->selectedIndex() >= 0 && !identity.contains("proto"));
+        QCOMPARE(controlsOf(*rig.window).storeDefaultButton->isEnabled(),
+                 controlsOf(*rig.window).supplyChoices->selectedIndex() >= 0 && !identity.contains("proto"));
     } else {
         QCOMPARE(rig.panel(PortPanel), QStringLiteral(" ---"));
         QCOMPARE(rig.panel(LinkPanel), QStringLiteral(" ---"));
-        QVERIFY(controlsOf(*rig.form).activateButton->isEnabled());
-        QVERIFY(!controlsOf(*rig.form).supplyChoices->isEnabled());
+        QVERIFY(controlsOf(*rig.window).activateButton->isEnabled());
+        QVERIFY(!controlsOf(*rig.window).supplyChoices->isEnabled());
     }
 }
 
@@ -90,15 +90,15 @@ void IdentificationTest::portThatCannotBeOpened()
     rig.showWindow();
     rig.port->unplug();  // gone before the click; the list has not caught up yet
 
-    QTest::mouseClick(controlsOf(*rig.form).activateButton, Qt::LeftButton);
+    QTest::mouseClick(controlsOf(*rig.window).activateButton, Qt::LeftButton);
 
     QCOMPARE(rig.prompter.messageTexts(), QStringList{"Serial port ttyUSB0 not available (maybe removed)..."});
     QCOMPARE(rig.prompter.messages.at(0).caption, QStringLiteral("Tarvo_K7_Power"));
-    QCOMPARE(rig.form->model().state().detected, false);
+    QCOMPARE(rig.window->model().state().detected, false);
     QCOMPARE(rig.panel(IdentityPanel), QStringLiteral(" NOT detected."));
     QCOMPARE(rig.memo(), notDetected + "\r\nttyUSB0 is not there.");
     QVERIFY(rig.commands().isEmpty());
-    QVERIFY(!rig.form->model().state().busy);
+    QVERIFY(!rig.window->model().state().busy);
 }
 
 // However far a run got, one that ended in a failure has detected nothing: the window
@@ -144,39 +144,39 @@ void IdentificationTest::failureInTheMiddleOfARun()
     rig.cable().injectFault(letter, fault);
     rig.showWindow();
     rig.revealExpertControls();
-    controlsOf(*rig.form).activateButton->setFocus();
+    controlsOf(*rig.window).activateButton->setFocus();
     QStringList behindTheErrorBox;
     rig.prompter.onError = [&] {
-        const MainWindow& form = *rig.form;
-        behindTheErrorBox << QStringLiteral("detected=%1").arg(form.model().state().detected) << rig.panel(IdentityPanel)
+        const MainWindow& window = *rig.window;
+        behindTheErrorBox << QStringLiteral("detected=%1").arg(window.model().state().detected) << rig.panel(IdentityPanel)
                           << rig.panel(PowerPanel)
                           << QStringLiteral("expert enabled=%1%2%3")
-                                 .arg(controlsOf(form).supplyChoices->isEnabled())
-                                 .arg(controlsOf(form).resetButton->isEnabled())
-                                 .arg(controlsOf(form).storeDefaultButton->isEnabled());
+                                 .arg(controlsOf(window).supplyChoices->isEnabled())
+                                 .arg(controlsOf(window).resetButton->isEnabled())
+                                 .arg(controlsOf(window).storeDefaultButton->isEnabled());
     };
 
-    QTest::mouseClick(controlsOf(*rig.form).activateButton, Qt::LeftButton);
+    QTest::mouseClick(controlsOf(*rig.window).activateButton, Qt::LeftButton);
 
     QCOMPARE(rig.prompter.errorTexts(), error.isEmpty() ? QStringList() : QStringList{error});
     if (!error.isEmpty())
         QCOMPARE(behindTheErrorBox, (QStringList{"detected=0", " NOT detected.", " ---", "expert enabled=000"}));
-    QCOMPARE(rig.form->model().state().detected, false);
+    QCOMPARE(rig.window->model().state().detected, false);
     QCOMPARE(rig.panel(IdentityPanel), QStringLiteral(" NOT detected."));
     QCOMPARE(rig.memo(), memo);
-    QVERIFY(!controlsOf(*rig.form).supplyChoices->isEnabled());
-    QVERIFY(!controlsOf(*rig.form).resetButton->isEnabled());
-    QVERIFY(controlsOf(*rig.form).activateButton->isEnabled());
-    QVERIFY(!rig.form->cableChannel().isOpen());
-    QVERIFY(!rig.form->model().state().busy);
-    QVERIFY(controlsOf(*rig.form).portRefreshTimer->isActive());
-    QCOMPARE(controlsOf(*rig.form).activateButton->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(!controlsOf(*rig.window).supplyChoices->isEnabled());
+    QVERIFY(!controlsOf(*rig.window).resetButton->isEnabled());
+    QVERIFY(controlsOf(*rig.window).activateButton->isEnabled());
+    QVERIFY(!rig.window->cableChannel().isOpen());
+    QVERIFY(!rig.window->model().state().busy);
+    QVERIFY(controlsOf(*rig.window).portRefreshTimer->isActive());
+    QCOMPARE(controlsOf(*rig.window).activateButton->cursor().shape(), Qt::ArrowCursor);
 
     // The next click starts normally.
     rig.cable().clearFaults();
     rig.cable().clearRecord();
     if (rig.port->pluggedIn()) {
-        QTest::mouseClick(controlsOf(*rig.form).activateButton, Qt::LeftButton);
+        QTest::mouseClick(controlsOf(*rig.window).activateButton, Qt::LeftButton);
         QCOMPARE(rig.commands().join(' '), QStringLiteral("mI mV mA mU m9 mA mU m0 mR mA mU"));
     }
 }
@@ -188,27 +188,27 @@ void IdentificationTest::clickWhileAnotherOperationRunsChangesNothing()
     rig.cable().setRelay(Relay::Phase2OwnSupply);
     rig.cable().injectFault('I', Fault::late(std::chrono::milliseconds(200)));
     rig.showWindow();
-    controlsOf(*rig.form).activateButton->setFocus();
+    controlsOf(*rig.window).activateButton->setFocus();
 
     QStringList seenDuringTheWait;
-    QTimer::singleShot(100, rig.form.get(), [&] {
+    QTimer::singleShot(100, rig.window.get(), [&] {
         seenDuringTheWait << rig.memo() << rig.panel(IdentityPanel);
-        QVERIFY(rig.form->model().state().busy);
-        QCOMPARE(controlsOf(*rig.form).activateButton->cursor().shape(), Qt::WaitCursor);
+        QVERIFY(rig.window->model().state().busy);
+        QCOMPARE(controlsOf(*rig.window).activateButton->cursor().shape(), Qt::WaitCursor);
         // The clicks reach the window whether or not the buttons are enabled meanwhile.
-        emit controlsOf(*rig.form).activateButton->clicked();
-        emit controlsOf(*rig.form).resetButton->clicked();
+        emit controlsOf(*rig.window).activateButton->clicked();
+        emit controlsOf(*rig.window).resetButton->clicked();
         seenDuringTheWait << rig.memo() << rig.panel(IdentityPanel);
-        seenDuringTheWait << QString::number(controlsOf(*rig.form).activateButton->cursor().shape());
+        seenDuringTheWait << QString::number(controlsOf(*rig.window).activateButton->cursor().shape());
     });
-    QTest::mouseClick(controlsOf(*rig.form).activateButton, Qt::LeftButton);
+    QTest::mouseClick(controlsOf(*rig.window).activateButton, Qt::LeftButton);
 
     QCOMPARE(seenDuringTheWait.size(), 5);
     QCOMPARE(seenDuringTheWait.at(2), seenDuringTheWait.at(0));
     QCOMPARE(seenDuringTheWait.at(3), seenDuringTheWait.at(1));
     QCOMPARE(seenDuringTheWait.at(4), QString::number(Qt::WaitCursor));
     QCOMPARE(rig.commands().join(' '), QStringLiteral("mI mV mA mU"));
-    QCOMPARE(controlsOf(*rig.form).activateButton->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(controlsOf(*rig.window).activateButton->cursor().shape(), Qt::ArrowCursor);
 }
 
 QTEST_MAIN(IdentificationTest)

@@ -22,11 +22,11 @@ void prepareFirstCableDetected(CableRig& rig, Relay relay)
 {
     rig.cable().setRelay(relay);
     rig.plugOtherCable().cable().setRelay(Relay::Phase2Unpowered);
-    rig.form->show();
-    QCOMPARE(controlsOf(*rig.form).portList->count(), 3);
+    rig.window->show();
+    QCOMPARE(controlsOf(*rig.window).portList->count(), 3);
     rig.clickPortEntry(firstCable);
     rig.activate();
-    QVERIFY(rig.form->model().state().detected);
+    QVERIFY(rig.window->model().state().detected);
     rig.revealExpertControls();
     rig.cable().clearRecord();
 }
@@ -37,12 +37,12 @@ const QString supplyLeftOn = QString::fromStdString(window::supplyLeftOnText("tt
 // The window as the user sees it after picking a port that has not been activated yet.
 void verifyNotDetectedOnTheOtherPort(CableRig& rig, const QString& guidance = connectRelay)
 {
-    MainWindow& form = *rig.form;
-    QCOMPARE(controlsOf(form).portList->selectedIndex(), otherCable);
+    MainWindow& window = *rig.window;
+    QCOMPARE(controlsOf(window).portList->selectedIndex(), otherCable);
     QCOMPARE(rig.notDetectedStateDeviation(), QString());
     QCOMPARE(rig.panel(IdentityPanel), QString());
     QCOMPARE(rig.memo(), guidance);
-    QVERIFY(controlsOf(form).activateButton->isEnabled());
+    QVERIFY(controlsOf(window).activateButton->isEnabled());
     QVERIFY(rig.prompter.messages.isEmpty());
     QVERIFY(rig.prompter.errors.isEmpty());
 }
@@ -61,7 +61,7 @@ void verifyTheOtherPortActivates(CableRig& rig)
 {
     rig.activate();
     QCOMPARE(rig.otherPort->commands().front(), std::string("mI"));
-    QVERIFY(rig.form->model().state().detected);
+    QVERIFY(rig.window->model().state().detected);
     QCOMPARE(rig.panel(PortPanel), QStringLiteral(" ttyUSB1"));
     QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" Power  ON"));
 }
@@ -112,8 +112,8 @@ void PortChangeDuringRunTest::activateResultStaysWithItsPort()
     prepareFirstCableDetected(rig, Relay::Phase2OwnSupply);
     rig.cable().setRelay(relay);
     rig.cable().injectFault(lateReply, Fault::late(std::chrono::milliseconds(200)));
-    QVERIFY(controlsOf(*rig.form).activateButton->isEnabled());
-    QVERIFY(controlsOf(*rig.form).resetButton->isEnabled());
+    QVERIFY(controlsOf(*rig.window).activateButton->isEnabled());
+    QVERIFY(controlsOf(*rig.window).resetButton->isEnabled());
 
     OnceCommandArrived meanwhile(rig, commandBeforeTheClick, [&] { rig.clickPortEntry(otherCable); });
     rig.activate();
@@ -179,10 +179,10 @@ void PortChangeDuringRunTest::supplyLeftOnElsewhereIsSwitchedOffAtTheClose()
     QVERIFY(meanwhile.ran);
     QVERIFY(rig.cable().supplyOn());
     QCOMPARE(rig.memo(), supplyLeftOn);
-    QVERIFY(!controlsOf(*rig.form).powerOffButton->isEnabled());  // the shown port has no supply on
+    QVERIFY(!controlsOf(*rig.window).powerOffButton->isEnabled());  // the shown port has no supply on
     rig.cable().clearRecord();
 
-    QVERIFY(rig.form->close());
+    QVERIFY(rig.window->close());
 
     QCOMPARE(rig.commands().join(' '), QStringLiteral("mI mV m0 mA mU"));
     QVERIFY(!rig.cable().supplyOn());

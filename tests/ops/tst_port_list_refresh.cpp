@@ -46,10 +46,10 @@ QStringList listOf(const QStringList& ttys)
 // One window on a testbed of its own: the testbed exists before the window and outlives it.
 class RefreshRig {
 public:
-    RefreshRig() : form(std::make_unique<MainWindow>()) {}
+    RefreshRig() : window(std::make_unique<MainWindow>()) {}
     ~RefreshRig()
     {
-        form.reset();  // the window first: it may still hold a port
+        window.reset();  // the window first: it may still hold a port
         cables.clear();
     }
 
@@ -80,13 +80,13 @@ public:
                                        (product + QLatin1Char('\n')).toUtf8().constData());
     }
 
-    void show() { form->show(); }  // the show event runs the first refresh
+    void show() { window->show(); }  // the show event runs the first refresh
     // The refresh timer's tick, without waiting a second for it.
-    void tick() { QMetaObject::invokeMethod(controlsOf(*form).portRefreshTimer, "timeout", Qt::DirectConnection); }
+    void tick() { QMetaObject::invokeMethod(controlsOf(*window).portRefreshTimer, "timeout", Qt::DirectConnection); }
 
     void click(int row)
     {
-        ChoiceListBox* list = controlsOf(*form).portList;
+        ChoiceListBox* list = controlsOf(*window).portList;
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
     }
     // A successful identification of the cable on the selected port, as the user gets it:
@@ -96,26 +96,26 @@ public:
         const std::string tty = selectedText().section(QLatin1Char(' '), 0, 0).toStdString();
         cables.push_back(std::make_unique<sim::CableOnPort>(testbed, tty));
         cables.back()->cable().setRelay(sim::Relay::Phase2OwnSupply);
-        QTest::mouseClick(controlsOf(*form).activateButton, Qt::LeftButton);
-        QTEST_ASSERT(form->model().state().detected);
+        QTest::mouseClick(controlsOf(*window).activateButton, Qt::LeftButton);
+        QTEST_ASSERT(window->model().state().detected);
     }
 
-    QStringList lines() const { return controlsOf(*form).portList->lines(); }
-    int selectedRow() const { return controlsOf(*form).portList->selectedIndex(); }
+    QStringList lines() const { return controlsOf(*window).portList->lines(); }
+    int selectedRow() const { return controlsOf(*window).portList->selectedIndex(); }
     QString selectedText() const { return lines().value(selectedRow()); }
-    QString memo() const { return controlsOf(*form).guidanceText->exactText(); }
-    QString identity() const { return panelTextOf(*form, IdentityPanel); }
+    QString memo() const { return controlsOf(*window).guidanceText->exactText(); }
+    QString identity() const { return panelTextOf(*window, IdentityPanel); }
 
     // Marks every line, so that a rebuilt list (fresh lines, no mark) shows.
     void markLines()
     {
-        for (int i = 0; i < controlsOf(*form).portList->count(); ++i)
-            controlsOf(*form).portList->item(i)->setData(Qt::UserRole, true);
+        for (int i = 0; i < controlsOf(*window).portList->count(); ++i)
+            controlsOf(*window).portList->item(i)->setData(Qt::UserRole, true);
     }
     bool linesStillMarked() const
     {
-        for (int i = 0; i < controlsOf(*form).portList->count(); ++i) {
-            if (!controlsOf(*form).portList->item(i)->data(Qt::UserRole).toBool())
+        for (int i = 0; i < controlsOf(*window).portList->count(); ++i) {
+            if (!controlsOf(*window).portList->item(i)->data(Qt::UserRole).toBool())
                 return false;
         }
         return true;
@@ -124,7 +124,7 @@ public:
     RecordingPrompter prompter;
     sim::UsbTestbed testbed;
     std::vector<std::unique_ptr<sim::CableOnPort>> cables;  // see cableIdentified
-    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<MainWindow> window;
 };
 
 class PortListRefreshTest : public QObject {
@@ -194,20 +194,20 @@ void PortListRefreshTest::firstRefreshFollowsThePresentPorts()
     rig->addBuiltInPorts(builtInPorts);
     rig->plugAll(usbPorts);
     QCOMPARE(rig->lines(), QStringList());  // nothing listed before the window is shown
-    QVERIFY(!controlsOf(*rig->form).portRefreshTimer->isActive());
+    QVERIFY(!controlsOf(*rig->window).portRefreshTimer->isActive());
 
     rig->show();
 
     QCOMPARE(rig->lines(), listOf(usbPorts));
     QCOMPARE(rig->selectedRow(), selectedRow);
-    QCOMPARE(controlsOf(*rig->form).activateButton->isEnabled(), selectedRow != 0);
+    QCOMPARE(controlsOf(*rig->window).activateButton->isEnabled(), selectedRow != 0);
     QCOMPARE(rig->memo(), guidance);
-    QCOMPARE(rig->form->model().state().detected, false);
+    QCOMPARE(rig->window->model().state().detected, false);
     QCOMPARE(rig->identity(), QString());
-    QCOMPARE(panelTextOf(*rig->form, PortPanel), QStringLiteral(" ---"));
-    QVERIFY(lastClickedLine(rig->form->model().state()).isEmpty());  // the refresh's own choice is no click
-    QVERIFY(controlsOf(*rig->form).portRefreshTimer->isActive());
-    QCOMPARE(controlsOf(*rig->form).portRefreshTimer->interval(), 1000);
+    QCOMPARE(panelTextOf(*rig->window, PortPanel), QStringLiteral(" ---"));
+    QVERIFY(lastClickedLine(rig->window->model().state()).isEmpty());  // the refresh's own choice is no click
+    QVERIFY(controlsOf(*rig->window).portRefreshTimer->isActive());
+    QCOMPARE(controlsOf(*rig->window).portRefreshTimer->interval(), 1000);
 }
 
 void PortListRefreshTest::sortingIgnoresLetterCaseCharacterByCharacter_data()
@@ -265,15 +265,15 @@ void PortListRefreshTest::steadyTickChangesNothing()
         rig->click(clickedRow);
     const QStringList linesBefore = rig->lines();
     const int rowBefore = rig->selectedRow();
-    const bool activateBefore = controlsOf(*rig->form).activateButton->isEnabled();
-    const QString lastPortItemBefore = lastClickedLine(rig->form->model().state());
+    const bool activateBefore = controlsOf(*rig->window).activateButton->isEnabled();
+    const QString lastPortItemBefore = lastClickedLine(rig->window->model().state());
     rig->markLines();
     if (rowBefore > 0)
         rig->cableIdentified();
-    const bool detectedBefore = rig->form->model().state().detected;
+    const bool detectedBefore = rig->window->model().state().detected;
     const QString identityBefore = rig->identity();
     // A text the window's drawing would overwrite if it ran.
-    controlsOf(*rig->form).guidanceText->setText(untouchedGuidance);
+    controlsOf(*rig->window).guidanceText->setText(untouchedGuidance);
 
     rig->tick();
     rig->tick();
@@ -281,12 +281,12 @@ void PortListRefreshTest::steadyTickChangesNothing()
     QCOMPARE(rig->lines(), linesBefore);
     QVERIFY(rig->linesStillMarked());
     QCOMPARE(rig->selectedRow(), rowBefore);
-    QCOMPARE(controlsOf(*rig->form).activateButton->isEnabled(), activateBefore);
-    QCOMPARE(rig->form->model().state().detected, detectedBefore);
+    QCOMPARE(controlsOf(*rig->window).activateButton->isEnabled(), activateBefore);
+    QCOMPARE(rig->window->model().state().detected, detectedBefore);
     QCOMPARE(rig->identity(), identityBefore);
     QCOMPARE(rig->memo(), untouchedGuidance);
-    QCOMPARE(lastClickedLine(rig->form->model().state()), lastPortItemBefore);
-    QVERIFY(controlsOf(*rig->form).portRefreshTimer->isActive());
+    QCOMPARE(lastClickedLine(rig->window->model().state()), lastPortItemBefore);
+    QVERIFY(controlsOf(*rig->window).portRefreshTimer->isActive());
 }
 
 void PortListRefreshTest::chosenPortAcrossHotplug_data()
@@ -353,7 +353,7 @@ void PortListRefreshTest::chosenPortAcrossHotplug()
         rig->click(clickedRow);
     rig->cableIdentified();
     const QString chosen = rig->selectedText();
-    const QString lastPortItem = lastClickedLine(rig->form->model().state());
+    const QString lastPortItem = lastClickedLine(rig->window->model().state());
     const QString guidanceBefore = rig->memo();
 
     rig->plugAll(pluggedIn);
@@ -364,17 +364,17 @@ void PortListRefreshTest::chosenPortAcrossHotplug()
     QCOMPARE(rig->lines(), listOf(expectedPorts));
     QCOMPARE(rig->selectedRow(), expectedRow);
     QCOMPARE(rig->memo(), guidance == untouchedGuidance ? guidanceBefore : guidance);
-    QCOMPARE(rig->form->model().state().detected, choiceKept);
+    QCOMPARE(rig->window->model().state().detected, choiceKept);
     QCOMPARE(rig->identity(), choiceKept ? identified : QString());
-    QCOMPARE(controlsOf(*rig->form).activateButton->isEnabled(), expectedRow != 0);
-    QCOMPARE(lastClickedLine(rig->form->model().state()), lastPortItem);  // the refresh records no click
-    QVERIFY(controlsOf(*rig->form).portRefreshTimer->isActive());
+    QCOMPARE(controlsOf(*rig->window).activateButton->isEnabled(), expectedRow != 0);
+    QCOMPARE(lastClickedLine(rig->window->model().state()), lastPortItem);  // the refresh records no click
+    QVERIFY(controlsOf(*rig->window).portRefreshTimer->isActive());
     if (choiceKept) {
         QCOMPARE(rig->selectedText(), chosen);
         // The state rules ran on the moved selection: the port panel names the chosen port.
-        QCOMPARE(panelTextOf(*rig->form, PortPanel), QLatin1Char(' ') + chosen.section(QLatin1Char(' '), 0, 0));
+        QCOMPARE(panelTextOf(*rig->window, PortPanel), QLatin1Char(' ') + chosen.section(QLatin1Char(' '), 0, 0));
     } else {
-        QCOMPARE(panelTextOf(*rig->form, PortPanel), QStringLiteral(" ---"));
+        QCOMPARE(panelTextOf(*rig->window, PortPanel), QStringLiteral(" ---"));
     }
 }
 
@@ -403,7 +403,7 @@ void PortListRefreshTest::placeholderGivesWayToALoneCableOnTheTimer()
     rig->plugAll(usbPorts);
     rig->show();
     QCOMPARE(rig->selectedRow(), 0);
-    QVERIFY(!controlsOf(*rig->form).activateButton->isEnabled());
+    QVERIFY(!controlsOf(*rig->window).activateButton->isEnabled());
 
     rig->plugAll(pluggedIn);
     for (const QString& tty : unplugged)
@@ -412,8 +412,8 @@ void PortListRefreshTest::placeholderGivesWayToALoneCableOnTheTimer()
     QTRY_COMPARE_WITH_TIMEOUT(rig->selectedRow(), 1, 5000);
     QCOMPARE(rig->lines(), listOf({loneTty}));
     QCOMPARE(rig->memo(), connectRelay);
-    QVERIFY(controlsOf(*rig->form).activateButton->isEnabled());
-    QVERIFY(lastClickedLine(rig->form->model().state()).isEmpty());
+    QVERIFY(controlsOf(*rig->window).activateButton->isEnabled());
+    QVERIFY(lastClickedLine(rig->window->model().state()).isEmpty());
 }
 
 void PortListRefreshTest::caseOnlyChangeRebuildsAndKeepsTheChoice_data()
@@ -434,7 +434,7 @@ void PortListRefreshTest::caseOnlyChangeRebuildsAndKeepsTheChoice()
     rig->show();
     rig->click(1);
     rig->cableIdentified();
-    QCOMPARE(lastClickedLine(rig->form->model().state()), entry("ttyUSB0"));
+    QCOMPARE(lastClickedLine(rig->window->model().state()), entry("ttyUSB0"));
     const QString verdict = rig->memo();
     rig->markLines();
 
@@ -449,15 +449,15 @@ void PortListRefreshTest::caseOnlyChangeRebuildsAndKeepsTheChoice()
     QCOMPARE(rig->lines(), (QStringList{placeholder, changedEntry, entry("ttyUSB1")}));
     QVERIFY(!rig->linesStillMarked());
     QCOMPARE(rig->selectedRow(), 1);
-    QCOMPARE(rig->form->model().state().detected, true);
+    QCOMPARE(rig->window->model().state().detected, true);
     QCOMPARE(rig->identity(), identified);
     QCOMPARE(rig->memo(), verdict);  // a kept choice keeps what the user read
 
     // The remembered click still holds the old spelling, so clicking the entry now
     // counts as a new choice.
     rig->click(1);
-    QCOMPARE(lastClickedLine(rig->form->model().state()), changedEntry);
-    QCOMPARE(rig->form->model().state().detected, false);
+    QCOMPARE(lastClickedLine(rig->window->model().state()), changedEntry);
+    QCOMPARE(rig->window->model().state().detected, false);
     QCOMPARE(rig->identity(), QString());
 }
 
@@ -501,16 +501,16 @@ void PortListRefreshTest::clickSetsGuidanceAndKeepsOrDropsTheCable()
         QCOMPARE(rig->selectedRow(), identifiedRow);
         rig->cableIdentified();
     }
-    controlsOf(*rig->form).guidanceText->setText(untouchedGuidance);
+    controlsOf(*rig->window).guidanceText->setText(untouchedGuidance);
 
     rig->click(clickedRow);
 
     QCOMPARE(rig->selectedRow(), clickedRow);
-    QCOMPARE(lastClickedLine(rig->form->model().state()), rig->lines().at(clickedRow));
+    QCOMPARE(lastClickedLine(rig->window->model().state()), rig->lines().at(clickedRow));
     QCOMPARE(rig->memo(), guidance);
-    QCOMPARE(rig->form->model().state().detected, cableKept);
+    QCOMPARE(rig->window->model().state().detected, cableKept);
     QCOMPARE(rig->identity(), cableKept ? identified : QString());
-    QCOMPARE(controlsOf(*rig->form).activateButton->isEnabled(), clickedRow != 0);
+    QCOMPARE(controlsOf(*rig->window).activateButton->isEnabled(), clickedRow != 0);
     QCOMPARE(rig->lines(), listOf(usbPorts));  // a click never rebuilds the list
 }
 
@@ -520,23 +520,23 @@ void PortListRefreshTest::keyboardSelectionIsAChoiceToo()
     rig->show();
     QCOMPARE(rig->selectedRow(), 0);
 
-    QTest::keyClick(controlsOf(*rig->form).portList, Qt::Key_Down);
+    QTest::keyClick(controlsOf(*rig->window).portList, Qt::Key_Down);
     QCOMPARE(rig->selectedRow(), 1);
-    QCOMPARE(lastClickedLine(rig->form->model().state()), entry("ttyUSB0"));
+    QCOMPARE(lastClickedLine(rig->window->model().state()), entry("ttyUSB0"));
     QCOMPARE(rig->memo(), connectRelay);
-    QVERIFY(controlsOf(*rig->form).activateButton->isEnabled());
+    QVERIFY(controlsOf(*rig->window).activateButton->isEnabled());
 
     rig->cableIdentified();
-    QTest::keyClick(controlsOf(*rig->form).portList, Qt::Key_Down);
+    QTest::keyClick(controlsOf(*rig->window).portList, Qt::Key_Down);
     QCOMPARE(rig->selectedRow(), 2);
-    QCOMPARE(lastClickedLine(rig->form->model().state()), entry("ttyUSB1"));
-    QCOMPARE(rig->form->model().state().detected, false);
+    QCOMPARE(lastClickedLine(rig->window->model().state()), entry("ttyUSB1"));
+    QCOMPARE(rig->window->model().state().detected, false);
     QCOMPARE(rig->identity(), QString());
 
-    QTest::keyClick(controlsOf(*rig->form).portList, Qt::Key_Home);
+    QTest::keyClick(controlsOf(*rig->window).portList, Qt::Key_Home);
     QCOMPARE(rig->selectedRow(), 0);
     QCOMPARE(rig->memo(), selectRightPort);
-    QVERIFY(!controlsOf(*rig->form).activateButton->isEnabled());
+    QVERIFY(!controlsOf(*rig->window).activateButton->isEnabled());
 }
 
 // Ctrl with a click or the space bar toggles a line in a Qt list view; here the chosen line
@@ -546,7 +546,7 @@ void PortListRefreshTest::userCannotLeaveTheListWithoutSelection()
     rig->plugAll({"ttyUSB0", "ttyUSB1"});
     rig->show();
     rig->click(2);
-    ChoiceListBox* list = controlsOf(*rig->form).portList;
+    ChoiceListBox* list = controlsOf(*rig->window).portList;
 
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, list->visualItemRect(list->item(2)).center());
     QCOMPARE(rig->selectedRow(), 2);

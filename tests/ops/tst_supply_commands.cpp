@@ -29,9 +29,9 @@ void prepareDetectedCable(CableRig& rig, Relay relay, bool pickedByUser = true)
     if (pickedByUser)
         rig.clickPortEntry(1);
     rig.activate();
-    QVERIFY(rig.form->model().state().detected);
+    QVERIFY(rig.window->model().state().detected);
     rig.revealExpertControls();
-    QVERIFY(controlsOf(*rig.form).supplyChoices->isVisible());
+    QVERIFY(controlsOf(*rig.window).supplyChoices->isVisible());
     rig.cable().clearRecord();
 }
 
@@ -47,14 +47,14 @@ void clickOperation(CableRig& rig, Operation operation, int item)
 // Everything a turned-away operation must leave alone.
 QStringList windowState(const CableRig& rig)
 {
-    const MainWindow& form = *rig.form;
+    const MainWindow& window = *rig.window;
     QStringList state;
     for (int panel = PortPanel; panel <= IdentityPanel; ++panel)
-        state << panelTextOf(form, StatusPanel(panel));
-    state << rig.memo() << QString::number(form.model().state().detected)
-          << lastClickedLine(form.model().state()) << QString::number(controlsOf(form).portRefreshTimer->isActive());
-    const QList<const QWidget*> controls = {controlsOf(form).activateButton, controlsOf(form).resetButton, controlsOf(form).storeDefaultButton,
-                                            controlsOf(form).powerOffButton,  controlsOf(form).exitButton,  controlsOf(form).supplyChoices};
+        state << panelTextOf(window, StatusPanel(panel));
+    state << rig.memo() << QString::number(window.model().state().detected)
+          << lastClickedLine(window.model().state()) << QString::number(controlsOf(window).portRefreshTimer->isActive());
+    const QList<const QWidget*> controls = {controlsOf(window).activateButton, controlsOf(window).resetButton, controlsOf(window).storeDefaultButton,
+                                            controlsOf(window).powerOffButton,  controlsOf(window).exitButton,  controlsOf(window).supplyChoices};
     for (const QWidget* control : controls) {
         state << QStringLiteral("%1 enabled=%2 cursor=%3")
                      .arg(control->objectName())
@@ -72,7 +72,7 @@ public:
     OnceWaiting(CableRig& rig, std::function<void()> step)
     {
         QObject::connect(&m_poll, &QTimer::timeout, [this, &rig, step = std::move(step)] {
-            if (!rig.form->model().state().busy || rig.port->received().empty())
+            if (!rig.window->model().state().busy || rig.port->received().empty())
                 return;
             m_poll.stop();
             step();
@@ -159,7 +159,7 @@ void SupplyCommandsTest::operationSendsItsCommandThenReadsTheStatus()
     rig.cable().setStoredDefault(storedDefault);
     prepareDetectedCable(rig, Relay::Phase2Unpowered);
     QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" Power  ON"));
-    QCOMPARE(controlsOf(*rig.form).supplyChoices->selectedIndex(), -1);
+    QCOMPARE(controlsOf(*rig.window).supplyChoices->selectedIndex(), -1);
     const QString identity = rig.panel(IdentityPanel);
     const QString linkBefore = rig.panel(LinkPanel);
 
@@ -172,15 +172,15 @@ void SupplyCommandsTest::operationSendsItsCommandThenReadsTheStatus()
     QCOMPARE(rig.panel(LinkPanel), link == linkUnchanged ? linkBefore : link);
     QCOMPARE(rig.panel(IdentityPanel), identity);
     QCOMPARE(rig.panel(PortPanel), QStringLiteral(" ttyUSB0"));
-    QCOMPARE(controlsOf(*rig.form).supplyChoices->selectedIndex(), selection);
-    QVERIFY(rig.form->model().state().detected);
-    QCOMPARE(controlsOf(*rig.form).powerOffButton->isEnabled(), power.contains("ON"));
-    QCOMPARE(controlsOf(*rig.form).storeDefaultButton->isEnabled(), selection >= 0);
-    QVERIFY(controlsOf(*rig.form).supplyChoices->isEnabled());
-    QVERIFY(controlsOf(*rig.form).resetButton->isEnabled());
-    QVERIFY(!rig.form->cableChannel().isOpen());
-    QVERIFY(!rig.form->model().state().busy);
-    QVERIFY(controlsOf(*rig.form).portRefreshTimer->isActive());
+    QCOMPARE(controlsOf(*rig.window).supplyChoices->selectedIndex(), selection);
+    QVERIFY(rig.window->model().state().detected);
+    QCOMPARE(controlsOf(*rig.window).powerOffButton->isEnabled(), power.contains("ON"));
+    QCOMPARE(controlsOf(*rig.window).storeDefaultButton->isEnabled(), selection >= 0);
+    QVERIFY(controlsOf(*rig.window).supplyChoices->isEnabled());
+    QVERIFY(controlsOf(*rig.window).resetButton->isEnabled());
+    QVERIFY(!rig.window->cableChannel().isOpen());
+    QVERIFY(!rig.window->model().state().busy);
+    QVERIFY(controlsOf(*rig.window).portRefreshTimer->isActive());
     QVERIFY(rig.prompter.messages.isEmpty());
     QVERIFY(rig.prompter.errors.isEmpty());
     QVERIFY(!rig.control(operation, item)->testAttribute(Qt::WA_SetCursor));  // hourglass gone
@@ -220,19 +220,19 @@ void SupplyCommandsTest::statusReadMovesTheChoiceWithoutASecondCommand()
 
     CableRig rig;
     prepareDetectedCable(rig, relay);
-    QCOMPARE(controlsOf(*rig.form).supplyChoices->selectedIndex(), -1);
+    QCOMPARE(controlsOf(*rig.window).supplyChoices->selectedIndex(), -1);
     if (!stateReply.isEmpty())
         rig.cable().injectFault('A', Fault::replace(stateReply.toStdString()));
-    QSignalSpy selectionMoves(controlsOf(*rig.form).supplyChoices, &ItemRadioGroup::itemSelected);
+    QSignalSpy selectionMoves(controlsOf(*rig.window).supplyChoices, &SupplyOptionGroup::itemSelected);
 
     clickOperation(rig, operation, item);
 
     QCOMPARE(rig.commands().join(' '), commands);
-    QCOMPARE(controlsOf(*rig.form).supplyChoices->selectedIndex(), selection);
+    QCOMPARE(controlsOf(*rig.window).supplyChoices->selectedIndex(), selection);
     // A selection moved by the program raises the group's event too; it is not a choice.
     QCOMPARE(selectionMoves.count(), selectionEvents);
-    QVERIFY(rig.form->model().state().detected);
-    QCOMPARE(controlsOf(*rig.form).storeDefaultButton->isEnabled(), selection >= 0);
+    QVERIFY(rig.window->model().state().detected);
+    QCOMPARE(controlsOf(*rig.window).storeDefaultButton->isEnabled(), selection >= 0);
 }
 
 void SupplyCommandsTest::clickOnTheSelectedItemSendsNothing()
@@ -248,7 +248,7 @@ void SupplyCommandsTest::clickOnTheSelectedItemSendsNothing()
     QTest::qWait(100);  // a run would have sent its command by now
 
     QVERIFY(rig.commands().isEmpty());
-    QCOMPARE(controlsOf(*rig.form).supplyChoices->selectedIndex(), 4);
+    QCOMPARE(controlsOf(*rig.window).supplyChoices->selectedIndex(), 4);
     QCOMPARE(windowState(rig), before);
 }
 
@@ -263,8 +263,8 @@ void SupplyCommandsTest::choiceIgnoredWhileTheProgramMovesTheSelection()
     rig.activate();
 
     QCOMPARE(rig.commands().join(' '), QStringLiteral("mI mV mA mU"));
-    QCOMPARE(controlsOf(*rig.form).supplyChoices->selectedIndex(), 0);
-    QVERIFY(!rig.form->model().state().busy);
+    QCOMPARE(controlsOf(*rig.window).supplyChoices->selectedIndex(), 0);
+    QVERIFY(!rig.window->model().state().busy);
     rig.cable().clearRecord();
 
     clickOperation(rig, Operation::SupplyChoice, 3);
@@ -292,22 +292,22 @@ void SupplyCommandsTest::powerOffTreatsTheChosenPortAsPickedAgain()
 
     CableRig rig;
     prepareDetectedCable(rig, Relay::Phase2Unpowered, pickedByUser);
-    QVERIFY(!controlsOf(*rig.form).activateButton->isEnabled());  // the supply is on
+    QVERIFY(!controlsOf(*rig.window).activateButton->isEnabled());  // the supply is on
 
     clickOperation(rig, Operation::PowerOff, -1);
 
     QCOMPARE(rig.commands().join(' '), QStringLiteral("m0 mA mU"));
     QVERIFY(!rig.cable().supplyOn());
-    QCOMPARE(bool(rig.form->model().state().detected), detected);
+    QCOMPARE(bool(rig.window->model().state().detected), detected);
     QCOMPARE(rig.panel(IdentityPanel), identity);
     QCOMPARE(rig.panel(PowerPanel), power);
     QCOMPARE(rig.memo(), connectRelay);
-    QCOMPARE(lastClickedLine(rig.form->model().state()), controlsOf(*rig.form).portList->item(1)->text());
-    QVERIFY(controlsOf(*rig.form).activateButton->isEnabled());
-    QVERIFY(!controlsOf(*rig.form).powerOffButton->isEnabled());
-    QCOMPARE(controlsOf(*rig.form).supplyChoices->isEnabled(), detected);
-    QVERIFY(!rig.form->model().state().busy);
-    QVERIFY(!controlsOf(*rig.form).powerOffButton->testAttribute(Qt::WA_SetCursor));
+    QCOMPARE(lastClickedLine(rig.window->model().state()), controlsOf(*rig.window).portList->item(1)->text());
+    QVERIFY(controlsOf(*rig.window).activateButton->isEnabled());
+    QVERIFY(!controlsOf(*rig.window).powerOffButton->isEnabled());
+    QCOMPARE(controlsOf(*rig.window).supplyChoices->isEnabled(), detected);
+    QVERIFY(!rig.window->model().state().busy);
+    QVERIFY(!controlsOf(*rig.window).powerOffButton->testAttribute(Qt::WA_SetCursor));
 }
 
 void SupplyCommandsTest::failedStatusReadLeavesTheCableUndetected_data()
@@ -343,8 +343,8 @@ void SupplyCommandsTest::failedStatusReadLeavesTheCableUndetected()
     QCOMPARE(rig.commands().join(' '), commands);
     QCOMPARE(rig.notDetectedStateDeviation(), QString());
     QCOMPARE(rig.panel(IdentityPanel), QStringLiteral(" NOT detected."));
-    QCOMPARE(controlsOf(*rig.form).supplyChoices->selectedIndex(), -1);
-    QVERIFY(controlsOf(*rig.form).activateButton->isEnabled());
+    QCOMPARE(controlsOf(*rig.window).supplyChoices->selectedIndex(), -1);
+    QVERIFY(controlsOf(*rig.window).activateButton->isEnabled());
     QVERIFY(rig.prompter.errors.isEmpty());
 }
 
@@ -360,11 +360,11 @@ void SupplyCommandsTest::powerOffWhenThePortCannotBeOpened()
     QCOMPARE(rig.prompter.messages.at(0).caption, QStringLiteral("Tarvo_K7_Power"));
     QVERIFY(rig.prompter.errors.isEmpty());
     QVERIFY(rig.commands().isEmpty());
-    QCOMPARE(rig.form->model().state().detected, false);
-    QVERIFY(controlsOf(*rig.form).activateButton->isEnabled());
+    QCOMPARE(rig.window->model().state().detected, false);
+    QVERIFY(controlsOf(*rig.window).activateButton->isEnabled());
     QCOMPARE(rig.memo(), connectRelay);
     QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" ---"));
-    QVERIFY(!rig.form->model().state().busy);
+    QVERIFY(!rig.window->model().state().busy);
 }
 
 void SupplyCommandsTest::clickDuringAnotherOperationChangesNothing_data()
@@ -390,22 +390,22 @@ void SupplyCommandsTest::clickDuringAnotherOperationChangesNothing()
     CableRig rig;
     prepareDetectedCable(rig, Relay::Phase2Unpowered);
     rig.cable().injectFault('U', Fault::late(std::chrono::milliseconds(300)));
-    MainWindow& form = *rig.form;
+    MainWindow& window = *rig.window;
     QAbstractButton* runningControl = rig.control(running, item);
 
     QStringList before, after;
     int selectionMeanwhile = -2;
     OnceCommandArrived meanwhile(rig, "mU", [&] {
-        QVERIFY(form.model().state().busy);
+        QVERIFY(window.model().state().busy);
         QCOMPARE(runningControl->cursor().shape(), Qt::WaitCursor);
         before = windowState(rig);
         // The clicks reach the window whether or not the buttons are enabled meanwhile.
-        const WindowControls controls(form);
+        const WindowControls controls(window);
         for (QPushButton* button :
              {controls.activateButton, controls.resetButton, controls.storeDefaultButton, controls.powerOffButton})
             emit button->clicked();
-        QTest::mouseClick(controlsOf(form).supplyChoices->button(optionClickedMeanwhile), Qt::LeftButton);
-        selectionMeanwhile = controlsOf(form).supplyChoices->selectedIndex();
+        QTest::mouseClick(controlsOf(window).supplyChoices->button(optionClickedMeanwhile), Qt::LeftButton);
+        selectionMeanwhile = controlsOf(window).supplyChoices->selectedIndex();
         after = windowState(rig);
     });
     clickOperation(rig, running, item);
@@ -418,8 +418,8 @@ void SupplyCommandsTest::clickDuringAnotherOperationChangesNothing()
     QVERIFY(rig.prompter.messages.isEmpty());
     QVERIFY(rig.prompter.errors.isEmpty());
     QVERIFY(!runningControl->testAttribute(Qt::WA_SetCursor));
-    QVERIFY(!form.model().state().busy);
-    QVERIFY(!form.cableChannel().isOpen());
+    QVERIFY(!window.model().state().busy);
+    QVERIFY(!window.cableChannel().isOpen());
 }
 
 void SupplyCommandsTest::failureInTheMiddleOfARun_data()
@@ -452,15 +452,15 @@ void SupplyCommandsTest::failureInTheMiddleOfARun()
 
     CableRig rig;
     prepareDetectedCable(rig, Relay::Phase2Unpowered);
-    MainWindow& form = *rig.form;
+    MainWindow& window = *rig.window;
     QAbstractButton* control = rig.control(operation, item);
     RecordingPrompter& errors = rig.prompter;
     QStringList atTheErrorBox;
     errors.onError = [&] {
-        atTheErrorBox << QStringLiteral("open=%1").arg(form.cableChannel().isOpen())
-                      << QStringLiteral("idle=%1").arg(!form.model().state().busy)
+        atTheErrorBox << QStringLiteral("open=%1").arg(window.cableChannel().isOpen())
+                      << QStringLiteral("idle=%1").arg(!window.model().state().busy)
                       << QStringLiteral("hourglass=%1").arg(control->testAttribute(Qt::WA_SetCursor))
-                      << QStringLiteral("detected=%1").arg(form.model().state().detected);
+                      << QStringLiteral("detected=%1").arg(window.model().state().detected);
     };
     std::optional<OnceWaiting> pullOut;
     switch (failure) {
@@ -481,9 +481,9 @@ void SupplyCommandsTest::failureInTheMiddleOfARun()
     QCOMPARE(errors.errorTexts(), QStringList{error});
     QCOMPARE(errors.errors.at(0).caption, QStringLiteral("Tarvo_K7_Power"));
     QCOMPARE(atTheErrorBox, (QStringList{"open=0", "idle=1", "hourglass=0", "detected=0"}));
-    QVERIFY(!form.cableChannel().isOpen());
-    QVERIFY(!form.model().state().busy);
-    QCOMPARE(form.model().state().detected, false);
+    QVERIFY(!window.cableChannel().isOpen());
+    QVERIFY(!window.model().state().busy);
+    QCOMPARE(window.model().state().detected, false);
     QCOMPARE(rig.panel(IdentityPanel), QStringLiteral(" NOT detected."));
 
     // The next click starts normally: the revealed controls are enabled again by the gesture.
@@ -493,9 +493,9 @@ void SupplyCommandsTest::failureInTheMiddleOfARun()
     clickOperation(rig, Operation::Reset, -1);
     if (rig.port->pluggedIn()) {
         QCOMPARE(rig.commands().join(' '), QStringLiteral("mR mA mU"));
-        QVERIFY(form.model().state().detected);
+        QVERIFY(window.model().state().detected);
         QCOMPARE(errors.errors.size(), 1);
-    } else if (controlsOf(form).portList->selectedIndex() > 0) {
+    } else if (controlsOf(window).portList->selectedIndex() > 0) {
         // The cable is gone, the refresh has not noticed yet: the run reports the port it
         // cannot open.
         QCOMPARE(errors.messages.size(), 1);
@@ -505,7 +505,7 @@ void SupplyCommandsTest::failureInTheMiddleOfARun()
         QVERIFY(errors.messages.isEmpty());
         QCOMPARE(rig.memo(), QStringLiteral("Please connect a TARVO K7 USB cable to an USB port..."));
     }
-    QVERIFY(!form.model().state().busy);
+    QVERIFY(!window.model().state().busy);
 }
 
 void SupplyCommandsTest::cablePulledOutWhileTheExpertControlsAreShown_data()
@@ -535,7 +535,7 @@ void SupplyCommandsTest::cablePulledOutWhileTheExpertControlsAreShown()
 
     CableRig rig;
     prepareDetectedCable(rig, Relay::Phase2Unpowered);
-    MainWindow& form = *rig.form;
+    MainWindow& window = *rig.window;
     std::optional<OnceWaiting> pullOut;
     if (duringTheRun)
         pullOut.emplace(rig, [&] { rig.port->unplug(); });
@@ -556,12 +556,12 @@ void SupplyCommandsTest::cablePulledOutWhileTheExpertControlsAreShown()
 
     // The refresh notices the missing port (run here rather than waiting for its timer).
     rig.refreshPortList();
-    QCOMPARE(controlsOf(form).portList->count(), 1);
-    QCOMPARE(controlsOf(form).portList->selectedIndex(), 0);
+    QCOMPARE(controlsOf(window).portList->count(), 1);
+    QCOMPARE(controlsOf(window).portList->selectedIndex(), 0);
     QCOMPARE(rig.memo(), QStringLiteral("Please connect a TARVO K7 USB cable to an USB port..."));
     QCOMPARE(rig.panel(IdentityPanel), QString());
-    QVERIFY(!controlsOf(form).activateButton->isEnabled());
-    QVERIFY(!controlsOf(form).resetButton->isEnabled());
+    QVERIFY(!controlsOf(window).activateButton->isEnabled());
+    QVERIFY(!controlsOf(window).resetButton->isEnabled());
     QCOMPARE(rig.prompter.messages.size() + rig.prompter.errors.size(), 1);
 }
 

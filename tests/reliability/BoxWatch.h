@@ -13,7 +13,7 @@ struct BoxWatch : RecordingPrompter {
         bool busyCursor = false;
     };
 
-    explicit BoxWatch(MainWindow& form) : m_form(form) {}
+    explicit BoxWatch(MainWindow& window) : m_form(window) {}
 
     void errorBox(const QString& caption, const QString& text) override
     {

@@ -17,7 +17,7 @@ void click(QWidget* control)
 
 void choose(CableRig& rig, int item)
 {
-    click(controlsOf(*rig.form).supplyChoices->button(item));
+    click(controlsOf(*rig.window).supplyChoices->button(item));
 }
 
 }  // namespace
@@ -41,21 +41,21 @@ QString UserOperation::name() const
     return {};
 }
 
-QWidget* UserOperation::control(MainWindow& form) const
+QWidget* UserOperation::control(MainWindow& window) const
 {
     switch (kind) {
     case Activate:
-        return controlsOf(form).activateButton;
+        return controlsOf(window).activateButton;
     case SupplyChoice:
-        return controlsOf(form).supplyChoices->button(item);
+        return controlsOf(window).supplyChoices->button(item);
     case Reset:
-        return controlsOf(form).resetButton;
+        return controlsOf(window).resetButton;
     case StoreDefault:
-        return controlsOf(form).storeDefaultButton;
+        return controlsOf(window).storeDefaultButton;
     case PowerOff:
-        return controlsOf(form).powerOffButton;
+        return controlsOf(window).powerOffButton;
     case CloseWithSupplyOn:
-        return controlsOf(form).exitButton;  // the close check moves the focus there
+        return controlsOf(window).exitButton;  // the close check moves the focus there
     }
     return nullptr;
 }
@@ -92,40 +92,40 @@ QList<UserOperation> allUserOperations()
 
 bool makeReady(CableRig& rig, const UserOperation& operation)
 {
-    MainWindow& form = *rig.form;
-    if (!form.isVisible())
-        form.show();
+    MainWindow& window = *rig.window;
+    if (!window.isVisible())
+        window.show();
     // The user's own pick of the port, so that Power OFF keeps the verdict it reads.
-    if (controlsOf(form).portList->selectedIndex() > 0 && lastClickedLine(form.model().state()) != controlsOf(form).portList->currentItem()->text())
-        rig.clickPortEntry(controlsOf(form).portList->selectedIndex());
+    if (controlsOf(window).portList->selectedIndex() > 0 && lastClickedLine(window.model().state()) != controlsOf(window).portList->currentItem()->text())
+        rig.clickPortEntry(controlsOf(window).portList->selectedIndex());
 
     if (operation.kind == UserOperation::Activate) {
-        if (!controlsOf(form).activateButton->isEnabled() && controlsOf(form).powerOffButton->isEnabled())
-            click(controlsOf(form).powerOffButton);  // a supply that is on keeps Activate disabled
-        return controlsOf(form).activateButton->isEnabled();
+        if (!controlsOf(window).activateButton->isEnabled() && controlsOf(window).powerOffButton->isEnabled())
+            click(controlsOf(window).powerOffButton);  // a supply that is on keeps Activate disabled
+        return controlsOf(window).activateButton->isEnabled();
     }
 
-    if (!form.model().state().detected)
-        click(controlsOf(form).activateButton);
+    if (!window.model().state().detected)
+        click(controlsOf(window).activateButton);
     rig.revealExpertControls();
     const bool needsSupplyOn = operation.kind == UserOperation::PowerOff
                                || operation.kind == UserOperation::CloseWithSupplyOn;
-    if (needsSupplyOn && !controlsOf(form).powerOffButton->isEnabled())
-        choose(rig, controlsOf(form).supplyChoices->selectedIndex() == highestChoice ? highestChoice - 1 : highestChoice);
-    if (operation.kind == UserOperation::SupplyChoice && controlsOf(form).supplyChoices->selectedIndex() == operation.item)
+    if (needsSupplyOn && !controlsOf(window).powerOffButton->isEnabled())
+        choose(rig, controlsOf(window).supplyChoices->selectedIndex() == highestChoice ? highestChoice - 1 : highestChoice);
+    if (operation.kind == UserOperation::SupplyChoice && controlsOf(window).supplyChoices->selectedIndex() == operation.item)
         choose(rig, operation.item == highestChoice ? highestChoice - 1 : highestChoice);
 
-    const bool controlsUsable = form.model().state().detected && operation.control(form)->isEnabled()
-                                && operation.control(form)->isVisible();
-    return controlsUsable && (!needsSupplyOn || controlsOf(form).powerOffButton->isEnabled());
+    const bool controlsUsable = window.model().state().detected && operation.control(window)->isEnabled()
+                                && operation.control(window)->isVisible();
+    return controlsUsable && (!needsSupplyOn || controlsOf(window).powerOffButton->isEnabled());
 }
 
 void start(CableRig& rig, const UserOperation& operation)
 {
     if (operation.kind == UserOperation::CloseWithSupplyOn)
-        rig.form->close();
+        rig.window->close();
     else
-        click(operation.control(*rig.form));
+        click(operation.control(*rig.window));
 }
 
 CableBefore lookAtCable(CableRig& rig)
@@ -135,10 +135,10 @@ CableBefore lookAtCable(CableRig& rig)
 
 QString effectMissing(CableRig& rig, const UserOperation& operation, const CableBefore& before)
 {
-    MainWindow& form = *rig.form;
+    MainWindow& window = *rig.window;
     sim::SimulatedCable& cable = rig.cable();
     if (operation.kind != UserOperation::PowerOff && operation.kind != UserOperation::CloseWithSupplyOn
-        && !form.model().state().detected)
+        && !window.model().state().detected)
         return QStringLiteral("the cable is not detected");
     switch (operation.kind) {
     case UserOperation::Activate:
@@ -153,34 +153,34 @@ QString effectMissing(CableRig& rig, const UserOperation& operation, const Cable
     case UserOperation::PowerOff:
         return cable.supplyOn() ? QStringLiteral("the supply is still on") : QString();
     case UserOperation::CloseWithSupplyOn:
-        if (form.isVisible())
+        if (window.isVisible())
             return QStringLiteral("the window is still open");
         return cable.supplyOn() ? QStringLiteral("the supply is still on") : QString();
     }
     return QStringLiteral("unknown operation");
 }
 
-bool anyControlKeepsACursor(MainWindow& form)
+bool anyControlKeepsACursor(MainWindow& window)
 {
-    if (form.testAttribute(Qt::WA_SetCursor))
+    if (window.testAttribute(Qt::WA_SetCursor))
         return true;
-    for (QWidget* control : form.findChildren<QWidget*>()) {
+    for (QWidget* control : window.findChildren<QWidget*>()) {
         if (control->testAttribute(Qt::WA_SetCursor))
             return true;
     }
     return false;
 }
 
-QString leftBehind(MainWindow& form)
+QString leftBehind(MainWindow& window)
 {
     QStringList found;
-    if (form.cableChannel().isOpen())
+    if (window.cableChannel().isOpen())
         found << QStringLiteral("the port is open");
-    if (form.model().state().busy)
+    if (window.model().state().busy)
         found << QStringLiteral("the busy gate is taken");
-    if (anyControlKeepsACursor(form))
+    if (anyControlKeepsACursor(window))
         found << QStringLiteral("a control keeps the hourglass");
-    if (!controlsOf(form).portRefreshTimer->isActive())
+    if (!controlsOf(window).portRefreshTimer->isActive())
         found << QStringLiteral("the port list refresh is stopped");
     return found.join(QStringLiteral(", "));
 }

@@ -15,7 +15,7 @@ struct UserOperation {
 
     QString name() const;
     // The control the user acts on; the hourglass goes on it for the run.
-    QWidget* control(MainWindow& form) const;
+    QWidget* control(MainWindow& window) const;
     // The supply command's letter ('0', '4', ..., 'R', 'E'); 0 for Activate.
     char commandLetter() const;
     bool isSupplyOperation() const { return kind != Activate; }
@@ -48,8 +48,8 @@ CableBefore lookAtCable(CableRig& rig);
 QString effectMissing(CableRig& rig, const UserOperation& operation, const CableBefore& before);
 
 // True when some control of the window still shows a cursor of its own.
-bool anyControlKeepsACursor(MainWindow& form);
+bool anyControlKeepsACursor(MainWindow& window);
 
 // What an operation that has ended left behind: the port open, the busy gate taken, an
 // hourglass, the port list refresh stopped. Empty when it tidied up.
-QString leftBehind(MainWindow& form);
+QString leftBehind(MainWindow& window);

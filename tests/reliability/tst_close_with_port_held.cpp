@@ -26,7 +26,7 @@ void switchOnThenLoseThePort(CableRig& rig, std::optional<PortLock>& holder)
 {
     rig.cable().setRelay(sim::Relay::Phase2Unpowered);
     rig.showWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(rig.form.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(rig.window.get()));
     rig.activate();
     QVERIFY(rig.cable().supplyOn());
     rig.cable().clearRecord();
@@ -73,9 +73,9 @@ void CloseWithPortHeldTest::userDecides()
             holder->release();
     };
 
-    QVERIFY(rig.form->close());
+    QVERIFY(rig.window->close());
 
-    QVERIFY(!rig.form->isVisible());
+    QVERIFY(!rig.window->isVisible());
     QCOMPARE(rig.commands().join(' '), commands);
     QCOMPARE(rig.cable().supplyOn(), commands.isEmpty());
     QCOMPARE(rig.prompter.questions.size(), answers.size());
@@ -86,7 +86,7 @@ void CloseWithPortHeldTest::userDecides()
     // The open's own box, unchanged, before each question.
     QCOMPARE(rig.prompter.messageTexts(), QStringList(answers.size(), portInUse));
     QVERIFY(rig.prompter.errors.isEmpty());
-    QVERIFY(!rig.form->cableChannel().isOpen());
+    QVERIFY(!rig.window->cableChannel().isOpen());
 }
 
 // A termination signal: no box; the switch-off is tried again for a few seconds.
@@ -109,15 +109,15 @@ void CloseWithPortHeldTest::signalRetriesThenEnds()
     QTimer watch;
     if (holderLetsGo) {
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (rig.form->model().state().closeRetries >= 2)
+            if (rig.window->model().state().closeRetries >= 2)
                 holder->release();
         });
         watch.start(10);
     }
 
-    QSignalSpy end(rig.form.get(), &MainWindow::endApproved);
+    QSignalSpy end(rig.window.get(), &MainWindow::endApproved);
     CaughtStandardError standardError;
-    rig.form->endProgram(window::CloseCause::Signal, 143);
+    rig.window->endProgram(window::CloseCause::Signal, 143);
     const QString told = standardError.text();
 
     QCOMPARE(end.count(), 1);

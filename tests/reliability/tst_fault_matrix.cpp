@@ -178,11 +178,11 @@ QString whatFailsOnTheNextRun(CableRig& rig, BoxWatch& boxes, const UserOperatio
         return QStringLiteral("the operation cannot be started again");
     boxes.clear();
     const CableBefore cableBefore = lookAtCable(rig);
-    operation.control(*rig.form)->setFocus();
+    operation.control(*rig.window)->setFocus();
     start(rig, operation);
     QStringList problems;
     problems << effectMissing(rig, operation, cableBefore) << boxes.messageTexts() << boxes.errorTexts()
-             << leftBehind(*rig.form);
+             << leftBehind(*rig.window);
     problems.removeAll(QString());
     return problems.join(QStringLiteral("; "));
 }
@@ -269,8 +269,8 @@ void FaultMatrixTest::faultDuringOperation()
     CableRig rig;
     rig.cable().setRelay(operationsRelay);
     RootAtTheEnd rootAtTheEnd;
-    BoxWatch boxes(*rig.form);
-    MainWindow& form = *rig.form;
+    BoxWatch boxes(*rig.window);
+    MainWindow& window = *rig.window;
     QVERIFY(makeReady(rig, operation));
     boxes.clear();
     const int descriptorsBefore = probes::nonSocketDescriptorCountAtRest();
@@ -309,7 +309,7 @@ void FaultMatrixTest::faultDuringOperation()
     }
 
     const qsizetype commandsBefore = rig.commands().size();
-    operation.control(form)->setFocus();
+    operation.control(window)->setFocus();
     start(rig, operation);
 
     if (trouble != Trouble::CableFault && trouble != Trouble::LineUnreadable
@@ -321,22 +321,22 @@ void FaultMatrixTest::faultDuringOperation()
     QCOMPARE(boxes.errorTexts(), error.isEmpty() ? QStringList() : QStringList{error});
     QVERIFY(boxes.everyCaptionIs(title));
     QVERIFY2(boxes.errorsReportedAfterCleanUp(), "an error box came before the operation had tidied up");
-    QCOMPARE(bool(form.model().state().detected), detected);
+    QCOMPARE(bool(window.model().state().detected), detected);
     if (trouble == Trouble::NoPermission && operation.kind == UserOperation::Activate)
         QCOMPARE(rig.memo(), noPermissionMemo);  // not sent to another port: that would not help
-    QCOMPARE(leftBehind(form), QString());
+    QCOMPARE(leftBehind(window), QString());
     // Whatever the fault, the cable's supply ends off, or the window keeps the port among
     // those its close switches off; then it does not send the user to another port either.
     // (A cable that was pulled out feeds nothing.)
     if (supplyOff)
         QVERIFY2(!rig.cable().supplyOn(), "the supply is still on");
-    const bool remembered = form.model().state().portsSwitchedOn.count("ttyUSB0") != 0;
+    const bool remembered = window.model().state().portsSwitchedOn.count("ttyUSB0") != 0;
     if (rig.port->pluggedIn() && rig.cable().supplyOn())
         QVERIFY2(remembered, "the supply is on, and the window has forgotten it");
-    if (remembered && !form.model().state().detected)
+    if (remembered && !window.model().state().detected)
         QVERIFY2(rig.memo() != notDetectedMemo, "the supply may be on, and the window says: try an other port");
     if (operation.kind == UserOperation::CloseWithSupplyOn)
-        QCOMPARE(form.isVisible(), !error.isEmpty());  // a failure keeps the window open
+        QCOMPARE(window.isVisible(), !error.isEmpty());  // a failure keeps the window open
 
     otherProgram.reset();
     programWithoutLock.reset();

@@ -105,10 +105,10 @@ private:
 // Activate as the window runs it, on the port named by an entry of the test's own
 // making (the listing never gives such entries): through the window's channel, its waits
 // and its boxes. The name goes out in its one-byte form, as the boxes show it.
-core::CableRun activateOnEntry(MainWindow& form, const QString& entry)
+core::CableRun activateOnEntry(MainWindow& window, const QString& entry)
 {
     core::CableRun run;
-    core::activate(form.cableChannel(), portNameAtFront(entry.toLatin1().toStdString()), run);
+    core::activate(window.cableChannel(), portNameAtFront(entry.toLatin1().toStdString()), run);
     return run;
 }
 
@@ -153,12 +153,12 @@ void SafetyTest::entryThatIsNoDeviceNameIsNeverOpened()
 
     CableRig rig;
     rig.cable().setRelay(operationsRelay);
-    BoxWatch boxes(*rig.form);
+    BoxWatch boxes(*rig.window);
     rig.showWindow();
     OpenWatch opens(terminalOf(rig, "ttyUSB0"));
     QVERIFY(opens.watching());
     const int descriptorsBefore = probes::nonSocketDescriptorCountAtRest();
-    const core::CableRun run = activateOnEntry(*rig.form, entry);
+    const core::CableRun run = activateOnEntry(*rig.window, entry);
 
     if (genuinePort) {
         QVERIFY(opens.opensSoFar() > 0);
@@ -170,7 +170,7 @@ void SafetyTest::entryThatIsNoDeviceNameIsNeverOpened()
     QCOMPARE(opens.opensSoFar(), 0);
     QCOMPARE(rig.commands(), QStringList());
     QVERIFY(!run.detected);
-    QCOMPARE(leftBehind(*rig.form), QString());
+    QCOMPARE(leftBehind(*rig.window), QString());
     QCOMPARE(probes::nonSocketDescriptorCountAtRest(descriptorsBefore), descriptorsBefore);
 }
 
@@ -180,7 +180,7 @@ void SafetyTest::portHeldExclusivelyAndNotInheritedDuringAnOperation()
     CableRig rig;
     rig.cable().setRelay(operationsRelay);
     rig.cable().injectFault('I', Fault::late(200ms));
-    BoxWatch boxes(*rig.form);
+    BoxWatch boxes(*rig.window);
     rig.showWindow();
     const QString terminal = terminalOf(rig, "ttyUSB0");
     QVERIFY(!terminal.isEmpty());
@@ -195,12 +195,12 @@ void SafetyTest::portHeldExclusivelyAndNotInheritedDuringAnOperation()
     // The first look at the window's messages once the run has the port open (the window
     // also looks at them while the open looks for other holders, before the port is open).
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, rig.form.get(), [&] {
-        if (looked || !rig.form->model().state().busy || !rig.form->cableChannel().isOpen())
+    QObject::connect(&poll, &QTimer::timeout, rig.window.get(), [&] {
+        if (looked || !rig.window->model().state().busy || !rig.window->cableChannel().isOpen())
             return;
         poll.stop();
         looked = true;
-        portOpen = rig.form->cableChannel().isOpen();
+        portOpen = rig.window->cableChannel().isOpen();
         // umockdev's thread borrows a copy of the descriptor for each ioctl of the
         // component's watcher; look again until only the tool's own is there.
         for (int look = 0; look < 100; ++look) {
@@ -225,7 +225,7 @@ void SafetyTest::portHeldExclusivelyAndNotInheritedDuringAnOperation()
     QCOMPARE(int(toolDescriptors.size()), 1);
     QVERIFY2(flags.front() & O_CLOEXEC, qPrintable(QStringLiteral("flags 0%1").arg(flags.front(), 0, 8)));
     // The run itself went on undisturbed.
-    QVERIFY(rig.form->model().state().detected);
+    QVERIFY(rig.window->model().state().detected);
     QCOMPARE(boxes.messageTexts(), QStringList());
     QVERIFY(probes::descriptorsOn(terminal.toStdString()).empty());
 }
@@ -236,7 +236,7 @@ void SafetyTest::nothingWrittenToDisk()
     {
         CableRig rig;
         rig.cable().setRelay(operationsRelay);
-        BoxWatch boxes(*rig.form);
+        BoxWatch boxes(*rig.window);
         for (const UserOperation& operation : {UserOperation{UserOperation::Activate},
                                                UserOperation{UserOperation::SupplyChoice, 4},
                                                UserOperation{UserOperation::PowerOff}}) {

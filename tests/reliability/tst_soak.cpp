@@ -161,18 +161,18 @@ private:
 };
 
 // The operations the user can start right now.
-QList<UserOperation> startableOperations(MainWindow& form)
+QList<UserOperation> startableOperations(MainWindow& window)
 {
     QList<UserOperation> startable;
     for (const UserOperation& operation : allUserOperations()) {
         if (operation.kind == UserOperation::CloseWithSupplyOn) {
-            if (controlsOf(form).powerOffButton->isEnabled())
+            if (controlsOf(window).powerOffButton->isEnabled())
                 startable.append(operation);
             continue;
         }
-        QWidget* control = operation.control(form);
+        QWidget* control = operation.control(window);
         const bool alreadyChosen = operation.kind == UserOperation::SupplyChoice
-                                   && controlsOf(form).supplyChoices->selectedIndex() == operation.item;
+                                   && controlsOf(window).supplyChoices->selectedIndex() == operation.item;
         if (control->isVisible() && control->isEnabled() && !alreadyChosen)
             startable.append(operation);
     }
@@ -221,8 +221,8 @@ void SoakTest::thousandOperationsUnderRandomFaults()
 
     CableRig rig;
     rig.cable().setRelay(operationsRelay);
-    BoxWatch boxes(*rig.form);
-    MainWindow& form = *rig.form;
+    BoxWatch boxes(*rig.window);
+    MainWindow& window = *rig.window;
     rig.showWindow();
     rig.clickPortEntry(1);
     rig.revealExpertControls();
@@ -233,9 +233,9 @@ void SoakTest::thousandOperationsUnderRandomFaults()
     QMap<QString, int> runs;  // what the run went through, for the log
 
     for (int step = 1; step <= operationCount; ++step) {
-        if (!controlsOf(form).supplyChoices->isEnabled() && std::uniform_int_distribution<int>(0, 2)(random) == 0)
+        if (!controlsOf(window).supplyChoices->isEnabled() && std::uniform_int_distribution<int>(0, 2)(random) == 0)
             rig.revealExpertControls();
-        const QList<UserOperation> startable = startableOperations(form);
+        const QList<UserOperation> startable = startableOperations(window);
         QVERIFY2(!startable.isEmpty(), qPrintable(where(step, QStringLiteral("nothing can be started"))));
         UserOperation operation =
             startable.at(std::uniform_int_distribution<int>(0, int(startable.size()) - 1)(random));
@@ -260,7 +260,7 @@ void SoakTest::thousandOperationsUnderRandomFaults()
         else if (disturbance.injects)
             rig.cable().injectNextFault(disturbance.fault);
 
-        operation.control(form)->setFocus();
+        operation.control(window)->setFocus();
         start(rig, operation);
 
         otherProgram.reset();
@@ -269,16 +269,16 @@ void SoakTest::thousandOperationsUnderRandomFaults()
         ++runs[operation.name()];
         runs[QStringLiteral("error boxes")] += int(boxes.errors.size());
         runs[QStringLiteral("message boxes")] += int(boxes.messages.size());
-        runs[QStringLiteral("ended with the cable detected")] += form.model().state().detected ? 1 : 0;
-        const QString left = leftBehind(form);
+        runs[QStringLiteral("ended with the cable detected")] += window.model().state().detected ? 1 : 0;
+        const QString left = leftBehind(window);
         QVERIFY2(left.isEmpty(), qPrintable(where(step, run + QStringLiteral(": ") + left)));
         const QStringList unexpected = unexpectedBoxes(boxes);
         QVERIFY2(unexpected.isEmpty(), qPrintable(where(step, run + QStringLiteral(": ") + unexpected.join(", "))));
         QVERIFY2(boxes.errorsReportedAfterCleanUp(),
                  qPrintable(where(step, run + QStringLiteral(": an error box came before the tidy-up"))));
         boxes.clear();
-        if (!form.isVisible())
-            form.show();  // closed: the user starts the tool again
+        if (!window.isVisible())
+            window.show();  // closed: the user starts the tool again
 
         if (step == warmUpOperations) {
             residentAfterWarmUp = probes::residentKb();

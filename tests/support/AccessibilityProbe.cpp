@@ -61,42 +61,42 @@ public:
     QStringList list;
 };
 
-void checkWindow(Mismatches& m, const MainWindow& form)
+void checkWindow(Mismatches& m, const MainWindow& window)
 {
-    m.expectControl(QStringLiteral("window"), &form, QAccessible::Window);
-    m.expect(QStringLiteral("window name"), interfaceOf(&form)->text(QAccessible::Name), form.windowTitle());
+    m.expectControl(QStringLiteral("window"), &window, QAccessible::Window);
+    m.expect(QStringLiteral("window name"), interfaceOf(&window)->text(QAccessible::Name), window.windowTitle());
 }
 
-void checkGuidance(Mismatches& m, const MainWindow& form)
+void checkGuidance(Mismatches& m, const MainWindow& window)
 {
-    m.expectControl(QStringLiteral("guidance text"), controlsOf(form).guidanceText, QAccessible::StaticText);
-    m.expect(QStringLiteral("guidance text name"), interfaceOf(controlsOf(form).guidanceText)->text(QAccessible::Name),
-             shown(controlsOf(form).guidanceText->exactText()));
+    m.expectControl(QStringLiteral("guidance text"), controlsOf(window).guidanceText, QAccessible::StaticText);
+    m.expect(QStringLiteral("guidance text name"), interfaceOf(controlsOf(window).guidanceText)->text(QAccessible::Name),
+             shown(controlsOf(window).guidanceText->exactText()));
 }
 
-void checkStatusBar(Mismatches& m, const MainWindow& form)
+void checkStatusBar(Mismatches& m, const MainWindow& window)
 {
-    m.expectControl(QStringLiteral("status bar"), controlsOf(form).statusBar, QAccessible::StatusBar);
-    QAccessibleInterface* bar = interfaceOf(controlsOf(form).statusBar);
+    m.expectControl(QStringLiteral("status bar"), controlsOf(window).statusBar, QAccessible::StatusBar);
+    QAccessibleInterface* bar = interfaceOf(controlsOf(window).statusBar);
     const QStringList meanings = panelMeanings();
-    m.expect(QStringLiteral("status bar panel count"), bar->childCount(), controlsOf(form).statusBar->panelCount());
-    for (int i = 0; i < controlsOf(form).statusBar->panelCount(); ++i) {
+    m.expect(QStringLiteral("status bar panel count"), bar->childCount(), controlsOf(window).statusBar->panelCount());
+    for (int i = 0; i < controlsOf(window).statusBar->panelCount(); ++i) {
         const QString what = QStringLiteral("panel %1").arg(i);
         QAccessibleInterface* panel = bar->child(i);
-        if (!panel || panel->object() != controlsOf(form).statusBar->panel(i)) {
+        if (!panel || panel->object() != controlsOf(window).statusBar->panel(i)) {
             m.list << what + QStringLiteral(": not the status bar's child %1").arg(i);
             continue;
         }
-        m.expectControl(what, controlsOf(form).statusBar->panel(i), QAccessible::StaticText);
-        m.expect(what + QStringLiteral(" name"), panel->text(QAccessible::Name), controlsOf(form).statusBar->panelText(i));
+        m.expectControl(what, controlsOf(window).statusBar->panel(i), QAccessible::StaticText);
+        m.expect(what + QStringLiteral(" name"), panel->text(QAccessible::Name), controlsOf(window).statusBar->panelText(i));
         m.expect(what + QStringLiteral(" description"), panel->text(QAccessible::Description), meanings.value(i));
     }
 }
 
-void checkButtons(Mismatches& m, const MainWindow& form)
+void checkButtons(Mismatches& m, const MainWindow& window)
 {
     for (const QPushButton* button :
-         {controlsOf(form).activateButton, controlsOf(form).powerOffButton, controlsOf(form).exitButton, controlsOf(form).resetButton, controlsOf(form).storeDefaultButton}) {
+         {controlsOf(window).activateButton, controlsOf(window).powerOffButton, controlsOf(window).exitButton, controlsOf(window).resetButton, controlsOf(window).storeDefaultButton}) {
         const QString what = withoutAccelerator(button->text());
         m.expectControl(what, button, QAccessible::Button);
         QAccessibleInterface* iface = interfaceOf(button);
@@ -109,9 +109,9 @@ void checkButtons(Mismatches& m, const MainWindow& form)
     }
 }
 
-void checkSupplyGroup(Mismatches& m, const MainWindow& form)
+void checkSupplyGroup(Mismatches& m, const MainWindow& window)
 {
-    const ItemRadioGroup* group = controlsOf(form).supplyChoices;
+    const SupplyOptionGroup* group = controlsOf(window).supplyChoices;
     m.expectControl(QStringLiteral("supply group"), group, QAccessible::Grouping);
     m.expect(QStringLiteral("supply group name"), interfaceOf(group)->text(QAccessible::Name), group->title());
     for (int i = 0; i < group->itemCount(); ++i) {
@@ -124,12 +124,12 @@ void checkSupplyGroup(Mismatches& m, const MainWindow& form)
     }
 }
 
-void checkPortList(Mismatches& m, const MainWindow& form)
+void checkPortList(Mismatches& m, const MainWindow& window)
 {
-    const ChoiceListBox* list = controlsOf(form).portList;
+    const ChoiceListBox* list = controlsOf(window).portList;
     m.expectControl(QStringLiteral("port list"), list, QAccessible::List);
     QAccessibleInterface* iface = interfaceOf(list);
-    m.expect(QStringLiteral("port list name"), iface->text(QAccessible::Name), controlsOf(form).portListLabel->text());
+    m.expect(QStringLiteral("port list name"), iface->text(QAccessible::Name), controlsOf(window).portListLabel->text());
     m.expect(QStringLiteral("port list entries"), iface->childCount(), list->count());
     for (int i = 0; i < qMin(iface->childCount(), list->count()); ++i) {
         QAccessibleInterface* entry = iface->child(i);
@@ -176,11 +176,11 @@ QStringList AccessibilityEvents::announcedNames(const QObject* object) const
     return names;
 }
 
-ShownTexts ShownTexts::of(const MainWindow& form)
+ShownTexts ShownTexts::of(const MainWindow& window)
 {
-    ShownTexts texts{shown(controlsOf(form).guidanceText->exactText()), {}};
-    for (int i = 0; i < controlsOf(form).statusBar->panelCount(); ++i)
-        texts.panels << controlsOf(form).statusBar->panelText(i);
+    ShownTexts texts{shown(controlsOf(window).guidanceText->exactText()), {}};
+    for (int i = 0; i < controlsOf(window).statusBar->panelCount(); ++i)
+        texts.panels << controlsOf(window).statusBar->panelText(i);
     return texts;
 }
 
@@ -189,30 +189,30 @@ QStringList panelMeanings()
     return {"Serial port", "Link to the relay", "Cable supply", "Voltage on pin 9", "Cable identity"};
 }
 
-QStringList accessibilityMismatches(const MainWindow& form)
+QStringList accessibilityMismatches(const MainWindow& window)
 {
     Mismatches m;
-    checkWindow(m, form);
-    checkGuidance(m, form);
-    checkStatusBar(m, form);
-    checkButtons(m, form);
-    checkSupplyGroup(m, form);
-    checkPortList(m, form);
+    checkWindow(m, window);
+    checkGuidance(m, window);
+    checkStatusBar(m, window);
+    checkButtons(m, window);
+    checkSupplyGroup(m, window);
+    checkPortList(m, window);
     return m.list;
 }
 
-QStringList unannouncedChanges(const MainWindow& form, const ShownTexts& before, const AccessibilityEvents& events)
+QStringList unannouncedChanges(const MainWindow& window, const ShownTexts& before, const AccessibilityEvents& events)
 {
-    const ShownTexts now = ShownTexts::of(form);
+    const ShownTexts now = ShownTexts::of(window);
     QStringList problems;
-    checkAnnounced(problems, QStringLiteral("guidance text"), controlsOf(form).guidanceText, before.guidance, now.guidance, events);
+    checkAnnounced(problems, QStringLiteral("guidance text"), controlsOf(window).guidanceText, before.guidance, now.guidance, events);
     for (int i = 0; i < now.panels.size(); ++i)
-        checkAnnounced(problems, QStringLiteral("panel %1").arg(i), controlsOf(form).statusBar->panel(i),
+        checkAnnounced(problems, QStringLiteral("panel %1").arg(i), controlsOf(window).statusBar->panel(i),
                        before.panels.value(i), now.panels.at(i), events);
     return problems;
 }
 
-QStringList screenReaderProblems(const MainWindow& form, const ShownTexts& before, const AccessibilityEvents& events)
+QStringList screenReaderProblems(const MainWindow& window, const ShownTexts& before, const AccessibilityEvents& events)
 {
-    return accessibilityMismatches(form) + unannouncedChanges(form, before, events);
+    return accessibilityMismatches(window) + unannouncedChanges(window, before, events);
 }

@@ -2,9 +2,9 @@
 // interfaces (the ones the AT-SPI bridge serves), and the change notices it receives.
 //
 //   AccessibilityEvents events;              // before the operation
-//   const ShownTexts before = ShownTexts::of(form);
+//   const ShownTexts before = ShownTexts::of(window);
 //   ... the operation ...
-//   const QStringList problems = screenReaderProblems(form, before, events);
+//   const QStringList problems = screenReaderProblems(window, before, events);
 //   QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
 #pragma once
 
@@ -40,7 +40,7 @@ public:
 struct ShownTexts {
     QString guidance;
     QStringList panels;
-    static ShownTexts of(const MainWindow& form);
+    static ShownTexts of(const MainWindow& window);
 };
 
 // The status panels' meanings, left to right, as their accessible descriptions give them.
@@ -49,10 +49,10 @@ QStringList panelMeanings();
 // Where the accessible interfaces disagree with what the window shows: the window, the guidance text,
 // the status bar and its panels, the buttons, the supply group and its options, the port
 // list: roles, names, descriptions, and the disabled, invisible, checked and selected states.
-QStringList accessibilityMismatches(const MainWindow& form);
+QStringList accessibilityMismatches(const MainWindow& window);
 
 // Texts that differ from `before` and whose last name-change notice did not carry the new text.
-QStringList unannouncedChanges(const MainWindow& form, const ShownTexts& before, const AccessibilityEvents& events);
+QStringList unannouncedChanges(const MainWindow& window, const ShownTexts& before, const AccessibilityEvents& events);
 
 // Both of the above.
-QStringList screenReaderProblems(const MainWindow& form, const ShownTexts& before, const AccessibilityEvents& events);
+QStringList screenReaderProblems(const MainWindow& window, const ShownTexts& before, const AccessibilityEvents& events);

@@ -5,8 +5,8 @@
 
 #include "MainWindow.h"
 #include "toolkit/ChoiceListBox.h"
-#include "toolkit/ItemRadioGroup.h"
-#include "toolkit/MemoBox.h"
+#include "toolkit/SupplyOptionGroup.h"
+#include "toolkit/GuidanceTextView.h"
 #include "toolkit/PanelStatusBar.h"
 
 #include <QLabel>
@@ -31,10 +31,10 @@ struct WindowControls {
           powerOffButton(find<QPushButton>(window, "powerOffButton")),
           exitButton(find<QPushButton>(window, "exitButton")),
           storeDefaultButton(find<QPushButton>(window, "storeDefaultButton")),
-          supplyChoices(find<ItemRadioGroup>(window, "supplyChoices")),
+          supplyChoices(find<SupplyOptionGroup>(window, "supplyChoices")),
           portList(find<ChoiceListBox>(window, "portList")),
           portListLabel(find<QLabel>(window, "portListLabel")),
-          guidanceText(find<MemoBox>(window, "guidanceText")),
+          guidanceText(find<GuidanceTextView>(window, "guidanceText")),
           statusBar(find<PanelStatusBar>(window, "statusBar")),
           portRefreshTimer(find<QTimer>(window, "portRefreshTimer"))
     {
@@ -45,10 +45,10 @@ struct WindowControls {
     QPushButton* powerOffButton;
     QPushButton* exitButton;
     QPushButton* storeDefaultButton;
-    ItemRadioGroup* supplyChoices;
+    SupplyOptionGroup* supplyChoices;
     ChoiceListBox* portList;
     QLabel* portListLabel;
-    MemoBox* guidanceText;
+    GuidanceTextView* guidanceText;
     PanelStatusBar* statusBar;
     QTimer* portRefreshTimer;
 

@@ -2,6 +2,8 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <exception>
@@ -223,6 +225,24 @@ bool WineWindow::keys(const QString& xdotoolKeys)
 bool WineWindow::screenshot(const QString& file) const
 {
     return QProcess::execute("import", {"-window", m_xWindow, file}) == 0;
+}
+
+QStringList WineWindow::measure(const QStringList& requests) const
+{
+    QTemporaryDir folder;
+    QFile file(folder.filePath("texts.txt"));
+    if (!folder.isValid() || !file.open(QIODevice::WriteOnly))
+        return {};
+    file.write((requests.join('\n') + '\n').toUtf8());
+    file.close();
+    const WineRig::Run run = m_wine.wine().run(WineCable::windowsProgram("window_probe.exe"),
+                                               {title, "--measure", "Z:" + file.fileName()}, kProbeLimitMs);
+    if (!run.finished || run.exitCode != 0)
+        return {};
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(run.out).split('\n', Qt::SkipEmptyParts))
+        lines << line.trimmed();
+    return lines;
 }
 
 bool WineWindow::boxShown() const

@@ -13,8 +13,11 @@
 #include "Verdict.h"
 #include "WineCable.h"
 #include "WineWindow.h"
+#include "WindowDesign.h"
+#include "WindowTexts.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <cstdio>
@@ -72,6 +75,34 @@ void checkPlace(const WindowReading& reading, const QString& caption, const QRec
              qPrintable(caption + " is " + QString::number(control.rect.width()) + " wide"));
 }
 
+// One line of window_probe.exe --measure: its kind ("guidance" or "panel N"), font and figures.
+struct Measure {
+    QString kind;
+    QString font;
+    QMap<QString, int> figures;
+};
+
+QList<Measure> parseMeasures(const QStringList& lines)
+{
+    static const QRegularExpression pattern("^measure (guidance|panel \\d) (\\w+) (.*)$");
+    QList<Measure> measures;
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch match = pattern.match(line);
+        if (!match.hasMatch())
+            continue;
+        Measure measure{match.captured(1), match.captured(2), {}};
+        for (const QString& figure : match.captured(3).split(' ', Qt::SkipEmptyParts))
+            measure.figures.insert(figure.section('=', 0, 0), figure.section('=', 1).toInt());
+        measures << measure;
+    }
+    return measures;
+}
+
+QString escapedLineEnds(const std::string& text)
+{
+    return QString::fromLatin1(text).replace("\r\n", "\\r\\n");
+}
+
 class TestWineWindow : public QObject {
     Q_OBJECT
 
@@ -98,6 +129,8 @@ private slots:
     void panelsShowTheirMeaningUnderThePointer();
     void questionsAreAnsweredInABox_data();
     void questionsAreAnsweredInABox();
+    void everyTextFitsWhole_data();
+    void everyTextFitsWhole();
     void screenshots();
     void sessionEndDuringActivateWaitsForIt();  // ends the prefix's session, then starts it anew
     void sessionEndSwitchesTheSupplyOff();  // last: it ends the prefix's session
@@ -108,6 +141,10 @@ private:
     // Activate clicked on an unpowered phase 2 relay, and its run over.
     WindowReading activateAndWait();
     void runPauseCase(const cable_pauses::PauseCase& theCase, std::vector<sim::ReceivedCommand>& received);
+    // The prefix's desktop at `dpi` (0: Wine's default, 96), from the next session on.
+    bool setDesktopDpi(int dpi);
+    // What does not fit of the panels' texts as the window shows them now.
+    QStringList panelProblems(const QString& when, QStringList& figures);
 
     WineCable& m_wine;
     std::unique_ptr<WineWindow> m_window;
@@ -542,6 +579,124 @@ void TestWineWindow::sessionEndDuringActivateWaitsForIt()
     QVERIFY(exitCode != -1);
     QCOMPARE(received, QString("mI mV mA mU m9 mA mU mA mU m0 mA mU"));
     QVERIFY(!m_cable->supplyOn());
+}
+
+bool TestWineWindow::setDesktopDpi(int dpi)
+{
+    const QStringList arguments =
+        dpi ? QStringList{"add", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d",
+                          QString::number(dpi), "/f"}
+            : QStringList{"delete", "HKCU\\Control Panel\\Desktop", "/v", "LogPixels", "/f"};
+    const WineRig::Run set = m_wine.wine().run("reg", arguments, kRunLimitMs);
+    m_wine.wine().restartSession();  // Wine reads the DPI once a session
+    return set.finished && (set.exitCode == 0 || !dpi);
+}
+
+void TestWineWindow::everyTextFitsWhole_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::newRow("96 dpi") << 96;
+    QTest::newRow("144 dpi") << 144;
+    QTest::newRow("192 dpi") << 192;
+}
+
+// A panel's text keeps clear of its right divider by this much at 100 %.
+constexpr int kPanelAir = 3;
+
+QStringList TestWineWindow::panelProblems(const QString& when, QStringList& figures)
+{
+    const WindowReading shown = m_window->read();
+    QStringList requests;
+    for (int i = 0; i < shown.panels.size(); ++i)
+        requests << QString("panel\t%1\t%2").arg(i).arg(shown.panels.at(i));
+    const QList<Measure> measures = parseMeasures(m_window->measure(requests));
+    QStringList problems;
+    if (measures.size() != 2 * shown.panels.size())
+        return {when + ": the panels could not be measured"};
+    const int air = kPanelAir * shown.dpi / 96;
+    for (int i = 0; i < measures.size(); ++i) {
+        const Measure& m = measures.at(i);
+        const QString text = shown.panels.at(i / 2);
+        const int width = m.figures.value("width"), room = m.figures.value("room");
+        figures << QString("%1, %2 \"%3\" %4: %5 of %6 px").arg(when, m.kind, text, m.font).arg(width).arg(room);
+        // The panels size themselves by the font they are drawn in, so only the window's own
+        // font is held to them; the wider font's figures say how far Windows would widen.
+        if (m.font == "window" && width + air > room)
+            problems << QString("%1: \"%2\" needs %3 px and %4 of air, has %5").arg(when, text).arg(width).arg(air).arg(room);
+    }
+    figures << QString("%1: client %2 x %3").arg(when).arg(shown.client.width()).arg(shown.client.height());
+    return problems;
+}
+
+// Every text of the guidance whole in the box, at each scale the Wine suite runs: no word
+// broken, every line within the lines the box shows; the panels' texts clear of their
+// dividers. In the window's own font (Wine's stand-in for Tahoma) and, for the guidance,
+// in a font wider than Windows' own Segoe UI at its em.
+void TestWineWindow::everyTextFitsWhole()
+{
+    QFETCH(int, dpi);
+    QVERIFY(setDesktopDpi(dpi));
+    auto restore = qScopeGuard([this] {
+        m_window.reset();
+        setDesktopDpi(0);
+    });
+    QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered)));
+    QCOMPARE(m_window->read().dpi, dpi);
+    m_window->readUntil([](const WindowReading& r) { return r.byText("&Activate").enabled; }, kRunLimitMs);
+
+    QStringList problems, figures;
+    const std::vector<std::string> texts = window_texts::guidanceTexts("COM1");
+    QStringList requests;
+    for (const std::string& text : texts)
+        requests << "guidance\t" + escapedLineEnds(text);
+    const QList<Measure> measures = parseMeasures(m_window->measure(requests));
+    QCOMPARE(measures.size(), 2 * int(texts.size()));
+    QMap<QString, int> widestLine, widestWord, mostLines, room, rows;
+    QMap<QString, QString> longest;
+    for (int i = 0; i < measures.size(); ++i) {
+        const Measure& m = measures.at(i);
+        const QString text = QString::fromLatin1(texts.at(std::size_t(i / 2)));
+        room[m.font] = m.figures.value("room");
+        rows[m.font] = m.figures.value("rows");
+        const int words = m.figures.value("word"), lines = m.figures.value("lines");
+        widestLine[m.font] = qMax(widestLine[m.font], m.figures.value("width"));
+        widestWord[m.font] = qMax(widestWord[m.font], words);
+        if (lines > mostLines[m.font]) {
+            mostLines[m.font] = lines;
+            longest[m.font] = text;
+        }
+        if (words > room[m.font])
+            problems << QString("%1 font: a word of \"%2\" needs %3 px, the box has %4").arg(m.font, text).arg(words).arg(room[m.font]);
+        // The box shows its lines of whatever font it has (checked in the window's own); a
+        // text wraps into them in the window's font and in the wider one.
+        const int shown = m.font == "window" ? rows[m.font] : window::design::guidanceLines;
+        if (lines > shown)
+            problems << QString("%1 font: \"%2\" takes %3 lines, the box shows %4").arg(m.font, text).arg(lines).arg(shown);
+        if (m.font == "window" && rows[m.font] < window::design::guidanceLines)
+            problems << QString("the box shows %1 lines of its font, not %2").arg(rows[m.font]).arg(window::design::guidanceLines);
+    }
+    for (const QString& font : {QString("window"), QString("windows")})
+        figures << QString("guidance, %1 font: widest line %2 px unwrapped, widest word %3 px, box %4 px; most lines %5 "
+                           "(\"%6\"), box %7")
+                       .arg(font)
+                       .arg(widestLine.value(font))
+                       .arg(widestWord.value(font))
+                       .arg(room.value(font))
+                       .arg(mostLines.value(font))
+                       .arg(longest.value(font).left(40))
+                       .arg(rows.value(font));
+    for (const QString& line : m_window->measure({}))
+        if (line.startsWith("font "))
+            figures << line;
+
+    problems << panelProblems("before Activate", figures);
+    activateAndWait();
+    problems << panelProblems("after Activate", figures);
+    m_window->click("&Power OFF");
+    m_window->readUntil([](const WindowReading& r) { return r.byText("&Activate").enabled; }, kRunLimitMs);
+    problems << panelProblems("after Power OFF", figures);
+    qInfo("%s", qPrintable(QString("at %1 dpi:\n  ").arg(dpi) + figures.join("\n  ")));
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
 }
 
 // The pictures of the README, when asked for (scripts/screenshots): the window with its

@@ -11,11 +11,27 @@
 // client W H outer W H dpi D
 // focus ID                           (the control with the keyboard focus; 0: none)
 // tooltip text=TEXT                  (each tool tip of the program on the screen)
+//
+//   window_probe.exe "WINDOW TITLE" --measure FILE
+//
+// measures texts against the window's guidance text and status panels instead. FILE holds
+// one text a line, "guidance<TAB>TEXT" or "panel<TAB>N<TAB>TEXT", line ends within a text
+// written as the two characters \r\n. Each text is measured in two fonts: the window's
+// own (the system's message font at the window's DPI, as the window takes it) and a wider
+// one with the em of Windows 10's message font (9 pt at that DPI), for the fonts Windows
+// ships rather than Wine's stand-ins. One line per text and font, in the file's order:
+// measure guidance FONT width=W word=D room=R lines=L rows=V   (widest line unwrapped,
+//                                       widest word, the box's text width, wrapped lines,
+//                                       lines the box shows)
+// measure panel N FONT width=W room=R   (the text, the panel's width less its text's inset)
+// font FONT face=NAME height=H lines=S  (each font as Windows gave it, its line step)
 // Exit status 0, or 1 when no such window exists.
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -103,6 +119,184 @@ BOOL CALLBACK printControl(HWND control, LPARAM topLevel)
     return TRUE;
 }
 
+// A status bar's part rectangles, through memory of the window's own process.
+std::vector<RECT> statusPanelRects(HWND bar)
+{
+    std::vector<RECT> rects;
+    DWORD processId = 0;
+    GetWindowThreadProcessId(bar, &processId);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
+    if (!process)
+        return rects;
+    void* remote = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
+    const int parts = int(SendMessageW(bar, SB_GETPARTS, 0, 0));
+    for (int i = 0; remote && i < parts; ++i) {
+        RECT rect{};
+        SendMessageW(bar, SB_GETRECT, WPARAM(i), reinterpret_cast<LPARAM>(remote));
+        ReadProcessMemory(process, remote, &rect, sizeof rect, nullptr);
+        rects.push_back(rect);
+    }
+    if (remote)
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+    return rects;
+}
+
+std::wstring fromUtf8(const std::string& bytes)
+{
+    if (bytes.empty())
+        return {};
+    const int size = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), nullptr, 0);
+    std::wstring text(size_t(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), text.data(), size);
+    return text;
+}
+
+std::wstring unescaped(std::wstring text)
+{
+    for (size_t at = text.find(L"\\r\\n"); at != std::wstring::npos; at = text.find(L"\\r\\n", at + 2))
+        text.replace(at, 4, L"\r\n");
+    return text;
+}
+
+std::vector<std::wstring> split(const std::wstring& text, const std::wstring& separator)
+{
+    std::vector<std::wstring> parts;
+    size_t from = 0;
+    for (size_t at = text.find(separator); at != std::wstring::npos; at = text.find(separator, from)) {
+        parts.push_back(text.substr(from, at - from));
+        from = at + separator.size();
+    }
+    parts.push_back(text.substr(from));
+    return parts;
+}
+
+HFONT messageFont(UINT dpi)
+{
+    using ParametersForDpiCall = BOOL(WINAPI*)(UINT, UINT, PVOID, UINT, UINT);
+    const auto parametersForDpi = reinterpret_cast<ParametersForDpiCall>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SystemParametersInfoForDpi")));
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (parametersForDpi && parametersForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi))
+        return CreateFontIndirectW(&metrics.lfMessageFont);
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    return CreateFontIndirectW(&metrics.lfMessageFont);
+}
+
+// Windows 10 and 11 take Segoe UI at 9 pt for their message font; DejaVu Sans is wider
+// than Segoe UI at the same em, so a text that fits in it fits there. Segoe UI's lines are
+// taller than DejaVu's: 16 pixels at 96 dpi (its ascent and descent, 2210 and 514 of 2048
+// units, at a 12 pixel em).
+int windowsLineHeight(UINT dpi)
+{
+    return MulDiv(16, int(dpi), 96);
+}
+
+HFONT windowsWideFont(UINT dpi)
+{
+    LOGFONTW font{};
+    font.lfHeight = -MulDiv(9, int(dpi), 72);
+    font.lfWeight = FW_NORMAL;
+    font.lfCharSet = DEFAULT_CHARSET;
+    lstrcpyW(font.lfFaceName, L"DejaVu Sans");
+    return CreateFontIndirectW(&font);
+}
+
+int textWidth(HDC dc, const std::wstring& text)
+{
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
+    return size.cx;
+}
+
+// `lineHeight`: the line step of the font the box would show the text in.
+void measureGuidance(HDC dc, const char* fontName, int lineHeight, HWND box, const std::wstring& text)
+{
+    RECT client{};
+    GetClientRect(box, &client);
+    const DWORD margins = DWORD(SendMessageW(box, EM_GETMARGINS, 0, 0));
+    const int room = client.right - LOWORD(margins) - HIWORD(margins);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    int widest = 0, widestWord = 0, lines = 0;
+    for (const std::wstring& paragraph : split(text, L"\r\n")) {
+        widest = std::max(widest, textWidth(dc, paragraph));
+        for (const std::wstring& word : split(paragraph, L" "))
+            widestWord = std::max(widestWord, textWidth(dc, word));
+        RECT wrapped = {0, 0, room, 0};
+        DrawTextW(dc, paragraph.empty() ? L" " : paragraph.c_str(), -1, &wrapped,
+                  DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_CENTER);
+        lines += std::max(1, int((wrapped.bottom + metrics.tmHeight - 1) / metrics.tmHeight));
+    }
+    std::printf("measure guidance %s width=%d word=%d room=%d lines=%d rows=%ld\n", fontName, widest, widestWord, room,
+                lines, client.bottom / std::max(1, lineHeight));
+}
+
+// A part's text starts 3 pixels in from its left edge (as the status bar draws it at 100 %).
+void measurePanel(HDC dc, const char* fontName, const RECT& part, int panel, const std::wstring& text, UINT dpi)
+{
+    const int inset = MulDiv(3, int(dpi), 96);
+    std::printf("measure panel %d %s width=%d room=%ld\n", panel, fontName, textWidth(dc, text),
+                part.right - part.left - inset);
+}
+
+int measure(HWND window, const wchar_t* fileName)
+{
+    HWND box = nullptr, bar = nullptr;
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t className[128] = {};
+        GetClassNameW(child, className, 128);
+        if (lstrcmpiW(className, L"Edit") == 0)
+            box = child;
+        else if (lstrcmpiW(className, STATUSCLASSNAMEW) == 0)
+            bar = child;
+    }
+    if (!box || !bar)
+        return 1;
+    using GetDpiForWindowCall = UINT(WINAPI*)(HWND);
+    const auto getDpi = reinterpret_cast<GetDpiForWindowCall>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    const UINT dpi = getDpi ? getDpi(window) : 96u;
+    const std::vector<RECT> parts = statusPanelRects(bar);
+    struct Font {
+        const char* name;
+        HFONT handle;
+        int lineHeight;
+    };
+    Font fonts[] = {{"window", messageFont(dpi), 0}, {"windows", windowsWideFont(dpi), windowsLineHeight(dpi)}};
+    HDC dc = GetDC(nullptr);
+    for (Font& font : fonts) {
+        SelectObject(dc, font.handle);
+        wchar_t face[LF_FACESIZE] = {};
+        GetTextFaceW(dc, LF_FACESIZE, face);
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        if (!font.lineHeight)
+            font.lineHeight = int(metrics.tmHeight);
+        std::printf("font %s face=%s height=%ld lines=%d\n", font.name, utf8(face).c_str(), metrics.tmHeight,
+                    font.lineHeight);
+    }
+    std::ifstream file(fileName);
+    std::string line;
+    while (std::getline(file, line)) {
+        const std::vector<std::wstring> fields = split(fromUtf8(line), L"\t");
+        for (const Font& font : fonts) {
+            SelectObject(dc, font.handle);
+            if (fields.size() == 2 && fields[0] == L"guidance")
+                measureGuidance(dc, font.name, font.lineHeight, box, unescaped(fields[1]));
+            else if (fields.size() == 3 && fields[0] == L"panel" && size_t(_wtoi(fields[1].c_str())) < parts.size())
+                measurePanel(dc, font.name, parts[size_t(_wtoi(fields[1].c_str()))], _wtoi(fields[1].c_str()),
+                             fields[2], dpi);
+        }
+    }
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    ReleaseDC(nullptr, dc);
+    for (const Font& font : fonts)
+        DeleteObject(font.handle);
+    return 0;
+}
+
 struct ToolTipSearch {
     DWORD processId;
 };
@@ -123,13 +317,16 @@ BOOL CALLBACK printToolTip(HWND window, LPARAM search)
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: window_probe.exe \"WINDOW TITLE\"\n");
+    const bool measuring = argc == 4 && lstrcmpW(argv[2], L"--measure") == 0;
+    if (argc != 2 && !measuring) {
+        std::fprintf(stderr, "usage: window_probe.exe \"WINDOW TITLE\" [--measure FILE]\n");
         return 2;
     }
     HWND window = FindWindowW(nullptr, argv[1]);
     if (!window)
         return 1;
+    if (measuring)
+        return measure(window, argv[3]);
     EnumChildWindows(window, printControl, reinterpret_cast<LPARAM>(window));
     RECT client{};
     GetClientRect(window, &client);

@@ -1,9 +1,9 @@
-#include "MemoBox.h"
+#include "GuidanceTextView.h"
 
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 
-MemoBox::MemoBox(QWidget* parent) : QLabel(parent)
+GuidanceTextView::GuidanceTextView(QWidget* parent) : QLabel(parent)
 {
     setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     setWordWrap(true);
@@ -12,7 +12,7 @@ MemoBox::MemoBox(QWidget* parent) : QLabel(parent)
     setFocusPolicy(Qt::TabFocus);
 }
 
-void MemoBox::setText(const QString& text)
+void GuidanceTextView::setText(const QString& text)
 {
     m_text = text;
     QString shown = text;
@@ -22,7 +22,7 @@ void MemoBox::setText(const QString& text)
 
 // A borderless label draws no focus indication of its own; a keyboard user tabbing
 // onto the guidance text must still see where the focus is.
-void MemoBox::paintEvent(QPaintEvent* event)
+void GuidanceTextView::paintEvent(QPaintEvent* event)
 {
     QLabel::paintEvent(event);
     if (!hasFocus())

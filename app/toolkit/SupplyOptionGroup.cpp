@@ -1,6 +1,6 @@
-#include "ItemRadioGroup.h"
+#include "SupplyOptionGroup.h"
 
-ItemRadioGroup::ItemRadioGroup(QWidget* parent) : QGroupBox(parent)
+SupplyOptionGroup::SupplyOptionGroup(QWidget* parent) : QGroupBox(parent)
 {
     m_group.setExclusive(true);
     connect(&m_group, &QButtonGroup::idToggled, this, [this](int, bool checked) {
@@ -9,25 +9,25 @@ ItemRadioGroup::ItemRadioGroup(QWidget* parent) : QGroupBox(parent)
     });
 }
 
-void ItemRadioGroup::setItems(const QStringList& captions)
+void SupplyOptionGroup::setItems(const QStringList& captions, const QVector<QRect>& places)
 {
     qDeleteAll(m_buttons);
     m_buttons.clear();
     for (int i = 0; i < captions.size(); ++i) {
         auto* option = new QRadioButton(captions.at(i), this);
         option->setObjectName(QStringLiteral("%1_option%2").arg(objectName()).arg(i));
+        option->setGeometry(places.value(i));
         m_group.addButton(option, i);
         m_buttons.append(option);
     }
-    layoutButtons();
 }
 
-int ItemRadioGroup::selectedIndex() const
+int SupplyOptionGroup::selectedIndex() const
 {
     return m_group.checkedId();
 }
 
-void ItemRadioGroup::setSelectedIndex(int index)
+void SupplyOptionGroup::setSelectedIndex(int index)
 {
     if (index == selectedIndex())
         return;
@@ -42,20 +42,4 @@ void ItemRadioGroup::setSelectedIndex(int index)
         return;
     }
     m_buttons.at(index)->setChecked(true);
-}
-
-// The options share the group's inner height evenly in one column. Narrow side margins
-// leave a caption such as "10.4V" room in a narrow group, also once the options are
-// indented.
-void ItemRadioGroup::layoutButtons()
-{
-    if (m_buttons.isEmpty())
-        return;
-    const int top = 16, left = 4, right = 2, bottom = 4;
-    const int slot = (height() - top - bottom) / m_buttons.size();
-    const int buttonHeight = qMin(slot, 17);
-    for (int i = 0; i < m_buttons.size(); ++i) {
-        const int y = top + i * slot + (slot - buttonHeight) / 2;
-        m_buttons.at(i)->setGeometry(left, y, width() - left - right, buttonHeight);
-    }
 }

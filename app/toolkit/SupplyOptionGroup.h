@@ -9,13 +9,13 @@
 #include <QRadioButton>
 #include <QVector>
 
-class ItemRadioGroup : public QGroupBox {
+class SupplyOptionGroup : public QGroupBox {
     Q_OBJECT
 public:
-    explicit ItemRadioGroup(QWidget* parent = nullptr);
+    explicit SupplyOptionGroup(QWidget* parent = nullptr);
 
-    // Creates the options and spreads them over the group's current height.
-    void setItems(const QStringList& captions);
+    // Creates the options, each at its place in the group.
+    void setItems(const QStringList& captions, const QVector<QRect>& places);
     int itemCount() const { return m_buttons.size(); }
     QRadioButton* button(int index) const { return m_buttons.at(index); }
 
@@ -26,8 +26,6 @@ signals:
     void itemSelected();
 
 private:
-    void layoutButtons();
-
     QButtonGroup m_group;
     QVector<QRadioButton*> m_buttons;
 };

@@ -7,10 +7,10 @@
 
 #include <QLabel>
 
-class MemoBox : public QLabel {
+class GuidanceTextView : public QLabel {
     Q_OBJECT
 public:
-    explicit MemoBox(QWidget* parent = nullptr);
+    explicit GuidanceTextView(QWidget* parent = nullptr);
 
     QString exactText() const { return m_text; }  // as given, "\r\n" included
     void setText(const QString& text);

@@ -26,20 +26,6 @@ std::vector<ports::PortEntry> presentUsbSerialPorts()
     return present;
 }
 
-std::vector<std::string> entryLines(const std::vector<ports::PortEntry>& ports)
-{
-    std::vector<std::string> lines;
-    lines.reserve(ports.size());
-    for (const ports::PortEntry& port : ports)
-        lines.push_back(ports::entryLine(port));
-    return lines;
-}
-
-std::string portNameOf(const std::string& entry)
-{
-    return entry.substr(0, entry.find(' '));
-}
-
 bool isPresentUsbSerialPort(const std::string& port)
 {
     const std::vector<ports::PortEntry> present = ports::listUsbSerialPorts();

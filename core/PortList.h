@@ -1,4 +1,4 @@
-// The USB serial ports present right now, as the port list shows them.
+// The USB serial ports present right now, in the port list's order.
 #pragma once
 
 #include "PortEntry.h"
@@ -12,14 +12,8 @@ namespace core {
 // letter case, character by character (so COM10 comes before COM2).
 std::vector<ports::PortEntry> presentUsbSerialPorts();
 
-// The entries as the port list shows them, in the same order.
-std::vector<std::string> entryLines(const std::vector<ports::PortEntry>& ports);
-
 // Whether the port ("ttyUSB0") is among them.
 bool isPresentUsbSerialPort(const std::string& port);
-
-// Everything before an entry's first blank; the whole entry when it has none.
-std::string portNameOf(const std::string& entry);
 
 // Empty when `name` may name a serial port on this platform; otherwise why it cannot.
 std::string portNameProblem(const std::string& name);

@@ -1,6 +1,9 @@
 #include "CommandHelp.h"
 
+#include "SupplySetting.h"
+
 #include <array>
+#include <string>
 
 namespace ctl {
 
@@ -43,6 +46,20 @@ constexpr std::string_view cableFailureStatuses =
     "       cannot be opened or refuses its settings, or a command that could not\n"
     "       be sent\n";
 
+// The supply command's settings and thresholds, from the supply table.
+const std::string supplyDescription = "Sets the supply on pin 9 to SETTING: " + supplySettingChoices()
+                                      + " (also\n"
+                                        "written 8.0, 8V or 10.40; off is stop), and reads it back. Sends nothing but\n"
+                                        "\"mI\" and \"mV\" when no TARVO K7 answers on the port.\n";
+const std::string supplyLaterStatuses =
+    "  5    the setting reached the cable, but the supply could not be read back:\n"
+    "       it may be on\n"
+    "  7    a voltage was set, but the supply reads back off or below the\n"
+    "       setting's threshold ("
+    + supplyThresholds()
+    + " V): the setting is not\n"
+      "       delivered (a short circuit?)\n";
+
 const std::array<CommandHelp, 9> helps = {{
     {"list", "[--json] list",
      "Lists the USB serial ports that are present, one a line: the port's name, the\n"
@@ -73,16 +90,8 @@ const std::array<CommandHelp, 9> helps = {{
      "  5    the supply was switched on and a step failed, and switching it off\n"
      "       again could not be read back: it may be on\n"},
     {"supply", "[--port NAME] [--json] supply SETTING",
-     "Sets the supply on pin 9 to SETTING: stop, 4.5, 5.2, 5.5, 8 or 10.4 (also\n"
-     "written 8.0, 8V or 10.40; off is stop), and reads it back. Sends nothing but\n"
-     "\"mI\" and \"mV\" when no TARVO K7 answers on the port.\n",
-     Port | Json | Trace,
-     "  0    the setting was carried out and the supply read back\n", true,
-     "  5    the setting reached the cable, but the supply could not be read back:\n"
-     "       it may be on\n"
-     "  7    a voltage was set, but the supply reads back off or below the\n"
-     "       setting's threshold (4.0, 5.0, 5.2, 7.0 or 9.0 V): the setting is not\n"
-     "       delivered (a short circuit?)\n"},
+     supplyDescription, Port | Json | Trace,
+     "  0    the setting was carried out and the supply read back\n", true, supplyLaterStatuses},
     {"reset", "[--port NAME] [--json] reset",
      "Resets the supply by a short circuit of a moment, and reads back the state\n"
      "it came back in (the cable's power-up default). Sends nothing but \"mI\" and\n"

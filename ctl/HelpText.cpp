@@ -1,5 +1,8 @@
 #include "HelpText.h"
 
+#include "SupplySetting.h"
+#include "SupplyTable.h"
+
 namespace ctl {
 namespace {
 // The words of the system the program runs on.
@@ -40,9 +43,9 @@ Commands:
   status            identify the cable and read its supply and the DSR line;
                     switch nothing
   activate          identify the cable, read its supply, and switch it on at
-                    10.4 V unless the relay already has power (the window's
+                    )" + settingText(core::highestItem) + R"( V unless the relay already has power (the window's
                     Activate button)
-  supply SETTING    set the supply on pin 9: stop, 4.5, 5.2, 5.5, 8 or 10.4
+  supply SETTING    set the supply on pin 9: )" + supplySettingChoices() + R"(
                     (also written 8.0, 8V or 10.40; off is stop)
   reset             reset the supply by a short circuit of a moment
   store-default     store the current supply setting as the cable's power-up
@@ -90,8 +93,9 @@ Exit status:
   5    the supply command (supply, reset, store-default, off) reached the
        cable, but the supply could not be read back: it may be on
   6    the result could not be written to standard output
-  7    supply 4.5 to 10.4 was carried out, but the supply reads back off or
-       below the setting's threshold (4.0, 5.0, 5.2, 7.0 or 9.0 V): the
+  7    supply )" + settingText(core::stopItem + 1) + " to " + settingText(core::highestItem)
+         + R"( was carried out, but the supply reads back off or
+       below the setting's threshold ()" + supplyThresholds() + R"( V): the
        setting is not delivered (a short circuit?)
   130  interrupted by )" + kInterruptions + R"(: before a
        supply command went out, the command stops at its next step and sends

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <optional>
 
 namespace ctl {
@@ -92,12 +93,35 @@ SupplySettingRead readSupplySetting(const std::string& written)
     return {-1, "the supply setting is " + supplySettingChoices() + ", not '" + written + "'"};
 }
 
+namespace {
+// The texts of the items from `first` to the highest, "a, b or c".
+template <typename TextOf>
+std::string listedFrom(int first, TextOf textOf)
+{
+    std::string list = textOf(first);
+    for (int item = first + 1; item < core::supplyChoiceCount; ++item)
+        list.append(item < core::highestItem ? ", " : " or ").append(textOf(item));
+    return list;
+}
+
+// A value in tenths with its one decimal: "4.0", "5.2".
+std::string withOneDecimal(double value)
+{
+    const long tenths = std::lround(value * 10);
+    return std::to_string(tenths / 10).append(".").append(std::to_string(tenths % 10));
+}
+}  // namespace
+
 std::string supplySettingChoices()
 {
-    std::string choices = settingText(0);
-    for (int item = core::stopItem + 1; item < core::supplyChoiceCount; ++item)
-        choices.append(item < core::highestItem ? ", " : " or ").append(settingText(item));
-    return choices;
+    return listedFrom(core::stopItem, settingText);
+}
+
+std::string supplyThresholds()
+{
+    return listedFrom(core::stopItem + 1, [](int item) {
+        return withOneDecimal(core::supplySettings.at(std::size_t(item)).threshold);
+    });
 }
 
 }  // namespace ctl

@@ -15,6 +15,8 @@ SupplySettingRead readSupplySetting(const std::string& written);
 
 // "stop, 4.5, 5.2, 5.5, 8 or 10.4": the settings as a user writes them.
 std::string supplySettingChoices();
+// "4.0, 5.0, 5.2, 7.0 or 9.0": below these the voltages, in order, are not delivered.
+std::string supplyThresholds();
 
 // The setting of a place in the supply choice as the program writes it: "stop", "4.5", ...,
 // "10.4"; and its voltage, 0 for "stop".

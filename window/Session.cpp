@@ -83,7 +83,7 @@ void Session::tell(const std::string& text, Box box, bool unattended)
 
 void Session::listPorts()
 {
-    const std::vector<std::string> entries = core::entryLines(core::presentUsbSerialPorts());
+    const std::vector<ports::PortEntry> entries = core::presentUsbSerialPorts();
     if (m_model.portsListed(entries, entries.empty() ? noPortCauseNow() : std::string()))
         draw();
 }

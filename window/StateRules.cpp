@@ -1,7 +1,7 @@
 #include "StateRules.h"
 
 #include "GuidanceTexts.h"
-#include "PortList.h"
+#include "PortEntry.h"
 
 namespace window {
 
@@ -26,11 +26,17 @@ std::string voltagePanelText(const SupplyReading& reading)
 }
 }
 
-std::string chosenPortName(const WindowState& state)
+std::optional<ports::PortEntry> chosenPort(const WindowState& state)
 {
     if (state.chosenLine <= 0 || std::size_t(state.chosenLine) > state.portEntries.size())
-        return {};
-    return core::portNameOf(state.portEntries[std::size_t(state.chosenLine - 1)]);
+        return std::nullopt;
+    return state.portEntries[std::size_t(state.chosenLine - 1)];
+}
+
+std::string chosenPortName(const WindowState& state)
+{
+    const std::optional<ports::PortEntry> port = chosenPort(state);
+    return port ? port->name : std::string();
 }
 
 std::string identityPanelText(const std::string& identity, const std::optional<std::string>& version)
@@ -43,7 +49,8 @@ ShownWindow showState(const WindowState& state)
     ShownWindow shown;
     if (state.portsListed) {
         shown.portLines.push_back(core::selectPortPlaceholder);
-        shown.portLines.insert(shown.portLines.end(), state.portEntries.begin(), state.portEntries.end());
+        for (const ports::PortEntry& port : state.portEntries)
+            shown.portLines.push_back(ports::entryLine(port));
     }
     shown.selectedLine = state.chosenLine;
 

@@ -1,7 +1,6 @@
 #include "WindowModel.h"
 
 #include "GuidanceTexts.h"
-#include "PortList.h"
 #include "SupplyTable.h"
 #include "Verdict.h"
 
@@ -57,6 +56,12 @@ bool sameIgnoringCase(const std::string& a, const std::string& b)
     });
 }
 
+// The same port, letter case aside: its entry in the list reads the same but for case.
+bool samePortIgnoringCase(const ports::PortEntry& a, const ports::PortEntry& b)
+{
+    return sameIgnoringCase(a.name, b.name) && sameIgnoringCase(a.description, b.description);
+}
+
 // Whether the run may have left the supply on at its port: Activate switched it on (the
 // read-back may have failed after "m9"), or a voltage was chosen and not read back as off.
 // A switch-off that reached the cable counts as off even unconfirmed (noteSupplyAfter).
@@ -106,7 +111,7 @@ void WindowModel::applyRules()
     s.expertJustRevealed = false;
 }
 
-bool WindowModel::portsListed(const std::vector<std::string>& entries, const std::string& noPortCause)
+bool WindowModel::portsListed(const std::vector<ports::PortEntry>& entries, const std::string& noPortCause)
 {
     WindowState& s = m_state;
     const bool causeChanged = noPortCause != s.noPortCause;
@@ -119,27 +124,20 @@ bool WindowModel::portsListed(const std::vector<std::string>& entries, const std
         return true;
     }
 
-    std::string noted;
-    if (s.chosenLine == 0)
-        noted = core::selectPortPlaceholder;
-    else if (s.chosenLine > 0)
-        noted = s.portEntries[std::size_t(s.chosenLine - 1)];
+    const std::optional<ports::PortEntry> noted = chosenPort(s);
     s.portEntries = entries;
     s.portsListed = true;
     // A cable that is gone feeds nothing: there is no supply left to switch off there.
     std::erase_if(s.portsSwitchedOn, [&](const std::string& port) {
         return std::none_of(entries.begin(), entries.end(),
-                            [&](const std::string& entry) { return core::portNameOf(entry) == port; });
+                            [&](const ports::PortEntry& entry) { return entry.name == port; });
     });
 
+    // The chosen port found again; the placeholder chosen, or nothing, starts over.
     int found = -1;
-    if (!noted.empty()) {
-        if (sameIgnoringCase(noted, core::selectPortPlaceholder))
-            found = 0;
-        for (std::size_t i = 0; found < 0 && i < entries.size(); ++i) {
-            if (sameIgnoringCase(noted, entries[i]))
-                found = int(i) + 1;
-        }
+    for (std::size_t i = 0; noted && found < 0 && i < entries.size(); ++i) {
+        if (samePortIgnoringCase(*noted, entries[i]))
+            found = int(i) + 1;
     }
 
     int line = found;
@@ -176,13 +174,12 @@ void WindowModel::portChosen(int line)
 void WindowModel::portChosenAgain()
 {
     WindowState& s = m_state;
-    const std::string entry =
-        s.chosenLine > 0 ? s.portEntries[std::size_t(s.chosenLine - 1)] : core::selectPortPlaceholder;
-    if (entry != s.lastClickedEntry) {
+    const ClickedLine clicked{chosenPort(s)};
+    if (clicked != s.lastClicked) {
         s.detected = false;
         s.identityShown = IdentityShown::Nothing;
     }
-    s.lastClickedEntry = entry;
+    s.lastClicked = clicked;
     if (s.chosenLine == 0)
         s.guidance = s.portEntries.size() == 1 ? core::selectCableText : core::selectRightPortText;
     else if (s.chosenLine > 0)

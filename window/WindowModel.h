@@ -87,7 +87,7 @@ public:
     // The port list. portsListed() with the present entries (core::presentUsbSerialPorts()):
     // keeps the choice, picks a lone cable, says what to do next. With no entry, `noPortCause`
     // (noPortCauseNow()) is told after the guidance. False when nothing changed.
-    bool portsListed(const std::vector<std::string>& entries, const std::string& noPortCause = {});
+    bool portsListed(const std::vector<ports::PortEntry>& entries, const std::string& noPortCause = {});
     // The user chose a line of the port list (0: the placeholder).
     void portChosen(int line);
 

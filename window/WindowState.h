@@ -4,6 +4,7 @@
 #pragma once
 
 #include "GuidanceTexts.h"
+#include "PortEntry.h"
 #include "SupplyReading.h"
 
 #include <optional>
@@ -22,6 +23,12 @@ enum class IdentityShown {
 
 using core::SupplyReading;
 
+// A line of the port list as the user clicked it: a port, or the placeholder (no port).
+struct ClickedLine {
+    std::optional<ports::PortEntry> port;  // none: the placeholder
+    bool operator==(const ClickedLine&) const = default;
+};
+
 // Why the window is asked to close. A close request comes from the user (title bar,
 // Exit, Alt+F4); a termination signal and the end of the desktop session come with nobody
 // at the screen.
@@ -30,11 +37,13 @@ enum class CloseCause { User, Signal, SessionEnd };
 struct WindowState {
     // The port list: the present USB serial ports behind the placeholder, and the chosen
     // line (0: the placeholder, no port; -1: nothing listed yet).
-    std::vector<std::string> portEntries;
+    std::vector<ports::PortEntry> portEntries;
     bool portsListed = false;
     std::string noPortCause;  // with no port listed: why, as the machine shows it (one line)
     int chosenLine = -1;
-    std::string lastClickedEntry;  // the entry the user last clicked; a refresh's own choice is no click
+    // The line the user last clicked; none before the first click (a refresh's own choice
+    // is no click).
+    std::optional<ClickedLine> lastClicked;
 
     // What the last operation on the chosen port found.
     bool detected = false;
@@ -72,6 +81,8 @@ struct WindowState {
     int closeRetries = 0;
 };
 
+// The port of the chosen line, none when no port is chosen.
+std::optional<ports::PortEntry> chosenPort(const WindowState& state);
 // The port name of the chosen line ("ttyUSB0"), empty when no port is chosen.
 std::string chosenPortName(const WindowState& state);
 

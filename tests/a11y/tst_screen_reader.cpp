@@ -2,6 +2,7 @@
 // after every verdict of Activate and every supply operation, what Qt's accessibility
 // interfaces expose (the guidance text, the panels, the buttons, the supply options, the
 // port list) and the change notices sent; and the whole road done from the keyboard alone.
+#include "ClickedLine.h"
 #include "AccessibilityProbe.h"
 #include "CableRig.h"
 
@@ -237,7 +238,7 @@ void ScreenReaderTest::keyboardAloneRevealsAndRunsEveryOperation()
     type(Qt::Key_Up);  // the placeholder: no port
     QVERIFY(!controlsOf(window).activateButton->isEnabled());
     type(Qt::Key_Down);  // the cable again
-    QCOMPARE(QString::fromStdString(window.model().state().lastClickedEntry), QStringLiteral("ttyUSB0 TARVO K7 on bus USB"));
+    QCOMPARE(lastClickedLine(window.model().state()), QStringLiteral("ttyUSB0 TARVO K7 on bus USB"));
 
     type(Qt::Key_A, Qt::AltModifier);
     QTRY_VERIFY(window.model().state().detected);

@@ -1,5 +1,6 @@
 // The main window at start-up and its layout against the window's description. The state
 // rules themselves are the model's tables (test_window_model).
+#include "ClickedLine.h"
 #include "RecordingPrompter.h"
 #include "MainWindow.h"
 #include "WindowControls.h"
@@ -36,7 +37,7 @@ void WindowStateTest::startUpState()
     }
     QCOMPARE(ui.supplyChoices->selectedIndex(), -1);
     QVERIFY(!window.model().state().detected);
-    QVERIFY(window.model().state().lastClickedEntry.empty());
+    QVERIFY(lastClickedLine(window.model().state()).isEmpty());
     QVERIFY(!window.model().state().busy);
     QVERIFY(!ui.portRefreshTimer->isActive());
     QCOMPARE(ui.portRefreshTimer->interval(), 1000);

@@ -8,7 +8,6 @@
 #include "RecordingPrompter.h"
 #include "UsbTestbed.h"
 #include "MainWindow.h"
-#include "PortList.h"
 #include "WindowControls.h"
 
 #include <QStringList>
@@ -16,6 +15,13 @@
 
 #include <functional>
 #include <memory>
+
+// The port name at the front of a port list line of a test's own making ("ttyUSB0 TARVO K7
+// on bus USB"): everything before its first blank, the whole line when it has none.
+inline std::string portNameAtFront(const std::string& line)
+{
+    return line.substr(0, line.find(' '));
+}
 
 class CableRig {
 public:
@@ -88,12 +94,12 @@ public:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(index)).center());
     }
 
-    // Opens the chosen port through the window's channel, as the window's operations do.
+    // Opens the port of the selected line through the window's channel. The suites put lines
+    // of their own making into the list: the name is what comes before the first blank.
     bool openChosenPort(int rate)
     {
         const QListWidgetItem* chosen = controlsOf(*window).portList->currentItem();
-        const std::string entry = chosen ? chosen->text().toStdString() : std::string();
-        return window->cableChannel().open(core::portNameOf(entry), rate);
+        return window->cableChannel().open(portNameAtFront(chosen ? chosen->text().toStdString() : std::string()), rate);
     }
 
     // The port list's refresh, run now rather than on its timer's next tick.

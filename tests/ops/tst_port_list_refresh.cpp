@@ -5,6 +5,7 @@
 // GLib's headers use the word "signals", which Qt defines as a macro: they come first.
 #include <umockdev.h>
 
+#include "ClickedLine.h"
 #include "RecordingPrompter.h"
 #include "CableOnPort.h"
 #include "UsbTestbed.h"
@@ -204,7 +205,7 @@ void PortListRefreshTest::firstRefreshFollowsThePresentPorts()
     QCOMPARE(rig->window->model().state().detected, false);
     QCOMPARE(rig->identity(), QString());
     QCOMPARE(panelTextOf(*rig->window, PortPanel), QStringLiteral(" ---"));
-    QVERIFY(QString::fromStdString(rig->window->model().state().lastClickedEntry).isEmpty());  // the refresh's own choice is no click
+    QVERIFY(lastClickedLine(rig->window->model().state()).isEmpty());  // the refresh's own choice is no click
     QVERIFY(controlsOf(*rig->window).portRefreshTimer->isActive());
     QCOMPARE(controlsOf(*rig->window).portRefreshTimer->interval(), 1000);
 }
@@ -265,7 +266,7 @@ void PortListRefreshTest::steadyTickChangesNothing()
     const QStringList linesBefore = rig->lines();
     const int rowBefore = rig->selectedRow();
     const bool activateBefore = controlsOf(*rig->window).activateButton->isEnabled();
-    const QString lastPortItemBefore = QString::fromStdString(rig->window->model().state().lastClickedEntry);
+    const QString lastPortItemBefore = lastClickedLine(rig->window->model().state());
     rig->markLines();
     if (rowBefore > 0)
         rig->cableIdentified();
@@ -284,7 +285,7 @@ void PortListRefreshTest::steadyTickChangesNothing()
     QCOMPARE(rig->window->model().state().detected, detectedBefore);
     QCOMPARE(rig->identity(), identityBefore);
     QCOMPARE(rig->memo(), untouchedGuidance);
-    QCOMPARE(QString::fromStdString(rig->window->model().state().lastClickedEntry), lastPortItemBefore);
+    QCOMPARE(lastClickedLine(rig->window->model().state()), lastPortItemBefore);
     QVERIFY(controlsOf(*rig->window).portRefreshTimer->isActive());
 }
 
@@ -352,7 +353,7 @@ void PortListRefreshTest::chosenPortAcrossHotplug()
         rig->click(clickedRow);
     rig->cableIdentified();
     const QString chosen = rig->selectedText();
-    const QString lastPortItem = QString::fromStdString(rig->window->model().state().lastClickedEntry);
+    const QString lastPortItem = lastClickedLine(rig->window->model().state());
     const QString guidanceBefore = rig->memo();
 
     rig->plugAll(pluggedIn);
@@ -366,7 +367,7 @@ void PortListRefreshTest::chosenPortAcrossHotplug()
     QCOMPARE(rig->window->model().state().detected, choiceKept);
     QCOMPARE(rig->identity(), choiceKept ? identified : QString());
     QCOMPARE(controlsOf(*rig->window).activateButton->isEnabled(), expectedRow != 0);
-    QCOMPARE(QString::fromStdString(rig->window->model().state().lastClickedEntry), lastPortItem);  // the refresh records no click
+    QCOMPARE(lastClickedLine(rig->window->model().state()), lastPortItem);  // the refresh records no click
     QVERIFY(controlsOf(*rig->window).portRefreshTimer->isActive());
     if (choiceKept) {
         QCOMPARE(rig->selectedText(), chosen);
@@ -412,7 +413,7 @@ void PortListRefreshTest::placeholderGivesWayToALoneCableOnTheTimer()
     QCOMPARE(rig->lines(), listOf({loneTty}));
     QCOMPARE(rig->memo(), connectRelay);
     QVERIFY(controlsOf(*rig->window).activateButton->isEnabled());
-    QVERIFY(QString::fromStdString(rig->window->model().state().lastClickedEntry).isEmpty());
+    QVERIFY(lastClickedLine(rig->window->model().state()).isEmpty());
 }
 
 void PortListRefreshTest::caseOnlyChangeRebuildsAndKeepsTheChoice_data()
@@ -433,7 +434,7 @@ void PortListRefreshTest::caseOnlyChangeRebuildsAndKeepsTheChoice()
     rig->show();
     rig->click(1);
     rig->cableIdentified();
-    QCOMPARE(QString::fromStdString(rig->window->model().state().lastClickedEntry), entry("ttyUSB0"));
+    QCOMPARE(lastClickedLine(rig->window->model().state()), entry("ttyUSB0"));
     const QString verdict = rig->memo();
     rig->markLines();
 
@@ -455,7 +456,7 @@ void PortListRefreshTest::caseOnlyChangeRebuildsAndKeepsTheChoice()
     // The remembered click still holds the old spelling, so clicking the entry now
     // counts as a new choice.
     rig->click(1);
-    QCOMPARE(QString::fromStdString(rig->window->model().state().lastClickedEntry), changedEntry);
+    QCOMPARE(lastClickedLine(rig->window->model().state()), changedEntry);
     QCOMPARE(rig->window->model().state().detected, false);
     QCOMPARE(rig->identity(), QString());
 }
@@ -505,7 +506,7 @@ void PortListRefreshTest::clickSetsGuidanceAndKeepsOrDropsTheCable()
     rig->click(clickedRow);
 
     QCOMPARE(rig->selectedRow(), clickedRow);
-    QCOMPARE(QString::fromStdString(rig->window->model().state().lastClickedEntry), rig->lines().at(clickedRow));
+    QCOMPARE(lastClickedLine(rig->window->model().state()), rig->lines().at(clickedRow));
     QCOMPARE(rig->memo(), guidance);
     QCOMPARE(rig->window->model().state().detected, cableKept);
     QCOMPARE(rig->identity(), cableKept ? identified : QString());
@@ -521,14 +522,14 @@ void PortListRefreshTest::keyboardSelectionIsAChoiceToo()
 
     QTest::keyClick(controlsOf(*rig->window).portList, Qt::Key_Down);
     QCOMPARE(rig->selectedRow(), 1);
-    QCOMPARE(QString::fromStdString(rig->window->model().state().lastClickedEntry), entry("ttyUSB0"));
+    QCOMPARE(lastClickedLine(rig->window->model().state()), entry("ttyUSB0"));
     QCOMPARE(rig->memo(), connectRelay);
     QVERIFY(controlsOf(*rig->window).activateButton->isEnabled());
 
     rig->cableIdentified();
     QTest::keyClick(controlsOf(*rig->window).portList, Qt::Key_Down);
     QCOMPARE(rig->selectedRow(), 2);
-    QCOMPARE(QString::fromStdString(rig->window->model().state().lastClickedEntry), entry("ttyUSB1"));
+    QCOMPARE(lastClickedLine(rig->window->model().state()), entry("ttyUSB1"));
     QCOMPARE(rig->window->model().state().detected, false);
     QCOMPARE(rig->identity(), QString());
 

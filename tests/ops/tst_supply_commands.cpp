@@ -1,5 +1,6 @@
 // The supply operations end to end: voltage choice, Reset, Store Default and Power OFF
 // through the real window and serial component, with the simulated cable on a umockdev port.
+#include "ClickedLine.h"
 #include "CableRig.h"
 
 #include <QSignalSpy>
@@ -51,7 +52,7 @@ QStringList windowState(const CableRig& rig)
     for (int panel = PortPanel; panel <= IdentityPanel; ++panel)
         state << panelTextOf(window, StatusPanel(panel));
     state << rig.memo() << QString::number(window.model().state().detected)
-          << QString::fromStdString(window.model().state().lastClickedEntry) << QString::number(controlsOf(window).portRefreshTimer->isActive());
+          << lastClickedLine(window.model().state()) << QString::number(controlsOf(window).portRefreshTimer->isActive());
     const QList<const QWidget*> controls = {controlsOf(window).activateButton, controlsOf(window).resetButton, controlsOf(window).storeDefaultButton,
                                             controlsOf(window).powerOffButton,  controlsOf(window).exitButton,  controlsOf(window).supplyChoices};
     for (const QWidget* control : controls) {
@@ -301,7 +302,7 @@ void SupplyCommandsTest::powerOffTreatsTheChosenPortAsPickedAgain()
     QCOMPARE(rig.panel(IdentityPanel), identity);
     QCOMPARE(rig.panel(PowerPanel), power);
     QCOMPARE(rig.memo(), connectRelay);
-    QCOMPARE(QString::fromStdString(rig.window->model().state().lastClickedEntry), controlsOf(*rig.window).portList->item(1)->text());
+    QCOMPARE(lastClickedLine(rig.window->model().state()), controlsOf(*rig.window).portList->item(1)->text());
     QVERIFY(controlsOf(*rig.window).activateButton->isEnabled());
     QVERIFY(!controlsOf(*rig.window).powerOffButton->isEnabled());
     QCOMPARE(controlsOf(*rig.window).supplyChoices->isEnabled(), detected);

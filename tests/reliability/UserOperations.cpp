@@ -1,5 +1,7 @@
 #include "UserOperations.h"
 
+#include "ClickedLine.h"
+
 namespace {
 
 const char* const choiceCaptions[] = {"Stop", "4.5V", "5.2V", "5.5V", "8V", "10.4V"};
@@ -94,7 +96,7 @@ bool makeReady(CableRig& rig, const UserOperation& operation)
     if (!window.isVisible())
         window.show();
     // The user's own pick of the port, so that Power OFF keeps the verdict it reads.
-    if (controlsOf(window).portList->selectedIndex() > 0 && QString::fromStdString(window.model().state().lastClickedEntry) != controlsOf(window).portList->currentItem()->text())
+    if (controlsOf(window).portList->selectedIndex() > 0 && lastClickedLine(window.model().state()) != controlsOf(window).portList->currentItem()->text())
         rig.clickPortEntry(controlsOf(window).portList->selectedIndex());
 
     if (operation.kind == UserOperation::Activate) {

@@ -108,7 +108,7 @@ private:
 core::CableRun activateOnEntry(MainWindow& window, const QString& entry)
 {
     core::CableRun run;
-    core::activate(window.cableChannel(), core::portNameOf(entry.toLatin1().toStdString()), run);
+    core::activate(window.cableChannel(), portNameAtFront(entry.toLatin1().toStdString()), run);
     return run;
 }
 

@@ -11,18 +11,20 @@
 
 using namespace window;
 
-Q_DECLARE_METATYPE(std::vector<std::string>)
+using Ports = std::vector<ports::PortEntry>;
+Q_DECLARE_METATYPE(Ports)
 
 namespace {
-const std::string usb0 = "ttyUSB0 TARVO K7 on bus USB";
-const std::string usb1 = "ttyUSB1 FT232R USB UART";
+const ports::PortEntry usb0{"ttyUSB0", "TARVO K7"};
+const ports::PortEntry usb1{"ttyUSB1", "FT232R USB UART"};
 
-std::vector<std::string> entriesOf(const QStringList& names)
+// The same port as the listing may give it another time, in capitals.
+ports::PortEntry inCapitals(ports::PortEntry port)
 {
-    std::vector<std::string> entries;
-    for (const QString& name : names)
-        entries.push_back(name.toStdString());
-    return entries;
+    for (std::string* text : {&port.name, &port.description})
+        for (char& c : *text)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+    return port;
 }
 
 // The supply state a test names as the panel shows it: " ON" or "OFF".
@@ -57,7 +59,7 @@ core::CableRun switchedOff(const std::string& port)
 
 // A model with `entries` listed, line `line` chosen by the user, and Activate run on it
 // with `powerState` found.
-WindowModel detectedOn(const std::vector<std::string>& entries, int line, const std::string& powerState)
+WindowModel detectedOn(const Ports& entries, int line, const std::string& powerState)
 {
     WindowModel model;
     model.portsListed(entries);
@@ -90,6 +92,7 @@ private slots:
     void portListDecisions_data();
     void portListDecisions();
     void steadyPortsChangeNothing();
+    void portGoesByTheNameItIsListedBy();
     void stateRules_data();
     void stateRules();
     void supplyChoiceFollowsTheMeasurement_data();
@@ -115,64 +118,77 @@ private slots:
 // `after`.
 void WindowModelTest::portListDecisions_data()
 {
-    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<Ports>("before");
     QTest::addColumn<int>("clicked");
-    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<Ports>("after");
     QTest::addColumn<int>("line");
     QTest::addColumn<QString>("guidance");
     QTest::addColumn<bool>("activate");
 
-    const QString u0 = QString::fromStdString(usb0);
-    const QString u1 = QString::fromStdString(usb1);
+    const ports::PortEntry u0 = usb0;
+    const ports::PortEntry u1 = usb1;
     const QString connectRelay = QString::fromStdString(core::connectRelayText);
     const QString selectRight = QString::fromStdString(core::selectRightPortText);
     const QString connectCable = QString::fromStdString(core::connectCableText);
     const QString selectCable = QString::fromStdString(core::selectCableText);
 
-    QTest::newRow("first listing, no port") << QStringList() << -1 << QStringList() << 0 << connectCable << false;
-    QTest::newRow("first listing, a lone cable is picked") << QStringList() << -1 << QStringList{u0} << 1 << connectRelay
+    QTest::newRow("first listing, no port") << Ports() << -1 << Ports() << 0 << connectCable << false;
+    QTest::newRow("first listing, a lone cable is picked") << Ports() << -1 << Ports{u0} << 1 << connectRelay
                                                            << true;
     QTest::newRow("first listing, two ports: the user chooses")
-        << QStringList() << -1 << QStringList{u0, u1} << 0 << selectRight << false;
+        << Ports() << -1 << Ports{u0, u1} << 0 << selectRight << false;
     QTest::newRow("choice kept when another port goes")
-        << QStringList{u0, u1} << 2 << QStringList{u1} << 1 << connectRelay << true;
+        << Ports{u0, u1} << 2 << Ports{u1} << 1 << connectRelay << true;
     QTest::newRow("choice kept when another port comes")
-        << QStringList{u1} << 1 << QStringList{u0, u1} << 2 << connectRelay << true;
+        << Ports{u1} << 1 << Ports{u0, u1} << 2 << connectRelay << true;
     QTest::newRow("choice kept whatever the letter case")
-        << QStringList{u0, u1} << 1 << QStringList{u0.toUpper(), u1} << 1 << connectRelay << true;
+        << Ports{u0, u1} << 1 << Ports{inCapitals(u0), u1} << 1 << connectRelay << true;
     QTest::newRow("chosen port gone, a lone one left: picked")
-        << QStringList{u0, u1} << 1 << QStringList{u1} << 1 << connectRelay << true;
-    QTest::newRow("chosen port gone, none left") << QStringList{u0} << 1 << QStringList() << 0 << connectCable << false;
+        << Ports{u0, u1} << 1 << Ports{u1} << 1 << connectRelay << true;
+    QTest::newRow("chosen port gone, none left") << Ports{u0} << 1 << Ports() << 0 << connectCable << false;
     QTest::newRow("placeholder chosen, ports change: start over")
-        << QStringList{u0, u1} << 0 << QStringList{u0} << 1 << connectRelay << true;
-    QTest::newRow("placeholder chosen with a lone cable") << QStringList{u0} << 0 << QStringList{u0} << 0 << selectCable
+        << Ports{u0, u1} << 0 << Ports{u0} << 1 << connectRelay << true;
+    QTest::newRow("placeholder chosen with a lone cable") << Ports{u0} << 0 << Ports{u0} << 0 << selectCable
                                                           << false;
 }
 
 void WindowModelTest::portListDecisions()
 {
-    QFETCH(QStringList, before);
+    QFETCH(Ports, before);
     QFETCH(int, clicked);
-    QFETCH(QStringList, after);
+    QFETCH(Ports, after);
     QFETCH(int, line);
     QFETCH(QString, guidance);
     QFETCH(bool, activate);
 
     WindowModel model;
-    if (!before.isEmpty()) {
-        model.portsListed(entriesOf(before));
+    if (!before.empty()) {
+        model.portsListed(before);
         if (clicked >= 0)
             model.portChosen(clicked);
     }
-    model.portsListed(entriesOf(after));
+    model.portsListed(after);
 
     const ShownWindow shown = model.shown();
     QCOMPARE(shown.selectedLine, line);
     QCOMPARE(QString::fromStdString(shown.guidance), guidance);
     QCOMPARE(shown.activateEnabled, activate);
-    QCOMPARE(int(shown.portLines.size()), after.size() + 1);
+    QCOMPARE(int(shown.portLines.size()), int(after.size()) + 1);
     QCOMPARE(shown.portLines.front(), core::selectPortPlaceholder);
     QVERIFY(shown.portRefreshRunning);
+}
+
+// The operation opens the port by the name the listing gave it, a blank in it and all; the
+// list shows the entry's line.
+void WindowModelTest::portGoesByTheNameItIsListedBy()
+{
+    WindowModel model;
+    model.portsListed({{"COM 5", "Virtual Serial Port"}});
+    QCOMPARE(model.shown().portLines,
+             (std::vector<std::string>{core::selectPortPlaceholder, "COM 5 Virtual Serial Port on bus USB"}));
+    const std::optional<OperationRequest> request = model.activateClicked();
+    QVERIFY(request);
+    QCOMPARE(QString::fromStdString(request->port), QStringLiteral("COM 5"));
 }
 
 void WindowModelTest::runEndSaysWhy_data()
@@ -307,7 +323,7 @@ void WindowModelTest::stateRules_data()
         << "revealed then chosen" << QStringList{" ---", " ---", " ---", " ---", ""} << "a";
     QTest::newRow("placeholder after a detection") << "placeholder after detection"
                                                    << QStringList{" ---", " ---", " ---", " ---", ""} << "";
-    QTest::newRow("entry without a blank") << "COM5" << QStringList{" COM5", "  Connected", " Power OFF", "  0.0V",
+    QTest::newRow("port without a description") << "COM5" << QStringList{" COM5", "  Connected", " Power OFF", "  0.0V",
                                                                     " USBRV60 V1.02 detected."}
                                            << "asrd";
     QTest::newRow("send failure loses the cable") << "send failed" << QStringList{" ---", " ---", " ---", " ---",
@@ -359,7 +375,7 @@ void WindowModelTest::stateRules()
         model = detectedOn({usb0, usb1}, 1, " ON");
         model.portChosen(0);
     } else if (setup == "COM5") {
-        model = detectedOn({"COM5"}, 1, "OFF");
+        model = detectedOn({{"COM5", ""}}, 1, "OFF");  // a port the listing gives no description
     } else if (setup == "send failed") {
         model = detectedOn({usb0, usb1}, 1, " ON");
         model.sendFailed();

@@ -1,6 +1,4 @@
 // The small widget kinds and helpers the window is built from.
-#include "RecordingPrompter.h"
-#include "toolkit/HandlerGuard.h"
 #include "toolkit/SupplyOptionGroup.h"
 #include "toolkit/PanelStatusBar.h"
 
@@ -15,7 +13,6 @@ private slots:
     void radioGroupRaisesClickOnlyWhenSelectionMovesToAnItem();
     void statusBarReportsCtrlDoubleClickWithPosition_data();
     void statusBarReportsCtrlDoubleClickWithPosition();
-    void guardShowsErrorBoxAndLoopGoesOn();
 };
 
 void ToolkitTest::radioGroupRaisesClickOnlyWhenSelectionMovesToAnItem()
@@ -92,18 +89,6 @@ void ToolkitTest::statusBarReportsCtrlDoubleClickWithPosition()
     QCOMPARE(secondY, 5);
 }
 
-void ToolkitTest::guardShowsErrorBoxAndLoopGoesOn()
-{
-    RecordingPrompter prompter;
-    applicationServices().setTitle("Tarvo_K7_Power");
-    bool ranAfter = false;
-    QVERIFY(!runGuarded([] { throw std::runtime_error(" Error while sending byte on serial port"); }));
-    QVERIFY(runGuarded([&] { ranAfter = true; }));
-    QVERIFY(ranAfter);
-    QCOMPARE(prompter.errors.size(), 1);
-    QCOMPARE(prompter.errors.at(0).caption, QStringLiteral("Tarvo_K7_Power"));
-    QCOMPARE(prompter.errors.at(0).text, QStringLiteral(" Error while sending byte on serial port"));
-}
 
 QTEST_MAIN(ToolkitTest)
 #include "tst_toolkit.moc"

@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <stdexcept>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -80,6 +81,7 @@ private slots:
     void operationAndClose();
     void supplyClick_data();
     void supplyClick();
+    void guardedHandlerFailure();
 };
 
 void SessionTest::operationAndClose_data()
@@ -275,6 +277,21 @@ void SessionTest::supplyClick()
     QCOMPARE(cablerecord::commands(port).join(' '), commands);
     QCOMPARE(view.shown->supplyChecked, checked);
     QCOMPARE(view.boxes, QStringList());
+}
+
+// A failure inside a handler goes no further than the guard: the default error box tells it,
+// and the next handler runs. (With nobody at the screen it goes to standard error through the
+// same telling, as the rows of operationAndClose with a signal show.)
+void SessionTest::guardedHandlerFailure()
+{
+    RecordingView view;
+    window::Session session(view);
+    QVERIFY(!session.guarded([] { throw std::runtime_error(" Error while sending byte on serial port"); }));
+    QVERIFY(!session.guarded([] { throw 42; }));
+    bool ranAfter = false;
+    QVERIFY(session.guarded([&] { ranAfter = true; }));
+    QVERIFY(ranAfter);
+    QCOMPARE(view.boxes, (QStringList{"error:  Error while sending byte on serial port", "error: Unexpected failure"}));
 }
 
 QTEST_GUILESS_MAIN(SessionTest)

@@ -168,12 +168,12 @@ has_shortcut() {
   [[ -n $link ]] && strings -a "$link" | grep -qF "C:\\$folder\\Tarvo K7 Power\\tarvo_k7_power.exe"
 }
 windows_path() { echo "Z:${1//\//\\}"; }
-msiexec() { "$wine" msiexec "$@" >"$work/msiexec.log" 2>&1; local code=$?; "$wineserver" -w; return $code; }
+msiexec() { "${wine[@]}" msiexec "$@" >"$work/msiexec.log" 2>&1; local code=$?; "$wineserver" -w; return $code; }
 # The uninstall entries whose DisplayName is Tarvo K7 Power, as "version" lines; those of
 # 32-bit packages are in the 32-bit view of the registry.
 entries() {
   for view in Software Software\\Wow6432Node; do
-    "$wine" reg query "HKLM\\$view\\Microsoft\\Windows\\CurrentVersion\\Uninstall" /s 2>/dev/null
+    "${wine[@]}" reg query "HKLM\\$view\\Microsoft\\Windows\\CurrentVersion\\Uninstall" /s 2>/dev/null
   done | tr -d '\r' |
     awk '/^HKEY/ { name = ""; version = "" } $1 == "DisplayName" { $1 = $2 = ""; name = substr($0, 3) }
          $1 == "DisplayVersion" { version = $3 } name == "Tarvo K7 Power" && version != "" { print version; name = "" }'
@@ -181,7 +181,7 @@ entries() {
 # entry_value NAME: that value of Tarvo K7 Power's uninstall entry, in either registry view.
 entry_value() {
   for view in Software Software\\Wow6432Node; do
-    "$wine" reg query "HKLM\\$view\\Microsoft\\Windows\\CurrentVersion\\Uninstall" /s 2>/dev/null
+    "${wine[@]}" reg query "HKLM\\$view\\Microsoft\\Windows\\CurrentVersion\\Uninstall" /s 2>/dev/null
   done | tr -d '\r' |
     awk -v wanted="$1" '/^HKEY/ { name = ""; value = "" } $1 == "DisplayName" { $1 = $2 = ""; name = substr($0, 3) }
          $1 == wanted { $1 = $2 = ""; value = substr($0, 3) }
@@ -243,7 +243,7 @@ for case in "$msi64:Program Files:win64" "$msi32:Program Files (x86):win32"; do
     fail "the repair left: $(ls -l "$target" 2>&1 | tail -n +2 | tr '\n' ' ')"
   fi
   if [[ $arch == win64 ]]; then
-    reply=$("$wine" "$target/tarvo_k7_ctl.exe" --version 2>&1 | tr -d '\r')
+    reply=$("${wine[@]}" "$target/tarvo_k7_ctl.exe" --version 2>&1 | tr -d '\r')
     [[ $reply == "tarvo_k7_ctl $version" ]] && pass "the installed tarvo_k7_ctl.exe runs: $reply" ||
       fail "the installed tarvo_k7_ctl.exe --version: $reply"
     # A newer version replaces this one: one entry, the newer programs, the shortcut.

@@ -26,7 +26,7 @@ pages() { xdotool search --name '^Tarvo K7 Power Setup$' 2>/dev/null; }
 # installer fails or takes longer than a minute.
 run_pages() {
   local keys=$1 pid first="" seen=() page deadline
-  "$wine" msiexec /i "Z:${msi//\//\\}" >/dev/null 2>&1 &
+  "${wine[@]}" msiexec /i "Z:${msi//\//\\}" >/dev/null 2>&1 &
   pid=$!
   deadline=$((SECONDS + 60))
   while [[ -z $first ]] && ((SECONDS < deadline)) && kill -0 "$pid" 2>/dev/null; do
@@ -55,7 +55,7 @@ same_as_built() {
   for program in "$built"/*.exe; do cmp -s "$target/$(basename "$program")" "$program" || return 1; done
 }
 entries() {
-  "$wine" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | tr -d '\r' |
+  "${wine[@]}" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | tr -d '\r' |
     grep -c 'DisplayName *REG_SZ *Tarvo K7 Power$'
 }
 

@@ -5,7 +5,9 @@
 source_dir=$1
 work=$(mktemp -d)
 failures=0
-wine=/usr/lib/wine/wine64
+# Without address-space randomization: Debian's wine64 has no preloader to keep the page Wine
+# maps at 0x7ffe0000 free, and now and then a process found its heap there and ended at once.
+wine=(setarch "$(uname -m)" -R /usr/lib/wine/wine64)
 wineserver=/usr/lib/wine/wineserver
 
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
@@ -31,5 +33,5 @@ make_packages() {
 
 # boot_prefix: makes the Wine prefix (6 to 8 s); the test ends here when Wine cannot.
 boot_prefix() {
-  "$wine" wineboot -i >/dev/null 2>&1 && "$wineserver" -w || { echo "FAIL: Wine could not boot a prefix" >&2; exit 1; }
+  "${wine[@]}" wineboot -i >/dev/null 2>&1 && "$wineserver" -w || { echo "FAIL: Wine could not boot a prefix" >&2; exit 1; }
 }

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <sys/personality.h>
 #include <sys/prctl.h>
 
 #include <csignal>
@@ -95,9 +96,19 @@ WineRig::WineRig(const QString& preloadPath, const QList<PortMapping>& ports,
 void WineRig::prepare(QProcess& process) const
 {
     process.setProcessEnvironment(m_environment);
-    // Wine's processes end with the test, even when it is killed: once the last of them
-    // is gone, the wineserver ends by itself.
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    process.setChildProcessModifier([] {
+        // Wine's processes end with the test, even when it is killed: once the last of
+        // them is gone, the wineserver ends by itself.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // Every Wine process maps the system's shared page at the fixed address 0x7ffe0000.
+        // Wine's preloader reserves it before anything else is mapped, but Debian's wine64
+        // ships none; the loader sits at 0x7d000000 and the kernel starts its heap up to
+        // 1 GiB above it, so about one Wine process in a few thousand finds its heap on that
+        // page and ends at once with status 1, silently under WINEDEBUG=-all ("failed to map
+        // the shared user data: c0000018"). Without randomization the heap starts right
+        // after the loader, 48 MiB below the page. Wine's children inherit the setting.
+        ::personality(::personality(0xffffffff) | ADDR_NO_RANDOMIZE);
+    });
 }
 
 WineRig::~WineRig()

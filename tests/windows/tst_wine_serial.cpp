@@ -7,6 +7,8 @@
 
 #include <optional>
 
+#include <sys/personality.h>
+
 using sim::Relay;
 
 namespace {
@@ -24,6 +26,7 @@ private slots:
     void dsrIsReadThroughTheComponent_data();
     void dsrIsReadThroughTheComponent();
     void missingDeviceIsReported();
+    void windowsProcessesStartAtAFixedLayout();
 
 private:
     sim::CableOnPort& plug(Relay relay)
@@ -69,7 +72,10 @@ void TestWineSerial::dsrIsReadThroughTheComponent()
     QFETCH(QByteArray, shown);
     plug(relay).setDsr(forced);
     const WineRig::Run run = m_wine.run("serial_check.exe", {"COM1"});
-    QVERIFY2(run.finished && run.exitCode == 0, run.out + run.err);
+    // A run that ends without a word says at least how it ended.
+    QVERIFY2(run.finished && run.exitCode == 0,
+             qPrintable(QStringLiteral("exit %1 after %2 ms: %3").arg(run.exitCode).arg(run.wallMs)
+                            .arg(QString::fromUtf8(run.out + run.err))));
     QVERIFY2(run.out.contains(shown + "\r\n"), run.out);
 }
 
@@ -82,6 +88,20 @@ void TestWineSerial::missingDeviceIsReported()
     QVERIFY2(run.finished, run.err);
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.out, QByteArray("Invalid device handle, access denied (Error: -1) \r\n"));
+}
+
+// A Windows process that Wine starts (here a command interpreter, started by Wine's start
+// program) runs without address-space randomization, so that its heap never lies on the
+// page that Wine must map at a fixed address: see WineRig::prepare.
+void TestWineSerial::windowsProcessesStartAtAFixedLayout()
+{
+    const WineRig::Run run =
+        m_wine.wine().run("cmd.exe", {"/c", "type", "Z:\\proc\\self\\personality"}, WineCable::kRunLimitMs);
+    QVERIFY2(run.finished && run.exitCode == 0, run.err);
+    bool read = false;
+    const uint personality = run.out.trimmed().toUInt(&read, 16);
+    QVERIFY2(read, run.out);
+    QVERIFY2(personality & ADDR_NO_RANDOMIZE, run.out);
 }
 
 }  // namespace

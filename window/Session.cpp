@@ -19,9 +19,11 @@ void toStandardError(const std::string& text)
     std::fprintf(stderr, "%s\n", text.c_str());
 }
 
-core::FirstIdentify firstIdentifyOf(const OperationRequest& request)
+// Runs the operation the model asked for on `channel`, the session's or the exit's own.
+void runOnCable(core::CommandChannel& channel, const OperationRequest& request, core::CableRun& found)
 {
-    return request.identifyFirst ? core::FirstIdentify::Yes : core::FirstIdentify::No;
+    core::runOperation(channel, request.operation, request.port, found, request.supplyItem,
+                       request.identifyFirst ? core::FirstIdentify::Yes : core::FirstIdentify::No);
 }
 
 // Nothing is drawn at exit; why a port did not open goes to standard error.
@@ -210,8 +212,7 @@ Requests Session::runRequested(const OperationRequest& request)
     m_running = &request;
     m_runningFound = &found;
     try {
-        core::runOperation(m_channel, request.operation, request.port, found, request.supplyItem,
-                           firstIdentifyOf(request));
+        runOnCable(m_channel, request, found);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -281,8 +282,7 @@ void Session::switchOffAtExit()
         core::CableRun found;
         bool failed = false;
         try {
-            core::runOperation(channel, request.operation, request.port, found, request.supplyItem,
-                               firstIdentifyOf(request));
+            runOnCable(channel, request, found);
         } catch (const std::exception& failure) {
             toStandardError(failure.what());
             failed = true;

@@ -242,7 +242,8 @@ int runHarness(const Options& options)
     // has gone; stop it first, then take the bench down.
     driver.reset();
     if (!app.finished()) {
-        app.terminate();
+        // Its switch-off retries for about three seconds while another program holds the port.
+        app.terminate(std::chrono::seconds(10));
         log.note("the tool was stopped");
     }
     return result;

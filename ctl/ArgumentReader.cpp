@@ -158,6 +158,8 @@ private:
         }
         if (m_read.invocation.command == Command::Supply && !m_read.helpCommand)
             return complain("'supply' takes one setting; " + quoted(word) + " is one too many");
+        if (m_read.helpCommand && m_read.helpTopic.empty())
+            return complain(unknownCommand(word));  // "help frob": a command was meant
         complain(quoted(m_read.commandWord) + " takes no argument, not " + quoted(word));
     }
 
@@ -173,7 +175,12 @@ private:
             m_read.invocation.command = *command;
             return;
         }
-        complain("unknown command " + quoted(word) + "; commands: " + commandNames(", "));
+        complain(unknownCommand(word));
+    }
+
+    static std::string unknownCommand(const std::string& word)
+    {
+        return "unknown command " + quoted(word) + "; commands: " + commandNames(", ");
     }
 
     // `word`: the cluster the option stood in, when it is more than the option.

@@ -435,6 +435,12 @@ void MainFrame::onCommand(int id, int notification)
         m_events.expertControlsAsked(true);
         return;
     }
+    if (id == IDOK || id == IDCANCEL) {
+        // Enter and Escape, which the dialog's keyboard handling reports so when no control
+        // takes them (no push button here is a dialog's default, so none takes Enter).
+        m_events.dialogKeyPressed(id == IDOK ? window::DialogKey::Enter : window::DialogKey::Escape, pushButtonFocused());
+        return;
+    }
     if (id == portListId) {
         if (notification == LBN_SELCHANGE)
             m_events.portChosen();
@@ -569,6 +575,22 @@ HWND MainFrame::focusedControl() const
 {
     HWND focused = GetFocus();
     return focused && IsChild(m_window, focused) ? focused : nullptr;
+}
+
+bool MainFrame::pushButtonFocused() const
+{
+    HWND focused = focusedControl();
+    wchar_t className[16] = {};
+    if (!focused || !GetClassNameW(focused, className, 16) || lstrcmpiW(className, WC_BUTTONW) != 0)
+        return false;
+    const LONG_PTR type = GetWindowLongPtrW(focused, GWL_STYLE) & BS_TYPEMASK;
+    return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+}
+
+void MainFrame::clickFocusedButton()
+{
+    if (pushButtonFocused())
+        SendMessageW(focusedControl(), BM_CLICK, 0, 0);
 }
 
 // An edit reached from the keyboard shows its whole text selected, as in a dialog.

@@ -43,6 +43,7 @@ public:
     void revealExpertControls(bool focusIntoGroup);
     bool expertControlsShown() const { return m_expertShown; }
     void focus(ControlId control);
+    void clickFocusedButton();  // the push button that has the focus, as a click on it
     void setBusy(bool busy);  // the hourglass over the window while an operation runs
     void startRefreshTimer();
     void stopRefreshTimer();
@@ -65,6 +66,7 @@ private:
     void addToolTip(HWND owner, UINT_PTR toolId, UINT flags, const wchar_t* text);
     void enableKeepingFocusHarmless(HWND control, bool enabled);
     HWND focusedControl() const;  // the control of this window that has the focus, or null
+    bool pushButtonFocused() const;
     bool isSupplyOption(HWND control) const;
     void moveFocus(HWND control);
     void restoreFocus();

@@ -85,6 +85,7 @@ private:
     HWND m_toolTips = nullptr;
     HWND m_lastFocus = nullptr;  // the control that had the focus when the window was left
     HFONT m_font = nullptr;
+    HFONT m_panelSizingFont = nullptr;  // what the status panels make room for
     HACCEL m_accelerators = nullptr;
     UINT m_dpi = design::dpi;
     int m_panelsClientWidth = 0;  // the client width the status panels' texts have needed so far

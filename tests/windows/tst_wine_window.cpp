@@ -98,6 +98,17 @@ QList<Measure> parseMeasures(const QStringList& lines)
     return measures;
 }
 
+// The longest static text of a box: what it says.
+QString boxText(const WindowReading& box)
+{
+    QString text;
+    for (const WindowReading::Control& control : box.controls) {
+        if (control.className.compare("Static", Qt::CaseInsensitive) == 0 && control.text.size() > text.size())
+            text = control.text;
+    }
+    return text;
+}
+
 QString escapedLineEnds(const std::string& text)
 {
     return QString::fromLatin1(text).replace("\r\n", "\\r\\n");
@@ -129,8 +140,6 @@ private slots:
     void panelsShowTheirMeaningUnderThePointer();
     void questionsAreAnsweredInABox_data();
     void questionsAreAnsweredInABox();
-    void unknownOptionShowsTheUsage_data();
-    void unknownOptionShowsTheUsage();
     void helpBoxFitsTheScreen_data();
     void helpBoxFitsTheScreen();
     void enterAndEscapeAsInADialog_data();
@@ -519,74 +528,42 @@ void TestWineWindow::questionsAreAnsweredInABox_data()
 {
     QTest::addColumn<QString>("argument");
     QTest::addColumn<QStringList>("said");
+    QTest::addColumn<int>("exitCode");
     QTest::newRow("--help") << "--help"
                             << QStringList{"Usage: tarvo_k7_power.exe [/? | --version]\n",
                                            "\nKeys in the window:\nAlt+A\tActivate\n",
                                            "Esc\tExit, as Alt+E\n", "Ctrl+Shift+V, or Ctrl + double click",
-                                           "tarvo_k7_ctl.exe does the same work: see tarvo_k7_ctl.exe /?."};
-    QTest::newRow("-h") << "-h" << QStringList{"\nKeys in the window:\n"};
-    QTest::newRow("/?") << "/?" << QStringList{"\nKeys in the window:\n"};
-    QTest::newRow("-?") << "-?" << QStringList{"\nKeys in the window:\n"};
-    QTest::newRow("--version") << "--version" << QStringList{"tarvo_k7_power " TARVO_VERSION};
-    QTest::newRow("-V") << "-V" << QStringList{"tarvo_k7_power " TARVO_VERSION};
+                                           "tarvo_k7_ctl.exe does the same work: see tarvo_k7_ctl.exe /?."} << 0;
+    QTest::newRow("-h") << "-h" << QStringList{"\nKeys in the window:\n"} << 0;
+    QTest::newRow("/?") << "/?" << QStringList{"\nKeys in the window:\n"} << 0;
+    QTest::newRow("-?") << "-?" << QStringList{"\nKeys in the window:\n"} << 0;
+    QTest::newRow("--version") << "--version" << QStringList{"tarvo_k7_power " TARVO_VERSION} << 0;
+    QTest::newRow("-V") << "-V" << QStringList{"tarvo_k7_power " TARVO_VERSION} << 0;
+    // A mistake: the usage in an error box, and 2.
+    QTest::newRow("--frob") << "--frob" << QStringList{"Unknown option '--frob'.\n\nUsage: tarvo_k7_power.exe"} << 2;
+    QTest::newRow("/x") << "/x" << QStringList{"Unknown option '/x'.\n\nUsage: tarvo_k7_power.exe"} << 2;
+    QTest::newRow("a stray word") << "COM5" << QStringList{"Unexpected argument 'COM5'.\n\nUsage: tarvo_k7_power.exe"}
+                                  << 2;
 }
 
-// The answer in a box, and no window: the program ends with 0 once the box is closed.
+// The answer in a box, and no window: the program ends with 0 (2 for a mistake) once the
+// box is closed.
 void TestWineWindow::questionsAreAnsweredInABox()
 {
     QFETCH(QString, argument);
     QFETCH(QStringList, said);
+    QFETCH(int, exitCode);
     m_window = std::make_unique<WineWindow>(m_wine);
     QString why;
     QVERIFY2(m_window->start(why, {argument}, "Tarvo_K7_Power"), qPrintable(why));
-    const WindowReading box = m_window->read("Tarvo_K7_Power");
-    QString text;
-    for (const WindowReading::Control& control : box.controls) {
-        if (control.className.compare("Static", Qt::CaseInsensitive) == 0 && control.text.size() > text.size())
-            text = control.text;
-    }
+    const QString text = boxText(m_window->read("Tarvo_K7_Power"));
     for (const QString& words : said)
         QVERIFY2(text.contains(words), qPrintable(text));
     for (const char* linuxWords : {"udev", "Qt", "--trace", "tarvo_k7_ctl(1)"})
         QVERIFY2(!text.contains(linuxWords), qPrintable(text));
     QVERIFY(!m_window->read().valid());  // no window
     m_window->keys("Return");
-    QCOMPARE(m_window->waitForEnd(kRunLimitMs), 0);
-}
-
-// The longest static text of a box: what it says.
-QString boxText(const WindowReading& box)
-{
-    QString text;
-    for (const WindowReading::Control& control : box.controls) {
-        if (control.className.compare("Static", Qt::CaseInsensitive) == 0 && control.text.size() > text.size())
-            text = control.text;
-    }
-    return text;
-}
-
-void TestWineWindow::unknownOptionShowsTheUsage_data()
-{
-    QTest::addColumn<QString>("argument");
-    QTest::addColumn<QString>("said");
-    QTest::newRow("--frob") << "--frob" << "Unknown option '--frob'.\n\nUsage: tarvo_k7_power.exe";
-    QTest::newRow("/x") << "/x" << "Unknown option '/x'.\n\nUsage: tarvo_k7_power.exe";
-    QTest::newRow("a stray word") << "COM5" << "Unexpected argument 'COM5'.\n\nUsage: tarvo_k7_power.exe";
-}
-
-// A mistake on the command line: the usage in a box, no window, and 2 once the box is closed.
-void TestWineWindow::unknownOptionShowsTheUsage()
-{
-    QFETCH(QString, argument);
-    QFETCH(QString, said);
-    m_window = std::make_unique<WineWindow>(m_wine);
-    QString why;
-    QVERIFY2(m_window->start(why, {argument}, "Tarvo_K7_Power"), qPrintable(why));
-    const QString text = boxText(m_window->read("Tarvo_K7_Power"));
-    QVERIFY2(text.startsWith(said), qPrintable(text));
-    QVERIFY(!m_window->read().valid());
-    m_window->keys("Return");
-    QCOMPARE(m_window->waitForEnd(kRunLimitMs), 2);
+    QCOMPARE(m_window->waitForEnd(kRunLimitMs), exitCode);
 }
 
 void TestWineWindow::helpBoxFitsTheScreen_data()

@@ -568,10 +568,7 @@ void TestWineWindow::questionsAreAnsweredInABox()
 
 void TestWineWindow::helpBoxFitsTheScreen_data()
 {
-    QTest::addColumn<int>("dpi");
-    QTest::newRow("96 dpi") << 96;
-    QTest::newRow("144 dpi") << 144;
-    QTest::newRow("192 dpi") << 192;
+    everyTextFitsWhole_data();  // the same scales
 }
 
 // The help box at each scale the suite runs: within the work area of a 1366 x 768 screen at
@@ -744,8 +741,8 @@ QStringList TestWineWindow::panelProblems(const QString& when, QStringList& figu
 
 // Every text of the guidance whole in the box, at each scale the Wine suite runs: no word
 // broken, every line within the lines the box shows; the panels' texts clear of their
-// dividers. In the window's own font (Wine's stand-in for Tahoma) and, for the guidance,
-// in a font wider than Windows' own Segoe UI at its em.
+// dividers. In the window's own font (Wine's stand-in for Tahoma) and, for the guidance
+// and the panels, in a font wider than Windows' own Segoe UI at its em.
 void TestWineWindow::everyTextFitsWhole()
 {
     QFETCH(int, dpi);

@@ -25,6 +25,16 @@ std::optional<Command> commandNamed(std::string_view word)
     return std::nullopt;
 }
 
+// "/?" and "-?", how Windows programs are asked for their help: the same as --help there.
+bool asksForHelpTheWindowsWay([[maybe_unused]] std::string_view word)
+{
+#ifdef _WIN32
+    return word == "/?" || word == "-?";
+#else
+    return false;
+#endif
+}
+
 bool isCommandWord(std::string_view word)
 {
     return word == kHelpCommand || commandNamed(word);
@@ -46,7 +56,9 @@ public:
         bool optionsEnded = false;
         for (m_at = 0; m_at < m_words.size() && m_read.question == Question::None; ++m_at) {
             const std::string& word = m_words[m_at];
-            if (optionsEnded || word.size() < 2 || word[0] != '-')
+            if (!optionsEnded && asksForHelpTheWindowsWay(word))
+                ask(Question::Help);
+            else if (optionsEnded || word.size() < 2 || word[0] != '-')
                 takePositional(word);
             else if (word == "--")
                 optionsEnded = true;

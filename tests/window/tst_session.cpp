@@ -100,8 +100,6 @@ void SessionTest::operationAndClose_data()
     const QString notANumber =
         "The cable's voltage reading '1x.4' is not a number. Check its connection, then try again.";
     const QString gone = "Serial port ttyUSB0 not available (maybe removed)...";
-    const QString stillOn = QString::fromStdString(window::supplyStillOnReport("ttyUSB0"));
-    const QString notSent = " Error while sending byte on serial port";
 
     QTest::newRow("Activate") << Op::Activate << -1 << Cable::Answers << CloseMeanwhile::None << activated
                               << QStringList() << QString() << false;
@@ -130,9 +128,18 @@ void SessionTest::operationAndClose_data()
     QTest::newRow("8V, the user closes meanwhile: switched off, then closed")
         << Op::SupplyChoice << 4 << Cable::Answers << CloseMeanwhile::ByUser << "m8 mA mU m0 mA mU" << QStringList()
         << QString() << true;
-    QTest::newRow("Reset, garbled voltage, the user closes meanwhile: two boxes, the window stays")
-        << Op::Reset << -1 << Cable::GarbledVoltage << CloseMeanwhile::ByUser << "mR mA mU mI mV m0 mA mU"
-        << QStringList{"error: " + notANumber, "error: " + notANumber} << QString() << false;
+    // The close's switch-off is not read back either: the supply may be on, and the user
+    // decides, told once why (Cancel here).
+    const window::SwitchOffMiss garbledMiss{"ttyUSB0", false, true, true, notANumber.toStdString()};
+    QTest::newRow("Reset, garbled voltage, the user closes meanwhile: the error, then Retry or Cancel")
+        << Op::Reset << -1 << Cable::GarbledVoltage << CloseMeanwhile::ByUser << "mR mA mU m0 mA mU"
+        << QStringList{"error: " + notANumber, "retry: " + QString::fromStdString(window::switchOffMissQuestion(garbledMiss))}
+        << QString() << true;
+    // (The failed Power OFF treats the port as chosen anew: the close asks who answers there.)
+    QTest::newRow("Power OFF, garbled voltage, a signal meanwhile: retried, then the may-be-on line")
+        << Op::PowerOff << -1 << Cable::GarbledVoltage << CloseMeanwhile::BySignal
+        << "m0 mA mU " + QStringList(1 + window::closeRetryCount, "mI mV m0 mA mU").join(' ') << QStringList()
+        << notANumber + "\n" + QString::fromStdString(window::switchOffMissReport(garbledMiss)) + "\n" << true;
     QTest::newRow("Store Default") << Op::StoreDefault << -1 << Cable::Answers << CloseMeanwhile::None
                                    << "mE mA mU" << QStringList() << QString() << false;
     QTest::newRow("Power OFF") << Op::PowerOff << -1 << Cable::Answers << CloseMeanwhile::None << "m0 mA mU"
@@ -146,10 +153,11 @@ void SessionTest::operationAndClose_data()
     QTest::newRow("Power OFF, the port gone: the message box")
         << Op::PowerOff << -1 << Cable::GoneBefore << CloseMeanwhile::None << "" << QStringList{"message: " + gone}
         << QString() << false;
-    QTest::newRow("Activate, pulled out after switching on, a signal meanwhile: standard error, retries, closed")
+    // A cable that is gone feeds nothing: no retries, and the unplug needs no more words
+    // than the guidance gives it.
+    QTest::newRow("Activate, pulled out after switching on, a signal meanwhile: closed, nothing left to switch off")
         << Op::Activate << -1 << Cable::PulledOutSwitchedOn << CloseMeanwhile::BySignal << activated.chopped(3)
-        << QStringList() << notSent + "\n" + QString(gone + "\n").repeated(1 + window::closeRetryCount) + stillOn + "\n"
-        << true;
+        << QStringList() << QString() << true;
 }
 
 void SessionTest::operationAndClose()

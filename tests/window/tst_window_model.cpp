@@ -215,12 +215,11 @@ void WindowModelTest::runEndSaysWhy_data()
     QTest::newRow("read error") << "identified" << "read error" << false
                                 << "Talking to the cable on ttyUSB0 failed (Read error (Error: 109))."
                                 << "Read error (Error: 109)";
-    // Pulled out: the line says so. The port's own read error only echoes it and takes no
-    // box; the send that could not go out keeps its box.
+    // Pulled out: the line says so. The port's own read error, and the send that could not
+    // go out, only echo it and take no box.
     QTest::newRow("pulled out, the read stops") << "opened" << "" << true << unplugged << "-";
     QTest::newRow("pulled out, the read fails") << "identified" << "read error" << true << unplugged << "-";
-    QTest::newRow("pulled out, the send fails") << "identified" << "send failed" << true << unplugged
-                                                << " Error while sending byte on serial port";
+    QTest::newRow("pulled out, the send fails") << "identified" << "send failed" << true << unplugged << "-";
 }
 
 // Why a run did not detect the cable, for the line under the guidance, and what still
@@ -321,14 +320,15 @@ void WindowModelTest::stateRules_data()
         << "revealed" << QStringList{" ---", " ---", " ---", " ---", ""} << "asrd";
     QTest::newRow("rules after the reveal disable again")
         << "revealed then chosen" << QStringList{" ---", " ---", " ---", " ---", ""} << "a";
+    // The supply this window switched on stays one click from its switch-off.
     QTest::newRow("placeholder after a detection") << "placeholder after detection"
-                                                   << QStringList{" ---", " ---", " ---", " ---", ""} << "";
+                                                   << QStringList{" ---", " ---", " ---", " ---", ""} << "o";
     QTest::newRow("port without a description") << "COM5" << QStringList{" COM5", "  Connected", " Power OFF", "  0.0V",
                                                                     " USBRV60 V1.02 detected."}
                                            << "asrd";
     QTest::newRow("send failure loses the cable") << "send failed" << QStringList{" ---", " ---", " ---", " ---",
                                                                                   " NOT detected."}
-                                                  << "a";
+                                                  << "ao";
 }
 
 void WindowModelTest::stateRules()
@@ -508,7 +508,8 @@ void WindowModelTest::runOnAnotherPort()
     const ShownWindow shown = model.shown();
     QCOMPARE(shown.identityPanel, std::string());
     QCOMPARE(shown.guidance, supplyLeftOnText("ttyUSB0"));
-    QVERIFY(!shown.powerOffEnabled);
+    QVERIFY(shown.powerOffEnabled);  // for ttyUSB0, which is not chosen
+    QCOMPARE(powerOffPort(model.state()), std::string("ttyUSB0"));
     QVERIFY(shown.portRefreshRunning);
 
     Requests next = model.closeRequested(CloseCause::User);
@@ -559,9 +560,9 @@ void WindowModelTest::supplyThatMayBeOnIsSaid_data()
         << QString::fromStdString(core::connectRelayText) << false;
     QTest::newRow("Reset not read back") << Operation::Reset << notConfirmed << false << SupplyEnd::Unconfirmed << false
                                          << mayBeOn << true;
-    // A switch-off that reached the cable counts as off, so that the window can close.
+    // Only a read-back shows a switch-off done.
     QTest::newRow("Power OFF not read back") << Operation::PowerOff << notConfirmed << false << SupplyEnd::Unconfirmed
-                                             << false << QString::fromStdString(core::connectRelayText) << false;
+                                             << false << mayBeOn << true;
 }
 
 // A run that may have left the supply on says so, rather than "try an other COM port", and
@@ -618,7 +619,7 @@ void WindowModelTest::closePolicy_data()
     QTest::newRow("session end: off, the window stays until the session ends")
         << session << "on" << false << "ttyUSB0 off" << false;
     QTest::newRow("read-back failed: possibly on, checked and switched off")
-        << user << "read-back failed" << false << "ttyUSB0 identify+off" << true;
+        << user << "read-back failed" << false << "ttyUSB0 off" << true;
 }
 
 void WindowModelTest::closePolicy()
@@ -638,7 +639,7 @@ void WindowModelTest::closePolicy()
         garbled.port = "ttyUSB0";
         garbled.opened = true;
         model.operationFinished(*request, garbled, false);
-        QVERIFY(!model.shown().powerOffEnabled);
+        QVERIFY(model.shown().powerOffEnabled);  // the supply may be on
     }
 
     Requests next = model.closeRequested(CloseCause(cause));
@@ -678,8 +679,8 @@ void WindowModelTest::closeRequestedDuringARun_data()
     QTest::newRow("user, Activate switched the supply on") << int(CloseCause::User) << "on" << "ttyUSB0 off";
     QTest::newRow("signal, Activate switched the supply on") << int(CloseCause::Signal) << "on" << "ttyUSB0 off";
     QTest::newRow("user, relay with its own supply") << int(CloseCause::User) << "own" << "none";
-    QTest::newRow("user, the read after m9 failed") << int(CloseCause::User) << "unconfirmed"
-                                                    << "ttyUSB0 identify+off";
+    // The cable answered as a TARVO K7 before: "m0" goes out without asking it again.
+    QTest::newRow("user, the read after m9 failed") << int(CloseCause::User) << "unconfirmed" << "ttyUSB0 off";
 }
 
 void WindowModelTest::closeRequestedDuringARun()
@@ -747,7 +748,7 @@ void WindowModelTest::whatTheCloseCheckSwitchesOff_data()
     const int reset = int(Operation::Reset);
     const int store = int(Operation::StoreDefault);
     QTest::newRow("Power OFF read back off") << true << off << true << true << "OFF" << false << false;
-    QTest::newRow("Power OFF reached the cable, read-back failed") << true << off << true << true << "" << false << false;
+    QTest::newRow("Power OFF reached the cable, read-back failed") << true << off << true << true << "" << false << true;
     QTest::newRow("Power OFF: the port did not open") << true << off << false << false << "" << false << true;
     QTest::newRow("Power OFF: no TARVO K7 answered first") << true << off << true << false << "" << false << true;
     QTest::newRow("Power OFF: the send failed") << true << off << true << false << "" << true << true;

@@ -460,20 +460,23 @@ Requests WindowModel::operationFinished(const OperationRequest& request, const c
                                         const std::string& causeLine, bool cableGone)
 {
     noteIdentification(request, run);
-    showResult(request, run, failed, causeLine);
-    noteSuppliesLeftOn(request, run);
     if (cableGone) {
         // Its cable is gone: no supply is left to switch off there.
         m_state.portsSwitchedOn.erase(request.port);
         m_state.portsUnconfirmed.erase(request.port);
     }
+    showResult(request, run, failed, causeLine, cableGone);
+    noteSuppliesLeftOn(request, run, cableGone);
+    // Pulled out under the run: the line says so, as after Activate (no box does).
+    if (cableGone && run.opened && !request.forClose && request.port == chosenPortName(m_state))
+        m_state.guidance = textWithCause(core::notDetectedText, causeLine);
     releaseGate();
     return closeStepAfter(request, run, causeLine, cableGone);
 }
 
 // What the run found counts only while its port is still the chosen one.
 void WindowModel::showResult(const OperationRequest& request, const core::CableRun& run, bool failed,
-                             const std::string& causeLine)
+                             const std::string& causeLine, bool cableGone)
 {
     WindowState& s = m_state;
     const bool samePort = request.port == chosenPortName(s);
@@ -504,7 +507,7 @@ void WindowModel::showResult(const OperationRequest& request, const core::CableR
         }
         if (s.detected)
             s.activateOffered = !(s.supply && s.supply->on());
-    } else if (!run.opened && samePort) {
+    } else if (!run.opened && samePort && !cableGone) {
         // Nothing reached the cable (another program holds the port): what the window knew
         // of it stays, and so does the supply.
         applyRules();
@@ -538,13 +541,13 @@ void WindowModel::showSupplyResult(const OperationRequest& request, const core::
             // The close check's leaves the window showing what it read, for a session that
             // goes on.
             applyRules();
-        } else if (readOff) {
-            // What the cable read back stays on the panels, and the guidance says it.
-            applyRules();
-            s.guidance = supplyReadOffText(request.port, *s.supply);
         } else {
-            // The user's Power OFF treats the chosen port as picked again.
+            // The user's Power OFF treats the chosen port as picked again, and says what
+            // the cable read back.
+            const std::optional<SupplyReading> read = s.supply;
             portChosenAgain();
+            if (readOff)
+                s.guidance = supplyReadOffText(request.port, *read);
         }
         return;
     }
@@ -563,10 +566,11 @@ void WindowModel::showSupplyResult(const OperationRequest& request, const core::
 
 // Which ports this program may have left powered, and what the user reads of a supply left
 // on where the window no longer shows it, or could not read it back.
-void WindowModel::noteSuppliesLeftOn(const OperationRequest& request, const core::CableRun& run)
+void WindowModel::noteSuppliesLeftOn(const OperationRequest& request, const core::CableRun& run, bool cableGone)
 {
     WindowState& s = m_state;
-    noteSupplyAfter(request, run);
+    if (!cableGone)
+        noteSupplyAfter(request, run);
     if (request.forClose)
         return;
     if (s.portsSwitchedOn.count(request.port) == 0) {

@@ -178,8 +178,8 @@ private:
     void showSupplyResult(const OperationRequest& request, const core::CableRun& run, bool failed);
     // The steps of operationFinished().
     void showResult(const OperationRequest& request, const core::CableRun& run, bool failed,
-                    const std::string& causeLine);
-    void noteSuppliesLeftOn(const OperationRequest& request, const core::CableRun& run);
+                    const std::string& causeLine, bool cableGone);
+    void noteSuppliesLeftOn(const OperationRequest& request, const core::CableRun& run, bool cableGone);
     void releaseGate();
     Requests closeStepAfter(const OperationRequest& request, const core::CableRun& run, const std::string& causeLine,
                             bool cableGone);

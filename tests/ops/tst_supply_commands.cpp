@@ -301,7 +301,8 @@ void SupplyCommandsTest::powerOffTreatsTheChosenPortAsPickedAgain()
     QCOMPARE(bool(rig.window->model().state().detected), detected);
     QCOMPARE(rig.panel(IdentityPanel), identity);
     QCOMPARE(rig.panel(PowerPanel), power);
-    QCOMPARE(rig.memo(), connectRelay);
+    // What the cable read back, before what to do next.
+    QCOMPARE(rig.memo(), QString::fromStdString(window::supplyReadOffText("ttyUSB0", {core::SupplyState::Off, 0.0})));
     QCOMPARE(lastClickedLine(rig.window->model().state()), controlsOf(*rig.window).portList->item(1)->text());
     QVERIFY(controlsOf(*rig.window).activateButton->isEnabled());
     QVERIFY(!controlsOf(*rig.window).powerOffButton->isEnabled());
@@ -436,11 +437,11 @@ void SupplyCommandsTest::failureInTheMiddleOfARun_data()
         << Operation::StoreDefault << -1 << Failure::GarbledVoltage << notANumber;
     QTest::newRow("Power OFF, garbled voltage reply")
         << Operation::PowerOff << -1 << Failure::GarbledVoltage << notANumber;
+    // Pulled out: what fails after it only echoes the unplug, which the guidance tells; no box.
     QTest::newRow("Reset, cable pulled out during the voltage reply")
-        << Operation::Reset << -1 << Failure::PulledOutDuringVoltageReply
-        << "No voltage reading came from the cable. Check its connection, then try again.";
+        << Operation::Reset << -1 << Failure::PulledOutDuringVoltageReply << QString();
     QTest::newRow("8V, cable pulled out before the status read")
-        << Operation::SupplyChoice << 4 << Failure::PulledOutAfterTheCommand << " Error while sending byte on serial port";
+        << Operation::SupplyChoice << 4 << Failure::PulledOutAfterTheCommand << QString();
 }
 
 void SupplyCommandsTest::failureInTheMiddleOfARun()
@@ -478,9 +479,14 @@ void SupplyCommandsTest::failureInTheMiddleOfARun()
 
     clickOperation(rig, operation, item);
 
-    QCOMPARE(errors.errorTexts(), QStringList{error});
-    QCOMPARE(errors.errors.at(0).caption, QStringLiteral("Tarvo_K7_Power"));
-    QCOMPARE(atTheErrorBox, (QStringList{"open=0", "idle=1", "hourglass=0", "detected=0"}));
+    if (error.isEmpty()) {
+        QVERIFY(errors.errors.isEmpty());
+        QVERIFY2(rig.memo().endsWith("\r\nThe cable on ttyUSB0 was unplugged."), qPrintable(rig.memo()));
+    } else {
+        QCOMPARE(errors.errorTexts(), QStringList{error});
+        QCOMPARE(errors.errors.at(0).caption, QStringLiteral("Tarvo_K7_Power"));
+        QCOMPARE(atTheErrorBox, (QStringList{"open=0", "idle=1", "hourglass=0", "detected=0"}));
+    }
     QVERIFY(!window.cableChannel().isOpen());
     QVERIFY(!window.model().state().busy);
     QCOMPARE(window.model().state().detected, false);
@@ -525,7 +531,7 @@ void SupplyCommandsTest::cablePulledOutWhileTheExpertControlsAreShown_data()
     }
 }
 
-// The port is gone: one box names the problem, the window goes back to the not-detected
+// The port is gone: one message names the problem, the window goes back to the not-detected
 // state, and once the port list has caught up it asks for a cable.
 void SupplyCommandsTest::cablePulledOutWhileTheExpertControlsAreShown()
 {
@@ -545,8 +551,10 @@ void SupplyCommandsTest::cablePulledOutWhileTheExpertControlsAreShown()
     clickOperation(rig, operation, item);
 
     if (duringTheRun) {
-        QCOMPARE(rig.prompter.errorTexts(), QStringList{" Error while sending byte on serial port"});
+        // The send that fails after it only echoes the unplug: the guidance tells it, no box.
+        QVERIFY(rig.prompter.errors.isEmpty());
         QVERIFY(rig.prompter.messages.isEmpty());
+        QVERIFY2(rig.memo().endsWith("\r\nThe cable on ttyUSB0 was unplugged."), qPrintable(rig.memo()));
     } else {
         QCOMPARE(rig.prompter.messageTexts(), QStringList{"Serial port ttyUSB0 not available (maybe removed)..."});
         QVERIFY(rig.prompter.errors.isEmpty());
@@ -562,7 +570,7 @@ void SupplyCommandsTest::cablePulledOutWhileTheExpertControlsAreShown()
     QCOMPARE(rig.panel(IdentityPanel), QString());
     QVERIFY(!controlsOf(window).activateButton->isEnabled());
     QVERIFY(!controlsOf(window).resetButton->isEnabled());
-    QCOMPARE(rig.prompter.messages.size() + rig.prompter.errors.size(), 1);
+    QCOMPARE(rig.prompter.messages.size() + rig.prompter.errors.size(), duringTheRun ? 0 : 1);
 }
 
 QTEST_MAIN(SupplyCommandsTest)

@@ -15,7 +15,7 @@ const std::string storeDefaultNotOfferedText =
     "This TARVO K7 cable gives no firmware version (prototype): it keeps no power-up default.";
 
 namespace {
-const std::string howToSwitchOff = "Power OFF switches it off; so does closing the window.";
+constexpr const char* howToSwitchOff = "Power OFF switches it off; so does closing the window.";
 }  // namespace
 
 // The texts are put together with append(), not literal + temporary: MinGW's GCC 12 at

@@ -532,7 +532,7 @@ void WindowModel::showSupplyResult(const OperationRequest& request, const core::
         s.identityShown = IdentityShown::NotDetected;
     if (s.detected && s.chosenIdentified)
         s.identityShown = IdentityShown::Identified;  // the cable answered since it was chosen
-    if (s.detected && run.notOffered)
+    if (samePort && run.notOffered)
         s.guidance = storeDefaultNotOfferedText;
     const bool readOff = s.detected && !s.supply->on();
     if (request.operation == Operation::PowerOff) {
@@ -575,7 +575,8 @@ void WindowModel::noteSuppliesLeftOn(const OperationRequest& request, const core
         return;
     if (s.portsSwitchedOn.count(request.port) == 0) {
         // The doubt has ended: the supply read back off.
-        const bool spokeOfIt = s.guidance == supplyLeftOnText(request.port) || s.guidance == supplyMayBeOnText(request.port);
+        const bool spokeOfIt = request.otherPort || s.guidance == supplyLeftOnText(request.port)
+                               || s.guidance == supplyMayBeOnText(request.port);
         if (spokeOfIt && core::supplyReadBackOff(run))
             s.guidance = supplyReadOffText(request.port, *run.supply);
         sayRememberedSupply();

@@ -9,6 +9,7 @@
 #include "CableRecord.h"
 #include "CaughtStandardError.h"
 #include "Session.h"
+#include "SupplyTable.h"
 #include "UsbTestbed.h"
 
 #include <QtTest>
@@ -81,6 +82,8 @@ private slots:
     void operationAndClose();
     void supplyClick_data();
     void supplyClick();
+    void commandsBeforeAnyActivate_data();
+    void commandsBeforeAnyActivate();
     void guardedHandlerFailure();
 };
 
@@ -285,6 +288,73 @@ void SessionTest::supplyClick()
     QCOMPARE(cablerecord::commands(port).join(' '), commands);
     QCOMPARE(view.shown->supplyChecked, checked);
     QCOMPARE(view.boxes, QStringList());
+}
+
+// The expert controls revealed in a fresh window, before any Activate: a supply command, Reset
+// or Store Default first asks who answers ("mI", "mV"), and goes out only to a TARVO K7;
+// Store Default never to a prototype. Once stored, the guidance says what the cable does at
+// its next power-up.
+void SessionTest::commandsBeforeAnyActivate_data()
+{
+    QTest::addColumn<core::Operation>("operation");
+    QTest::addColumn<QString>("cable");  // "answers", "silent", "prototype"
+    QTest::addColumn<QString>("commands");
+    QTest::addColumn<QString>("guidance");
+
+    using Op = core::Operation;
+    const QString stored =
+        QString::fromStdString(window::storedDefaultText("ttyUSB0", {core::SupplyState::On, 10.4}));
+    const QString notOffered = QString::fromStdString(window::storeDefaultNotOfferedText);
+    QTest::newRow("Store Default") << Op::StoreDefault << "answers" << "mI mV mE mA mU" << stored;
+    QTest::newRow("Store Default, nobody answers") << Op::StoreDefault << "silent" << "mI" << "";
+    QTest::newRow("Store Default, a prototype") << Op::StoreDefault << "prototype" << "mI mV" << notOffered;
+    QTest::newRow("Reset") << Op::Reset << "answers" << "mI mV mR mA mU" << "";
+    QTest::newRow("Reset, nobody answers") << Op::Reset << "silent" << "mI" << "";
+    QTest::newRow("10.4V, nobody answers") << Op::SupplyChoice << "silent" << "mI" << "";
+    QTest::newRow("10.4V, a prototype") << Op::SupplyChoice << "prototype" << "mI mV m9 mA mU" << "";
+}
+
+void SessionTest::commandsBeforeAnyActivate()
+{
+    QFETCH(core::Operation, operation);
+    QFETCH(QString, cable);
+    QFETCH(QString, commands);
+    QFETCH(QString, guidance);
+
+    sim::UsbTestbed testbed;
+    testbed.addUsbSerialAdapter("ttyUSB0", "TARVO K7");
+    sim::CableOnPort port(testbed, "ttyUSB0");
+    port.cable().setRelay(sim::Relay::Phase2Unpowered);
+    if (cable == "silent")
+        port.cable().injectFault('I', sim::Fault::silence());
+    if (cable == "prototype")
+        port.cable().setVersionReply(std::nullopt);
+    // The cable is at 10.4 V already (set by another program): what Store Default stores.
+    if (operation == core::Operation::StoreDefault && cable == "answers") {
+        port.cable().receive("m9");
+        port.cable().clearRecord();
+    }
+    RecordingView view;
+    window::Session session(view);
+    session.windowShown();
+    session.expertRevealed();
+    QVERIFY(view.shown->storeDefaultEnabled);  // the reveal enables them all
+
+    switch (operation) {
+    case core::Operation::StoreDefault: session.storeDefaultClicked(); break;
+    case core::Operation::Reset: session.resetClicked(); break;
+    case core::Operation::SupplyChoice: session.supplyChoiceClicked(core::highestItem); break;
+    default: QFAIL("not a row of this table");
+    }
+    QCOMPARE(cablerecord::commands(port).join(' '), commands);
+    if (!guidance.isEmpty())
+        QCOMPARE(QString::fromStdString(view.shown->guidance), guidance);
+    if (cable == "silent") {
+        QCOMPARE(view.shown->identityPanel, std::string(" NOT detected."));
+        QVERIFY(!view.shown->powerOffEnabled);  // nothing went out that could switch it on
+    }
+    QCOMPARE(view.boxes, QStringList());
+    QVERIFY(!session.channel().isOpen());
 }
 
 // A failure inside a handler goes no further than the guard: the default error box tells it,

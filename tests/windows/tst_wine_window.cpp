@@ -14,6 +14,7 @@
 #include "WineCable.h"
 #include "WineWindow.h"
 #include "WindowDesign.h"
+#include "WindowModel.h"
 #include "WindowTexts.h"
 
 #include <QDir>
@@ -123,6 +124,8 @@ private slots:
     void pausesAsTheCableSeesThem();
     void closeWithSupplyOnSendsPowerOffFirst();
     void unplugDuringActivateSaysSoWithoutABox();
+    void unplugRightAfterTheSwitchOnSaysSoWithoutABox();
+    void powerOffSaysWhatItReadBack();
     void keysMoveTheFocusAsOnLinux_data();
     void keysMoveTheFocusAsOnLinux();
     void panelsShowTheirMeaningUnderThePointer_data();
@@ -393,6 +396,55 @@ void TestWineWindow::unplugDuringActivateSaysSoWithoutABox()
     QVERIFY2(!boxSeen, "a message box came up");
     QVERIFY2(seen.contains(unplugged), qPrintable(seen.join(" | ")));
     QCOMPARE(seen.last(), connectCable);
+}
+
+// Pulled out right after "m9": the status read that follows cannot be sent. That failure
+// only echoes the unplug: the guidance says the cable was unplugged, as on Linux, and no
+// box comes up ("Error while sending byte on serial port" did).
+void TestWineWindow::unplugRightAfterTheSwitchOnSaysSoWithoutABox()
+{
+    QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered), sim::CableTiming::baud300()));
+    m_window->readUntil([](const WindowReading& r) { return r.byText("&Activate").enabled; }, kRunLimitMs);
+    m_window->click("&Activate");
+    QVERIFY(QTest::qWaitFor([&] { return commandsOf(m_cable->received()).endsWith("m9"); }, kRunLimitMs));
+    QVERIFY(m_wine.removeCableDevices());
+    m_wine.unplug();
+
+    const QString unplugged = QString::fromStdString(core::notDetectedText) + "\r\nThe cable on COM1 was unplugged.";
+    const QString connectCable = QString::fromStdString(core::connectCableText);
+    bool boxSeen = false;
+    QStringList seen;
+    m_window->readUntil(
+        [&](const WindowReading& r) {
+            boxSeen = boxSeen || m_window->boxShown();
+            if (seen.isEmpty() || seen.last() != r.guidance())
+                seen << r.guidance();
+            return r.guidance() == connectCable;
+        },
+        kRunLimitMs);
+    QVERIFY(m_wine.addCableDevices());
+    QVERIFY2(!boxSeen, "a message box came up");
+    QVERIFY2(seen.contains(unplugged), qPrintable(seen.join(" | ")));
+}
+
+// Power OFF after Activate: the guidance says what the cable read back, and Activate is
+// offered again (the panels go back to " ---": the port was chosen by the list itself).
+void TestWineWindow::powerOffSaysWhatItReadBack()
+{
+    QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered)));
+    m_window->readUntil([](const WindowReading& r) { return r.byText("&Activate").enabled; }, kRunLimitMs);
+    QCOMPARE(activateAndWait().panels.value(2), QString(" Power  ON"));
+    m_cable->clearRecord();
+    m_window->click("&Power OFF");
+    const QString readOff =
+        QString::fromStdString(window::supplyReadOffText("COM1", {core::SupplyState::Off, 0.0}));
+    const WindowReading r = m_window->readUntil(
+        [&](const WindowReading& r) { return r.guidance() == readOff && r.byText("&Activate").enabled; }, kRunLimitMs);
+    QCOMPARE(r.guidance(), readOff);
+    QVERIFY(r.byText("&Activate").enabled);
+    QVERIFY(!r.byText("&Power OFF").enabled);
+    QCOMPARE(commandsOf(m_cable->received()), QString("m0 mA mU"));
+    QVERIFY(!m_cable->supplyOn());
 }
 
 void TestWineWindow::keysMoveTheFocusAsOnLinux_data()

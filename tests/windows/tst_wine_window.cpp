@@ -143,6 +143,9 @@ private:
     bool startWindow(std::shared_ptr<sim::SimulatedCable> cable, sim::CableTiming timing = sim::CableTiming::instant());
     // Activate clicked on an unpowered phase 2 relay, and its run over.
     WindowReading activateAndWait();
+    // Every guidance the window shows, in turn, until it shows `last`; `boxSeen`: whether a
+    // message box came up meanwhile.
+    QStringList guidancesUntil(const QString& last, bool& boxSeen);
     void runPauseCase(const cable_pauses::PauseCase& theCase, std::vector<sim::ReceivedCommand>& received);
     // The prefix's desktop at `dpi` (0: Wine's default, 96), from the next session on.
     bool setDesktopDpi(int dpi);
@@ -186,6 +189,20 @@ WindowReading TestWineWindow::activateAndWait()
     return m_window->readUntil(
         [&](const WindowReading& r) { return r.byText("&Power OFF").enabled && m_cable->received().size() >= 7; },
         kRunLimitMs);
+}
+
+QStringList TestWineWindow::guidancesUntil(const QString& last, bool& boxSeen)
+{
+    QStringList seen;
+    m_window->readUntil(
+        [&](const WindowReading& r) {
+            boxSeen = boxSeen || m_window->boxShown();
+            if (seen.isEmpty() || seen.last() != r.guidance())
+                seen << r.guidance();
+            return r.guidance() == last;
+        },
+        kRunLimitMs);
+    return seen;
 }
 
 void TestWineWindow::showsTheLinuxWindowsControls()
@@ -383,24 +400,17 @@ void TestWineWindow::unplugDuringActivateSaysSoWithoutABox()
     const QString unplugged = notDetected + "\r\nThe cable on COM1 was unplugged.";
     const QString connectCable = QString::fromStdString(core::connectCableText);
     bool boxSeen = false;
-    QStringList seen;
-    m_window->readUntil(
-        [&](const WindowReading& r) {
-            boxSeen = boxSeen || m_window->boxShown();
-            if (seen.isEmpty() || seen.last() != r.guidance())
-                seen << r.guidance();
-            return r.guidance() == connectCable;
-        },
-        kRunLimitMs);
+    const QStringList seen = guidancesUntil(connectCable, boxSeen);
     QVERIFY(m_wine.addCableDevices());
     QVERIFY2(!boxSeen, "a message box came up");
     QVERIFY2(seen.contains(unplugged), qPrintable(seen.join(" | ")));
     QCOMPARE(seen.last(), connectCable);
 }
 
-// Pulled out right after "m9": the status read that follows cannot be sent. That failure
-// only echoes the unplug: the guidance says the cable was unplugged, as on Linux, and no
-// box comes up ("Error while sending byte on serial port" did).
+// Pulled out right after "m9": the guidance says the cable was unplugged, as on Linux, and
+// no box comes up. (The rig's pulled cable gives silence; the send that a Windows driver
+// fails after an unplug, which took the box "Error while sending byte on serial port",
+// is the model suite's, runEndSaysWhy.)
 void TestWineWindow::unplugRightAfterTheSwitchOnSaysSoWithoutABox()
 {
     QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered), sim::CableTiming::baud300()));
@@ -413,15 +423,7 @@ void TestWineWindow::unplugRightAfterTheSwitchOnSaysSoWithoutABox()
     const QString unplugged = QString::fromStdString(core::notDetectedText) + "\r\nThe cable on COM1 was unplugged.";
     const QString connectCable = QString::fromStdString(core::connectCableText);
     bool boxSeen = false;
-    QStringList seen;
-    m_window->readUntil(
-        [&](const WindowReading& r) {
-            boxSeen = boxSeen || m_window->boxShown();
-            if (seen.isEmpty() || seen.last() != r.guidance())
-                seen << r.guidance();
-            return r.guidance() == connectCable;
-        },
-        kRunLimitMs);
+    const QStringList seen = guidancesUntil(connectCable, boxSeen);
     QVERIFY(m_wine.addCableDevices());
     QVERIFY2(!boxSeen, "a message box came up");
     QVERIFY2(seen.contains(unplugged), qPrintable(seen.join(" | ")));

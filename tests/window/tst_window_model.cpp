@@ -123,6 +123,7 @@ private slots:
     void closeSwitchOffThatMissesTheCable();
     void closeSwitchOffNotReadBack_data();
     void closeSwitchOffNotReadBack();
+    void closeForgetsACableThatIsGone();
     void reportsReachTheModelBeforeTheView();
 };
 
@@ -1254,6 +1255,24 @@ void WindowModelTest::closeSwitchOffNotReadBack()
         QCOMPARE(switchOffMissQuestion(miss),
                  std::string("The supply on pin 9 of ttyUSB0 may still be on: its switch-off could not be read back.\r\n"
                              "No TARVO K7 answered on ttyUSB0.\r\nRetry, or Cancel to close the window all the same."));
+}
+
+// The cable pulled out just before the close (the list has not caught up): its port does not
+// open, and a cable that is gone feeds nothing. No question: the open's own message was the
+// one thing to say, and the window closes.
+void WindowModelTest::closeForgetsACableThatIsGone()
+{
+    for (const CloseCause cause : {CloseCause::User, CloseCause::Signal}) {
+        WindowModel model = detectedOn({usb0}, 1, " ON");
+        Requests next = model.closeRequested(cause);
+        QCOMPARE(describe(next.run), QStringLiteral("ttyUSB0 off"));
+        next = model.operationFinished(*next.run, runEndingWith(Operation::PowerOff, ReadBack::PortHeld), false, {}, true);
+        QVERIFY(!next.run);
+        QCOMPARE(next.askAboutPort, std::string());
+        QCOMPARE(next.stillOnReport, std::string());
+        QVERIFY(next.close);
+        QVERIFY(model.state().portsSwitchedOn.empty());
+    }
 }
 
 // What a running operation reports goes to the model first, so that the view draws it at

@@ -394,8 +394,9 @@ void ExpertAndClosingTest::unattendedEndNeverWaitsForAClick()
 
     QVERIFY(rig.prompter.errors.isEmpty());
     QVERIFY(rig.prompter.messages.isEmpty());
+    // A switch-off not read back is tried again for a few seconds, as for a port held.
     if (!pulledOut)
-        QCOMPARE(rig.commands().join(' '), QStringLiteral("m0 mA mU"));
+        QCOMPARE(rig.commands().join(' '), QStringList(1 + window::closeRetryCount, "m0 mA mU").join(' '));
     QVERIFY(!window.cableChannel().isOpen());
 }
 
@@ -431,6 +432,9 @@ void ExpertAndClosingTest::failureDuringTheClosingPowerOff_data()
     QTest::newRow("Exit button") << CloseWay::ExitButton;
 }
 
+// The close's switch-off is not read back (the voltage reply is no number): the supply may
+// still be on. The user is asked, told why in the question itself; Retry switches off
+// again and, read back off this time, the window closes.
 void ExpertAndClosingTest::failureDuringTheClosingPowerOff()
 {
     QFETCH(CloseWay, way);
@@ -439,24 +443,26 @@ void ExpertAndClosingTest::failureDuringTheClosingPowerOff()
     prepare(rig, SupplyState::On);
     MainWindow& window = *rig.window;
     rig.cable().injectFault('U', Fault::replace("1x.4V\r"));
+    rig.prompter.retryAnswers = {true};
+    QStringList atTheQuestion;
+    rig.prompter.onQuestion = [&] {
+        atTheQuestion << QString::number(window.isVisible()) << QString::number(window.cableChannel().isOpen())
+                      << QString::number(window.model().state().busy);
+        rig.cable().clearFaults();
+    };
 
-    QVERIFY(!requestClose(window, way));
-
-    QVERIFY(window.isVisible());
-    QCOMPARE(rig.prompter.errorTexts(), QStringList{"The cable's voltage reading '1x.4' is not a number. Check its connection, then try again."});
-    QCOMPARE(rig.commands().join(' '), QStringLiteral("m0 mA mU"));
-    QCOMPARE(window.model().state().detected, false);
-    QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" ---"));
-    QVERIFY(!controlsOf(window).powerOffButton->isEnabled());
-    QVERIFY(!window.cableChannel().isOpen());
-    QVERIFY(!window.model().state().busy);
-
-    rig.cable().clearRecord();
     QVERIFY(requestClose(window, way));
 
     QVERIFY(!window.isVisible());
-    QVERIFY(rig.commands().isEmpty());
-    QCOMPARE(rig.prompter.errors.size(), 1);
+    QCOMPARE(atTheQuestion, (QStringList{"1", "0", "0"}));
+    const window::SwitchOffMiss miss{
+        "ttyUSB0", false, true, true, "The cable's voltage reading '1x.4' is not a number. Check its connection, then try again."};
+    QCOMPARE(rig.prompter.questions.size(), 1);
+    QCOMPARE(rig.prompter.questions.at(0).text, QString::fromStdString(window::switchOffMissQuestion(miss)));
+    QVERIFY(rig.prompter.errors.isEmpty());  // the question tells it: no box of its own
+    QCOMPARE(rig.commands().join(' '), QStringLiteral("m0 mA mU m0 mA mU"));
+    QVERIFY(!rig.cable().supplyOn());
+    QVERIFY(!window.cableChannel().isOpen());
 }
 
 QTEST_MAIN(ExpertAndClosingTest)

@@ -9,6 +9,7 @@
 #include "CableRecord.h"
 #include "CaughtStandardError.h"
 #include "Session.h"
+#include "SupplyTable.h"
 #include "UsbTestbed.h"
 
 #include <QtTest>
@@ -81,6 +82,8 @@ private slots:
     void operationAndClose();
     void supplyClick_data();
     void supplyClick();
+    void commandsBeforeAnyActivate_data();
+    void commandsBeforeAnyActivate();
     void guardedHandlerFailure();
 };
 
@@ -100,8 +103,6 @@ void SessionTest::operationAndClose_data()
     const QString notANumber =
         "The cable's voltage reading '1x.4' is not a number. Check its connection, then try again.";
     const QString gone = "Serial port ttyUSB0 not available (maybe removed)...";
-    const QString stillOn = QString::fromStdString(window::supplyStillOnReport("ttyUSB0"));
-    const QString notSent = " Error while sending byte on serial port";
 
     QTest::newRow("Activate") << Op::Activate << -1 << Cable::Answers << CloseMeanwhile::None << activated
                               << QStringList() << QString() << false;
@@ -130,9 +131,18 @@ void SessionTest::operationAndClose_data()
     QTest::newRow("8V, the user closes meanwhile: switched off, then closed")
         << Op::SupplyChoice << 4 << Cable::Answers << CloseMeanwhile::ByUser << "m8 mA mU m0 mA mU" << QStringList()
         << QString() << true;
-    QTest::newRow("Reset, garbled voltage, the user closes meanwhile: two boxes, the window stays")
-        << Op::Reset << -1 << Cable::GarbledVoltage << CloseMeanwhile::ByUser << "mR mA mU mI mV m0 mA mU"
-        << QStringList{"error: " + notANumber, "error: " + notANumber} << QString() << false;
+    // The close's switch-off is not read back either: the supply may be on, and the user
+    // decides, told once why (Cancel here).
+    const window::SwitchOffMiss garbledMiss{"ttyUSB0", false, true, true, notANumber.toStdString()};
+    QTest::newRow("Reset, garbled voltage, the user closes meanwhile: the error, then Retry or Cancel")
+        << Op::Reset << -1 << Cable::GarbledVoltage << CloseMeanwhile::ByUser << "mR mA mU m0 mA mU"
+        << QStringList{"error: " + notANumber, "retry: " + QString::fromStdString(window::switchOffMissQuestion(garbledMiss))}
+        << QString() << true;
+    // (The failed Power OFF treats the port as chosen anew: the close asks who answers there.)
+    QTest::newRow("Power OFF, garbled voltage, a signal meanwhile: retried, then the may-be-on line")
+        << Op::PowerOff << -1 << Cable::GarbledVoltage << CloseMeanwhile::BySignal
+        << "m0 mA mU " + QStringList(1 + window::closeRetryCount, "mI mV m0 mA mU").join(' ') << QStringList()
+        << notANumber + "\n" + QString::fromStdString(window::switchOffMissReport(garbledMiss)) + "\n" << true;
     QTest::newRow("Store Default") << Op::StoreDefault << -1 << Cable::Answers << CloseMeanwhile::None
                                    << "mE mA mU" << QStringList() << QString() << false;
     QTest::newRow("Power OFF") << Op::PowerOff << -1 << Cable::Answers << CloseMeanwhile::None << "m0 mA mU"
@@ -146,10 +156,11 @@ void SessionTest::operationAndClose_data()
     QTest::newRow("Power OFF, the port gone: the message box")
         << Op::PowerOff << -1 << Cable::GoneBefore << CloseMeanwhile::None << "" << QStringList{"message: " + gone}
         << QString() << false;
-    QTest::newRow("Activate, pulled out after switching on, a signal meanwhile: standard error, retries, closed")
+    // A cable that is gone feeds nothing: no retries, and the unplug needs no more words
+    // than the guidance gives it.
+    QTest::newRow("Activate, pulled out after switching on, a signal meanwhile: closed, nothing left to switch off")
         << Op::Activate << -1 << Cable::PulledOutSwitchedOn << CloseMeanwhile::BySignal << activated.chopped(3)
-        << QStringList() << notSent + "\n" + QString(gone + "\n").repeated(1 + window::closeRetryCount) + stillOn + "\n"
-        << true;
+        << QStringList() << QString() << true;
 }
 
 void SessionTest::operationAndClose()
@@ -277,6 +288,73 @@ void SessionTest::supplyClick()
     QCOMPARE(cablerecord::commands(port).join(' '), commands);
     QCOMPARE(view.shown->supplyChecked, checked);
     QCOMPARE(view.boxes, QStringList());
+}
+
+// The expert controls revealed in a fresh window, before any Activate: a supply command, Reset
+// or Store Default first asks who answers ("mI", "mV"), and goes out only to a TARVO K7;
+// Store Default never to a prototype. Once stored, the guidance says what the cable does at
+// its next power-up.
+void SessionTest::commandsBeforeAnyActivate_data()
+{
+    QTest::addColumn<core::Operation>("operation");
+    QTest::addColumn<QString>("cable");  // "answers", "silent", "prototype"
+    QTest::addColumn<QString>("commands");
+    QTest::addColumn<QString>("guidance");
+
+    using Op = core::Operation;
+    const QString stored =
+        QString::fromStdString(window::storedDefaultText("ttyUSB0", {core::SupplyState::On, 10.4}));
+    const QString notOffered = QString::fromStdString(window::storeDefaultNotOfferedText);
+    QTest::newRow("Store Default") << Op::StoreDefault << "answers" << "mI mV mE mA mU" << stored;
+    QTest::newRow("Store Default, nobody answers") << Op::StoreDefault << "silent" << "mI" << "";
+    QTest::newRow("Store Default, a prototype") << Op::StoreDefault << "prototype" << "mI mV" << notOffered;
+    QTest::newRow("Reset") << Op::Reset << "answers" << "mI mV mR mA mU" << "";
+    QTest::newRow("Reset, nobody answers") << Op::Reset << "silent" << "mI" << "";
+    QTest::newRow("10.4V, nobody answers") << Op::SupplyChoice << "silent" << "mI" << "";
+    QTest::newRow("10.4V, a prototype") << Op::SupplyChoice << "prototype" << "mI mV m9 mA mU" << "";
+}
+
+void SessionTest::commandsBeforeAnyActivate()
+{
+    QFETCH(core::Operation, operation);
+    QFETCH(QString, cable);
+    QFETCH(QString, commands);
+    QFETCH(QString, guidance);
+
+    sim::UsbTestbed testbed;
+    testbed.addUsbSerialAdapter("ttyUSB0", "TARVO K7");
+    sim::CableOnPort port(testbed, "ttyUSB0");
+    port.cable().setRelay(sim::Relay::Phase2Unpowered);
+    if (cable == "silent")
+        port.cable().injectFault('I', sim::Fault::silence());
+    if (cable == "prototype")
+        port.cable().setVersionReply(std::nullopt);
+    // The cable is at 10.4 V already (set by another program): what Store Default stores.
+    if (operation == core::Operation::StoreDefault && cable == "answers") {
+        port.cable().receive("m9");
+        port.cable().clearRecord();
+    }
+    RecordingView view;
+    window::Session session(view);
+    session.windowShown();
+    session.expertRevealed();
+    QVERIFY(view.shown->storeDefaultEnabled);  // the reveal enables them all
+
+    switch (operation) {
+    case core::Operation::StoreDefault: session.storeDefaultClicked(); break;
+    case core::Operation::Reset: session.resetClicked(); break;
+    case core::Operation::SupplyChoice: session.supplyChoiceClicked(core::highestItem); break;
+    default: QFAIL("not a row of this table");
+    }
+    QCOMPARE(cablerecord::commands(port).join(' '), commands);
+    if (!guidance.isEmpty())
+        QCOMPARE(QString::fromStdString(view.shown->guidance), guidance);
+    if (cable == "silent") {
+        QCOMPARE(view.shown->identityPanel, std::string(" NOT detected."));
+        QVERIFY(!view.shown->powerOffEnabled);  // nothing went out that could switch it on
+    }
+    QCOMPARE(view.boxes, QStringList());
+    QVERIFY(!session.channel().isOpen());
 }
 
 // A failure inside a handler goes no further than the guard: the default error box tells it,

@@ -14,6 +14,7 @@
 #include "WineCable.h"
 #include "WineWindow.h"
 #include "WindowDesign.h"
+#include "WindowModel.h"
 #include "WindowTexts.h"
 
 #include <QDir>
@@ -134,6 +135,8 @@ private slots:
     void pausesAsTheCableSeesThem();
     void closeWithSupplyOnSendsPowerOffFirst();
     void unplugDuringActivateSaysSoWithoutABox();
+    void unplugRightAfterTheSwitchOnSaysSoWithoutABox();
+    void powerOffSaysWhatItReadBack();
     void keysMoveTheFocusAsOnLinux_data();
     void keysMoveTheFocusAsOnLinux();
     void panelsShowTheirMeaningUnderThePointer_data();
@@ -155,6 +158,9 @@ private:
     bool startWindow(std::shared_ptr<sim::SimulatedCable> cable, sim::CableTiming timing = sim::CableTiming::instant());
     // Activate clicked on an unpowered phase 2 relay, and its run over.
     WindowReading activateAndWait();
+    // Every guidance the window shows, in turn, until it shows `last`; `boxSeen`: whether a
+    // message box came up meanwhile.
+    QStringList guidancesUntil(const QString& last, bool& boxSeen);
     void runPauseCase(const cable_pauses::PauseCase& theCase, std::vector<sim::ReceivedCommand>& received);
     // The prefix's desktop at `dpi` (0: Wine's default, 96), from the next session on.
     bool setDesktopDpi(int dpi);
@@ -198,6 +204,20 @@ WindowReading TestWineWindow::activateAndWait()
     return m_window->readUntil(
         [&](const WindowReading& r) { return r.byText("&Power OFF").enabled && m_cable->received().size() >= 7; },
         kRunLimitMs);
+}
+
+QStringList TestWineWindow::guidancesUntil(const QString& last, bool& boxSeen)
+{
+    QStringList seen;
+    m_window->readUntil(
+        [&](const WindowReading& r) {
+            boxSeen = boxSeen || m_window->boxShown();
+            if (seen.isEmpty() || seen.last() != r.guidance())
+                seen << r.guidance();
+            return r.guidance() == last;
+        },
+        kRunLimitMs);
+    return seen;
 }
 
 void TestWineWindow::showsTheLinuxWindowsControls()
@@ -395,19 +415,53 @@ void TestWineWindow::unplugDuringActivateSaysSoWithoutABox()
     const QString unplugged = notDetected + "\r\nThe cable on COM1 was unplugged.";
     const QString connectCable = QString::fromStdString(core::connectCableText);
     bool boxSeen = false;
-    QStringList seen;
-    m_window->readUntil(
-        [&](const WindowReading& r) {
-            boxSeen = boxSeen || m_window->boxShown();
-            if (seen.isEmpty() || seen.last() != r.guidance())
-                seen << r.guidance();
-            return r.guidance() == connectCable;
-        },
-        kRunLimitMs);
+    const QStringList seen = guidancesUntil(connectCable, boxSeen);
     QVERIFY(m_wine.addCableDevices());
     QVERIFY2(!boxSeen, "a message box came up");
     QVERIFY2(seen.contains(unplugged), qPrintable(seen.join(" | ")));
     QCOMPARE(seen.last(), connectCable);
+}
+
+// Pulled out right after "m9": the guidance says the cable was unplugged, as on Linux, and
+// no box comes up. (The rig's pulled cable gives silence; the send that a Windows driver
+// fails after an unplug, which took the box "Error while sending byte on serial port",
+// is the model suite's, runEndSaysWhy.)
+void TestWineWindow::unplugRightAfterTheSwitchOnSaysSoWithoutABox()
+{
+    QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered), sim::CableTiming::baud300()));
+    m_window->readUntil([](const WindowReading& r) { return r.byText("&Activate").enabled; }, kRunLimitMs);
+    m_window->click("&Activate");
+    QVERIFY(QTest::qWaitFor([&] { return commandsOf(m_cable->received()).endsWith("m9"); }, kRunLimitMs));
+    QVERIFY(m_wine.removeCableDevices());
+    m_wine.unplug();
+
+    const QString unplugged = QString::fromStdString(core::notDetectedText) + "\r\nThe cable on COM1 was unplugged.";
+    const QString connectCable = QString::fromStdString(core::connectCableText);
+    bool boxSeen = false;
+    const QStringList seen = guidancesUntil(connectCable, boxSeen);
+    QVERIFY(m_wine.addCableDevices());
+    QVERIFY2(!boxSeen, "a message box came up");
+    QVERIFY2(seen.contains(unplugged), qPrintable(seen.join(" | ")));
+}
+
+// Power OFF after Activate: the guidance says what the cable read back, and Activate is
+// offered again (the panels go back to " ---": the port was chosen by the list itself).
+void TestWineWindow::powerOffSaysWhatItReadBack()
+{
+    QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered)));
+    m_window->readUntil([](const WindowReading& r) { return r.byText("&Activate").enabled; }, kRunLimitMs);
+    QCOMPARE(activateAndWait().panels.value(2), QString(" Power  ON"));
+    m_cable->clearRecord();
+    m_window->click("&Power OFF");
+    const QString readOff =
+        QString::fromStdString(window::supplyReadOffText("COM1", {core::SupplyState::Off, 0.0}));
+    const WindowReading r = m_window->readUntil(
+        [&](const WindowReading& r) { return r.guidance() == readOff && r.byText("&Activate").enabled; }, kRunLimitMs);
+    QCOMPARE(r.guidance(), readOff);
+    QVERIFY(r.byText("&Activate").enabled);
+    QVERIFY(!r.byText("&Power OFF").enabled);
+    QCOMPARE(commandsOf(m_cable->received()), QString("m0 mA mU"));
+    QVERIFY(!m_cable->supplyOn());
 }
 
 void TestWineWindow::keysMoveTheFocusAsOnLinux_data()

@@ -4,6 +4,7 @@
 #include "Doctor.h"
 #include "Interruption.h"
 #include "Options.h"
+#include "StandardDescriptors.h"
 #include "Text.h"
 #include "Trace.h"
 
@@ -30,12 +31,14 @@ int checkedOutput(int status)
 
 int main(int argc, char* argv[])
 {
+    // Before anything is opened: the port must never take standard error's number.
+    core::openClosedStandardDescriptors();
     // A reader that goes away (standard output, standard error, a trace's FIFO) costs its
     // output, never the command: a supply switched on is seen through to its end.
     core::keepRunningOnClosedPipes();
     const ctl::CommandLine line = ctl::parseCommandLine(argc, argv);
     if (!line.usageError.empty()) {
-        std::cerr << ctl::usageLine(line.usageError) << std::endl;
+        std::cerr << ctl::terminalSafe(ctl::usageLine(line.usageError)) << std::endl;
         if (line.json)
             ctl::writeJson(ctl::usageReport(line.usageError), std::cout);
         return checkedOutput(line.exitCode);

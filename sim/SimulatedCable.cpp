@@ -57,6 +57,7 @@ std::vector<Reply> SimulatedCable::receive(std::string_view bytes)
     {
         std::lock_guard lock(m_mutex);
         tellMiss = m_replayMiss;
+        m_receivedBytes.append(bytes);
         for (const char byte : bytes) {
             if (m_pending.empty()) {
                 if (byte == 'm')
@@ -359,6 +360,12 @@ std::vector<std::string> SimulatedCable::commands() const
     return texts;
 }
 
+std::string SimulatedCable::receivedBytes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_receivedBytes;
+}
+
 std::vector<LineChange> SimulatedCable::lineChanges() const
 {
     std::lock_guard lock(m_mutex);
@@ -369,6 +376,7 @@ void SimulatedCable::clearRecord()
 {
     std::lock_guard lock(m_mutex);
     m_received.clear();
+    m_receivedBytes.clear();
     m_lineChanges.clear();
 }
 

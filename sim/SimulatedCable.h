@@ -157,6 +157,8 @@ public:
     // --- record -----------------------------------------------------------
     std::vector<ReceivedCommand> received() const;
     std::vector<std::string> commands() const;
+    // Every byte the line brought, commands and anything else, in its order.
+    std::string receivedBytes() const;
     std::vector<LineChange> lineChanges() const;
     void clearRecord();
 
@@ -201,6 +203,7 @@ private:
     ReplayMiss m_replayMiss;
     std::string m_pending;
     std::vector<ReceivedCommand> m_received;
+    std::string m_receivedBytes;
     std::vector<LineChange> m_lineChanges;
 };
 

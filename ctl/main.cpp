@@ -47,10 +47,14 @@ int main(int argc, char* argv[])
         return checkedOutput(line.exitCode);  // --help, --version
     const ctl::Invocation& invocation = *line.invocation;
 
-    if (!invocation.trace.empty() &&
-        !core::startTraceFile(invocation.trace, "tarvo_k7_ctl", "tarvo_k7_ctl " TARVO_VERSION " " + ctl::commandText(invocation))) {
-        std::cerr << "tarvo_k7_ctl: cannot write the trace " << invocation.trace << std::endl;
-        return ctl::exitStatus(ctl::Outcome::Usage);
+    if (!invocation.trace.empty()) {
+        const std::string problem = core::startTraceFile(invocation.trace, "tarvo_k7_ctl",
+                                                         "tarvo_k7_ctl " TARVO_VERSION " " + ctl::commandText(invocation));
+        if (!problem.empty()) {
+            std::cerr << ctl::terminalSafe("tarvo_k7_ctl: cannot write the trace " + invocation.trace + " (" + problem + ")")
+                      << std::endl;
+            return ctl::exitStatus(ctl::Outcome::Usage);
+        }
     }
     if (invocation.command == ctl::Command::Doctor) {
         const ctl::DoctorReport report = ctl::runDoctor(invocation);

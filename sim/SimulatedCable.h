@@ -148,8 +148,8 @@ public:
     // Answers every command from `replay` from now on, as the traced cable did, instead
     // of the relay model and its faults; DSR starts at the trace's first reading. The
     // model's supply still follows the commands. A command the trace holds no (more)
-    // answer for gets silence, and `missing` hears the command and why (on the thread
-    // that fed it, outside the cable's lock).
+    // answer for gets silence, and `missing` hears the command and why when it is one the
+    // cable replies to (on the thread that fed it, outside the cable's lock).
     using ReplayMiss = std::function<void(const std::string& command, const std::string& why)>;
     void replayFrom(std::shared_ptr<TraceReplay> replay, ReplayMiss missing);
     bool replaying() const;

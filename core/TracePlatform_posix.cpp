@@ -34,7 +34,8 @@ std::FILE* openTraceFile(const std::string& path, std::string& problem)
         return nullptr;
     }
     const int flags = ::fcntl(descriptor, F_GETFL);
-    std::FILE* file = flags >= 0 && ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0 ? ::fdopen(descriptor, "w") : nullptr;
+    const bool blocking = flags >= 0 && ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0;
+    std::FILE* file = blocking ? ::fdopen(descriptor, "w") : nullptr;
     if (!file) {
         problem = std::strerror(errno);
         ::close(descriptor);

@@ -94,7 +94,8 @@ private:
                 ask(letter == 'h' ? Question::Help : Question::Version);
             } else if (letter == 'p') {
                 const bool attached = at + 1 < word.size();
-                const std::optional<std::string> value = attached ? std::optional(word.substr(at + 1)) : nextValue("-p", true);
+                const std::optional<std::string> value =
+                    attached ? std::optional(word.substr(at + 1)) : nextValue("-p", true);
                 if (value)
                     takePort(*value);
                 if (attached)
@@ -116,8 +117,8 @@ private:
         const bool nextIsName = m_at + 1 < m_words.size() && !m_words[m_at + 1].starts_with('-') &&
                                 m_words[m_at + 1].size() <= 40;
         const std::string name = nextIsName ? terminalSafe(m_words[m_at + 1]) : "NAME";
-        m_read.hint = "-p took " + quotedWord(taken) + " as the port; did you mean " + word.substr(0, p) + taken + "p " +
-                      name + "?";
+        const std::string meant = word.substr(0, p) + taken + "p " + name;
+        m_read.hint = "-p took " + quotedWord(taken) + " as the port; did you mean " + meant + "?";
     }
 
     // The word after an option that needs one. A word that starts with a dash is the next

@@ -12,12 +12,9 @@ std::string plainLines(std::string text)
 std::string quotedWord(const std::string& word)
 {
     constexpr std::size_t kLongestQuoted = 40;
-    if (word.size() <= kLongestQuoted)
-        return std::string("'").append(terminalSafe(word)).append("'");
-    std::size_t cut = kLongestQuoted;
-    while (cut > 0 && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80)
-        --cut;  // not inside a character
-    return std::string("'").append(terminalSafe(word.substr(0, cut))).append("...'");
+    // append(), not a literal + a temporary: MinGW's GCC 12 at -O3 takes the latter for an
+    // overlapping copy (-Wrestrict), and the Windows build treats warnings as errors.
+    return std::string("'").append(text::terminalSafeExcerpt(word, kLongestQuoted)).append("'");
 }
 
 std::string withoutLeadingBlanks(const std::string& text)

@@ -48,11 +48,11 @@ int main(int argc, char* argv[])
     const ctl::Invocation& invocation = *line.invocation;
 
     if (!invocation.trace.empty()) {
-        const std::string problem = core::startTraceFile(invocation.trace, "tarvo_k7_ctl",
-                                                         "tarvo_k7_ctl " TARVO_VERSION " " + ctl::commandText(invocation));
+        const std::string heading = "tarvo_k7_ctl " TARVO_VERSION " " + ctl::commandText(invocation);
+        const std::string problem = core::startTraceFile(invocation.trace, "tarvo_k7_ctl", heading);
         if (!problem.empty()) {
-            std::cerr << ctl::terminalSafe("tarvo_k7_ctl: cannot write the trace " + invocation.trace + " (" + problem + ")")
-                      << std::endl;
+            const std::string said = "tarvo_k7_ctl: cannot write the trace " + invocation.trace + " (" + problem + ")";
+            std::cerr << ctl::terminalSafe(said) << std::endl;
             return ctl::exitStatus(ctl::Outcome::Usage);
         }
     }

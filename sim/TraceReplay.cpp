@@ -92,17 +92,6 @@ std::chrono::milliseconds roundedDown(double ms)
     return std::chrono::milliseconds(static_cast<long long>(std::floor(std::max(ms, 0.0))));
 }
 
-// The start of a line as a refusal quotes it: short, and safe for a terminal.
-std::string excerpt(const std::string& line)
-{
-    if (line.size() <= kExcerptLength)
-        return text::terminalSafe(line);
-    std::size_t cut = kExcerptLength;
-    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
-        --cut;  // not inside a character
-    return text::terminalSafe(line.substr(0, cut)) + "...";
-}
-
 // The next line without its line feed, of at most `limit` bytes; false at the end of the
 // trace, `tooLong` for a line that goes on (its first `limit` bytes are in `line`, the
 // rest is skipped).
@@ -186,7 +175,8 @@ TraceReplay::TraceReplay(std::istream& trace)
     bool tooLong = false;
     for (int number = 1; nextLine(trace, text, tooLong); ++number) {
         const auto fail = [&](const std::string& why) {
-            return TraceReplayError("line " + std::to_string(number) + ": " + why + ": " + excerpt(text));
+            return TraceReplayError("line " + std::to_string(number) + ": " + why + ": " +
+                                    text::terminalSafeExcerpt(text, kExcerptLength));
         };
         if (tooLong)
             throw fail("longer than " + std::to_string(kLongestLine) + " bytes");

@@ -83,7 +83,9 @@ std::string jsonEscape(char32_t c)
     if (c <= 0xFFFF)
         return formatted("\\u%04x", unsigned(c));
     const char32_t offset = c - 0x10000;
-    return formatted("\\u%04x", unsigned(0xD800 + (offset >> 10))) + formatted("\\u%04x", unsigned(0xDC00 + (offset & 0x3FF)));
+    const unsigned high = 0xD800 + (offset >> 10);
+    const unsigned low = 0xDC00 + (offset & 0x3FF);
+    return formatted("\\u%04x", high) + formatted("\\u%04x", low);
 }
 
 std::string safe(const std::string& text, bool keepLineFeeds)
@@ -112,6 +114,16 @@ std::string safe(const std::string& text, bool keepLineFeeds)
 std::string terminalSafe(const std::string& text)
 {
     return safe(text, false);
+}
+
+std::string terminalSafeExcerpt(const std::string& text, std::size_t length)
+{
+    if (text.size() <= length)
+        return terminalSafe(text);
+    std::size_t cut = length;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;  // back to the start of the character the cut is in
+    return terminalSafe(text.substr(0, cut)) + "...";
 }
 
 std::string terminalSafeLines(const std::string& text)

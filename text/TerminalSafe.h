@@ -4,6 +4,7 @@
 // every program can use it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace text {
@@ -15,6 +16,10 @@ namespace text {
 // cursor, recolour or retitle the terminal, nor print a line of its own or turn the rest
 // of a line around. An escape is printable itself: safe text passes unchanged.
 std::string terminalSafe(const std::string& text);
+
+// The start of an outside text as a message quotes it: its first `length` bytes (never
+// half a character) made safe as above, then "..." when there was more.
+std::string terminalSafeExcerpt(const std::string& text, std::size_t length);
 
 // The program's own text of several lines, with outside text in it that was made safe
 // (terminalSafe) where it was put in: the same, but its line feeds stay line feeds.

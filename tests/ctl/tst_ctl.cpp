@@ -990,6 +990,9 @@ void CtlTest::unreadableVoltage_data()
 
     QTest::newRow("garbled") << "1x.4V\r" << garbledVoltage;
     QTest::newRow("none") << "" << "No voltage reading came from the cable. Check its connection, then try again.\n";
+    // The reading is the cable's text: quoted on one line, its line feed visible.
+    QTest::newRow("a line feed in it")
+        << "1\n.4V\r" << "The cable's voltage reading '1\\x0A.4' is not a number. Check its connection, then try again.\n";
 }
 
 void CtlTest::unreadableVoltage()

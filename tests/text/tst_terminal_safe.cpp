@@ -15,6 +15,8 @@ private slots:
     void escapes_data();
     void escapes();
     void ownLineFeedsStay();
+    void excerpts_data();
+    void excerpts();
     void jsonEscapes_data();
     void jsonEscapes();
 };
@@ -66,6 +68,24 @@ void TerminalSafeTest::ownLineFeedsStay()
     const std::string lines = "Several ports:\n  ttyUSB0 \xe2\x80\xae" "K7\r\n  ttyUSB1";
     QCOMPARE(QString::fromStdString(text::terminalSafeLines(lines)),
              QStringLiteral("Several ports:\n  ttyUSB0 \\u202EK7\\x0D\n  ttyUSB1"));
+}
+
+void TerminalSafeTest::excerpts_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("shown");  // the first 6 bytes
+    QTest::newRow("short enough") << QByteArray("ttyUSB") << "ttyUSB";
+    QTest::newRow("cut") << QByteArray("ttyUSB0") << "ttyUSB...";
+    QTest::newRow("cut before a character the cut is in") << QByteArray("ttyU\xe2\x80\xae") << "ttyU...";
+    QTest::newRow("escaped after the cut") << QByteArray("\x1b]0;owned\x07") << "\\x1B]0;ow...";
+}
+
+// The start of a long text, as a message quotes it: short, whole characters, made safe.
+void TerminalSafeTest::excerpts()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, shown);
+    QCOMPARE(QString::fromStdString(text::terminalSafeExcerpt(text.toStdString(), 6)), shown);
 }
 
 void TerminalSafeTest::jsonEscapes_data()

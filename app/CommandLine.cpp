@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "TerminalSafe.h"
 #include "Trace.h"
 #include "WindowHelp.h"
 
@@ -33,7 +34,8 @@ bool listed(const std::string_view (&names)[N], std::string_view name)
 
 int usageError(const std::string& problem)
 {
-    std::fprintf(stderr, "tarvo_k7_power: %s; see 'tarvo_k7_power --help'\n", problem.c_str());
+    // The problem quotes the user's words: shown as visible text.
+    std::fprintf(stderr, "tarvo_k7_power: %s; see 'tarvo_k7_power --help'\n", text::terminalSafe(problem).c_str());
     return kUsageError;
 }
 
@@ -56,8 +58,10 @@ std::optional<int> answerCommandLine(int argc, char* const argv[])
             if (!attached && i + 1 >= argc)
                 return usageError("option '--trace' needs a value");
             const std::string path(attached ? arg.substr(8) : std::string_view(argv[++i]));
-            if (!core::startTraceFile(path, "tarvo_k7_power", std::string("tarvo_k7_power ") + TARVO_VERSION))
-                return usageError("cannot write the trace " + path);
+            const std::string problem =
+                core::startTraceFile(path, "tarvo_k7_power", std::string("tarvo_k7_power ") + TARVO_VERSION);
+            if (!problem.empty())
+                return usageError("cannot write the trace " + path + " (" + problem + ")");
             continue;
         }
         if (arg.size() < 2 || arg[0] != '-')

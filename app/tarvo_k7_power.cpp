@@ -7,10 +7,13 @@
 #include "toolkit/ApplicationServices.h"
 #include "MainWindow.h"
 #include "ProgramIdentity.h"
+#include "StandardDescriptors.h"
 #include "Trace.h"
 
 int main(int argc, char* argv[])
 {
+    // Before anything is opened: the port must never take standard error's number.
+    core::openClosedStandardDescriptors();
     if (const std::optional<int> answered = app::answerCommandLine(argc, argv))
         return *answered;
     const std::unique_ptr<QApplication> application = app::startOnDisplay(argc, argv);

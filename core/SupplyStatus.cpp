@@ -1,6 +1,7 @@
 #include "SupplyStatus.h"
 
 #include "CableProtocol.h"
+#include "TerminalSafe.h"
 
 using namespace CableProtocol;
 
@@ -44,7 +45,9 @@ double measuredVolts(const std::string& reply)
         const std::string check = " Check its connection, then try again.";
         if (reading.find_first_not_of(' ') == std::string::npos)
             throw NumberFormatError("No voltage reading came from the cable." + check);
-        throw NumberFormatError("The cable's voltage reading '" + reading + "' is not a number." + check);
+        // Quoted on one line, as visible text: its bytes came from the cable.
+        throw NumberFormatError("The cable's voltage reading '" + text::terminalSafe(reading) + "' is not a number." +
+                                check);
     }
 }
 

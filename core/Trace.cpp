@@ -106,18 +106,19 @@ std::string traceBytes(const std::string& bytes)
     return text + "\"";
 }
 
-bool startTraceFile(const std::string& path, const std::string& program, const std::string& heading)
+std::string startTraceFile(const std::string& path, const std::string& program, const std::string& heading)
 {
     keepRunningOnClosedPipes();
-    std::FILE* file = std::fopen(path.c_str(), "w");
+    std::string problem;
+    std::FILE* file = openTraceFile(path, problem);
     if (!file)
-        return false;
+        return problem.empty() ? "it cannot be opened" : problem;
     setTrace(std::make_shared<TraceFile>(file, path, program));
     traceEvent("trace", heading);
     traceEvent("date", utcNow());
     traceEvent("program", program + " " + TARVO_VERSION);
     traceEvent("platform", tracePlatform());
-    return true;
+    return {};
 }
 
 void endTrace(const std::string& verdict, int exitStatus)

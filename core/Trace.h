@@ -2,6 +2,7 @@
 // command channel with its time, written only where the user asked for it (--trace FILE).
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -35,7 +36,14 @@ std::string traceBytes(const std::string& bytes);
 // Every write is checked: the first that fails (a full disk, a FIFO whose reader has gone)
 // stops the trace, and `program` says so once on standard error; the program goes on
 // without it. A closed pipe does not end the program (ClosedPipes.h).
-bool startTraceFile(const std::string& path, const std::string& program, const std::string& heading);
+// Empty when the trace started; otherwise why the file cannot be written ("No such file or
+// directory", "nobody reads the FIFO: start its reader first"), and no trace. The open
+// never waits: a FIFO without a reader is refused at once.
+std::string startTraceFile(const std::string& path, const std::string& program, const std::string& heading);
+
+// `path` opened for the trace as startTraceFile says, or nullptr and why not. One file
+// per platform.
+std::FILE* openTraceFile(const std::string& path, std::string& problem);
 
 // Ends the process's trace with how the run ended: "verdict" with what the user was told
 // last (escaped as traceBytes does), then "exit" with the program's exit status. Nothing

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace core {
 
 namespace {
@@ -36,6 +39,15 @@ std::string processor()
 }
 
 }  // namespace
+
+// A named pipe without a server fails to open at once: nothing waits here.
+std::FILE* openTraceFile(const std::string& path, std::string& problem)
+{
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (!file)
+        problem = std::strerror(errno);
+    return file;
+}
 
 std::string tracePlatform()
 {

@@ -7,6 +7,8 @@
 // a port named --json) and lets a flag take "=yes".
 #include "ArgumentReader.h"
 
+#include "Text.h"
+
 #include <optional>
 #include <string_view>
 
@@ -38,13 +40,6 @@ bool asksForHelpTheWindowsWay([[maybe_unused]] std::string_view word)
 bool isCommandWord(std::string_view word)
 {
     return word == kHelpCommand || commandNamed(word);
-}
-
-// append(), not a literal + a temporary: MinGW's GCC 12 at -O3 takes the latter for an
-// overlapping copy (-Wrestrict), and the Windows build treats warnings as errors.
-std::string quoted(std::string_view text)
-{
-    return std::string("'").append(text).append("'");
 }
 
 class Reader {
@@ -110,15 +105,32 @@ private:
             } else if (letter == 'h' || letter == 'V') {
                 ask(letter == 'h' ? Question::Help : Question::Version);
             } else if (letter == 'p') {
+                const bool attached = at + 1 < word.size();
                 const std::optional<std::string> value =
-                    at + 1 < word.size() ? std::optional(word.substr(at + 1)) : nextValue("-p", true);
+                    attached ? std::optional(word.substr(at + 1)) : nextValue("-p", true);
                 if (value)
                     takePort(*value);
+                if (attached)
+                    hintAtFlagsTakenAsPort(word, at);
                 return;
             } else {
                 complain(unknownOption(std::string("-") + letter, word));
             }
         }
+    }
+
+    // "-pj ttyUSB0": the p took "j" as the port name, and ttyUSB0 is read as the command.
+    // When the rest of the cluster reads as flags, the usage error says what was meant.
+    void hintAtFlagsTakenAsPort(const std::string& word, std::size_t p)
+    {
+        const std::string taken = word.substr(p + 1);
+        if (taken.find_first_not_of("jhV") != std::string::npos)
+            return;
+        const bool nextIsName = m_at + 1 < m_words.size() && !m_words[m_at + 1].starts_with('-') &&
+                                m_words[m_at + 1].size() <= 40;
+        const std::string name = nextIsName ? terminalSafe(m_words[m_at + 1]) : "NAME";
+        const std::string meant = word.substr(0, p) + taken + "p " + name;
+        m_read.hint = "-p took " + quotedWord(taken) + " as the port; did you mean " + meant + "?";
     }
 
     // The word after an option that needs one. A word that starts with a dash is the next
@@ -136,7 +148,7 @@ private:
     void takePort(const std::string& name)
     {
         if (m_read.portGiven)
-            complain("--port is given twice: " + quoted(m_read.invocation.port) + ", then " + quoted(name));
+            complain("--port is given twice: " + quotedWord(m_read.invocation.port) + ", then " + quotedWord(name));
         m_read.portGiven = true;
         m_read.invocation.port = name;
     }
@@ -146,7 +158,7 @@ private:
         if (file.empty())
             complain("--trace needs a file name");
         else if (!m_read.invocation.trace.empty())
-            complain("--trace is given twice: " + quoted(m_read.invocation.trace) + ", then " + quoted(file));
+            complain("--trace is given twice: " + quotedWord(m_read.invocation.trace) + ", then " + quotedWord(file));
         m_read.invocation.trace = file;
     }
 
@@ -166,13 +178,13 @@ private:
         }
         if (isCommandWord(word)) {
             const std::string& first = m_read.helpTopic.empty() ? m_read.commandWord : m_read.helpTopic;
-            return complain("one command at a time: " + quoted(first) + " and " + quoted(word) + " were given");
+            return complain("one command at a time: " + quotedWord(first) + " and " + quotedWord(word) + " were given");
         }
         if (m_read.invocation.command == Command::Supply && !m_read.helpCommand)
-            return complain("'supply' takes one setting; " + quoted(word) + " is one too many");
+            return complain("'supply' takes one setting; " + quotedWord(word) + " is one too many");
         if (m_read.helpCommand && m_read.helpTopic.empty())
             return complain(unknownCommand(word));  // "help frob": a command was meant
-        complain(quoted(m_read.commandWord) + " takes no argument, not " + quoted(word));
+        complain(quotedWord(m_read.commandWord) + " takes no argument, not " + quotedWord(word));
     }
 
     void takeCommand(const std::string& word)
@@ -192,14 +204,14 @@ private:
 
     static std::string unknownCommand(const std::string& word)
     {
-        return "unknown command " + quoted(word) + "; commands: " + commandNames(", ");
+        return "unknown command " + quotedWord(word) + "; commands: " + commandNames(", ");
     }
 
     // `word`: the cluster the option stood in, when it is more than the option.
     static std::string unknownOption(const std::string& option, const std::string& word = {})
     {
-        const std::string where = word.size() > option.size() ? " in " + quoted(word) : "";
-        return "unknown option " + quoted(option) + where +
+        const std::string where = word.size() > option.size() ? " in " + quotedWord(word) : "";
+        return "unknown option " + quotedWord(option) + where +
                "; options: --port NAME, --json, --trace FILE, --help, --version, and doctor's --probe";
     }
 

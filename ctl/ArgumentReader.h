@@ -25,6 +25,8 @@ struct ArgumentsRead {
     bool portGiven = false;
     Question question = Question::None;  // --help or --version, met before any problem
     std::string problem;           // the first thing wrong on the line, in the user's words
+    std::string hint;              // what the user may have meant, for a usage error ("-p
+                                   // took 'j' as the port; did you mean -jp ttyUSB0?")
 };
 
 // Reads every word, also after a problem, so that a --json further on still asks for the

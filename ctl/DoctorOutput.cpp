@@ -83,9 +83,9 @@ void writeDoctorJson(const DoctorReport& report, std::ostream& out)
     object["verdict"] = report.verdict;
     object["outcome"] = outcomeName(report.outcome);
     object["exit_status"] = exitStatus(report.outcome);
-    // JSON carries device strings and names as they came (its own escaping keeps them
-    // harmless); what is not UTF-8 is replaced.
-    out << object.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << std::endl;
+    // JSON carries device strings and names as they came, in its own escapes; what is not
+    // UTF-8 is replaced.
+    out << jsonSafe(object.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) << std::endl;
 }
 
 }  // namespace ctl

@@ -5,8 +5,10 @@
 #include "HelpJson.h"
 #include "HelpText.h"
 #include "Outcome.h"
+#include "PortChoice.h"
 #include "PortList.h"
 #include "SupplySetting.h"
+#include "Text.h"
 
 #include <iostream>
 #include <vector>
@@ -21,10 +23,10 @@ std::string helpFor(const ArgumentsRead& read)
     return read.helpTopic.empty() ? helpText() : commandHelpText(read.helpTopic);
 }
 
-CommandLine usageError(CommandLine line, const std::string& what)
+CommandLine usageError(CommandLine line, const std::string& what, const ArgumentsRead& read)
 {
     line.invocation.reset();
-    line.usageError = what;
+    line.usageError = read.hint.empty() ? what : what + "; " + read.hint;
     line.exitCode = exitStatus(Outcome::Usage);
     return line;
 }
@@ -43,8 +45,13 @@ std::string meaningProblem(const ArgumentsRead& read)
         return "--probe goes with doctor only, not with '" + read.commandWord + "'";
     // An empty --port (an unset shell variable) is no "any port": nothing is opened.
     if (read.portGiven) {
+        // No system names a device with more than a file name's 255 bytes.
+        constexpr std::size_t kLongestPortName = 255;
+        if (const std::size_t length = barePortName(invocation.port).size(); length > kLongestPortName)
+            return "--port " + quotedWord(invocation.port) + ": too long for a port name (" + std::to_string(length) +
+                   " bytes; at most " + std::to_string(kLongestPortName) + ")";
         if (const std::string problem = core::portNameProblem(invocation.port); !problem.empty())
-            return "--port '" + invocation.port + "': " + problem;
+            return "--port " + quotedWord(invocation.port) + ": " + problem;
     }
     return {};
 }
@@ -67,7 +74,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
         return line;
     }
     if (!read.problem.empty())
-        return usageError(std::move(line), read.problem);
+        return usageError(std::move(line), read.problem, read);
     if (read.helpCommand) {
         if (read.invocation.json)
             writeHelpJson(read.helpTopic, std::cout);
@@ -76,11 +83,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
         return line;
     }
     if (const std::string problem = meaningProblem(read); !problem.empty())
-        return usageError(std::move(line), problem);
+        return usageError(std::move(line), problem, read);
     if (read.invocation.command == Command::Supply) {
         const SupplySettingRead setting = readSupplySetting(*read.setting);
         if (setting.item < 0)
-            return usageError(std::move(line), setting.problem);
+            return usageError(std::move(line), setting.problem, read);
         read.invocation.supplyItem = setting.item;
     }
     line.invocation = read.invocation;

@@ -2,6 +2,7 @@
 
 #include "GuidanceTexts.h"
 #include "PortList.h"
+#include "Text.h"
 
 #include <algorithm>
 
@@ -55,7 +56,7 @@ PortChoice chooseAmong(const std::vector<ports::PortEntry>& listed)
     choice.verdict = core::selectRightPortText;
     choice.detail = "Several USB serial ports are present; choose one with --port NAME:";
     for (const ports::PortEntry& entry : present)
-        choice.detail += "\n  " + ports::entryLine(entry);
+        choice.detail += "\n  " + terminalSafe(ports::entryLine(entry));
     return choice;
 }
 

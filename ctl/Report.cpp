@@ -114,7 +114,9 @@ int exitStatusOf(const Report& report)
     return exitStatus(report.outcome.value_or(Outcome::PortError));
 }
 
-// Device texts (port descriptions, the cable's replies) reach the terminal only as text.
+// Device texts (port descriptions, the cable's replies) reach the terminal only as text:
+// a port's line and the status line hold them whole; the program's texts of several lines
+// hold them made safe where they were put in.
 void writeText(const Report& report, std::ostream& out, std::ostream& err)
 {
     // A failure's own message takes the verdict's place: the window's text for it would
@@ -124,12 +126,12 @@ void writeText(const Report& report, std::ostream& out, std::ostream& err)
         out << terminalSafe(ports::entryLine(entry)) << '\n';
     const std::string& answer = errorIsTheAnswer ? report.error : report.verdict;
     if (!answer.empty())
-        out << terminalSafe(plainLines(answer)) << '\n';
+        out << terminalSafeLines(plainLines(answer)) << '\n';
     if (!report.detail.empty())
-        out << terminalSafe(report.detail) << '\n';
+        out << terminalSafeLines(report.detail) << '\n';
     out.flush();
     if (!report.error.empty() && !errorIsTheAnswer)
-        err << terminalSafe(report.error) << '\n';
+        err << terminalSafeLines(report.error) << '\n';
     if (report.run && report.run->identified)
         err << terminalSafe(statusLine(report)) << '\n';
     err.flush();
@@ -164,7 +166,7 @@ void writeJson(const Report& report, std::ostream& out)
     object["interrupted"] =
         interruptionStatus() ? nlohmann::ordered_json(interruptionName()) : nlohmann::ordered_json(nullptr);
     // Port descriptions come from the system and need not be UTF-8.
-    out << object.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << std::endl;
+    out << jsonSafe(object.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) << std::endl;
 }
 
 std::string interruptionMessage(const Report& report)

@@ -1,6 +1,7 @@
 #include "SupplySetting.h"
 
 #include "SupplyTable.h"
+#include "Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -88,9 +89,9 @@ SupplySettingRead readSupplySetting(const std::string& written)
         return {itemOfTenths(*tenths), {}};
     if (const auto tenths = tenthsOf(value, ','); tenths && value.find(',') != std::string::npos) {
         if (const int item = itemOfTenths(*tenths); item > 0)
-            return {-1, "'" + written + "' has a decimal comma: use " + settingText(item)};
+            return {-1, quotedWord(written) + " has a decimal comma: use " + settingText(item)};
     }
-    return {-1, "the supply setting is " + supplySettingChoices() + ", not '" + written + "'"};
+    return {-1, "the supply setting is " + supplySettingChoices() + ", not " + quotedWord(written)};
 }
 
 namespace {

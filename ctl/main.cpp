@@ -4,6 +4,7 @@
 #include "Doctor.h"
 #include "Interruption.h"
 #include "Options.h"
+#include "StandardDescriptors.h"
 #include "Text.h"
 #include "Trace.h"
 
@@ -30,12 +31,14 @@ int checkedOutput(int status)
 
 int main(int argc, char* argv[])
 {
+    // Before anything is opened: the port must never take standard error's number.
+    core::openClosedStandardDescriptors();
     // A reader that goes away (standard output, standard error, a trace's FIFO) costs its
     // output, never the command: a supply switched on is seen through to its end.
     core::keepRunningOnClosedPipes();
     const ctl::CommandLine line = ctl::parseCommandLine(argc, argv);
     if (!line.usageError.empty()) {
-        std::cerr << ctl::usageLine(line.usageError) << std::endl;
+        std::cerr << ctl::terminalSafe(ctl::usageLine(line.usageError)) << std::endl;
         if (line.json)
             ctl::writeJson(ctl::usageReport(line.usageError), std::cout);
         return checkedOutput(line.exitCode);
@@ -44,10 +47,14 @@ int main(int argc, char* argv[])
         return checkedOutput(line.exitCode);  // --help, --version
     const ctl::Invocation& invocation = *line.invocation;
 
-    if (!invocation.trace.empty() &&
-        !core::startTraceFile(invocation.trace, "tarvo_k7_ctl", "tarvo_k7_ctl " TARVO_VERSION " " + ctl::commandText(invocation))) {
-        std::cerr << "tarvo_k7_ctl: cannot write the trace " << invocation.trace << std::endl;
-        return ctl::exitStatus(ctl::Outcome::Usage);
+    if (!invocation.trace.empty()) {
+        const std::string heading = "tarvo_k7_ctl " TARVO_VERSION " " + ctl::commandText(invocation);
+        const std::string problem = core::startTraceFile(invocation.trace, "tarvo_k7_ctl", heading);
+        if (!problem.empty()) {
+            const std::string said = "tarvo_k7_ctl: cannot write the trace " + invocation.trace + " (" + problem + ")";
+            std::cerr << ctl::terminalSafe(said) << std::endl;
+            return ctl::exitStatus(ctl::Outcome::Usage);
+        }
     }
     if (invocation.command == ctl::Command::Doctor) {
         const ctl::DoctorReport report = ctl::runDoctor(invocation);

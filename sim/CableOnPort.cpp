@@ -5,6 +5,7 @@
 #include "PtyPort.h"
 #include "UsbTestbed.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -153,12 +154,11 @@ void CableOnPort::answer(const Reply& reply)
     if (length > 0 && slaveOpen()) {
         if (m_timing.realTime) {
             for (std::size_t i = 0; i < length; ++i) {
-                if (!pause(m_timing.byteTime))
+                if (!pause(m_timing.byteTime) || !putOnLine(&reply.bytes[i], 1))
                     return;
-                [[maybe_unused]] const auto written = ::write(m_masterFd, &reply.bytes[i], 1);
             }
-        } else {
-            [[maybe_unused]] const auto written = ::write(m_masterFd, reply.bytes.data(), length);
+        } else if (!putOnLine(reply.bytes.data(), length)) {
+            return;
         }
     }
     {
@@ -168,6 +168,35 @@ void CableOnPort::answer(const Reply& reply)
     }
     if (reply.unplugAfter)
         unplug();
+}
+
+bool CableOnPort::putOnLine(const char* bytes, std::size_t length)
+{
+    // Non-blocking for this write only: the runner is the one reader of this end, and the
+    // testbed keeps its own use of it.
+    const int flags = ::fcntl(m_masterFd, F_GETFL);
+    ::fcntl(m_masterFd, F_SETFL, flags | O_NONBLOCK);
+    bool stopped = false;
+    while (length > 0) {
+        const ssize_t written = ::write(m_masterFd, bytes, length);
+        if (written > 0) {
+            bytes += written;
+            length -= static_cast<std::size_t>(written);
+            continue;
+        }
+        if (written < 0 && errno != EAGAIN && errno != EINTR)
+            break;  // the port went away
+        // The line is full: wait for room, a stop, or the program's close (the rest is
+        // then lost, as on a real line).
+        pollfd waiters[2] = {{m_masterFd, POLLOUT, 0}, {m_wakeFd, POLLIN, 0}};
+        ::poll(waiters, 2, 50);
+        if (waiters[1].revents & POLLIN)
+            drainWakeUps();
+        if ((stopped = m_stop) || !slaveOpen())
+            break;
+    }
+    ::fcntl(m_masterFd, F_SETFL, flags);
+    return !stopped;
 }
 
 void CableOnPort::setAnswerListener(AnswerListener listener)

@@ -93,6 +93,9 @@ private:
     // to stop.
     bool pause(std::chrono::milliseconds duration);
     bool slaveOpen() const;
+    // Puts bytes on the line without blocking in write(): a program that reads nothing
+    // must not keep the runner from stopping. False when the runner is asked to stop.
+    bool putOnLine(const char* bytes, std::size_t length);
 
     const std::string m_ttyName;
     const std::function<void()> m_removePort;

@@ -17,6 +17,13 @@ constexpr double kPhase2OwnSupply = 9.0;
 constexpr double kPhase1Load = 5.5;  // a phase 1 relay pulls the supply down to this
 constexpr double kShorted = 0.1;
 
+// The commands the cable answers with bytes; the others (the supply's, reset, store
+// default) get none.
+bool hasReply(char letter)
+{
+    return letter == 'I' || letter == 'V' || letter == 'A' || letter == 'U';
+}
+
 bool isSupplyDigit(char letter)
 {
     return letter == '0' || letter == '4' || letter == '5' || letter == '6' || letter == '8' ||
@@ -57,6 +64,7 @@ std::vector<Reply> SimulatedCable::receive(std::string_view bytes)
     {
         std::lock_guard lock(m_mutex);
         tellMiss = m_replayMiss;
+        m_receivedBytes.append(bytes);
         for (const char byte : bytes) {
             if (m_pending.empty()) {
                 if (byte == 'm')
@@ -106,7 +114,9 @@ std::optional<Reply> SimulatedCable::replayedLocked(const std::string& command,
 {
     TraceReplay::Next next = m_replay->next(command);
     if (!next.answer) {
-        misses.emplace_back(command, next.missing);
+        // Silence is what a command without a reply gets anyway: only a missing reply is news.
+        if (hasReply(command.back()))
+            misses.emplace_back(command, next.missing);
         return std::nullopt;
     }
     if (next.answer->bytes.empty() && !next.answer->dsrOn)
@@ -359,6 +369,12 @@ std::vector<std::string> SimulatedCable::commands() const
     return texts;
 }
 
+std::string SimulatedCable::receivedBytes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_receivedBytes;
+}
+
 std::vector<LineChange> SimulatedCable::lineChanges() const
 {
     std::lock_guard lock(m_mutex);
@@ -369,6 +385,7 @@ void SimulatedCable::clearRecord()
 {
     std::lock_guard lock(m_mutex);
     m_received.clear();
+    m_receivedBytes.clear();
     m_lineChanges.clear();
 }
 

@@ -148,8 +148,8 @@ public:
     // Answers every command from `replay` from now on, as the traced cable did, instead
     // of the relay model and its faults; DSR starts at the trace's first reading. The
     // model's supply still follows the commands. A command the trace holds no (more)
-    // answer for gets silence, and `missing` hears the command and why (on the thread
-    // that fed it, outside the cable's lock).
+    // answer for gets silence, and `missing` hears the command and why when it is one the
+    // cable replies to (on the thread that fed it, outside the cable's lock).
     using ReplayMiss = std::function<void(const std::string& command, const std::string& why)>;
     void replayFrom(std::shared_ptr<TraceReplay> replay, ReplayMiss missing);
     bool replaying() const;
@@ -157,6 +157,8 @@ public:
     // --- record -----------------------------------------------------------
     std::vector<ReceivedCommand> received() const;
     std::vector<std::string> commands() const;
+    // Every byte the line brought, commands and anything else, in its order.
+    std::string receivedBytes() const;
     std::vector<LineChange> lineChanges() const;
     void clearRecord();
 
@@ -201,6 +203,7 @@ private:
     ReplayMiss m_replayMiss;
     std::string m_pending;
     std::vector<ReceivedCommand> m_received;
+    std::string m_receivedBytes;
     std::vector<LineChange> m_lineChanges;
 };
 

@@ -1,5 +1,7 @@
 #include "TraceReplay.h"
 
+#include "TerminalSafe.h"
+
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -8,6 +10,16 @@
 namespace sim {
 
 namespace {
+
+// What a trace can hold. The cable's longest reply is 8 bytes and the program reads no more
+// than it asks for: 64 leaves room for a reply with noise on the line, far below what the
+// line holds. The program waits half a second for a reply: a reply traced later than
+// 10 s after its command is no cable's. A trace line is an event with its short detail.
+constexpr std::size_t kLongestReply = 64;
+constexpr double kLongestReplyDelayMs = 10000;
+constexpr std::size_t kLongestLine = 4096;
+// How much of a line a refusal quotes.
+constexpr std::size_t kExcerptLength = 60;
 
 struct TraceLine {
     double ms = 0;
@@ -26,12 +38,20 @@ std::optional<TraceLine> splitLine(std::string line)
     if (secondTab == std::string::npos)
         return std::nullopt;
     std::string time = line.substr(0, firstTab);
-    for (char& c : time)
-        if (c == ',')
-            c = '.';
+    // Milliseconds as the trace writes them, "19.3" (or "19,3"): digits, a decimal mark and
+    // digits. No sign, exponent, "inf" or "nan": every time read is finite.
+    const std::size_t mark = time.find_first_of(".,");
+    const auto digitsOnly = [](std::string_view digits) {
+        return !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    const std::string_view whole = std::string_view(time).substr(0, mark);
+    if (!digitsOnly(whole) || (mark != std::string::npos && !digitsOnly(std::string_view(time).substr(mark + 1))))
+        return std::nullopt;
+    if (mark != std::string::npos)
+        time[mark] = '.';
     TraceLine parsed;
     const auto [end, error] = std::from_chars(time.data(), time.data() + time.size(), parsed.ms);
-    if (time.empty() || error != std::errc() || end != time.data() + time.size())
+    if (error != std::errc() || end != time.data() + time.size() || !std::isfinite(parsed.ms))
         return std::nullopt;
     parsed.what = line.substr(firstTab + 1, secondTab - firstTab - 1);
     parsed.detail = line.substr(secondTab + 1);
@@ -66,9 +86,30 @@ bool readCounts(std::string_view text, std::size_t& got, std::size_t& wanted)
     return number(text.substr(0, middle), got) && number(text.substr(middle + of.size()), wanted);
 }
 
+// `ms` is finite and at most kLongestReplyDelayMs.
 std::chrono::milliseconds roundedDown(double ms)
 {
     return std::chrono::milliseconds(static_cast<long long>(std::floor(std::max(ms, 0.0))));
+}
+
+// The next line without its line feed, of at most `limit` bytes; false at the end of the
+// trace, `tooLong` for a line that goes on (its first `limit` bytes are in `line`, the
+// rest is skipped).
+bool nextLine(std::istream& in, std::string& line, bool& tooLong)
+{
+    line.clear();
+    tooLong = false;
+    std::streambuf* buffer = in.rdbuf();
+    for (int c = buffer->sbumpc(); ; c = buffer->sbumpc()) {
+        if (c == std::char_traits<char>::eof())
+            return !line.empty() || tooLong;
+        if (c == '\n')
+            return true;
+        if (line.size() < kLongestLine)
+            line += static_cast<char>(c);
+        else
+            tooLong = true;
+    }
 }
 
 }  // namespace
@@ -131,11 +172,15 @@ TraceReplay::TraceReplay(std::istream& trace)
     };
 
     std::string text;
-    for (int number = 1; std::getline(trace, text); ++number) {
-        const std::optional<TraceLine> line = splitLine(text);
+    bool tooLong = false;
+    for (int number = 1; nextLine(trace, text, tooLong); ++number) {
         const auto fail = [&](const std::string& why) {
-            return TraceReplayError("line " + std::to_string(number) + ": " + why + ": " + text);
+            return TraceReplayError("line " + std::to_string(number) + ": " + why + ": " +
+                                    text::terminalSafeExcerpt(text, kExcerptLength));
         };
+        if (tooLong)
+            throw fail("longer than " + std::to_string(kLongestLine) + " bytes");
+        const std::optional<TraceLine> line = splitLine(text);
         if (!line) {
             if (text.empty() || text == "\r")
                 continue;
@@ -155,10 +200,17 @@ TraceReplay::TraceReplay(std::istream& trace)
             std::size_t wanted = 0;
             if (!bytes || !readCounts(std::string_view(line->detail).substr(end), got, wanted))
                 throw fail("a reply is a quoted text and its byte counts");
+            if (bytes->size() > kLongestReply)
+                throw fail("a reply of " + std::to_string(bytes->size()) + " bytes; a cable's has at most " +
+                           std::to_string(kLongestReply));
+            const double delayMs = line->ms - pending->sentMs;
+            if (delayMs > kLongestReplyDelayMs)
+                throw fail("a reply more than " + std::to_string(static_cast<long long>(kLongestReplyDelayMs)) +
+                           " ms after its command; no cable's comes so late");
             pending->answer.bytes = *bytes;
             // A reply the program read in full came when its last byte did; one cut short
             // was read when the wait ran out, and its bytes had come before: at once.
-            pending->answer.delay = got == wanted ? roundedDown(line->ms - pending->sentMs) : std::chrono::milliseconds(0);
+            pending->answer.delay = got == wanted ? roundedDown(delayMs) : std::chrono::milliseconds(0);
             pending->replied = true;
         } else if (line->what == "line" && (line->detail == "DSR on" || line->detail == "DSR off")) {
             // The first reading shows the level DSR had all along before it; a later one,
@@ -184,11 +236,11 @@ std::shared_ptr<TraceReplay> TraceReplay::fromFile(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
     if (!file)
-        throw TraceReplayError("cannot read the trace " + path);
+        throw TraceReplayError("cannot read the trace " + text::terminalSafe(path));
     try {
         return std::make_shared<TraceReplay>(file);
     } catch (const TraceReplayError& error) {
-        throw TraceReplayError("the trace " + path + " cannot be replayed: " + error.what());
+        throw TraceReplayError("the trace " + text::terminalSafe(path) + " cannot be replayed: " + error.what());
     }
 }
 

@@ -2,6 +2,7 @@
 // controls with visual styles, the window and its message loop.
 #include "Dpi.h"
 #include "ProgramQuestions.h"
+#include "StandardDescriptors.h"
 #include "WindowShell.h"
 
 #include <commctrl.h>
@@ -11,6 +12,7 @@
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
 {
+    core::openClosedStandardDescriptors();
     winapp::requestPerMonitorAwareness();
     if (const std::optional<int> answered = winapp::answerProgramQuestions())
         return *answered;

@@ -11,6 +11,7 @@
 #include "EventLog.h"
 #include "Options.h"
 #include "Processes.h"
+#include "StandardDescriptors.h"
 #include "WindowDriver.h"
 
 #include <fcntl.h>
@@ -262,6 +263,9 @@ int runHarness(const Options& options)
 
 int main(int argc, char* argv[])
 {
+    // Before anything is opened: the testbed's files and the cable's pty must never take
+    // a standard stream's number (the log and the program's output would go into them).
+    core::openClosedStandardDescriptors();
     try {
         const Options options = parseOptions(argc, argv);
         if (options.help) {

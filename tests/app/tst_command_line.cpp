@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <unistd.h>
+
 namespace {
 
 struct Outcome {
@@ -58,6 +60,7 @@ private slots:
     void mistakeEndsInOneLine();
     void missingDisplayIsExplainedInOneLine_data();
     void missingDisplayIsExplainedInOneLine();
+    void closedStandardStreamsAreTheNullDevice();
 };
 
 void CommandLineTest::answersOnTheTerminal_data()
@@ -170,6 +173,32 @@ void CommandLineTest::missingDisplayIsExplainedInOneLine()
                               "; the window needs a screen: start it in a desktop session. "
                               "Without one (a server, a remote shell), tarvo_k7_ctl does the same work.\n");
     QCOMPARE(outcome.out, QString());
+}
+
+// A caller that closed standard input, output and error (cron, a service manager): the
+// window takes them on the null device before it opens anything, so that neither its
+// display's connection nor the port, opened later, ever takes their numbers.
+void CommandLineTest::closedStandardStreamsAreTheNullDevice()
+{
+    QProcessEnvironment environment = withoutDisplay();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess window;
+    window.setProcessEnvironment(environment);
+    window.setChildProcessModifier([] {
+        for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+            ::close(descriptor);
+    });
+    window.start(QStringLiteral(TARVO_POWER_PROGRAM), {});
+    QVERIFY(window.waitForStarted(5000));
+    const QString descriptors = QStringLiteral("/proc/%1/fd/").arg(window.processId());
+    // Up once it has opened files of its own beside the three.
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(descriptors).entryList(QDir::System | QDir::NoDotAndDotDot).size() > 4, 10000);
+    QStringList targets;
+    for (const char* descriptor : {"0", "1", "2"})
+        targets << QFile::symLinkTarget(descriptors + descriptor);
+    window.terminate();
+    QVERIFY(window.waitForFinished(10000) || (window.kill(), window.waitForFinished(5000)));
+    QCOMPARE(targets, QStringList({"/dev/null", "/dev/null", "/dev/null"}));
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

@@ -165,6 +165,8 @@ private slots:
     void secondInterruptionEndsAtOnce();
     void standardOutputWithoutReader_data();
     void standardOutputWithoutReader();
+    void standardStreamsClosedByTheCaller_data();
+    void standardStreamsClosedByTheCaller();
     void pausesAsTheCableSeesThem_data() { cable_pauses::addPauseCaseRows(); }
     void pausesAsTheCableSeesThem() { cable_pauses::checkPauseCase(runByTheProgram); }
 };
@@ -427,6 +429,30 @@ void CtlTest::usageErrors_data()
                                       << "list shows every USB serial port; --port does not go with it" << false;
     QTest::newRow("--probe without doctor") << QStringList{"--probe", "status"}
                                             << "--probe goes with doctor only, not with 'status'" << false;
+    // The user's words come back as visible text, and short.
+    QTest::newRow("unknown command holding a terminal sequence")
+        << QStringList{"\x1b]0;owned\x07"}
+        << "unknown command '\\x1B]0;owned\\x07'; commands: list, status, activate, supply, reset, store-default, "
+           "off, doctor, help" << false;
+    QTest::newRow("stray argument of 1000 bytes")
+        << QStringList{"status", QString(1000, 'x')}
+        << "'status' takes no argument, not '" + QString(40, 'x') + "...'" << false;
+    QTest::newRow("--port of 100 KB") << QStringList{"--port", QString(100000, 'a'), "status"}
+                                      << "--port '" + QString(40, 'a') +
+                                             "...': too long for a port name (100000 bytes; at most 255)"
+                                      << false;
+    QTest::newRow("--port with a line feed") << QStringList{"--port", "tty\nUSB0", "status"}
+                                             << "--port 'tty\\x0AUSB0': not a serial port; name a port as ttyUSB0 or "
+                                                "/dev/ttyUSB0" << false;
+    // "-pj": the p takes the rest of its cluster as the port name.
+    QTest::newRow("-pj ttyUSB0: the j taken as the port")
+        << QStringList{"-pj", "ttyUSB0", "status"}
+        << "unknown command 'ttyUSB0'; commands: list, status, activate, supply, reset, store-default, off, doctor, "
+           "help; -p took 'j' as the port; did you mean -jp ttyUSB0?" << false;
+    QTest::newRow("-jpj: a port taken after a j")
+        << QStringList{"-jpj"}
+        << "a command is needed: list, status, activate, supply, reset, store-default, off, doctor or help; "
+           "-p took 'j' as the port; did you mean -jjp NAME?" << true;
 }
 
 // One line on standard error, exit status 2, the port not even opened. With --json (here
@@ -1054,6 +1080,9 @@ void CtlTest::unreadableVoltage_data()
 
     QTest::newRow("garbled") << "1x.4V\r" << garbledVoltage;
     QTest::newRow("none") << "" << "No voltage reading came from the cable. Check its connection, then try again.\n";
+    // The reading is the cable's text: quoted on one line, its line feed visible.
+    QTest::newRow("a line feed in it")
+        << "1\n.4V\r" << "The cable's voltage reading '1\\x0A.4' is not a number. Check its connection, then try again.\n";
 }
 
 void CtlTest::unreadableVoltage()
@@ -1329,6 +1358,37 @@ void CtlTest::standardOutputWithoutReader()
                  qPrintable(result.err));
     else
         QVERIFY2(result.out.startsWith("TARVO K7 Cable not connected to Rv60 Relay"), qPrintable(result.out));
+}
+
+void CtlTest::standardStreamsClosedByTheCaller_data()
+{
+    QTest::addColumn<QList<int>>("closed");
+    QTest::newRow("standard error (2>&-)") << QList<int>{STDERR_FILENO};
+    QTest::newRow("standard output (>&-)") << QList<int>{STDOUT_FILENO};
+    QTest::newRow("all three") << QList<int>{STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
+}
+
+// A caller that closed a standard stream (cron, a service manager, "2>&-"): the port must
+// not open under its number, or the progress and the verdict would go onto the cable's
+// line between the commands. The cable gets the commands and nothing else, and the
+// command ends as it does with the streams open.
+void CtlTest::standardStreamsClosedByTheCaller()
+{
+    QFETCH(QList<int>, closed);
+    CtlRig rig;
+    rig.plugCable();
+    rig.cable().setRelay(sim::Relay::Phase2Unpowered);
+    const CtlResult result = rig.run({"activate"}, {}, [closed] {
+        for (const int descriptor : closed)
+            ::close(descriptor);
+    });
+    QCOMPARE(result.exitStatus, QProcess::NormalExit);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(rig.commands().join(' '), QStringLiteral("mI mV mA mU m9 mA mU"));
+    QCOMPARE(QString::fromStdString(rig.cable().receivedBytes()), rig.commands().join(QString()));
+    QVERIFY(rig.cable().supplyOn());
+    if (!closed.contains(STDOUT_FILENO))
+        QVERIFY2(result.out.startsWith("TARVO K7 Cable powers Tarvo Rv60 Phase 2 Relay"), qPrintable(result.out));
 }
 
 QTEST_GUILESS_MAIN(CtlTest)

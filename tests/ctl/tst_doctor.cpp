@@ -122,6 +122,8 @@ private slots:
     void ruleMatching();
     void outsideTextShownSafely_data();
     void outsideTextShownSafely();
+    void outsideLinesAndReorderingShownAsEscapes_data();
+    void outsideLinesAndReorderingShownAsEscapes();
 };
 
 // A TARVO K7 on its port, free, with nothing in the way: ready, exit 0, and the cable
@@ -475,6 +477,43 @@ void DoctorTest::outsideTextShownSafely()
     const CtlResult json = rig.run(arguments + QStringList{"--json"});
     QVERIFY2(!json.out.contains(QChar(0x1b)), qPrintable(json.out));
     QVERIFY2(json.out.contains("\\u001b"), qPrintable(json.out));
+}
+
+void DoctorTest::outsideLinesAndReorderingShownAsEscapes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("shown");  // the line the product string stands in
+    const QString product = "Other\\x0AttyUSB7 TARVO K7 on bus USB \\u202Esu no 7K";
+    QTest::newRow("list") << QStringList{"list"} << "ttyUSB0 " + product + " on bus USB\n";
+    QTest::newRow("doctor") << QStringList{"doctor"} << "ttyUSB0: " + product + " (0403:6001, FTDI, driver ftdi_sio)\n";
+    QTest::newRow("activate: the ports to choose from")
+        << QStringList{"activate"} << "\n  ttyUSB0 " + product + " on bus USB\n";
+}
+
+// A product string with a line feed and a right-to-left override in it prints no port line
+// of its own and turns no text around: both show as escapes, in every text output. JSON
+// carries them as JSON escapes.
+void DoctorTest::outsideLinesAndReorderingShownAsEscapes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, shown);
+    CtlRig rig;
+    // The testbed's description reads "\\n" as a line feed in the attribute.
+    rig.testbed.addUsbSerialAdapter("ttyUSB0", "Other\\nttyUSB7 TARVO K7 on bus USB \u202esu no 7K");
+    rig.ports["ttyUSB0"] = std::make_unique<sim::CableOnPort>(rig.testbed, "ttyUSB0");
+    if (arguments == QStringList{"activate"})
+        rig.plugCable("ttyUSB1");  // two ports: the program lists them and opens none
+
+    const CtlResult result = rig.run(arguments);
+    const QString output = result.out + result.err;
+    QVERIFY2(output.contains(shown), qPrintable(output));
+    QVERIFY2(!output.contains("\nttyUSB7") && !output.contains(QChar(0x202e)), qPrintable(output));
+    if (arguments == QStringList{"activate"})
+        return;  // no JSON field holds the list of choices
+
+    const CtlResult json = rig.run(arguments + QStringList{"--json"});
+    QVERIFY2(json.out.contains("Other\\nttyUSB7") && json.out.contains("\\u202e"), qPrintable(json.out));
+    QVERIFY2(!json.out.contains(QChar(0x202e)), qPrintable(json.out));
 }
 
 QTEST_GUILESS_MAIN(DoctorTest)

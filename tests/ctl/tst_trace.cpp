@@ -154,6 +154,7 @@ private slots:
     void ctlTraceEndsWithTheVerdictAndExitStatus();
     void windowTraceHasAHeaderAndEndsWithItsVerdict();
     void ctlRefusesATraceItCannotWrite();
+    void traceToAFifoWithoutReaderIsRefusedAtOnce();
     void windowOptionHandsTheTraceToTheCore();
     void ctlTraceThatCannotBeWritten_data();
     void ctlTraceThatCannotBeWritten();
@@ -295,8 +296,36 @@ void TraceTest::ctlRefusesATraceItCannotWrite()
     rig.plugCable();
     const CtlResult result = rig.run({"--trace", "/nonexistent/dir/trace.txt", "activate"});
     QCOMPARE(result.exitCode, 2);
-    QCOMPARE(result.err, QStringLiteral("tarvo_k7_ctl: cannot write the trace /nonexistent/dir/trace.txt\n"));
+    QCOMPARE(result.err,
+             QStringLiteral("tarvo_k7_ctl: cannot write the trace /nonexistent/dir/trace.txt (No such file or directory)\n"));
     QVERIFY(rig.commands().isEmpty());
+}
+
+// A FIFO that nobody reads: the trace's open does not wait for a reader (which might never
+// come); the program says so and ends at once, before it opens the port. The window the same.
+void TraceTest::traceToAFifoWithoutReaderIsRefusedAtOnce()
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("viewer");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    CtlRig rig;
+    rig.plugCable();
+    const CtlResult result = rig.run({"--trace", fifo, "activate"}, [](QProcess& program) {
+        if (!program.waitForFinished(10000))
+            program.kill();  // it waits for a reader
+    });
+    QCOMPARE(result.exitStatus, QProcess::NormalExit);
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.err,
+             "tarvo_k7_ctl: cannot write the trace " + fifo + " (nobody reads the FIFO: start its reader first)\n");
+    QVERIFY(rig.commands().isEmpty());
+
+    const QByteArray localPath = QFile::encodeName(fifo);
+    const char* arguments[] = {"tarvo_k7_power", "--trace", localPath.constData()};
+    CaughtStandardError err;
+    QCOMPARE(app::answerCommandLine(3, const_cast<char* const*>(arguments)), std::optional<int>(2));
+    QVERIFY2(err.text().contains("cannot write the trace " + fifo + " (nobody reads the FIFO"), qPrintable(err.text()));
+    QVERIFY(!core::tracing());
 }
 
 // The window's --trace starts the core's trace; its operations then record to it.

@@ -194,8 +194,9 @@ void TraceReplayTest::replayGivesTheTracedRun()
     }
 }
 
-// A status trace holds no switch-on: replayed for activate, the "m9" is reported in the
-// log and on standard error, and the cable stays silent to it.
+// A status trace holds no switch-on: replayed for activate, the cable stays silent to the
+// "m9" (which has no reply to miss: not reported) and to the second "mA" after it, which
+// is reported in the log and on standard error.
 void TraceReplayTest::replayReportsACommandTheTraceLacks()
 {
     QTemporaryDir dir;
@@ -207,12 +208,12 @@ void TraceReplayTest::replayReportsACommandTheTraceLacks()
 
     const QString replayed = dir.filePath("replayed.txt");
     const HarnessRun replay = runHarness({"--replay", traced}, {"--trace", replayed, "activate"}, dir.filePath("replay.log"));
-    const QString missing = QStringLiteral("replay: m9 is not answered: the trace holds no \"m9\"; the cable stays silent");
+    const QString missing =
+        QStringLiteral("replay: mA is not answered: the trace holds 1 \"mA\", this is number 2; the cable stays silent");
     QVERIFY2(replay.log.contains(missing), qPrintable(replay.log));
     QVERIFY2(replay.err.contains("tarvo_k7_sim: " + missing), qPrintable(replay.err));
-    // The second "mA", after the switch-on, is one more than the trace holds.
-    QVERIFY2(replay.err.contains("replay: mA is not answered: the trace holds 1 \"mA\", this is number 2"),
-             qPrintable(replay.err));
+    QVERIFY2(!replay.log.contains("m9 is not answered") && !replay.log.contains("m0 is not answered"),
+             qPrintable(replay.log));
     // What it held was given as traced, and the switch-on got no reply.
     const QList<TraceLine> lines = readTrace(replayed);
     QCOMPARE(sentCommands(lines).mid(0, 5), QStringList({"mI", "mV", "mA", "mU", "m9"}));

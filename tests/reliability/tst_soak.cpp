@@ -37,7 +37,7 @@ constexpr long allowedGrowthKb = 1024;
 const QString portInUse = QStringLiteral("Serial port ttyUSB0 not available (maybe in used)...");
 const QString sendFailed = QStringLiteral(" Error while sending byte on serial port");
 const QRegularExpression notANumber(QStringLiteral(
-    "^(No voltage reading came from the cable|The cable's voltage reading '.{4}' is not a number)\\. "
+    "^(No voltage reading came from the cable|The cable's voltage reading '.{4,16}' is not a number)\\. "
     "Check its connection, then try again\\.$"));
 
 std::uint32_t soakSeed()

@@ -87,6 +87,7 @@ private slots:
     void realTimingPacesTheReply();
     void childProcessTalksToTheCable();
     void destructionWithPortOpenDoesNotHang();
+    void replyTheProgramDoesNotReadDoesNotHoldTheCable();
     void firstCommandOnAPlainPtyIsTakenAsWritten();
 };
 
@@ -346,6 +347,28 @@ void TestCableOnPort::destructionWithPortOpenDoesNotHang()
     hostside::readFor(fd, 4, 50);
     QVERIFY(hostside::writeAll(fd, "mI"));
     QCOMPARE(hostside::readFor(fd, 1, 100), std::string());
+    ::close(fd);
+}
+
+// A reply far longer than the line holds, to a program that reads none of it: the cable
+// still stops when it is unplugged from the testbed (as the bench does on a signal),
+// rather than staying in its write for ever.
+void TestCableOnPort::replyTheProgramDoesNotReadDoesNotHoldTheCable()
+{
+    UsbTestbed bed;
+    bed.addUsbSerialAdapter("ttyUSB0", "TARVO K7");
+    const int fd = openRaw("/dev/ttyUSB0");
+    QVERIFY(fd >= 0);
+    QElapsedTimer clock;
+    {
+        CableOnPort cable(bed, "ttyUSB0");
+        cable.cable().injectFault('I', Fault::replace(std::string(1 << 20, 'x')));
+        QVERIFY(hostside::writeAll(fd, "mI"));
+        QVERIFY(cable.waitForCommands(1, std::chrono::seconds(10)));
+        QTest::qWait(200);  // the line fills up
+        clock.start();
+    }
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed()) + " ms"));
     ::close(fd);
 }
 

@@ -115,6 +115,52 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(sim::TraceReplayError, replayOf(text.toStdString()));
     }
 
+    void refusesWhatNoCableSends_data()
+    {
+        QTest::addColumn<QByteArray>("trace");
+        QTest::addColumn<QString>("message");
+        const QByteArray identify = "1.0\tsend\t\"mI\"\n";
+        const auto reply = [](const QByteArray& time, const QByteArray& bytes) {
+            return time + "\treply\t\"" + bytes + "\" (" + QByteArray::number(bytes.size()) + " of " +
+                   QByteArray::number(bytes.size()) + " bytes)\n";
+        };
+        QTest::newRow("a reply of 65 bytes")
+            << identify + reply("2.0", QByteArray(65, 'x'))
+            << "line 2: a reply of 65 bytes; a cable's has at most 64: 2.0\\x09reply\\x09\"" + QString(49, 'x') + "...";
+        QTest::newRow("a reply of 10 MB")
+            << identify + reply("2.0", QByteArray(10 << 20, 'x')) << "line 2: longer than 4096 bytes: 2.0\\x09reply";
+        QTest::newRow("a reply 11 s after its command")
+            << identify + reply("11001.0", "USBRV60\\r")
+            << "line 2: a reply more than 10000 ms after its command; no cable's comes so late: 11001.0\\x09reply";
+        QTest::newRow("a reply 1e16 ms after its command")
+            << identify + reply("10000000000000000.0", "USBRV60\\r") << "line 2: a reply more than 10000 ms after";
+        QTest::newRow("a time of 1e300 digits")
+            << identify + reply(QByteArray(300, '9'), "USBRV60\\r") << "line 2: a reply more than 10000 ms after";
+        for (const char* time : {"inf", "nan", "1e3", "-5", "+5", "0x10", "5.", ".5", "1.5e2"})
+            QTest::addRow("a time of %s", time)
+                << identify + reply(time, "USBRV60\\r") << "line 2: not a trace line (time, tab, event, tab, detail)";
+        QTest::newRow("a terminal sequence in a line")
+            << QByteArray("\x1b]0;owned\x07 tab-less\n") << "line 1: not a trace line (time, tab, event, tab, "
+                                                          "detail): \\x1B]0;owned\\x07 tab-less";
+    }
+
+    // A trace is an input too: a reply no cable sends, a time that is no number of
+    // milliseconds or a line without end is refused with its line number and the line's
+    // start, made visible and short.
+    void refusesWhatNoCableSends()
+    {
+        QFETCH(QByteArray, trace);
+        QFETCH(QString, message);
+        try {
+            replayOf(trace.toStdString());
+            QFAIL("the trace was taken");
+        } catch (const sim::TraceReplayError& error) {
+            const QString what = QString::fromStdString(error.what());
+            QVERIFY2(what.startsWith(message), qPrintable(what));
+            QVERIFY2(what.size() < 300 && !what.contains(QChar(0x1b)), qPrintable(what));
+        }
+    }
+
     // The cable answers from the replay, sets DSR with the reply, and reports a miss.
     void cableAnswersFromTheReplay()
     {
@@ -124,12 +170,13 @@ private slots:
         cable.replayFrom(std::make_shared<sim::TraceReplay>(in),
                          [&](const std::string& command, const std::string&) { missed.push_back(command); });
         QVERIFY(!cable.dsr());
-        const std::vector<sim::Reply> replies = cable.receive("mImVmAmRm9");
+        const std::vector<sim::Reply> replies = cable.receive("mImVmAmRm9mU");
         QCOMPARE(replies.size(), std::size_t(3));
         QCOMPARE(replies[0].bytes, std::string("USBRV60\r"));
         QCOMPARE(replies[0].delay.count(), 331);
         QCOMPARE(replies[2].dsrOn, std::optional<bool>(false));
-        QCOMPARE(missed, std::vector<std::string>{"mR"});
+        // mR has no reply to miss: only the voltage reading is.
+        QCOMPARE(missed, std::vector<std::string>{"mU"});
         QVERIFY(cable.supplyOn());  // the model's supply followed the m9
     }
 };

@@ -1,6 +1,7 @@
 // Reply checks and the locale-independent reading of the measured voltage.
 #include "CableProtocol.h"
 #include "GuidanceTexts.h"
+#include "ReadBackMeaning.h"
 #include "SupplyTable.h"
 
 #include <QtTest>
@@ -23,6 +24,8 @@ private slots:
     void commandsThatChangeTheSupply();
     void supplyWords_data();
     void supplyWords();
+    void readBackMeaning_data();
+    void readBackMeaning();
 };
 
 void CableProtocolTest::parseDecimal_data()
@@ -205,6 +208,61 @@ void CableProtocolTest::supplyWords()
     std::setlocale(LC_NUMERIC, restore.c_str());
     QCOMPARE(QString::fromStdString(core::versionText(std::string("V1.02"))), QStringLiteral("V1.02"));
     QCOMPARE(QString::fromStdString(core::versionText(std::nullopt)), QStringLiteral("proto"));
+}
+
+Q_DECLARE_METATYPE(core::ReadBackMeaning)
+
+// Whether a status read after a supply command shows what the command asked for: one rule
+// for both front ends. The thresholds are the supply choice's, strictly below; above is
+// more than the next higher setting's threshold.
+void CableProtocolTest::readBackMeaning_data()
+{
+    QTest::addColumn<int>("setting");  // the supply choice's item; -1: reset, store default
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<double>("volts");
+    QTest::addColumn<int>("dsr");      // -1: not read
+    QTest::addColumn<core::ReadBackMeaning>("meaning");
+
+    using M = core::ReadBackMeaning;
+    QTest::newRow("stop, off") << 0 << false << 0.0 << 0 << M::AsAsked;
+    QTest::newRow("stop, off, a relay's own 9.0 V") << 0 << false << 9.0 << 1 << M::AsAsked;
+    QTest::newRow("stop, still on") << 0 << true << 10.4 << 0 << M::StillOn;
+    QTest::newRow("stop, still on into a short") << 0 << true << 0.1 << 0 << M::StillOn;
+    QTest::newRow("4.5, as set") << 1 << true << 4.5 << 0 << M::AsAsked;
+    QTest::newRow("4.5, exactly its threshold") << 1 << true << 4.0 << 0 << M::AsAsked;
+    QTest::newRow("4.5, below its threshold") << 1 << true << 3.9 << 0 << M::TooLow;
+    QTest::newRow("4.5, exactly the next threshold") << 1 << true << 5.0 << 0 << M::AsAsked;
+    QTest::newRow("4.5, above the next threshold") << 1 << true << 5.1 << 0 << M::TooHigh;
+    QTest::newRow("4.5, reads 10.4") << 1 << true << 10.4 << 0 << M::TooHigh;
+    QTest::newRow("4.5, off") << 1 << false << 0.0 << 0 << M::StayedOff;
+    QTest::newRow("5.2, above 5.5's threshold") << 2 << true << 5.3 << 0 << M::TooHigh;
+    QTest::newRow("5.5, exactly its threshold") << 3 << true << 5.2 << 1 << M::AsAsked;
+    QTest::newRow("5.5, below it, link up") << 3 << true << 5.1 << 1 << M::HeldDownByRelay;
+    QTest::newRow("8, a phase 1 relay's 5.5 V, link up") << 4 << true << 5.5 << 1 << M::HeldDownByRelay;
+    QTest::newRow("8, 5.5 V, link down") << 4 << true << 5.5 << 0 << M::TooLow;
+    QTest::newRow("8, 5.5 V, link not read") << 4 << true << 5.5 << -1 << M::TooLow;
+    QTest::newRow("8, above 10.4's threshold") << 4 << true << 9.1 << 0 << M::TooHigh;
+    QTest::newRow("10.4, as set") << 5 << true << 10.4 << 1 << M::AsAsked;
+    QTest::newRow("10.4, a short circuit") << 5 << true << 0.1 << 0 << M::TooLow;
+    QTest::newRow("10.4, off") << 5 << false << 9.0 << 1 << M::StayedOff;
+    QTest::newRow("reset, off") << -1 << false << 0.0 << 0 << M::AsAsked;
+    QTest::newRow("reset, on at a stored 4.5") << -1 << true << 4.5 << 0 << M::AsAsked;
+    QTest::newRow("reset, on at a stored 10.4") << -1 << true << 10.4 << 0 << M::AsAsked;
+    QTest::newRow("reset, on into a short") << -1 << true << 0.1 << 0 << M::TooLow;
+    QTest::newRow("reset, on below 4.0, link up") << -1 << true << 3.0 << 1 << M::HeldDownByRelay;
+}
+
+void CableProtocolTest::readBackMeaning()
+{
+    QFETCH(int, setting);
+    QFETCH(bool, on);
+    QFETCH(double, volts);
+    QFETCH(int, dsr);
+    QFETCH(core::ReadBackMeaning, meaning);
+    const core::SupplyReading readBack{on ? core::SupplyState::On : core::SupplyState::Off, volts};
+    QCOMPARE(core::readBackMeaning(setting < 0 ? std::nullopt : std::optional<int>(setting), readBack,
+                                   dsr < 0 ? std::nullopt : std::optional<bool>(dsr == 1)),
+             meaning);
 }
 
 QTEST_GUILESS_MAIN(CableProtocolTest)

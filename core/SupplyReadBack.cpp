@@ -15,6 +15,7 @@ void sendSupplyCommand(CommandChannel& channel, CableRun& run, const SupplyComma
 
 bool readSupplyBack(CommandChannel& channel, CableRun& run)
 {
+    run.supply.reset();  // a read that raises leaves no reading from before it
     run.supply = readSupplyStatus(channel).reading();
     if (run.supply)
         run.supplyUnconfirmed = false;

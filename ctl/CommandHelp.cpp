@@ -58,7 +58,20 @@ const std::string supplyLaterStatuses =
     "       setting's threshold ("
     + supplyThresholds()
     + " V): the setting is not\n"
-      "       delivered (a short circuit?)\n";
+      "       delivered (a short circuit, or a relay that holds the voltage down)\n"
+      "  8    stop was set, but the supply reads back on: it is still on\n"
+      "  9    a voltage was set, but the supply reads back above the next higher\n"
+      "       setting's threshold\n";
+// Reset and store-default leave the setting to the cable.
+constexpr std::string_view ownSettingLaterStatuses =
+    "  5    the command reached the cable, but the supply could not be read back:\n"
+    "       it may be on\n"
+    "  7    the supply reads back on below the lowest setting's threshold (4.0 V):\n"
+    "       no setting's voltage comes up (a short circuit?)\n";
+constexpr std::string_view offLaterStatuses =
+    "  5    the command reached the cable, but the supply could not be read back:\n"
+    "       it may be on\n"
+    "  8    the supply reads back on: it is still on\n";
 
 const std::array<CommandHelp, 9> helps = {{
     {"list", "[--json] list",
@@ -91,13 +104,13 @@ const std::array<CommandHelp, 9> helps = {{
      "       again could not be read back: it may be on\n"},
     {"supply", "[--port NAME] [--json] supply SETTING",
      supplyDescription, Port | Json | Trace,
-     "  0    the setting was carried out and the supply read back\n", true, supplyLaterStatuses},
+     "  0    the setting was carried out and the supply reads back as set\n", true, supplyLaterStatuses},
     {"reset", "[--port NAME] [--json] reset",
      "Resets the supply by a short circuit of a moment, and reads back the state\n"
      "it came back in (the cable's power-up default). Sends nothing but \"mI\" and\n"
      "\"mV\" when no TARVO K7 answers on the port.\n",
      Port | Json | Trace,
-     "  0    the supply was reset and read back\n", true, ""},
+     "  0    the supply was reset and read back\n", true, ownSettingLaterStatuses},
     {"store-default", "[--port NAME] [--json] store-default",
      "Stores the current supply setting as the cable's power-up default, and reads\n"
      "the supply back. A prototype cable (no firmware version) does not offer it.\n"
@@ -105,12 +118,12 @@ const std::array<CommandHelp, 9> helps = {{
      Port | Json | Trace,
      "  0    the setting was stored and the supply read back\n"
      "  1    the cable does not offer it (prototype firmware): nothing was sent\n",
-     true, ""},
+     true, ownSettingLaterStatuses},
     {"off", "[--port NAME] [--json] off",
      "Switches the supply on pin 9 off, and reads it back. Sends nothing but \"mI\"\n"
      "and \"mV\" when no TARVO K7 answers on the port.\n",
      Port | Json | Trace,
-     "  0    the supply was switched off and read back\n", true, ""},
+     "  0    the supply was switched off and read back off\n", true, offLaterStatuses},
     {"doctor", "[--port NAME] [--json] doctor [--probe]",
      "Says what stands between you and the cable on each USB serial adapter\n"
      TARVO_DOCTOR_LOOKS_AT " and the fix. Sends\n"

@@ -75,8 +75,8 @@ on the port, and sends nothing more when none does.
 
 Exit status:
   0    ready: the relay has power (status, activate), the supply command was
-       carried out and the supply read back, ports were listed, or (doctor) a
-       port is ready to use
+       carried out and the supply reads back as asked, ports were listed, or
+       (doctor) a port is ready to use
   1    the cable answered, but the relay has no power: nothing connected, an
        unknown device or a short circuit; or the cable does not offer the
        command (store-default on prototype firmware); doctor: something stands
@@ -96,7 +96,11 @@ Exit status:
   7    supply )" + settingText(core::stopItem + 1) + " to " + settingText(core::highestItem)
          + R"( was carried out, but the supply reads back off or
        below the setting's threshold ()" + supplyThresholds() + R"( V): the
-       setting is not delivered (a short circuit?)
+       setting is not delivered (a short circuit, or a relay that holds the
+       voltage down); reset or store-default reads back on below 4.0 V
+  8    off or supply stop was carried out, but the supply reads back on
+  9    supply with a voltage reads back above the next higher setting's
+       threshold
   130  interrupted by )" + kInterruptions + R"(: before a
        supply command went out, the command stops at its next step and sends
        nothing more; after one, it runs to its end first. The port is closed,

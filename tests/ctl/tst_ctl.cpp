@@ -36,6 +36,14 @@ QString notDelivered(const QString& setting, const QString& readBack)
            " on pin 9: the setting is not delivered (short circuit?). Check what is connected to pin 9; "
            "tarvo_k7_ctl off switches the supply off.\n";
 }
+// The same where the link is up: a relay that the supply powers loads it down.
+QString heldDown(const QString& setting, const QString& readBack)
+{
+    return "The supply was set to " + setting + " V, but it reads back " + readBack +
+           " on pin 9: the setting is not delivered, the relay on the cable (its link is up) holds the voltage down, "
+           "as a phase 1 relay does. tarvo_k7_ctl off switches the supply off.\n";
+}
+const QString switchedOffAgain = "The supply was switched off again and reads back Power OFF, 0.0V on pin 9.\n";
 
 QString heldByThisTest()
 {
@@ -213,7 +221,7 @@ void CtlTest::commandHelp_data()
     QTest::newRow("store-default") << "store-default" << "Usage: tarvo_k7_ctl [--port NAME] [--json] store-default"
                                    << "  1    the cable does not offer it (prototype firmware)" << cableOptions;
     QTest::newRow("off") << "off" << "Usage: tarvo_k7_ctl [--port NAME] [--json] off"
-                         << "  0    the supply was switched off and read back\n" << cableOptions;
+                         << "  0    the supply was switched off and read back off\n" << cableOptions;
     QTest::newRow("doctor") << "doctor" << "Usage: tarvo_k7_ctl [--port NAME] [--json] doctor [--probe]"
                             << "  0    a port is ready to use\n" << cableOptions + QStringList{"--probe"};
     QTest::newRow("help") << "help" << "Usage: tarvo_k7_ctl help [COMMAND]" << "  0    the help was shown\n"
@@ -403,7 +411,7 @@ void CtlTest::commands_data()
         << QStringList{"activate"} << Scenario::SilentCable << "" << "mI" << noAnswer << 3;
     QTest::newRow("activate, status unreadable after the fallback")
         << QStringList{"activate"} << Scenario::StatusAfterResetFailsToo << ""
-        << "mI mV mA mU m9 mA m0 mR mA m0 mA mU" << statusUnreadable << 3;
+        << "mI mV mA mU m9 mA m0 mR mA m0 mA mU" << statusUnreadable + switchedOffAgain << 3;
     QTest::newRow("supply 10.4") << QStringList{"supply", "10.4"} << Scenario::NothingConnected << ""
                                  << "mI mV m9 mA mU" << "Power ON, 10.4V on pin 9\n" << 0;
     QTest::newRow("supply 4.5V, as the window writes it")
@@ -426,15 +434,15 @@ void CtlTest::commands_data()
     QTest::newRow("supply 4.5 into a short circuit: not delivered")
         << QStringList{"supply", "4.5"} << Scenario::ShortCircuit << "" << "mI mV m4 mA mU"
         << notDelivered("4.5", "Power ON, 0.1V") << 7;
-    QTest::newRow("supply 10.4 reading 8.0 V: below 9 V, not delivered")
+    QTest::newRow("supply 10.4 reading 8.0 V, link up: below 9 V, not delivered, held down")
         << QStringList{"supply", "10.4"} << Scenario::PoweredAt8_0 << "" << "mI mV m9 mA mU"
-        << notDelivered("10.4", "Power ON, 8.0V") << 7;
+        << heldDown("10.4", "Power ON, 8.0V") << 7;
     QTest::newRow("supply 8 reading 8.0 V: delivered")
         << QStringList{"supply", "8"} << Scenario::PoweredAt8_0 << "" << "mI mV m8 mA mU"
         << "Power ON, 8.0V on pin 9\n" << 0;
-    QTest::newRow("supply 5.5 reading 3.0 V: not delivered")
+    QTest::newRow("supply 5.5 reading 3.0 V, link up: not delivered, held down")
         << QStringList{"supply", "5.5"} << Scenario::PoweredAt3_0 << "" << "mI mV m6 mA mU"
-        << notDelivered("5.5", "Power ON, 3.0V") << 7;
+        << heldDown("5.5", "Power ON, 3.0V") << 7;
     QTest::newRow("supply stop on a short circuit: carried out")
         << QStringList{"supply", "stop"} << Scenario::ShortCircuit << "m9" << "mI mV m0 mA mU"
         << "Power OFF, 0.0V on pin 9\n" << 0;
@@ -728,7 +736,7 @@ void CtlTest::failuresInBothOutputModes_data()
     // answers; where that cannot be read back, the supply may be on.
     QTest::newRow("activate, garbled voltage reply after the switch-on")
         << "garbled voltage after the switch-on" << QStringList{"activate"} << 3
-        << "mI mV mA mU m9 mA mU m0 mA mU" << "not-detected" << garbledVoltage;
+        << "mI mV mA mU m9 mA mU m0 mA mU" << "not-detected" << garbledVoltage + switchedOffAgain;
     QTest::newRow("activate, no voltage reply after the switch-on, nor after switching off again")
         << "no voltage after the switch-on" << QStringList{"activate"} << 5 << "mI mV mA mU m9 mA mU m0 mA mU"
         << "unconfirmed" << mayBeOn;
@@ -795,15 +803,17 @@ void CtlTest::failuresInBothOutputModes()
         QVERIFY2(error.error == QJsonParseError::NoError && document.isObject(), qPrintable(result.out));
         const QJsonObject object = document.object();
         QVERIFY2(!object["error"].toString().isEmpty(), qPrintable(result.out));
+        // The text mode's answer, without what it adds about the supply it read back.
         if (!message.isEmpty())
-            QCOMPARE(object["error"].toString() + "\n", message);
+            QCOMPARE(object["error"].toString() + "\n", QString(message).remove(switchedOffAgain));
         if (outcome != "usage")  // the text mode's answer says the same
             QVERIFY2(textAnswer.contains(object["error"].toString()), qPrintable(textAnswer));
         if (outcome == "not-detected" && !expectedCommands.isEmpty())
             QVERIFY2(object["verdict"].isNull(), qPrintable(result.out));
         QCOMPARE(object["outcome"].toString(), outcome);
         QCOMPARE(object["exit_status"].toInt(), exitCode);
-        QVERIFY(object["supply"].isNull());
+        // A supply read back after the last supply command stands; no other reading does.
+        QCOMPARE(object["supply"], message.contains(switchedOffAgain) ? QJsonValue("OFF") : QJsonValue());
         if (expectedCommands.isEmpty())  // no port was read: no line either
             QVERIFY(object["dsr"].isNull());
     }

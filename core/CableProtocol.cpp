@@ -87,4 +87,19 @@ double parseDecimal(const std::string& text)
     return value;
 }
 
+bool isVoltageValue(const std::string& text)
+{
+    std::size_t at = text.find_first_not_of(' ');
+    if (at == std::string::npos)
+        return false;
+    const std::size_t whole = skipDigits(text, at);
+    std::size_t tenths = 0;
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        tenths = skipDigits(text, at);
+    }
+    const bool onlyBlanksAfter = text.find_first_not_of(' ', at) == std::string::npos;
+    return whole <= 2 && tenths <= 1 && whole + tenths > 0 && onlyBlanksAfter;
+}
+
 }  // namespace CableProtocol

@@ -54,4 +54,10 @@ public:
 // Anything else raises NumberFormatError.
 double parseDecimal(const std::string& text);
 
+// Whether the value characters of a voltage reply have a form the cable sends: blanks
+// around at most two digits, then optionally "." and at most one digit ("10.4", " 5.2",
+// "05.2"; what came of a reply cut short, "10. "). A sign, an exponent or more digits
+// are no reading of this cable, however parseDecimal would read them.
+bool isVoltageValue(const std::string& text);
+
 }  // namespace CableProtocol

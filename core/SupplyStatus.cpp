@@ -38,6 +38,8 @@ double measuredVolts(const std::string& reply)
 {
     const std::string reading = reply.substr(0, 4);
     try {
+        if (!isVoltageValue(reading))
+            throw NumberFormatError(reading);
         return parseDecimal(reading);
     } catch (const NumberFormatError&) {
         // Said to a technician: what the cable sent and what to look at, not how it was parsed.

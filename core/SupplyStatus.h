@@ -26,8 +26,9 @@ struct StatusRead {
 StatusRead readSupplyStatus(CommandChannel& channel);
 
 // The value of the four characters a voltage reply begins with ("10.4V", " 5.2V" read 10.4
-// and 5.2). One that does not read as a number raises CableProtocol::NumberFormatError
-// with a message for the user.
+// and 5.2). One that does not read as a number, or not in a form the cable sends
+// (CableProtocol::isVoltageValue: "1E30", "-1.5", "1.23"), raises
+// CableProtocol::NumberFormatError with a message for the user.
 double measuredVolts(const std::string& reply);
 
 }  // namespace core

@@ -2,11 +2,13 @@
 #include "CableProtocol.h"
 #include "GuidanceTexts.h"
 #include "ReadBackMeaning.h"
+#include "SupplyStatus.h"
 #include "SupplyTable.h"
 
 #include <QtTest>
 
 #include <clocale>
+#include <limits>
 
 using namespace CableProtocol;
 
@@ -26,6 +28,10 @@ private slots:
     void supplyWords();
     void readBackMeaning_data();
     void readBackMeaning();
+    void voltageReading_data();
+    void voltageReading();
+    void voltsTextOfAnyValue_data();
+    void voltsTextOfAnyValue();
 };
 
 void CableProtocolTest::parseDecimal_data()
@@ -263,6 +269,67 @@ void CableProtocolTest::readBackMeaning()
     QCOMPARE(core::readBackMeaning(setting < 0 ? std::nullopt : std::optional<int>(setting), readBack,
                                    dsr < 0 ? std::nullopt : std::optional<bool>(dsr == 1)),
              meaning);
+}
+
+// The value characters of a voltage reply: only what the cable can send ("dd.d", a leading
+// zero or blank, what came of a reply cut short) is a reading; what a general number reader
+// would take besides (a sign, an exponent, more digits) is not a number, as any garbled
+// reading. The message quotes the characters.
+void CableProtocolTest::voltageReading_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");  // -1: not a number
+
+    QTest::newRow("10.4") << "10.4" << 10.4;
+    QTest::newRow("leading zero shown as blank") << " 5.2" << 5.2;
+    QTest::newRow("leading zero kept") << "05.2" << 5.2;
+    QTest::newRow("cut short after the point") << "10. " << 10.0;
+    QTest::newRow("cut short after one digit") << "1   " << 1.0;
+    QTest::newRow("exponent") << "1E30" << -1.0;
+    QTest::newRow("exponent, short") << "1e3 " << -1.0;
+    QTest::newRow("minus sign") << "-1.5" << -1.0;
+    QTest::newRow("plus sign") << "+8.0" << -1.0;
+    QTest::newRow("two decimals") << "1.23" << -1.0;
+    QTest::newRow("three whole digits") << "123." << -1.0;
+    QTest::newRow("four digits") << "1234" << -1.0;
+    QTest::newRow("garbled digit") << "1x.4" << -1.0;
+    QTest::newRow("lone point") << " .  " << -1.0;
+}
+
+void CableProtocolTest::voltageReading()
+{
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    const std::string reply = text.toStdString() + "V";
+    if (value >= 0) {
+        QCOMPARE(core::measuredVolts(reply), value);
+        return;
+    }
+    QVERIFY_THROWS_EXCEPTION(NumberFormatError, core::measuredVolts(reply));
+    try {
+        core::measuredVolts(reply);
+    } catch (const NumberFormatError& failure) {
+        QCOMPARE(QString::fromLatin1(failure.what()),
+                 "The cable's voltage reading '" + text + "' is not a number. Check its connection, then try again.");
+    }
+}
+
+// Whatever value reaches the words, they are made whole: never bytes the formatting did
+// not write.
+void CableProtocolTest::voltsTextOfAnyValue_data()
+{
+    QTest::addColumn<double>("volts");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("99.9") << 99.9 << "99.9V";
+    QTest::newRow("1E30, too long for the words") << 1e30 << "--.-V";
+    QTest::newRow("the largest double") << std::numeric_limits<double>::max() << "--.-V";
+}
+
+void CableProtocolTest::voltsTextOfAnyValue()
+{
+    QFETCH(double, volts);
+    QFETCH(QString, text);
+    QCOMPARE(QString::fromStdString(core::voltsText(volts)), text);
 }
 
 QTEST_GUILESS_MAIN(CableProtocolTest)

@@ -974,6 +974,11 @@ void CtlTest::unreadableVoltage_data()
 
     QTest::newRow("garbled") << "1x.4V\r" << garbledVoltage;
     QTest::newRow("none") << "" << "No voltage reading came from the cable. Check its connection, then try again.\n";
+    // Forms a number reader takes but the cable never sends.
+    const QString notANumber = "' is not a number. Check its connection, then try again.\n";
+    QTest::newRow("exponent") << "1E30V\r" << "The cable's voltage reading '1E30" + notANumber;
+    QTest::newRow("sign") << "-1.5V\r" << "The cable's voltage reading '-1.5" + notANumber;
+    QTest::newRow("more digits than dd.d") << "1.23V\r" << "The cable's voltage reading '1.23" + notANumber;
 }
 
 void CtlTest::unreadableVoltage()

@@ -5,6 +5,19 @@
 
 namespace CableProtocol {
 
+std::string replyName(std::string_view command)
+{
+    if (command == identifyCommand)
+        return "the identity reply";
+    if (command == versionCommand)
+        return "the version reply";
+    if (command == stateCommand)
+        return "the state reply";
+    if (command == voltageCommand)
+        return "the voltage reply";
+    return "the command " + std::string(command);
+}
+
 bool isIdentity(const std::string& reply, int bytesRead)
 {
     return bytesRead == identityLength && reply == identityReply;

@@ -29,6 +29,10 @@ inline bool isQuestion(std::string_view command)
            command == voltageCommand;
 }
 
+// What the user calls a command's reply, or the command when it has none: "the state
+// reply", "the command m9".
+std::string replyName(std::string_view command);
+
 // Pauses after a command that has no reply (ms): the cable acts within them, and a byte
 // that arrives ends them early.
 namespace Pause {

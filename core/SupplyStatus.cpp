@@ -18,8 +18,10 @@ StatusRead readSupplyStatus(CommandChannel& channel)
     StatusRead read;
     std::string stateReply(stateLength, ' ');
     const int stateBytes = channel.ask(stateCommand, 300, stateReply);
-    if (!isState(stateReply, stateBytes))
+    if (!isState(stateReply, stateBytes)) {
+        read.wrongReply = channel.strayBytes();
         return read;
+    }
     read.state = stateReply == " ON\r" ? SupplyState::On : SupplyState::Off;
 
     std::string voltageReply(voltageLength, ' ');
@@ -29,12 +31,14 @@ StatusRead readSupplyStatus(CommandChannel& channel)
     read.complete = isVoltage(voltageReply, voltageBytes);
     if (read.complete && voltageReply[0] == '0')
         voltageReply[0] = ' ';  // the cable's leading zero, as a failure message quotes it
-    read.volts = measuredVolts(voltageReply);
+    read.volts = measuredVolts(voltageReply, channel.strayBytes());
+    if (!read.complete)
+        read.wrongReply = channel.strayBytes();
     channel.progress().supplyMeasured(*read.state, *read.volts);
     return read;
 }
 
-double measuredVolts(const std::string& reply)
+double measuredVolts(const std::string& reply, const std::string& wrongReply)
 {
     const std::string reading = reply.substr(0, 4);
     try {
@@ -46,7 +50,8 @@ double measuredVolts(const std::string& reply)
         const std::string check = " Check its connection, then try again.";
         if (reading.find_first_not_of(' ') == std::string::npos)
             throw NumberFormatError("No voltage reading came from the cable." + check);
-        throw NumberFormatError("The cable's voltage reading '" + reading + "' is not a number." + check);
+        const std::string why = wrongReply.empty() ? "." : ": " + wrongReply + ".";
+        throw NumberFormatError("The cable's voltage reading '" + reading + "' is not a number" + why + check);
     }
 }
 

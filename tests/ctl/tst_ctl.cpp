@@ -18,6 +18,7 @@
 #include <memory>
 
 using scenarios::Scenario;
+using sim::Fault;
 
 namespace {
 // The command line's own message for each cause where the window says "not detected".
@@ -162,6 +163,8 @@ private slots:
     void portWithoutPermission();
     void unreadableVoltage_data();
     void unreadableVoltage();
+    void wrongReplyIsNamed_data();
+    void wrongReplyIsNamed();
     void unpluggedAtAnyStep_data();
     void unpluggedAtAnyStep();
     void interruptedBeforeTheSupply_data();
@@ -995,6 +998,45 @@ void CtlTest::unreadableVoltage()
     QCOMPARE(rig.commands().join(' '), QStringLiteral("mI mV mA mU"));
     QCOMPARE(result.out, error);
     QCOMPARE(result.err, QStringLiteral("identifying the cable...\nreading its supply...\nttyUSB0: USBRV60 V1.02\n"));
+}
+
+// A reply longer than its length, or a byte after a command that has none, puts the next
+// reply out of step: the message names the reply that was wrong, not the one read after it;
+// a garbled version reply is no "No TARVO K7 answered" where "mI" answered as one.
+void CtlTest::wrongReplyIsNamed_data()
+{
+    QTest::addColumn<char>("letter");
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<QString>("expectedCommands");
+    QTest::addColumn<QString>("error");
+
+    const QString answered = "The TARVO K7 cable on ttyUSB0 answered, but ";
+    const QString check = ". Check its connection, then try again.\n";
+    QTest::newRow("garbled version reply")
+        << 'V' << Fault::replace("X1.02\r") << "mI mV" << answered + "the version reply was garbled" + check;
+    QTest::newRow("a byte after the identity reply")
+        << 'I' << Fault::append("#") << "mI mV" << answered + "1 byte came after the identity reply" + check;
+    QTest::newRow("two bytes after the version reply")
+        << 'V' << Fault::append("#\r") << "mI mV mA" << answered + "2 bytes came after the version reply" + check;
+    QTest::newRow("two bytes after the state reply")
+        << 'A' << Fault::append("#\r") << "mI mV mA mU"
+        << "The cable's voltage reading '#\\x0D00' is not a number: 2 bytes came after the state reply" + check;
+}
+
+void CtlTest::wrongReplyIsNamed()
+{
+    QFETCH(char, letter);
+    QFETCH(Fault, fault);
+    QFETCH(QString, expectedCommands);
+    QFETCH(QString, error);
+
+    CtlRig rig;
+    rig.plugCable();
+    rig.cable().injectFault(letter, fault);
+    const CtlResult result = rig.run({"status"});
+    QCOMPARE(result.exitCode, 3);
+    QCOMPARE(rig.commands().join(' '), expectedCommands);
+    QCOMPARE(result.out, error);
 }
 
 // The user may not use the port: the message says how to get the permission, and does

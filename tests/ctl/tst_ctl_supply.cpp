@@ -5,9 +5,12 @@
 #include "ModemLines.h"
 
 #include <QJsonDocument>
+#include <QJsonParseError>
 #include <QJsonObject>
 
 #include <csignal>
+#include <cstdlib>
+#include <random>
 
 namespace {
 
@@ -40,6 +43,7 @@ private slots:
     void readBack();
     void jsonAfterASignal_data();
     void jsonAfterASignal();
+    void randomFaultSchedules();
 };
 
 void CtlSupplyTest::readBack_data()
@@ -225,6 +229,184 @@ void CtlSupplyTest::jsonAfterASignal()
     QCOMPARE(object["outcome"].toString(), outcome);
     QCOMPARE(object["error"].toString(), error);
     QVERIFY2(result.err.endsWith(error + "\n"), qPrintable(result.err));
+}
+
+namespace {
+
+// One random fault schedule: a command of the program, how the cable stands, and the
+// faults it meets. Said in words, so that a failure tells which schedule it was.
+struct FaultSchedule {
+    QStringList arguments;
+    sim::Relay relay = sim::Relay::None;
+    std::string preset;
+    sim::Supply storedDefault = sim::Supply::Off;
+    struct Step {
+        char letter;
+        sim::Fault fault;
+        int times;
+        int skip;
+        QString words;
+    };
+    std::vector<Step> faults;
+    bool lineFailsWhileOn = false;  // the DSR line cannot be read while the supply is on
+    QString words;
+};
+
+FaultSchedule drawSchedule(std::mt19937& random)
+{
+    const auto pick = [&random](int count) { return int(std::uniform_int_distribution<int>(0, count - 1)(random)); };
+    static const QStringList commands[] = {{"status"},        {"activate"},      {"supply", "stop"}, {"supply", "4.5"},
+                                           {"supply", "5.2"}, {"supply", "5.5"}, {"supply", "8"},    {"supply", "10.4"},
+                                           {"reset"},         {"store-default"}, {"off"}};
+    static const sim::Relay relays[] = {sim::Relay::None, sim::Relay::Phase1Unpowered, sim::Relay::Phase2Unpowered,
+                                        sim::Relay::Phase2OwnSupply, sim::Relay::ShortCircuit};
+    static const char* relayNames[] = {"nothing", "phase 1 unpowered", "phase 2 unpowered", "phase 2 own supply",
+                                       "short circuit"};
+    static const std::string presets[] = {"", "m9", "m4"};
+    static const sim::Supply defaults[] = {sim::Supply::Off, sim::Supply::V10_4, sim::Supply::V8};
+    static const std::string letters = "IVAU045689RE";
+
+    FaultSchedule schedule;
+    schedule.arguments = commands[pick(std::size(commands))];
+    const int relay = pick(std::size(relays));
+    schedule.relay = relays[relay];
+    schedule.preset = presets[pick(std::size(presets))];
+    schedule.storedDefault = defaults[pick(std::size(defaults))];
+    schedule.lineFailsWhileOn = pick(8) == 0;
+    schedule.words = schedule.arguments.join(' ') + "; relay: " + relayNames[relay] + "; before: " +
+                     QString::fromStdString(schedule.preset.empty() ? "off" : schedule.preset) +
+                     "; stored default: m" + QChar(char(schedule.storedDefault)) +
+                     (schedule.lineFailsWhileOn ? "; DSR unreadable while on" : "");
+    // The command's own supply command meets a fault as often as all the others together.
+    static const std::map<QString, char> ownLetters = {
+        {"activate", '9'}, {"supply stop", '0'}, {"supply 4.5", '4'}, {"supply 5.2", '5'}, {"supply 5.5", '6'},
+        {"supply 8", '8'}, {"supply 10.4", '9'}, {"reset", 'R'},      {"store-default", 'E'}, {"off", '0'}};
+    const auto own = ownLetters.find(schedule.arguments.join(' '));
+    std::string used;
+    for (int count = 1 + pick(3); count > 0; --count) {
+        const char letter = own != ownLetters.end() && pick(2) ? own->second
+                                                               : letters[std::size_t(pick(int(letters.size())))];
+        if (used.find(letter) != std::string::npos)
+            continue;  // one fault a letter: the cable keeps the latest
+        used += letter;
+        FaultSchedule::Step step{letter, sim::Fault::silence(), 1 + pick(2), pick(3), {}};
+        // Only faults that a cable's line can make of a reply: none forges a valid one.
+        switch (pick(6)) {
+        case 0: step.words = "muted"; break;
+        case 1: {
+            const std::string garbage = std::string(std::size_t(1 + pick(8)), '?').replace(0, 1, "#");
+            step.fault = sim::Fault::replace(garbage);
+            step.words = "garbled to " + QString::fromStdString(garbage);
+            break;
+        }
+        case 2: {
+            const int keep = pick(6);
+            step.fault = sim::Fault::truncate(std::size_t(keep));
+            step.words = QString("cut to %1 bytes").arg(keep);
+            break;
+        }
+        case 3: {
+            const int by = std::array<int, 3>{100, 400, 700}[std::size_t(pick(3))];
+            step.fault = sim::Fault::late(std::chrono::milliseconds(by));
+            step.words = QString("%1 ms late").arg(by);
+            break;
+        }
+        case 4:
+            step.fault = sim::Fault::append(pick(2) ? "#" : "#\r");
+            step.words = "stray bytes after it";
+            break;
+        default:
+            step.fault = sim::Fault::notTaken();
+            step.words = "not taken";
+            break;
+        }
+        schedule.words += QString("; m%1 %2 (%3 times after %4)").arg(letter).arg(step.words).arg(step.times).arg(step.skip);
+        schedule.faults.push_back(step);
+    }
+    return schedule;
+}
+
+bool isSupplyCommand(const std::string& command)
+{
+    return command.size() == 2 && command[0] == 'm' && std::string("IVAU").find(command[1]) == std::string::npos;
+}
+
+// The setting a supply command asks for, as the cable names it; none for the others.
+std::optional<sim::Supply> settingAsked(const QStringList& arguments)
+{
+    if (arguments.first() == "off")
+        return sim::Supply::Off;
+    if (arguments.first() != "supply")
+        return std::nullopt;
+    static const std::map<QString, sim::Supply> settings = {
+        {"stop", sim::Supply::Off}, {"4.5", sim::Supply::V4_5}, {"5.2", sim::Supply::V5_2},
+        {"5.5", sim::Supply::V5_5}, {"8", sim::Supply::V8},      {"10.4", sim::Supply::V10_4}};
+    return settings.at(arguments.last());
+}
+
+}  // namespace
+
+// What the program reports agrees with the cable's final state, whatever faults the cable's
+// line met: "ready" only with the supply as asked, a supply reported on or off only when it
+// is, and a supply that is on after a supply command went out always said (on, or may be
+// on). Random schedules from a fixed seed (TARVO_FAULT_SEED sets another); a failure names
+// the seed and the schedule.
+void CtlSupplyTest::randomFaultSchedules()
+{
+    const char* seedText = std::getenv("TARVO_FAULT_SEED");
+    const unsigned seed = seedText ? unsigned(std::strtoul(seedText, nullptr, 10)) : 20270105u;
+    std::mt19937 random(seed);
+    constexpr int scheduleCount = 100;
+    for (int index = 0; index < scheduleCount; ++index) {
+        const FaultSchedule schedule = drawSchedule(random);
+        const QByteArray where = QString("seed %1, schedule %2: %3").arg(seed).arg(index).arg(schedule.words).toUtf8();
+
+        CtlRig rig;
+        rig.plugCable();
+        sim::SimulatedCable& cable = rig.cable();
+        cable.setRelay(schedule.relay);
+        cable.receive(schedule.preset);
+        cable.setStoredDefault(schedule.storedDefault);
+        cable.clearRecord();
+        for (const FaultSchedule::Step& step : schedule.faults)
+            cable.injectFault(step.letter, step.fault, step.times, step.skip);
+        if (schedule.lineFailsWhileOn)
+            rig.testbed.modemLines("ttyUSB0")->setLineReadFailure([&cable] { return cable.supplyOn(); });
+
+        const CtlResult result = rig.run(schedule.arguments + QStringList{"--json"});
+        rig.testbed.modemLines("ttyUSB0")->setLineReadFailure(nullptr);
+        QVERIFY2(result.exitStatus == QProcess::NormalExit, where.data());
+        QJsonParseError error;
+        const QJsonObject object = QJsonDocument::fromJson(result.out.toUtf8(), &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, where + "\n" + result.out.toUtf8());
+        const QByteArray said = where + "\n" + result.out.toUtf8() + "cable got: " + rig.commands().join(' ').toUtf8();
+        QVERIFY2(object["exit_status"].toInt() == result.exitCode, said.data());
+
+        const bool on = cable.supplyOn();
+        const QString outcome = object["outcome"].toString();
+        // A supply reported is the supply there is.
+        if (object["supply"].isString())
+            QVERIFY2((object["supply"].toString() == "ON") == on, said.data());
+        // "ready" only with the supply as asked.
+        if (outcome == "ready") {
+            QVERIFY2(result.exitCode == 0, said.data());
+            if (const std::optional<sim::Supply> asked = settingAsked(schedule.arguments))
+                QVERIFY2(cable.supply() == *asked, said.data());
+            const QString code = object["verdict_code"].toString();
+            if (code == "already-on" || code.startsWith("powers-"))
+                QVERIFY2(on, said.data());
+            if (code.startsWith("own-supply-"))
+                QVERIFY2(!on, said.data());
+        }
+        // A supply on after a supply command went out is said: on, or may be on.
+        bool commandSent = false;
+        for (const QString& command : rig.commands())
+            commandSent = commandSent || isSupplyCommand(command.toStdString());
+        if (on && commandSent)
+            QVERIFY2(object["supply"] == QJsonValue("ON") || outcome == "unconfirmed", said.data());
+        if (schedule.arguments.first() == "status")
+            QVERIFY2(!commandSent, said.data());
+    }
 }
 
 QTEST_GUILESS_MAIN(CtlSupplyTest)

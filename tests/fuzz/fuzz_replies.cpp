@@ -6,7 +6,6 @@
 // whole: up to two digits, ".", one digit, "V".
 #include "CableProtocol.h"
 #include "GuidanceTexts.h"
-#include "SupplyStatus.h"
 
 #include <cmath>
 #include <cstdint>
@@ -57,12 +56,9 @@ void checkReading(const std::string& text)
 // The voltage as a status read takes it from the value characters, and its words.
 void checkVoltage(const std::string& valueCharacters)
 {
-    double volts = 0.0;
-    try {
-        volts = core::measuredVolts(valueCharacters);
-    } catch (const NumberFormatError&) {
+    if (!isVoltageValue(valueCharacters))
         return;
-    }
+    const double volts = parseDecimal(valueCharacters);  // a form the cable sends always reads
     if (!(volts >= 0.0 && volts <= 99.9))
         std::abort();
     const std::string words = core::voltsText(volts);
@@ -96,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         voltage[0] = ' ';
     voltage.pop_back();
     checkReading(voltage.substr(0, 4));
-    checkVoltage(voltage);
+    checkVoltage(voltage.substr(0, 4));
 
     // And any free text, as long as the rest of the input.
     checkReading(std::string(reinterpret_cast<const char*>(data), size));

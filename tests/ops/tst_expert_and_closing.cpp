@@ -52,7 +52,7 @@ void prepare(CableRig& rig, SupplyState supply)
     rig.cable().clearRecord();
 }
 
-enum class CloseWay { CloseCall, WindowSystem, ExitButton };
+enum class CloseWay { CloseCall, WindowSystem, ExitButton, EscapeKey };
 
 bool requestClose(MainWindow& window, CloseWay way)
 {
@@ -63,6 +63,9 @@ bool requestClose(MainWindow& window, CloseWay way)
         return window.windowHandle()->close();
     case CloseWay::ExitButton:
         QTest::mouseClick(controlsOf(window).exitButton, Qt::LeftButton);
+        return !window.isVisible();
+    case CloseWay::EscapeKey:
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         return !window.isVisible();
     }
     return false;
@@ -81,6 +84,8 @@ private slots:
     void laterRevealKeepsTheWidthButEnablesAgain();
     void closeRequest_data();
     void closeRequest();
+    void enterPressesTheDefaultButton_data();
+    void enterPressesTheDefaultButton();
     void closeDuringAnOperationWaitsForItsEnd_data();
     void closeDuringAnOperationWaitsForItsEnd();
     void unattendedEndNeverWaitsForAClick_data();
@@ -194,10 +199,12 @@ void ExpertAndClosingTest::closeRequest_data()
     QTest::newRow("supply on, close()") << SupplyState::On << CloseWay::CloseCall << "m0 mA mU";
     QTest::newRow("supply on, title bar close") << SupplyState::On << CloseWay::WindowSystem << "m0 mA mU";
     QTest::newRow("supply on, Exit button") << SupplyState::On << CloseWay::ExitButton << "m0 mA mU";
+    QTest::newRow("supply on, Escape") << SupplyState::On << CloseWay::EscapeKey << "m0 mA mU";
     QTest::newRow("no cable detected, close()") << SupplyState::NoCableDetected << CloseWay::CloseCall << "";
     QTest::newRow("supply off, close()") << SupplyState::Off << CloseWay::CloseCall << "";
     QTest::newRow("supply off, title bar close") << SupplyState::Off << CloseWay::WindowSystem << "";
     QTest::newRow("supply off, Exit button") << SupplyState::Off << CloseWay::ExitButton << "";
+    QTest::newRow("supply off, Escape") << SupplyState::Off << CloseWay::EscapeKey << "";
 }
 
 void ExpertAndClosingTest::closeRequest()
@@ -241,6 +248,44 @@ void ExpertAndClosingTest::closeRequest()
         QVERIFY(!window.cableChannel().isOpen());
         QVERIFY(!window.model().state().busy);
     }
+}
+
+// Enter where no push button has the focus presses Activate while it is enabled, and
+// nothing else; on a push button it presses that button.
+void ExpertAndClosingTest::enterPressesTheDefaultButton_data()
+{
+    QTest::addColumn<bool>("activatedBefore");  // Activate is disabled once the supply is on
+    QTest::addColumn<QString>("focused");       // the control's object name
+    QTest::addColumn<QString>("commands");
+    QTest::addColumn<bool>("windowStays");
+
+    QTest::newRow("in the port list") << false << "portList" << "mI mV mA mU m9 mA mU" << true;
+    QTest::newRow("in the guidance text") << false << "guidanceText" << "mI mV mA mU m9 mA mU" << true;
+    QTest::newRow("on Activate") << false << "activateButton" << "mI mV mA mU m9 mA mU" << true;
+    QTest::newRow("Activate disabled") << true << "portList" << "" << true;
+    QTest::newRow("on Power OFF") << true << "powerOffButton" << "m0 mA mU" << true;
+    QTest::newRow("on Exit") << true << "exitButton" << "m0 mA mU" << false;
+}
+
+void ExpertAndClosingTest::enterPressesTheDefaultButton()
+{
+    QFETCH(bool, activatedBefore);
+    QFETCH(QString, focused);
+    QFETCH(QString, commands);
+    QFETCH(bool, windowStays);
+
+    CableRig rig;
+    prepare(rig, activatedBefore ? SupplyState::On : SupplyState::NoCableDetected);
+    rig.cable().setRelay(Relay::Phase2Unpowered);
+    MainWindow& window = *rig.window;
+    QCOMPARE(controlsOf(window).activateButton->isEnabled(), !activatedBefore);
+    auto* control = window.findChild<QWidget*>(focused);
+    QVERIFY(control);
+    control->setFocus();
+    QTest::keyClick(control, Qt::Key_Return);
+    QCOMPARE(rig.commands().join(' '), commands);
+    QCOMPARE(window.isVisible(), windowStays);
+    QVERIFY(rig.prompter.errors.isEmpty());
 }
 
 // A close asked for while an operation runs waits for the operation's end; then the close

@@ -1,5 +1,6 @@
 #include "CommandChannel.h"
 
+#include "CableProtocol.h"
 #include "OpenFailure.h"
 #include "PortAccess.h"
 #include "PortList.h"
@@ -40,6 +41,8 @@ bool CommandChannel::open(const std::string& portName, int baudRate)
     m_openFailureText.clear();
     m_supplyTouched = false;
     m_portLost = false;
+    m_lastCommand.clear();
+    m_strayBytes.clear();
     try {
         m_port.open();
         traceEvent("open", portName + " at " + std::to_string(baudRate) + " baud");
@@ -100,6 +103,8 @@ void CommandChannel::send(const std::string& text, int count)
         throw Interrupted();
     }
     m_supplyTouched = m_supplyTouched || changesTheSupply(command);
+    noteStrayBytes();
+    m_lastCommand = command;
     try {
         if (m_waiting.forTxEmpty(500) && m_port.write(text.data(), length) == count) {
             traceEvent("send", traceBytes(command));
@@ -113,6 +118,17 @@ void CommandChannel::send(const std::string& text, int count)
     traceEvent("send failed", traceBytes(command));
     m_progress.sendFailed();
     throw serial::SerialError(serial::SerialFault::TimedOut, " Error while sending byte on serial port", 0);
+}
+
+void CommandChannel::noteStrayBytes()
+{
+    const int waiting = m_port.isOpen() ? m_port.inputQueueCount() : 0;
+    if (waiting <= 0) {
+        m_strayBytes.clear();
+        return;
+    }
+    m_strayBytes = std::to_string(waiting) + (waiting == 1 ? " byte came " : " bytes came ") +
+                   (m_lastCommand.empty() ? "before the first command" : "after " + CableProtocol::replyName(m_lastCommand));
 }
 
 void CommandChannel::pause(int budgetMs)

@@ -60,11 +60,18 @@ public:
     int receive(int budgetMs, std::string& reply);
     // send() then receive().
     int ask(const std::string& command, int budgetMs, std::string& reply);
+    // Bytes that were already waiting as the last command went out came after the one
+    // before it (a reply longer than its length, a byte after a command that has none) and
+    // begin the next reply: "2 bytes came after the state reply". Empty when none were.
+    // For the caller that names the reply that was wrong.
+    const std::string& strayBytes() const { return m_strayBytes; }
 
     serial::SerialPort& comm() { return m_port; }
     Progress& progress() { return m_progress; }
 
 private:
+    void noteStrayBytes();
+
     serial::SerialPort& m_port;
     Waiting& m_waiting;
     Progress& m_progress;
@@ -73,6 +80,8 @@ private:
     std::string m_openFailureText;
     std::function<bool()> m_stopRequested;
     bool m_supplyTouched = false;  // a command that changes the supply went out in this open
+    std::string m_lastCommand;     // sent in this open
+    std::string m_strayBytes;
     mutable bool m_portLost = false;
 };
 

@@ -18,6 +18,7 @@
 #include <memory>
 
 using scenarios::Scenario;
+using sim::Fault;
 
 namespace {
 // The command line's own message for each cause where the window says "not detected".
@@ -36,6 +37,14 @@ QString notDelivered(const QString& setting, const QString& readBack)
            " on pin 9: the setting is not delivered (short circuit?). Check what is connected to pin 9; "
            "tarvo_k7_ctl off switches the supply off.\n";
 }
+// The same where the link is up: a relay that the supply powers loads it down.
+QString heldDown(const QString& setting, const QString& readBack)
+{
+    return "The supply was set to " + setting + " V, but it reads back " + readBack +
+           " on pin 9: the setting is not delivered, the relay on the cable (its link is up) holds the voltage down, "
+           "as a phase 1 relay does. tarvo_k7_ctl off switches the supply off.\n";
+}
+const QString switchedOffAgain = "The supply was switched off again and reads back Power OFF, 0.0V on pin 9.\n";
 
 QString heldByThisTest()
 {
@@ -156,6 +165,8 @@ private slots:
     void portWithoutPermission();
     void unreadableVoltage_data();
     void unreadableVoltage();
+    void wrongReplyIsNamed_data();
+    void wrongReplyIsNamed();
     void unpluggedAtAnyStep_data();
     void unpluggedAtAnyStep();
     void interruptedBeforeTheSupply_data();
@@ -217,7 +228,7 @@ void CtlTest::commandHelp_data()
     QTest::newRow("store-default") << "store-default" << "Usage: tarvo_k7_ctl [--port NAME] [--json] store-default"
                                    << "  1    the cable does not offer it (prototype firmware)" << cableOptions;
     QTest::newRow("off") << "off" << "Usage: tarvo_k7_ctl [--port NAME] [--json] off"
-                         << "  0    the supply was switched off and read back\n" << cableOptions;
+                         << "  0    the supply was switched off and read back off\n" << cableOptions;
     QTest::newRow("doctor") << "doctor" << "Usage: tarvo_k7_ctl [--port NAME] [--json] doctor [--probe]"
                             << "  0    a port is ready to use\n" << cableOptions + QStringList{"--probe"};
     QTest::newRow("help") << "help" << "Usage: tarvo_k7_ctl help [COMMAND]" << "  0    the help was shown\n"
@@ -519,7 +530,7 @@ void CtlTest::commands_data()
         << QStringList{"activate"} << Scenario::SilentCable << "" << "mI" << noAnswer << 3;
     QTest::newRow("activate, status unreadable after the fallback")
         << QStringList{"activate"} << Scenario::StatusAfterResetFailsToo << ""
-        << "mI mV mA mU m9 mA m0 mR mA m0 mA mU" << statusUnreadable << 3;
+        << "mI mV mA mU m9 mA m0 mR mA m0 mA mU" << statusUnreadable + switchedOffAgain << 3;
     QTest::newRow("supply 10.4") << QStringList{"supply", "10.4"} << Scenario::NothingConnected << ""
                                  << "mI mV m9 mA mU" << "Power ON, 10.4V on pin 9\n" << 0;
     QTest::newRow("supply 4.5V, as the window writes it")
@@ -542,15 +553,15 @@ void CtlTest::commands_data()
     QTest::newRow("supply 4.5 into a short circuit: not delivered")
         << QStringList{"supply", "4.5"} << Scenario::ShortCircuit << "" << "mI mV m4 mA mU"
         << notDelivered("4.5", "Power ON, 0.1V") << 7;
-    QTest::newRow("supply 10.4 reading 8.0 V: below 9 V, not delivered")
+    QTest::newRow("supply 10.4 reading 8.0 V, link up: below 9 V, not delivered, held down")
         << QStringList{"supply", "10.4"} << Scenario::PoweredAt8_0 << "" << "mI mV m9 mA mU"
-        << notDelivered("10.4", "Power ON, 8.0V") << 7;
+        << heldDown("10.4", "Power ON, 8.0V") << 7;
     QTest::newRow("supply 8 reading 8.0 V: delivered")
         << QStringList{"supply", "8"} << Scenario::PoweredAt8_0 << "" << "mI mV m8 mA mU"
         << "Power ON, 8.0V on pin 9\n" << 0;
-    QTest::newRow("supply 5.5 reading 3.0 V: not delivered")
+    QTest::newRow("supply 5.5 reading 3.0 V, link up: not delivered, held down")
         << QStringList{"supply", "5.5"} << Scenario::PoweredAt3_0 << "" << "mI mV m6 mA mU"
-        << notDelivered("5.5", "Power ON, 3.0V") << 7;
+        << heldDown("5.5", "Power ON, 3.0V") << 7;
     QTest::newRow("supply stop on a short circuit: carried out")
         << QStringList{"supply", "stop"} << Scenario::ShortCircuit << "m9" << "mI mV m0 mA mU"
         << "Power OFF, 0.0V on pin 9\n" << 0;
@@ -844,7 +855,7 @@ void CtlTest::failuresInBothOutputModes_data()
     // answers; where that cannot be read back, the supply may be on.
     QTest::newRow("activate, garbled voltage reply after the switch-on")
         << "garbled voltage after the switch-on" << QStringList{"activate"} << 3
-        << "mI mV mA mU m9 mA mU m0 mA mU" << "not-detected" << garbledVoltage;
+        << "mI mV mA mU m9 mA mU m0 mA mU" << "not-detected" << garbledVoltage + switchedOffAgain;
     QTest::newRow("activate, no voltage reply after the switch-on, nor after switching off again")
         << "no voltage after the switch-on" << QStringList{"activate"} << 5 << "mI mV mA mU m9 mA mU m0 mA mU"
         << "unconfirmed" << mayBeOn;
@@ -911,15 +922,17 @@ void CtlTest::failuresInBothOutputModes()
         QVERIFY2(error.error == QJsonParseError::NoError && document.isObject(), qPrintable(result.out));
         const QJsonObject object = document.object();
         QVERIFY2(!object["error"].toString().isEmpty(), qPrintable(result.out));
+        // The text mode's answer, without what it adds about the supply it read back.
         if (!message.isEmpty())
-            QCOMPARE(object["error"].toString() + "\n", message);
+            QCOMPARE(object["error"].toString() + "\n", QString(message).remove(switchedOffAgain));
         if (outcome != "usage")  // the text mode's answer says the same
             QVERIFY2(textAnswer.contains(object["error"].toString()), qPrintable(textAnswer));
         if (outcome == "not-detected" && !expectedCommands.isEmpty())
             QVERIFY2(object["verdict"].isNull(), qPrintable(result.out));
         QCOMPARE(object["outcome"].toString(), outcome);
         QCOMPARE(object["exit_status"].toInt(), exitCode);
-        QVERIFY(object["supply"].isNull());
+        // A supply read back after the last supply command stands; no other reading does.
+        QCOMPARE(object["supply"], message.contains(switchedOffAgain) ? QJsonValue("OFF") : QJsonValue());
         if (expectedCommands.isEmpty())  // no port was read: no line either
             QVERIFY(object["dsr"].isNull());
     }
@@ -1080,6 +1093,11 @@ void CtlTest::unreadableVoltage_data()
 
     QTest::newRow("garbled") << "1x.4V\r" << garbledVoltage;
     QTest::newRow("none") << "" << "No voltage reading came from the cable. Check its connection, then try again.\n";
+    // Forms a number reader takes but the cable never sends.
+    const QString notANumber = "' is not a number. Check its connection, then try again.\n";
+    QTest::newRow("exponent") << "1E30V\r" << "The cable's voltage reading '1E30" + notANumber;
+    QTest::newRow("sign") << "-1.5V\r" << "The cable's voltage reading '-1.5" + notANumber;
+    QTest::newRow("more digits than dd.d") << "1.23V\r" << "The cable's voltage reading '1.23" + notANumber;
     // The reading is the cable's text: quoted on one line, its line feed visible.
     QTest::newRow("a line feed in it")
         << "1\n.4V\r" << "The cable's voltage reading '1\\x0A.4' is not a number. Check its connection, then try again.\n";
@@ -1099,6 +1117,45 @@ void CtlTest::unreadableVoltage()
     QCOMPARE(rig.commands().join(' '), QStringLiteral("mI mV mA mU"));
     QCOMPARE(result.out, error);
     QCOMPARE(result.err, QStringLiteral("identifying the cable...\nreading its supply...\nttyUSB0: USBRV60 V1.02\n"));
+}
+
+// A reply longer than its length, or a byte after a command that has none, puts the next
+// reply out of step: the message names the reply that was wrong, not the one read after it;
+// a garbled version reply is no "No TARVO K7 answered" where "mI" answered as one.
+void CtlTest::wrongReplyIsNamed_data()
+{
+    QTest::addColumn<char>("letter");
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<QString>("expectedCommands");
+    QTest::addColumn<QString>("error");
+
+    const QString answered = "The TARVO K7 cable on ttyUSB0 answered, but ";
+    const QString check = ". Check its connection, then try again.\n";
+    QTest::newRow("garbled version reply")
+        << 'V' << Fault::replace("X1.02\r") << "mI mV" << answered + "the version reply was garbled" + check;
+    QTest::newRow("a byte after the identity reply")
+        << 'I' << Fault::append("#") << "mI mV" << answered + "1 byte came after the identity reply" + check;
+    QTest::newRow("two bytes after the version reply")
+        << 'V' << Fault::append("#\r") << "mI mV mA" << answered + "2 bytes came after the version reply" + check;
+    QTest::newRow("two bytes after the state reply")
+        << 'A' << Fault::append("#\r") << "mI mV mA mU"
+        << "The cable's voltage reading '#\\x0D00' is not a number: 2 bytes came after the state reply" + check;
+}
+
+void CtlTest::wrongReplyIsNamed()
+{
+    QFETCH(char, letter);
+    QFETCH(Fault, fault);
+    QFETCH(QString, expectedCommands);
+    QFETCH(QString, error);
+
+    CtlRig rig;
+    rig.plugCable();
+    rig.cable().injectFault(letter, fault);
+    const CtlResult result = rig.run({"status"});
+    QCOMPARE(result.exitCode, 3);
+    QCOMPARE(rig.commands().join(' '), expectedCommands);
+    QCOMPARE(result.out, error);
 }
 
 // The user may not use the port: the message says how to get the permission, and does

@@ -152,11 +152,12 @@ grep -q '<project_license>MIT</project_license>' "/usr/share/metainfo/$app_id.me
 check "desktop-file-validate passes" desktop-file-validate "/usr/share/applications/$app_id.desktop"
 check "appstreamcli validate passes" appstreamcli validate --no-net "/usr/share/metainfo/$app_id.metainfo.xml"
 
+failures_before_icons=$failures
 for size in 16 24 32 48 64 128 256; do
   icon=/usr/share/icons/hicolor/${size}x${size}/apps/tarvo_k7_power.png
   [[ $(file -b "$icon") == "PNG image data, $size x $size,"* ]] || fail "$icon is not $size x $size: $(file -b "$icon")"
 done
-pass "each PNG icon has the size of its directory"
+((failures == failures_before_icons)) && pass "each PNG icon has the size of its directory"
 check "the scalable icon is SVG" grep -q '<svg ' /usr/share/icons/hicolor/scalable/apps/tarvo_k7_power.svg
 
 # The installed programs, on a terminal with no display.

@@ -331,6 +331,11 @@ void TestWineWindow::runPauseCase(const cable_pauses::PauseCase& theCase, std::v
         }
     }
     const std::size_t expected = cable_pauses::parseSequence(theCase.sequence).commands.size();
+    // The control is there to be clicked (the reveal widens the window: a loaded machine
+    // may draw it late).
+    const WindowReading ready = m_window->readUntil(
+        [&](const WindowReading& r) { return r.byText(caption).enabled && r.byText(caption).visible; }, kRunLimitMs);
+    QVERIFY2(ready.byText(caption).enabled, qPrintable(caption + " is not enabled"));
     m_window->click(caption);
     m_window->readUntil([&](const WindowReading&) { return cable->received().size() >= expected; }, kRunLimitMs);
     QTest::qWait(300);  // anything more that would follow
@@ -689,11 +694,17 @@ void TestWineWindow::everyTextFitsWhole()
         if (line.startsWith("font "))
             figures << line;
 
+    // Each run has ended before its texts are measured, or they would be the earlier ones.
     problems << panelProblems("before Activate", figures);
-    activateAndWait();
+    QCOMPARE(activateAndWait().panels.value(2), QString(" Power  ON"));
     problems << panelProblems("after Activate", figures);
+    m_cable->clearRecord();
     m_window->click("&Power OFF");
-    m_window->readUntil([](const WindowReading& r) { return r.byText("&Activate").enabled; }, kRunLimitMs);
+    const WindowReading off = m_window->readUntil(
+        [&](const WindowReading& r) { return r.byText("&Activate").enabled && m_cable->received().size() >= 3; },
+        kRunLimitMs);
+    QVERIFY(off.byText("&Activate").enabled);
+    QCOMPARE(commandsOf(m_cable->received()), QString("m0 mA mU"));
     problems << panelProblems("after Power OFF", figures);
     qInfo("%s", qPrintable(QString("at %1 dpi:\n  ").arg(dpi) + figures.join("\n  ")));
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));

@@ -172,6 +172,7 @@ void CloseWithPortHeldTest::signalRetriesForAboutThreeSeconds()
     switchOnThenLoseThePort(rig, holder);
     QTimer letGo;
     letGo.setSingleShot(true);
+    letGo.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire 5 % early
     QObject::connect(&letGo, &QTimer::timeout, [&] { holder->release(); });
 
     CaughtStandardError standardError;
@@ -184,7 +185,9 @@ void CloseWithPortHeldTest::signalRetriesForAboutThreeSeconds()
 
     QCOMPARE(rig.commands().join(' '), commands);
     if (letGoAfterMs >= 0) {
-        QVERIFY(rig.port->received().front().time - signalAt >= retriesAtLeast);
+        const auto switchOffAfter = rig.port->received().front().time - signalAt;
+        QVERIFY2(switchOffAfter >= retriesAtLeast,
+                 qPrintable(QString::number(std::chrono::duration_cast<std::chrono::milliseconds>(switchOffAfter).count())));
         QVERIFY(!rig.cable().supplyOn());
     } else {
         QVERIFY2(endedAfter >= retriesAtLeast && endedAfter <= retriesAtMost,

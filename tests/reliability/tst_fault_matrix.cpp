@@ -9,6 +9,7 @@
 #include "PortLock.h"
 #include "PullOutAfterCommand.h"
 #include "ProcessProbes.h"
+#include "TablePart.h"
 #include "UnprivilegedRow.h"
 #include "UserOperations.h"
 
@@ -235,10 +236,13 @@ void FaultMatrixTest::faultDuringOperation_data()
     QTest::addColumn<QString>("error");
     QTest::addColumn<bool>("supplyOff");
 
+    int row = 0;
     for (const FaultCase& faultCase : faultCases()) {
         for (const UserOperation& operation : allUserOperations()) {
             const bool activate = operation.kind == UserOperation::Activate;
             if (faultCase.activateOnly && !activate)
+                continue;
+            if (!tablepart::holdsRow(row++))
                 continue;
             const ReplyFault& replyFault = activate ? faultCase.onActivate : faultCase.onSupplyOperation;
             const Outcome& outcome = activate ? faultCase.afterActivate : faultCase.afterSupplyOperation;

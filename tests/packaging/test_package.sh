@@ -14,7 +14,8 @@ app_id=com.tarvo.k7power
 work=$(mktemp -d)
 # One package on the machine: a second run of the suite (another checkout) waits its turn
 # rather than removing the package under this one.
-exec 9>"${TMPDIR:-/tmp}/tarvo-k7-power-package-test.lock"
+# The suites that run doctor hold it shared (tests/CMakeLists.txt), so they wait as well.
+exec 9>/tmp/tarvo-k7-power-package-test.lock
 flock 9
 failures=0
 

@@ -122,6 +122,7 @@ private slots:
     void pausesAsTheCableSeesThem_data();
     void pausesAsTheCableSeesThem();
     void closeWithSupplyOnSendsPowerOffFirst();
+    void closeThatCannotReachTheCableAsksInWindowsOwnBox();
     void unplugDuringActivateSaysSoWithoutABox();
     void keysMoveTheFocusAsOnLinux_data();
     void keysMoveTheFocusAsOnLinux();
@@ -363,6 +364,57 @@ void TestWineWindow::closeWithSupplyOnSendsPowerOffFirst()
     QCOMPARE(commandsOf(m_cable->received()), QString("m0 mA mU"));
 }
 
+// The longest static text of a box titled as the program: what it says.
+static QString boxText(const WindowReading& box)
+{
+    QString text;
+    for (const WindowReading::Control& control : box.controls) {
+        if (control.className.compare("Static", Qt::CaseInsensitive) == 0 && control.text.size() > text.size())
+            text = control.text;
+    }
+    return text;
+}
+
+// The window closes with the supply on while COM1 cannot be opened: the open's own box,
+// then Windows' own question box in the window's words with Retry (the default) and
+// Cancel; Retry once the port is back switches the supply off, and the window ends.
+void TestWineWindow::closeThatCannotReachTheCableAsksInWindowsOwnBox()
+{
+    QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered)));
+    m_window->readUntil([](const WindowReading& r) { return r.byText("&Activate").enabled; }, kRunLimitMs);
+    QCOMPARE(activateAndWait().panels.value(2), QString(" Power  ON"));
+    const QString port = m_wine.wine().comTarget("COM1");
+    QVERIFY(!port.isEmpty());
+    QVERIFY(m_wine.wine().pointComName("COM1", port + ".gone"));
+    auto restore = qScopeGuard([&] { m_wine.wine().pointComName("COM1", port); });
+    m_cable->clearRecord();
+
+    m_window->keys("alt+F4");
+    WindowReading box;
+    const auto boxSays = [&](const QString& start) {
+        return QTest::qWaitFor(
+            [&] {
+                box = m_window->read("Tarvo_K7_Power");
+                return !boxText(box).isEmpty() && boxText(box).startsWith(start);
+            },
+            kRunLimitMs);
+    };
+    QVERIFY(boxSays(""));  // the open's failure, as the serial component words it
+    QVERIFY2(!boxText(box).startsWith("The supply"), qPrintable(boxText(box)));
+    m_window->keys("Return");
+    QVERIFY2(boxSays("The supply on pin 9"), qPrintable(boxText(box)));
+    QCOMPARE(boxText(box), QString("The supply on pin 9 of COM1 is still on: switching it off did not reach the TARVO "
+                                   "K7 USB cable.\r\nRetry once the port is free, or Cancel to close the window and "
+                                   "leave the supply on."));
+    QVERIFY(box.idOf("&Retry") >= 0 && box.idOf("Cancel") >= 0);
+    QVERIFY(m_cable->received().empty());
+
+    QVERIFY(m_wine.wine().pointComName("COM1", port));
+    m_window->keys("Return");  // Retry, the box's default
+    QCOMPARE(m_window->waitForEnd(kRunLimitMs), 0);
+    QCOMPARE(commandsOf(m_cable->received()), QString("m0 mA mU"));
+}
+
 // The cable pulled out while Activate identifies it (at 300 baud, so that the run is still
 // short of "m9" when the cable has gone): the window says so under its guidance, as the
 // Linux window does, and no box comes up; once the port list has caught up, it asks for a
@@ -536,12 +588,7 @@ void TestWineWindow::questionsAreAnsweredInABox()
     m_window = std::make_unique<WineWindow>(m_wine);
     QString why;
     QVERIFY2(m_window->start(why, {argument}, "Tarvo_K7_Power"), qPrintable(why));
-    const WindowReading box = m_window->read("Tarvo_K7_Power");
-    QString text;
-    for (const WindowReading::Control& control : box.controls) {
-        if (control.className.compare("Static", Qt::CaseInsensitive) == 0 && control.text.size() > text.size())
-            text = control.text;
-    }
+    const QString text = boxText(m_window->read("Tarvo_K7_Power"));
     for (const QString& words : said)
         QVERIFY2(text.contains(words), qPrintable(text));
     for (const char* linuxWords : {"udev", "Qt", "--trace", "tarvo_k7_ctl(1)"})

@@ -206,14 +206,16 @@ void CableProtocolTest::supplyWords()
     QFETCH(double, volts);
     QFETCH(QString, power);
     QFETCH(QString, voltage);
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string restore = previous ? previous : "C";
-    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");  // a decimal comma where installed
-    QCOMPARE(QString::fromStdString(core::powerText(on ? core::SupplyState::On : core::SupplyState::Off)), power);
-    QCOMPARE(QString::fromStdString(core::voltsText(volts)), voltage);
-    std::setlocale(LC_NUMERIC, restore.c_str());
     QCOMPARE(QString::fromStdString(core::versionText(std::string("V1.02"))), QStringLiteral("V1.02"));
     QCOMPARE(QString::fromStdString(core::versionText(std::nullopt)), QStringLiteral("proto"));
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string restore = previous ? previous : "C";
+    auto restoreLocale = qScopeGuard([&restore] { std::setlocale(LC_NUMERIC, restore.c_str()); });
+    // The words must not take the decimal comma of the user's locale.
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::string(std::localeconv()->decimal_point) != ",")
+        QSKIP("the locale de_DE.UTF-8 (a decimal comma) is not installed");
+    QCOMPARE(QString::fromStdString(core::powerText(on ? core::SupplyState::On : core::SupplyState::Off)), power);
+    QCOMPARE(QString::fromStdString(core::voltsText(volts)), voltage);
 }
 
 Q_DECLARE_METATYPE(core::ReadBackMeaning)

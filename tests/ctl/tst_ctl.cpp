@@ -97,6 +97,8 @@ void runByTheProgram(const cable_pauses::PauseCase& pauseCase, std::vector<sim::
 
 int signalNumber(const QString& name)
 {
+    if (name == "SIGHUP")
+        return SIGHUP;
     return name == "SIGINT" ? SIGINT : SIGTERM;
 }
 
@@ -1300,16 +1302,25 @@ void CtlTest::interruptedDuringActivate_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("notice");  // at once, before the cable gets its next command
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("interrupted");  // when given, run with --json: the object's field
 
     QTest::newRow("Ctrl+C after m9, the fallback runs to its end")
         << "SIGINT" << Scenario::NothingConnected << "mI mV mA mU m9 mA mU m0 mR mA mU" << 130
         << "finishing the current command; press Ctrl+C again to stop at once\n"
-        << "Interrupted by Ctrl+C: the command ran to its end and the port is closed; the supply is left OFF.\n";
+        << "Interrupted by Ctrl+C: the command ran to its end and the port is closed; the supply is left OFF.\n"
+        << QString();
     QTest::newRow("SIGTERM after m9, the relay powered")
         << "SIGTERM" << Scenario::Phase2Unpowered << "mI mV mA mU m9 mA mU" << 143
         << "SIGTERM: finishing the current command; a second signal stops it at once\n"
         << "Interrupted by SIGTERM: the command ran to its end and the port is closed; the supply is left ON, "
-           "10.4V on pin 9.\n";
+           "10.4V on pin 9.\n"
+        << QString();
+    // The SSH session drops: no notice (nobody reads the terminal), the read-back still runs.
+    QTest::newRow("hang-up after m9, the relay powered")
+        << "SIGHUP" << Scenario::Phase2Unpowered << "mI mV mA mU m9 mA mU" << 129 << ""
+        << "Interrupted by a hang-up: the command ran to its end and the port is closed; the supply is left ON, "
+           "10.4V on pin 9.\n"
+        << "a hang-up";
 }
 
 // The signal comes while the program waits for the supply to come up after "m9". It is
@@ -1323,6 +1334,8 @@ void CtlTest::interruptedDuringActivate()
     QFETCH(int, exitCode);
     QFETCH(QString, notice);
     QFETCH(QString, message);
+    QFETCH(QString, interrupted);
+    const bool json = !interrupted.isEmpty();
 
     CtlRig rig;
     sim::CableOnPort& port = rig.plugCable();
@@ -1330,7 +1343,8 @@ void CtlTest::interruptedDuringActivate()
 
     QString errBeforeNotice;
     std::size_t commandsAtNotice = 0;
-    const CtlResult result = rig.run({"activate"}, [&](QProcess& program) {
+    const QStringList arguments = json ? QStringList{"activate", "--json"} : QStringList{"activate"};
+    const CtlResult result = rig.run(arguments, [&](QProcess& program) {
         QVERIFY(port.waitForCommands(5, std::chrono::seconds(10)));
         QCOMPARE(port.commands().back(), std::string("m9"));
         ::kill(pid_t(program.processId()), signalNumber(signalName));
@@ -1346,10 +1360,21 @@ void CtlTest::interruptedDuringActivate()
     QVERIFY2(errBeforeNotice.contains(notice), qPrintable(errBeforeNotice));
     QCOMPARE(commandsAtNotice, std::size_t(5));
     // The switching on was said as it began, before the cable had "m9": ahead of the notice.
-    const qsizetype step = errBeforeNotice.indexOf("no power on pin 9 yet; switching on at 10.4 V\n");
-    QVERIFY2(step >= 0 && step < errBeforeNotice.indexOf(notice), qPrintable(errBeforeNotice));
+    if (notice.isEmpty()) {
+        QVERIFY2(!result.err.contains("finishing the current command"), qPrintable(result.err));
+    } else {
+        const qsizetype step = errBeforeNotice.indexOf("no power on pin 9 yet; switching on at 10.4 V\n");
+        QVERIFY2(step >= 0 && step < errBeforeNotice.indexOf(notice), qPrintable(errBeforeNotice));
+    }
     QCOMPARE(rig.commands().join(' '), expectedCommands);
     QVERIFY2(result.err.endsWith(message), qPrintable(result.err));
+    if (json) {
+        const QJsonObject object = QJsonDocument::fromJson(result.out.toUtf8()).object();
+        QCOMPARE(object["interrupted"].toString(), interrupted);
+        QCOMPARE(object["exit_status"].toInt(), exitCode);
+        QCOMPARE(object["supply"].toString(), QStringLiteral("ON"));
+        QCOMPARE(object["voltage"].toDouble(), 10.4);
+    }
     QTRY_COMPARE(rig.testbed.modemLines("ttyUSB0")->openCount(), 0);  // told the testbed after the exit
 }
 

@@ -134,6 +134,7 @@ private slots:
     void pausesAsTheCableSeesThem_data();
     void pausesAsTheCableSeesThem();
     void closeWithSupplyOnSendsPowerOffFirst();
+    void closeThatCannotReachTheCableAsksInWindowsOwnBox();
     void unplugDuringActivateSaysSoWithoutABox();
     void unplugRightAfterTheSwitchOnSaysSoWithoutABox();
     void powerOffSaysWhatItReadBack();
@@ -366,6 +367,11 @@ void TestWineWindow::runPauseCase(const cable_pauses::PauseCase& theCase, std::v
         }
     }
     const std::size_t expected = cable_pauses::parseSequence(theCase.sequence).commands.size();
+    // The control is there to be clicked (the reveal widens the window: a loaded machine
+    // may draw it late).
+    const WindowReading ready = m_window->readUntil(
+        [&](const WindowReading& r) { return r.byText(caption).enabled && r.byText(caption).visible; }, kRunLimitMs);
+    QVERIFY2(ready.byText(caption).enabled, qPrintable(caption + " is not enabled"));
     m_window->click(caption);
     m_window->readUntil([&](const WindowReading&) { return cable->received().size() >= expected; }, kRunLimitMs);
     QTest::qWait(300);  // anything more that would follow
@@ -389,6 +395,57 @@ void TestWineWindow::closeWithSupplyOnSendsPowerOffFirst()
     QCOMPARE(activated.panels.value(2), QString(" Power  ON"));
     m_cable->clearRecord();
     m_window->keys("alt+F4");
+    QCOMPARE(m_window->waitForEnd(kRunLimitMs), 0);
+    QCOMPARE(commandsOf(m_cable->received()), QString("m0 mA mU"));
+}
+
+// The longest static text of a box titled as the program: what it says.
+static QString boxText(const WindowReading& box)
+{
+    QString text;
+    for (const WindowReading::Control& control : box.controls) {
+        if (control.className.compare("Static", Qt::CaseInsensitive) == 0 && control.text.size() > text.size())
+            text = control.text;
+    }
+    return text;
+}
+
+// The window closes with the supply on while COM1 cannot be opened: the open's own box,
+// then Windows' own question box in the window's words with Retry (the default) and
+// Cancel; Retry once the port is back switches the supply off, and the window ends.
+void TestWineWindow::closeThatCannotReachTheCableAsksInWindowsOwnBox()
+{
+    QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered)));
+    m_window->readUntil([](const WindowReading& r) { return r.byText("&Activate").enabled; }, kRunLimitMs);
+    QCOMPARE(activateAndWait().panels.value(2), QString(" Power  ON"));
+    const QString port = m_wine.wine().comTarget("COM1");
+    QVERIFY(!port.isEmpty());
+    QVERIFY(m_wine.wine().pointComName("COM1", port + ".gone"));
+    auto restore = qScopeGuard([&] { m_wine.wine().pointComName("COM1", port); });
+    m_cable->clearRecord();
+
+    m_window->keys("alt+F4");
+    WindowReading box;
+    const auto boxSays = [&](const QString& start) {
+        return QTest::qWaitFor(
+            [&] {
+                box = m_window->read("Tarvo_K7_Power");
+                return !boxText(box).isEmpty() && boxText(box).startsWith(start);
+            },
+            kRunLimitMs);
+    };
+    QVERIFY(boxSays(""));  // the open's failure, as the serial component words it
+    QVERIFY2(!boxText(box).startsWith("The supply"), qPrintable(boxText(box)));
+    m_window->keys("Return");
+    QVERIFY2(boxSays("The supply on pin 9"), qPrintable(boxText(box)));
+    QCOMPARE(boxText(box), QString("The supply on pin 9 of COM1 is still on: switching it off did not reach the TARVO "
+                                   "K7 USB cable.\r\nRetry once the port is free, or Cancel to close the window and "
+                                   "leave the supply on."));
+    QVERIFY(box.idOf("&Retry") >= 0 && box.idOf("Cancel") >= 0);
+    QVERIFY(m_cable->received().empty());
+
+    QVERIFY(m_wine.wine().pointComName("COM1", port));
+    m_window->keys("Return");  // Retry, the box's default
     QCOMPARE(m_window->waitForEnd(kRunLimitMs), 0);
     QCOMPARE(commandsOf(m_cable->received()), QString("m0 mA mU"));
 }
@@ -854,11 +911,17 @@ void TestWineWindow::everyTextFitsWhole()
         if (line.startsWith("font "))
             figures << line;
 
+    // Each run has ended before its texts are measured, or they would be the earlier ones.
     problems << panelProblems("before Activate", figures);
-    activateAndWait();
+    QCOMPARE(activateAndWait().panels.value(2), QString(" Power  ON"));
     problems << panelProblems("after Activate", figures);
+    m_cable->clearRecord();
     m_window->click("&Power OFF");
-    m_window->readUntil([](const WindowReading& r) { return r.byText("&Activate").enabled; }, kRunLimitMs);
+    const WindowReading off = m_window->readUntil(
+        [&](const WindowReading& r) { return r.byText("&Activate").enabled && m_cable->received().size() >= 3; },
+        kRunLimitMs);
+    QVERIFY(off.byText("&Activate").enabled);
+    QCOMPARE(commandsOf(m_cable->received()), QString("m0 mA mU"));
     problems << panelProblems("after Power OFF", figures);
     qInfo("%s", qPrintable(QString("at %1 dpi:\n  ").arg(dpi) + figures.join("\n  ")));
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));

@@ -399,17 +399,6 @@ void TestWineWindow::closeWithSupplyOnSendsPowerOffFirst()
     QCOMPARE(commandsOf(m_cable->received()), QString("m0 mA mU"));
 }
 
-// The longest static text of a box titled as the program: what it says.
-static QString boxText(const WindowReading& box)
-{
-    QString text;
-    for (const WindowReading::Control& control : box.controls) {
-        if (control.className.compare("Static", Qt::CaseInsensitive) == 0 && control.text.size() > text.size())
-            text = control.text;
-    }
-    return text;
-}
-
 // The window closes with the supply on while COM1 cannot be opened: the open's own box,
 // then Windows' own question box in the window's words with Retry (the default) and
 // Cancel; Retry once the port is back switches the supply off, and the window ends.

@@ -66,6 +66,7 @@ private:
     void enableKeepingFocusHarmless(HWND control, bool enabled);
     HWND focusedControl() const;  // the control of this window that has the focus, or null
     bool isSupplyOption(HWND control) const;
+    void stepAlongSupplyOptions(HWND from, bool backward);
     void moveFocus(HWND control);
     void restoreFocus();
     void applyDpi(UINT dpi);

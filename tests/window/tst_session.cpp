@@ -27,9 +27,10 @@ struct RecordingView : window::View {
     int draws = 0;
     QStringList boxes;  // "message: ...", "error: ...", "retry: ..." in the order asked
     bool closed = false;
-    // Run once, from the first message processing of a wait: what the user (or the
-    // system) does while an operation runs.
+    // Run once, from the first message processing of a wait for which `meanwhileWhen`
+    // holds (none: the first): what the user (or the system) does while an operation runs.
     std::function<void()> meanwhile;
+    std::function<bool()> meanwhileWhen;
 
     void draw(const window::ShownWindow& drawn) override
     {
@@ -47,7 +48,7 @@ struct RecordingView : window::View {
     void processPendingMessages() override
     {
         QCoreApplication::processEvents();
-        if (meanwhile)
+        if (meanwhile && (!meanwhileWhen || meanwhileWhen()))
             std::exchange(meanwhile, nullptr)();
     }
     void postToWindowThread(std::function<void()> call) override
@@ -66,7 +67,9 @@ enum class Cable {
     PulledOutSwitchedOn,  // the same, in the state reply after Activate switched the supply on
 };
 
-enum class CloseMeanwhile { None, ByUser, BySignal };
+// BySignal comes at the operation's first wait (its port's open), BySignalWhileIdentifying
+// while the cable holds its version reply back, BySignalAfterSwitchOn once "m9" went out.
+enum class CloseMeanwhile { None, ByUser, BySignal, BySignalWhileIdentifying, BySignalAfterSwitchOn };
 
 }  // namespace
 
@@ -102,15 +105,29 @@ void SessionTest::operationAndClose_data()
     const QString gone = "Serial port ttyUSB0 not available (maybe removed)...";
     const QString stillOn = QString::fromStdString(window::supplyStillOnReport("ttyUSB0"));
     const QString notSent = " Error while sending byte on serial port";
+    const QString stoppedBeforeTheSupply =
+        "tarvo_k7_power: the operation under way stopped before its supply command, as the signal asked; it did "
+        "not switch the supply on pin 9";
 
     QTest::newRow("Activate") << Op::Activate << -1 << Cable::Answers << CloseMeanwhile::None << activated
                               << QStringList() << QString() << false;
     QTest::newRow("Activate, the user closes meanwhile: switched off, then closed")
         << Op::Activate << -1 << Cable::Answers << CloseMeanwhile::ByUser << activated + " m0 mA mU" << QStringList()
         << QString() << true;
-    QTest::newRow("Activate, a signal meanwhile: switched off, then closed")
-        << Op::Activate << -1 << Cable::Answers << CloseMeanwhile::BySignal << activated + " m0 mA mU"
-        << QStringList() << QString() << true;
+    // A signal before the supply command stops the run there: nothing to switch off.
+    QTest::newRow("Activate, a signal as it opens the port: nothing sent, then closed")
+        << Op::Activate << -1 << Cable::Answers << CloseMeanwhile::BySignal << "" << QStringList()
+        << stoppedBeforeTheSupply + "\n" << true;
+    QTest::newRow("Activate, a signal while it identifies the cable: no m9, then closed")
+        << Op::Activate << -1 << Cable::Answers << CloseMeanwhile::BySignalWhileIdentifying << "mI mV"
+        << QStringList()
+        << stoppedBeforeTheSupply + "\n" << true;
+    QTest::newRow("Activate, a signal after m9: runs to its end, switched off, then closed")
+        << Op::Activate << -1 << Cable::Answers << CloseMeanwhile::BySignalAfterSwitchOn
+        << activated + " m0 mA mU" << QStringList() << QString() << true;
+    QTest::newRow("8V, a signal before m8: no m8; the close switches off what Activate left on")
+        << Op::SupplyChoice << 4 << Cable::Answers << CloseMeanwhile::BySignal << "mI mV m0 mA mU" << QStringList()
+        << stoppedBeforeTheSupply + "\n" << true;
     QTest::newRow("Activate, no answer") << Op::Activate << -1 << Cable::Silent << CloseMeanwhile::None << "mI"
                                          << QStringList() << QString() << false;
     QTest::newRow("Activate, no answer, the user closes meanwhile: nothing to switch off")
@@ -119,9 +136,10 @@ void SessionTest::operationAndClose_data()
     QTest::newRow("Activate, garbled voltage: the error box")
         << Op::Activate << -1 << Cable::GarbledVoltage << CloseMeanwhile::None << "mI mV mA mU"
         << QStringList{"error: " + notANumber} << QString() << false;
-    QTest::newRow("Activate, garbled voltage, a signal meanwhile: standard error")
-        << Op::Activate << -1 << Cable::GarbledVoltage << CloseMeanwhile::BySignal << "mI mV mA mU"
-        << QStringList() << notANumber + "\n" << true;
+    QTest::newRow("Activate, garbled voltage, a signal meanwhile: stopped before the supply")
+        << Op::Activate << -1 << Cable::GarbledVoltage << CloseMeanwhile::BySignalWhileIdentifying << "mI mV"
+        << QStringList()
+        << stoppedBeforeTheSupply + "\n" << true;
     QTest::newRow("Activate, pulled out: the guidance says it, no box")
         << Op::Activate << -1 << Cable::PulledOutDuring << CloseMeanwhile::None << "mI mV mA" << QStringList()
         << QString() << false;
@@ -147,7 +165,8 @@ void SessionTest::operationAndClose_data()
         << Op::PowerOff << -1 << Cable::GoneBefore << CloseMeanwhile::None << "" << QStringList{"message: " + gone}
         << QString() << false;
     QTest::newRow("Activate, pulled out after switching on, a signal meanwhile: standard error, retries, closed")
-        << Op::Activate << -1 << Cable::PulledOutSwitchedOn << CloseMeanwhile::BySignal << activated.chopped(3)
+        << Op::Activate << -1 << Cable::PulledOutSwitchedOn << CloseMeanwhile::BySignalAfterSwitchOn
+        << activated.chopped(3)
         << QStringList() << notSent + "\n" + QString(gone + "\n").repeated(1 + window::closeRetryCount) + stillOn + "\n"
         << true;
 }
@@ -197,6 +216,13 @@ void SessionTest::operationAndClose()
             session.closeRequested(cause);
             closeAsked = true;
         };
+        if (close == CloseMeanwhile::BySignalWhileIdentifying)
+            port->cable().injectFault('V', sim::Fault::late(std::chrono::milliseconds(300)));
+        const char* after = close == CloseMeanwhile::BySignalWhileIdentifying ? "mV"
+                            : close == CloseMeanwhile::BySignalAfterSwitchOn  ? "m9"
+                                                                              : nullptr;
+        if (after)
+            view.meanwhileWhen = [&port, after] { return cablerecord::commands(*port).contains(after); };
     }
 
     CaughtStandardError told;

@@ -425,9 +425,9 @@ void TestWineWindow::keysMoveTheFocusAsOnLinux_data()
     row("Space on Activate", Before::Nothing, {"space"}, "guidance text", 7);
     row("Space on Activate, then Up", Before::Nothing, {"space", "Up"}, "guidance text", 7);
     row("Space on Activate, then Space", Before::Nothing, {"space", "space"}, "guidance text", 7);
-    row("after Activate, Tab", Before::Activated, {"Tab"}, "&Power OFF");
-    row("Space on Power OFF", Before::Activated, {"Tab", "space"}, "guidance text", 3);
-    row("Space on Power OFF, then Up", Before::Activated, {"Tab", "space", "Up"}, "guidance text", 3);
+    row("after Activate, Shift+Tab", Before::Activated, {"shift+Tab"}, "&Power OFF");
+    row("Space on Power OFF", Before::Activated, {"shift+Tab", "space"}, "guidance text", 3);
+    row("Space on Power OFF, then Up", Before::Activated, {"shift+Tab", "space", "Up"}, "guidance text", 3);
     row("after Activate, Ctrl+Shift+V: the first option", Before::Activated, {"ctrl+shift+v"}, "Stop");
     row("the expert buttons in the Tab order", Before::Activated,
         {"ctrl+shift+v", "shift+Tab", "shift+Tab", "shift+Tab"}, "&Store Default");

@@ -408,6 +408,15 @@ void WindowDisplayTest::focusedControlIsAlwaysMarked()
     QVERIFY(visited.contains(controlsOf(window).powerOffButton));
 }
 
+// The window on an unpowered phase 2 relay, shown and active, so that it takes the keys.
+bool showActiveOnUnpoweredRelay(CableRig& rig)
+{
+    rig.cable().setRelay(sim::Relay::Phase2Unpowered);
+    rig.showWindow();
+    QApplication::setActiveWindow(rig.window.get());
+    return QTest::qWaitForWindowActive(rig.window.get());
+}
+
 void WindowDisplayTest::focusLeavesADisablingControlForTheGuidance_data()
 {
     QTest::addColumn<bool>("activatedFirst");
@@ -424,11 +433,8 @@ void WindowDisplayTest::focusLeavesADisablingControlForTheGuidance()
     QFETCH(bool, activatedFirst);
     QFETCH(QString, control);
     CableRig rig;
-    rig.cable().setRelay(sim::Relay::Phase2Unpowered);
-    rig.showWindow();
+    QVERIFY(showActiveOnUnpoweredRelay(rig));
     MainWindow& window = *rig.window;
-    QApplication::setActiveWindow(&window);
-    QVERIFY(QTest::qWaitForWindowActive(&window));
     if (activatedFirst) {
         rig.activate();
         QTRY_VERIFY(!window.model().state().busy);
@@ -486,11 +492,8 @@ void WindowDisplayTest::supplyOptionsEndAtTheirEnds()
     QFETCH(int, focused);
     QFETCH(int, key);
     CableRig rig;
-    rig.cable().setRelay(sim::Relay::Phase2Unpowered);
-    rig.showWindow();
+    QVERIFY(showActiveOnUnpoweredRelay(rig));
     MainWindow& window = *rig.window;
-    QApplication::setActiveWindow(&window);
-    QVERIFY(QTest::qWaitForWindowActive(&window));
     rig.activate();
     QTRY_VERIFY(!window.model().state().busy);
     rig.revealExpertControls();

@@ -34,6 +34,16 @@ void switchOnThenLoseThePort(CableRig& rig, std::optional<PortLock>& holder)
     holder.emplace("/dev/ttyUSB0");
     QVERIFY(holder->held());
 }
+// The holder lets go once the switch-off has missed twice (the window's waits run `watch`
+// between the tries).
+void letGoAfterTwoMisses(QTimer& watch, CableRig& rig, std::optional<PortLock>& holder)
+{
+    QObject::connect(&watch, &QTimer::timeout, [&rig, &holder] {
+        if (rig.window->model().state().closeRetries >= 2)
+            holder->release();
+    });
+    watch.start(10);
+}
 }  // namespace
 
 class CloseWithPortHeldTest : public QObject {
@@ -107,16 +117,9 @@ void CloseWithPortHeldTest::signalRetriesThenEnds()
     CableRig rig;
     std::optional<PortLock> holder;
     switchOnThenLoseThePort(rig, holder);
-    // The holder lets go once the switch-off has missed twice (the window's waits run
-    // this timer between the tries).
     QTimer watch;
-    if (holderLetsGo) {
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (rig.window->model().state().closeRetries >= 2)
-                holder->release();
-        });
-        watch.start(10);
-    }
+    if (holderLetsGo)
+        letGoAfterTwoMisses(watch, rig, holder);
 
     QSignalSpy end(rig.window.get(), &MainWindow::endApproved);
     CaughtStandardError standardError;
@@ -172,13 +175,8 @@ void CloseWithPortHeldTest::signalWhileABoxIsOpen()
     };
     (atQuestion ? rig.prompter.onQuestion : rig.prompter.onMessage) = signalComes;
     QTimer watch;
-    if (holderLetsGo) {
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (rig.window->model().state().closeRetries >= 2)
-                holder->release();
-        });
-        watch.start(10);
-    }
+    if (holderLetsGo)
+        letGoAfterTwoMisses(watch, rig, holder);
 
     CaughtStandardError standardError;
     rig.window->close();  // Cancel, as a box that a signal closed answers

@@ -92,11 +92,12 @@ void Session::tell(const std::string& text, Box box, bool unattended)
         toStandardError(text);
         return;
     }
+    const int unattendedBefore = m_unattendedCloses;
     if (box == Box::Error)
         m_view.errorBox(text);
     else
         m_view.messageBox(text);
-    if (m_model.unattended())
+    if (m_unattendedCloses != unattendedBefore)
         toStandardError(text);
 }
 
@@ -171,6 +172,8 @@ void Session::expertRevealed()
 
 void Session::closeRequested(CloseCause cause)
 {
+    if (cause != CloseCause::User)
+        ++m_unattendedCloses;
     guarded([this, cause] {
         const Requests next = m_model.closeRequested(cause);
         draw();

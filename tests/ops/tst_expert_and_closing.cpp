@@ -3,6 +3,7 @@
 // termination signal and the end of the session, with the simulated cable on a umockdev
 // port.
 #include "CableRig.h"
+#include "CaughtStandardError.h"
 
 #include <QSignalSpy>
 #include <QPointer>
@@ -85,6 +86,7 @@ private slots:
     void closeDuringAnOperationWaitsForItsEnd();
     void unattendedEndNeverWaitsForAClick_data();
     void unattendedEndNeverWaitsForAClick();
+    void signalWhileAnErrorBoxIsOpen();
     void cancelledLogOffKeepsTheWindow();
     void failureDuringTheClosingPowerOff_data();
     void failureDuringTheClosingPowerOff();
@@ -351,6 +353,33 @@ void ExpertAndClosingTest::unattendedEndNeverWaitsForAClick()
     QVERIFY(rig.prompter.messages.isEmpty());
     if (!pulledOut)
         QCOMPARE(rig.commands().join(' '), QStringLiteral("m0 mA mU"));
+    QVERIFY(!window.cableChannel().isOpen());
+}
+
+// A termination signal while the error box of a run that failed is open: the window closes
+// the box, the close runs as for a signal, and standard error gets what the box said, which
+// nobody may have read.
+void ExpertAndClosingTest::signalWhileAnErrorBoxIsOpen()
+{
+    CableRig rig;
+    prepare(rig, SupplyState::On);
+    MainWindow& window = *rig.window;
+    rig.cable().injectFault('U', Fault::replace("1x.4V\r"), 1);  // the Power OFF's read-back only
+    QSignalSpy end(&window, &MainWindow::endApproved);
+    rig.prompter.onError = [&] {
+        rig.prompter.onError = nullptr;
+        window.endProgram(window::CloseCause::Signal, 143);
+    };
+
+    CaughtStandardError standardError;
+    QTest::mouseClick(controlsOf(window).powerOffButton, Qt::LeftButton);
+    const QString told = standardError.text();
+
+    QCOMPARE(rig.prompter.errors.size(), 1);
+    const QString boxText = rig.prompter.errors.first().text;
+    QVERIFY2(told.contains(boxText), qPrintable(told));
+    QCOMPARE(end.count(), 1);
+    QCOMPARE(end.at(0).at(0).toInt(), 143);
     QVERIFY(!window.cableChannel().isOpen());
 }
 

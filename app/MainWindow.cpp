@@ -3,6 +3,7 @@
 #include "MainWindow.h"
 #include "ExitSwitchOff.h"
 
+#include "DialogKeys.h"
 #include "GuidanceTexts.h"
 #include "SupplyTable.h"
 #include "WindowDesign.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFont>
+#include <QKeyEvent>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStyleOptionButton>
@@ -288,6 +290,27 @@ void MainWindow::showEvent(QShowEvent* event)
     setAttribute(Qt::WA_KeyboardFocusChange);
     if (!event->spontaneous())
         m_session.windowShown();
+}
+
+// A key comes here when the control with the focus did not take it: no control takes Enter
+// or Escape (a push button here is no dialog's, so Enter does not click it by itself).
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (modifiers != Qt::NoModifier || (!enter && event->key() != Qt::Key_Escape)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    auto* focusedButton = qobject_cast<QPushButton*>(focusWidget());
+    switch (window::dialogKeyAction(enter ? window::DialogKey::Enter : window::DialogKey::Escape,
+                                    focusedButton != nullptr, model().shown())) {
+    case window::DialogKeyAction::PressFocusedButton: focusedButton->click(); break;
+    case window::DialogKeyAction::Activate: ui->activateButton->click(); break;
+    case window::DialogKeyAction::Close: ui->exitButton->click(); break;
+    case window::DialogKeyAction::Nothing: break;
+    }
+    event->accept();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event)

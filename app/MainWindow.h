@@ -65,6 +65,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Enter and Escape that no control took (window/DialogKeys.h).
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void applyDesignSettings();

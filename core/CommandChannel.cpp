@@ -2,6 +2,7 @@
 
 #include "OpenFailure.h"
 #include "PortAccess.h"
+#include "PortList.h"
 #include "SupplyTable.h"
 #include "Trace.h"
 
@@ -13,6 +14,21 @@ CommandChannel::CommandChannel(serial::SerialPort& comm, Waiting& waiting, Progr
     : m_port(comm), m_waiting(waiting), m_progress(progress)
 {
 }
+
+namespace {
+// Under Wine, a COM port whose device went away opens as a device object of Wine's own,
+// which is no character device: that port is gone, as it is where the open fails outright.
+serial::SerialError asSeenByTheUser(const serial::SerialError& failure, const std::string& portName)
+{
+#ifdef _WIN32
+    if (failure.cause == serial::SerialFault::NotADevice && !serialPortPresent(portName))
+        return serial::SerialError(serial::SerialFault::NotFound, failure.what(), failure.errorCode);
+#else
+    (void)portName;
+#endif
+    return failure;
+}
+}  // namespace
 
 bool CommandChannel::open(const std::string& portName, int baudRate)
 {
@@ -28,7 +44,8 @@ bool CommandChannel::open(const std::string& portName, int baudRate)
         m_port.open();
         traceEvent("open", portName + " at " + std::to_string(baudRate) + " baud");
         return true;
-    } catch (const serial::SerialError& failure) {
+    } catch (const serial::SerialError& raised) {
+        const serial::SerialError failure = asSeenByTheUser(raised, portName);
         const std::string message = openFailureMessage(failure, portName, m_port.deviceName(), baudRate);
         traceEvent(m_port.isOpen() ? "open" : "open failed", portName + ": " + message);
         m_openFailure = failure;

@@ -25,6 +25,16 @@ std::optional<Command> commandNamed(std::string_view word)
     return std::nullopt;
 }
 
+// "/?" and "-?", how Windows programs are asked for their help: the same as --help there.
+bool asksForHelpTheWindowsWay([[maybe_unused]] std::string_view word)
+{
+#ifdef _WIN32
+    return word == "/?" || word == "-?";
+#else
+    return false;
+#endif
+}
+
 bool isCommandWord(std::string_view word)
 {
     return word == kHelpCommand || commandNamed(word);
@@ -46,7 +56,9 @@ public:
         bool optionsEnded = false;
         for (m_at = 0; m_at < m_words.size() && m_read.question == Question::None; ++m_at) {
             const std::string& word = m_words[m_at];
-            if (optionsEnded || word.size() < 2 || word[0] != '-')
+            if (!optionsEnded && asksForHelpTheWindowsWay(word))
+                ask(Question::Help);
+            else if (optionsEnded || word.size() < 2 || word[0] != '-')
                 takePositional(word);
             else if (word == "--")
                 optionsEnded = true;
@@ -158,6 +170,8 @@ private:
         }
         if (m_read.invocation.command == Command::Supply && !m_read.helpCommand)
             return complain("'supply' takes one setting; " + quoted(word) + " is one too many");
+        if (m_read.helpCommand && m_read.helpTopic.empty())
+            return complain(unknownCommand(word));  // "help frob": a command was meant
         complain(quoted(m_read.commandWord) + " takes no argument, not " + quoted(word));
     }
 
@@ -173,7 +187,12 @@ private:
             m_read.invocation.command = *command;
             return;
         }
-        complain("unknown command " + quoted(word) + "; commands: " + commandNames(", "));
+        complain(unknownCommand(word));
+    }
+
+    static std::string unknownCommand(const std::string& word)
+    {
+        return "unknown command " + quoted(word) + "; commands: " + commandNames(", ");
     }
 
     // `word`: the cluster the option stood in, when it is more than the option.

@@ -15,8 +15,8 @@ constexpr const char* kPortOption = R"(  -p, --port NAME   the cable's port, suc
                     system, is a usage error; list takes no --port
 )";
 constexpr const char* kJsonFields = ".";
-constexpr const char* kInterruptions = R"(Ctrl+C or Ctrl+Break (143 by closing the
-       console, a log-off or a shutdown))";
+constexpr const char* kInterruptions = "Ctrl+C or Ctrl+Break (143 by closing the\n"
+                                       "console, a log-off or a shutdown)";
 #else
 constexpr const char* kDoctorLooksAt = R"(driver, programs holding it, access, the
                     device rule)";
@@ -27,14 +27,14 @@ constexpr const char* kPortOption = R"(  -p, --port NAME   the cable's port, tty
 )";
 constexpr const char* kJsonFields = R"(; man tarvo_k7_ctl lists
 the object's fields.)";
-constexpr const char* kInterruptions = R"(Ctrl+C (143 by SIGTERM, 131 by SIGQUIT or
-       Ctrl+\, 129 by a hang-up))";
+constexpr const char* kInterruptions = "Ctrl+C (143 by SIGTERM, 131 by SIGQUIT or\n"
+                                       "Ctrl+\\, 129 by a hang-up)";
 #endif
 }  // namespace
 
 std::string helpText()
 {
-    return std::string(R"(Usage: tarvo_k7_ctl [--port NAME] [--json] COMMAND
+    return "Usage: " + std::string(kProgramUsage) + std::string(R"(
 Gets a Tarvo Rv60 protection relay ready for serial work through the TARVO K7
 USB cable, without a window: finds the cable, identifies it, reads the supply it
 feeds on pin 9 and switches it on when the relay has no power of its own.
@@ -75,34 +75,40 @@ The port is open only while a command runs. Before a supply command
 on the port, and sends nothing more when none does.
 
 Exit status:
-  0    ready: the relay has power (status, activate), the supply command was
-       carried out and the supply read back, ports were listed, or (doctor) a
-       port is ready to use
-  1    the cable answered, but the relay has no power: nothing connected, an
-       unknown device or a short circuit; or the cable does not offer the
-       command (store-default on prototype firmware); doctor: something stands
-       in the way of every port
-  2    usage: an unknown command or option, an option that does not go
-       with the command, or a bad value (also a --port that names no
-       serial port)
-  3    cable not detected: no USB serial port, no TARVO K7 answering, its
-       supply status could not be read, or the cable was unplugged while the
-       command ran (also after a supply command: a cable that is gone feeds
-       nothing)
-  4    port error: several USB serial ports and no --port, a port that cannot
-       be opened or refuses its settings, or a command that could not be sent
-  5    the supply command (supply, reset, store-default, off) reached the
-       cable, but the supply could not be read back: it may be on
-  6    the result could not be written to standard output
-  7    supply )" + settingText(core::stopItem + 1) + " to " + settingText(core::highestItem)
-         + R"( was carried out, but the supply reads back off or
-       below the setting's threshold ()" + supplyThresholds() + R"( V): the
-       setting is not delivered (a short circuit?)
-  130  interrupted by )" + kInterruptions + R"(: before a
-       supply command went out, the command stops at its next step and sends
-       nothing more; after one, it runs to its end first. The port is closed,
-       and the program says in what state it left the supply
-)";
+)" + exitStatusLines(programExitStatuses());
+}
+
+std::vector<ExitStatusHelp> programExitStatuses()
+{
+    return {
+        {0, "ready: the relay has power (status, activate), the supply command was\n"
+            "carried out and the supply read back, ports were listed, or (doctor) a\n"
+            "port is ready to use"},
+        {1, "the cable answered, but the relay has no power: nothing connected, an\n"
+            "unknown device or a short circuit; or the cable does not offer the\n"
+            "command (store-default on prototype firmware); doctor: something stands\n"
+            "in the way of every port"},
+        {2, "usage: an unknown command or option, an option that does not go\n"
+            "with the command, or a bad value (also a --port that names no\n"
+            "serial port)"},
+        {3, "cable not detected: no USB serial port, no TARVO K7 answering, its\n"
+            "supply status could not be read, or the cable was unplugged while the\n"
+            "command ran (also after a supply command: a cable that is gone feeds\n"
+            "nothing)"},
+        {4, "port error: several USB serial ports and no --port, a port that cannot\n"
+            "be opened or refuses its settings, or a command that could not be sent"},
+        {5, "the supply command (supply, reset, store-default, off) reached the\n"
+            "cable, but the supply could not be read back: it may be on"},
+        {6, "the result could not be written to standard output"},
+        {7, "supply " + settingText(core::stopItem + 1) + " to " + settingText(core::highestItem) +
+                " was carried out, but the supply reads back off or\n"
+                "below the setting's threshold (" + supplyThresholds() + " V): the\n"
+                "setting is not delivered (a short circuit?)"},
+        {130, std::string("interrupted by ") + kInterruptions + ": before a\n"
+              "supply command went out, the command stops at its next step and sends\n"
+              "nothing more; after one, it runs to its end first. The port is closed,\n"
+              "and the program says in what state it left the supply"},
+    };
 }
 
 std::string versionText()

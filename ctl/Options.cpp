@@ -2,6 +2,7 @@
 
 #include "ArgumentReader.h"
 #include "CommandHelp.h"
+#include "HelpJson.h"
 #include "HelpText.h"
 #include "Outcome.h"
 #include "PortList.h"
@@ -68,7 +69,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
     if (!read.problem.empty())
         return usageError(std::move(line), read.problem);
     if (read.helpCommand) {
-        std::cout << helpFor(read);
+        if (read.invocation.json)
+            writeHelpJson(read.helpTopic, std::cout);
+        else
+            std::cout << helpFor(read);
         return line;
     }
     if (const std::string problem = meaningProblem(read); !problem.empty())

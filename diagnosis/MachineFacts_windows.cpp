@@ -5,7 +5,6 @@
 #include <windows.h>
 #include <cfgmgr32.h>
 #include <devguid.h>
-#include <devpkey.h>
 #include <setupapi.h>
 
 #include "MachineFacts.h"
@@ -24,23 +23,11 @@ namespace diagnosis {
 
 namespace {
 
+using ports::busReportedDescription;
 using ports::DeviceSet;
 using ports::GetDeviceProperty;
 using ports::readPortName;
 using ports::textUpToNul;
-
-// What the device itself reports on the bus (its USB product string): "TARVO K7".
-std::string busReportedDescription(HDEVINFO set, SP_DEVINFO_DATA* device)
-{
-    wchar_t buffer[512] = {};
-    DEVPROPTYPE type = 0;
-    if (!SetupDiGetDevicePropertyW(set, device, &DEVPKEY_Device_BusReportedDeviceDesc, &type,
-                                   reinterpret_cast<BYTE*>(buffer), sizeof buffer - sizeof(wchar_t), nullptr, 0))
-        return {};
-    char text[512] = {};
-    WideCharToMultiByte(CP_ACP, 0, buffer, -1, text, sizeof text - 1, nullptr, nullptr);
-    return text;
-}
 
 std::string instanceId(HDEVINFO set, SP_DEVINFO_DATA* device)
 {

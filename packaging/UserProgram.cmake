@@ -12,17 +12,25 @@ if(WIN32)
   enable_language(RC)
 endif()
 
-# The project's version as Windows' resources and manifests take it, four numbers: 1.01 is
-# 1,1,0,0 in a version resource (TARVO_VERSION_NUMBERS) and 1.1.0.0 in a manifest
-# (TARVO_VERSION_DOTTED), a part's leading zeros dropped (the resource compiler would read
-# them as octal). Strings keep the version as written.
+# The project's version as Windows' resources and manifests take it, four numbers that read
+# as the version is written: 1.01 is 1,0,1,0 in a version resource (TARVO_VERSION_NUMBERS)
+# and 1.0.1.0 in a manifest (TARVO_VERSION_DOTTED), the two digits of a two-part version's
+# minor each a number, so that 1.01, 1.02 and 1.10 follow each other as the releases do;
+# 2.3.4 is 2.3.4.0. Leading zeros are dropped (the resource compiler would read them as
+# octal). Strings keep the version as written.
+set(tarvo_version_written ${PROJECT_VERSION_MAJOR} ${PROJECT_VERSION_MINOR} ${PROJECT_VERSION_PATCH}
+    ${PROJECT_VERSION_TWEAK})
+if(PROJECT_VERSION_PATCH STREQUAL "" AND PROJECT_VERSION_MINOR MATCHES "^([0-9])([0-9])$")
+  set(tarvo_version_written ${PROJECT_VERSION_MAJOR} ${CMAKE_MATCH_1} ${CMAKE_MATCH_2})
+endif()
 set(tarvo_version_parts "")
-foreach(part MAJOR MINOR PATCH TWEAK)
-  set(number "${PROJECT_VERSION_${part}}")
-  string(REGEX REPLACE "^0+([0-9])" "\\1" number "${number}")
-  if(number STREQUAL "")
-    set(number 0)
+foreach(index RANGE 3)
+  list(LENGTH tarvo_version_written count)
+  set(number 0)
+  if(index LESS count)
+    list(GET tarvo_version_written ${index} number)
   endif()
+  string(REGEX REPLACE "^0+([0-9])" "\\1" number "${number}")
   list(APPEND tarvo_version_parts ${number})
 endforeach()
 list(JOIN tarvo_version_parts "," TARVO_VERSION_NUMBERS)

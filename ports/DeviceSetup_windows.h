@@ -31,6 +31,10 @@ private:
 // for the buffer).
 std::string GetDeviceProperty(HDEVINFO set, SP_DEVINFO_DATA* device, DWORD property);
 
+// What the device reports itself as on its bus (a USB device's product string, "TARVO K7");
+// empty when Windows has no such name for it.
+std::string busReportedDescription(HDEVINFO set, SP_DEVINFO_DATA* device);
+
 // The "PortName" value of the device's hardware key (COM5); empty when it cannot be read.
 std::string readPortName(HDEVINFO set, SP_DEVINFO_DATA* device);
 

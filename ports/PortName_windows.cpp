@@ -21,6 +21,20 @@ std::string upper(std::string text)
     return text;
 }
 
+// "ttyUSB0", "ttyACM1", "ttyS0": how Linux names its serial ports.
+bool isLinuxPortName(const std::string& name)
+{
+    if (name.size() < 4 || name.compare(0, 3, "tty") != 0)
+        return false;
+    return std::all_of(name.begin() + 3, name.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
+bool isDosDevice(const std::string& name)
+{
+    char target[512];
+    return QueryDosDeviceA(name.c_str(), target, sizeof target) != 0;
+}
+
 std::string bareName(const std::string& name)
 {
     const std::string devicePrefix = "\\\\.\\";
@@ -39,6 +53,9 @@ std::string serialPortNameProblem(const std::string& name)
     static const std::array<const char*, 7> reserved = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
     if (std::find(reserved.begin(), reserved.end(), upper(bare)) != reserved.end())
         return std::string("not a serial port; ") + kExample;
+    // As the Linux program takes a Windows name: a usage error, unless a port has that name.
+    if (isLinuxPortName(bare) && !isDosDevice(bare))
+        return std::string("a Linux port name; ") + kExample;
     return {};
 }
 
@@ -48,8 +65,7 @@ bool serialPortPresent(const std::string& name)
     const std::string bare = bareName(name);
     if (!serialPortNameProblem(bare).empty())
         return false;
-    char target[512];
-    return QueryDosDeviceA(bare.c_str(), target, sizeof target) != 0;
+    return isDosDevice(bare);
 }
 
 }  // namespace ports

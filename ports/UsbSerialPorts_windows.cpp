@@ -1,13 +1,16 @@
 // Windows: the present COM-port device interfaces whose parent device node was
-// enumerated by the USB bus driver (instance ID "USB\VID_...&PID_...\...").
+// enumerated by the USB bus driver (instance ID "USB\VID_...&PID_...\..."), each by the
+// name its USB device reports on the bus where Windows has it.
 #include "UsbSerialPorts.h"
 
 #include "DeviceSetup_windows.h"
 #include "PortEntry.h"
 
+#include <initguid.h>
 #include <windows.h>
 #include <setupapi.h>
 #include <cfgmgr32.h>
+#include <devpkey.h>
 
 #include <optional>
 #include <vector>
@@ -58,6 +61,40 @@ std::string parentEnumerator(DEVINST node)
     return enumeratorOf(GetDeviceInstanceId(parent));
 }
 
+// A port whose node is a function of a USB device rather than the device itself: a child
+// of FTDI's bus driver ("FTDIBUS\..."), or an interface of a composite device ("...&MI_00").
+// The bus reports the product's name for the device, not for its functions.
+bool isFunctionOfUsbDevice(const std::string& instanceId)
+{
+    return enumeratorOf(instanceId) != kUsbEnumerator || instanceId.find("&MI_") != std::string::npos;
+}
+
+// The name the parent device node's bus reports for it; empty when there is none.
+std::string parentsBusReportedDescription(DEVINST node)
+{
+    DEVINST parent = 0;
+    if (CM_Get_Parent(&parent, node, 0) != CR_SUCCESS)
+        return {};
+    const std::string parentId = GetDeviceInstanceId(parent);
+    const DeviceSet set(SetupDiCreateDeviceInfoList(nullptr, nullptr));
+    SP_DEVINFO_DATA device{};
+    device.cbSize = sizeof device;
+    if (parentId.empty() || !set.valid() || !SetupDiOpenDeviceInfoA(set.handle(), parentId.c_str(), nullptr, 0, &device))
+        return {};
+    return busReportedDescription(set.handle(), &device);
+}
+
+// What a user tells the port by: the name its USB device reports on the bus ("TARVO K7"),
+// where Windows has it; else the driver's description ("USB Serial Port"), which two
+// adapters of one kind share.
+std::string portDescription(HDEVINFO set, SP_DEVINFO_DATA* device)
+{
+    std::string description = busReportedDescription(set, device);
+    if (description.empty() && isFunctionOfUsbDevice(GetDeviceInstanceId(device->DevInst)))
+        description = parentsBusReportedDescription(device->DevInst);
+    return description.empty() ? GetDeviceProperty(set, device, SPDRP_DEVICEDESC) : description;
+}
+
 // The entry for one COM-port interface, or nothing when its parent is not on the USB bus,
 // it has no "PortName" or its device cannot be identified.
 std::optional<PortEntry> entryFor(HDEVINFO set, SP_DEVICE_INTERFACE_DATA* interfaceData)
@@ -80,8 +117,7 @@ std::optional<PortEntry> entryFor(HDEVINFO set, SP_DEVICE_INTERFACE_DATA* interf
                                           &device))
         return std::nullopt;
 
-    return usbPortEntry(readPortName(set, &device), GetDeviceProperty(set, &device, SPDRP_DEVICEDESC),
-                        parentEnumerator(device.DevInst));
+    return usbPortEntry(readPortName(set, &device), portDescription(set, &device), parentEnumerator(device.DevInst));
 }
 
 }  // namespace
@@ -99,6 +135,19 @@ std::string GetDeviceProperty(HDEVINFO set, SP_DEVINFO_DATA* device, DWORD prope
                                            &required))
         return {};
     return textUpToNul(buffer, sizeof buffer);
+}
+
+std::string busReportedDescription(HDEVINFO set, SP_DEVINFO_DATA* device)
+{
+    wchar_t buffer[512] = {};
+    DEVPROPTYPE type = 0;
+    if (!SetupDiGetDevicePropertyW(set, device, &DEVPKEY_Device_BusReportedDeviceDesc, &type,
+                                   reinterpret_cast<BYTE*>(buffer), sizeof buffer - sizeof(wchar_t), nullptr, 0) ||
+        type != DEVPROP_TYPE_STRING)
+        return {};
+    char text[512] = {};
+    WideCharToMultiByte(CP_ACP, 0, buffer, -1, text, sizeof text - 1, nullptr, nullptr);
+    return text;
 }
 
 // The "PortName" value of the device's hardware key (COM5); empty when it cannot be read.

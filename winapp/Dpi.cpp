@@ -45,20 +45,46 @@ SIZE outerSizeFor(int clientWidth, int clientHeight, DWORD style, DWORD exStyle,
     return {rect.right - rect.left, rect.bottom - rect.top};
 }
 
-HFONT createMessageFont(UINT dpi)
+namespace {
+// The system's message font at `dpi`; false when the system does not say.
+bool messageFontAt(UINT dpi, LOGFONTW& font)
 {
     using ParametersForDpiCall = BOOL(WINAPI*)(UINT, UINT, PVOID, UINT, UINT);
     static const auto parametersForDpi = user32Function<ParametersForDpiCall>("SystemParametersInfoForDpi");
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
-    if (parametersForDpi && parametersForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi))
-        return CreateFontIndirectW(&metrics.lfMessageFont);
+    if (parametersForDpi && parametersForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi)) {
+        font = metrics.lfMessageFont;
+        return true;
+    }
     if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
         // The system's metrics are at the system's DPI: bring the height to this monitor's.
         metrics.lfMessageFont.lfHeight = MulDiv(metrics.lfMessageFont.lfHeight, int(dpi), int(systemDpi()));
-        return CreateFontIndirectW(&metrics.lfMessageFont);
+        font = metrics.lfMessageFont;
+        return true;
     }
+    return false;
+}
+}  // namespace
+
+HFONT createMessageFont(UINT dpi)
+{
+    LOGFONTW font{};
+    if (messageFontAt(dpi, font))
+        return CreateFontIndirectW(&font);
     return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+HFONT createMessageFontOfAtLeast(int points, UINT dpi)
+{
+    LOGFONTW font{};
+    if (!messageFontAt(dpi, font))
+        GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font);
+    // A negative height is the em; a positive one the cell, somewhat more than the em.
+    const int em = -MulDiv(points, int(dpi), 72);
+    if (font.lfHeight > em)
+        font.lfHeight = em;
+    return CreateFontIndirectW(&font);
 }
 
 void requestPerMonitorAwareness()

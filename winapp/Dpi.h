@@ -14,6 +14,8 @@ SIZE outerSizeFor(int clientWidth, int clientHeight, DWORD style, DWORD exStyle,
 // The system's message font at `dpi` (the font of message boxes: Segoe UI 9 pt on
 // Windows 10). The caller deletes it.
 HFONT createMessageFont(UINT dpi);
+// The message font's face at no less than `points` (its em) at `dpi`. The caller deletes it.
+HFONT createMessageFontOfAtLeast(int points, UINT dpi);
 // Older systems read the DPI awareness from the manifest only; this asks for it in code
 // as well where the manifest was not read (a renamed program with a stale cache).
 void requestPerMonitorAwareness();

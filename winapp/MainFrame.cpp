@@ -26,6 +26,10 @@ constexpr int buttonCaptionAir = 10;
 // its right divider.
 constexpr int panelTextInset = 3;
 constexpr int panelTextAir = 3;
+// The panels make room for their texts in the window's font and at least in Windows' own
+// message font size, 9 pt: where the system's message font is smaller (Wine's stand-in, 8
+// pt), the texts still fit when a wider face at 9 pt draws them.
+constexpr int panelSizingPoints = 9;
 
 std::wstring windowText(HWND window)
 {
@@ -77,6 +81,8 @@ MainFrame::~MainFrame()
         DestroyAcceleratorTable(m_accelerators);
     if (m_font)
         DeleteObject(m_font);
+    if (m_panelSizingFont)
+        DeleteObject(m_panelSizingFont);
 }
 
 bool MainFrame::create(int showCommand)
@@ -200,6 +206,9 @@ void MainFrame::applyDpi(UINT dpi)
     m_panelsClientWidth = 0;
     HFONT previous = m_font;
     m_font = createMessageFont(dpi);
+    if (m_panelSizingFont)
+        DeleteObject(m_panelSizingFont);
+    m_panelSizingFont = createMessageFontOfAtLeast(panelSizingPoints, dpi);
     for (HWND child = GetWindow(m_window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
         SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
     SendMessageW(m_toolTips, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
@@ -265,9 +274,10 @@ void MainFrame::placeControl(ControlId id, const design::Rect& rect, bool widenT
 }
 
 // The status bar keeps the design's height and the panels their widths, unless the message
-// font runs a panel's text wider (" Power  ON"): then that panel grows rather than cut it,
-// with its text clear of the divider. The last panel runs to the window's edge; where the
-// texts need more than the window's width, the window widens (and keeps that width).
+// font (or its face at 9 pt) runs a panel's text wider (" Power  ON"): then that panel grows
+// rather than cut it, with its text clear of the divider. The last panel runs to the
+// window's edge; where the texts need more than the window's width, the window widens (and
+// keeps that width).
 void MainFrame::layoutStatusPanels()
 {
     HWND bar = GetDlgItem(m_window, statusBarId);
@@ -279,7 +289,8 @@ void MainFrame::layoutStatusPanels()
     int edge = 0;
     for (int i = 0; i < statusPanelCount; ++i) {
         const std::wstring text = widen(panelText(StatusPanel(i)));
-        const int needed = textWidth(bar, m_font, text) + borders[2] + scaled(panelTextInset + panelTextAir, m_dpi);
+        const int needed = std::max(textWidth(bar, m_font, text), textWidth(bar, m_panelSizingFont, text)) + borders[2] +
+                           scaled(panelTextInset + panelTextAir, m_dpi);
         edge += std::max(scaled(design::statusPanelWidths.at(size_t(i)), m_dpi), needed);
         rightEdges[i] = i + 1 == statusPanelCount ? -1 : edge;
     }
@@ -455,6 +466,12 @@ void MainFrame::onCommand(int id, int notification)
         m_events.expertControlsAsked(true);
         return;
     }
+    if (id == IDOK || id == IDCANCEL) {
+        // Enter and Escape, which the dialog's keyboard handling reports so when no control
+        // takes them (no push button here is a dialog's default, so none takes Enter).
+        m_events.dialogKeyPressed(id == IDOK ? window::DialogKey::Enter : window::DialogKey::Escape, pushButtonFocused());
+        return;
+    }
     if (id == portListId) {
         if (notification == LBN_SELCHANGE)
             m_events.portChosen();
@@ -592,6 +609,22 @@ HWND MainFrame::focusedControl() const
 {
     HWND focused = GetFocus();
     return focused && IsChild(m_window, focused) ? focused : nullptr;
+}
+
+bool MainFrame::pushButtonFocused() const
+{
+    HWND focused = focusedControl();
+    wchar_t className[16] = {};
+    if (!focused || !GetClassNameW(focused, className, 16) || lstrcmpiW(className, WC_BUTTONW) != 0)
+        return false;
+    const LONG_PTR type = GetWindowLongPtrW(focused, GWL_STYLE) & BS_TYPEMASK;
+    return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+}
+
+void MainFrame::clickFocusedButton()
+{
+    if (pushButtonFocused())
+        SendMessageW(focusedControl(), BM_CLICK, 0, 0);
 }
 
 // An edit reached from the keyboard shows its whole text selected, as in a dialog.

@@ -43,6 +43,7 @@ public:
     void revealExpertControls(bool focusIntoGroup);
     bool expertControlsShown() const { return m_expertShown; }
     void focus(ControlId control);
+    void clickFocusedButton();  // the push button that has the focus, as a click on it
     void setBusy(bool busy);  // the hourglass over the window while an operation runs
     void startRefreshTimer();
     void stopRefreshTimer();
@@ -65,6 +66,7 @@ private:
     void addToolTip(HWND owner, UINT_PTR toolId, UINT flags, const wchar_t* text);
     void enableKeepingFocusHarmless(HWND control, bool enabled);
     HWND focusedControl() const;  // the control of this window that has the focus, or null
+    bool pushButtonFocused() const;
     bool isSupplyOption(HWND control) const;
     void stepAlongSupplyOptions(HWND from, bool backward);
     void moveFocus(HWND control);
@@ -84,6 +86,7 @@ private:
     HWND m_toolTips = nullptr;
     HWND m_lastFocus = nullptr;  // the control that had the focus when the window was left
     HFONT m_font = nullptr;
+    HFONT m_panelSizingFont = nullptr;  // what the status panels make room for
     HACCEL m_accelerators = nullptr;
     UINT m_dpi = design::dpi;
     int m_panelsClientWidth = 0;  // the client width the status panels' texts have needed so far

@@ -2,6 +2,8 @@
 // draws; whoever implements this decides and runs the cable operations.
 #pragma once
 
+#include "DialogKeys.h"
+
 namespace winapp {
 
 class WindowEvents {
@@ -16,6 +18,8 @@ public:
     virtual void portChosen() = 0;
     virtual void portsMayHaveChanged() = 0;  // the refresh timer, or a device came or went
     virtual void expertControlsAsked(bool byKeyboard) = 0;
+    // Enter or Escape that no control took; `pushButtonFocused` as window/DialogKeys.h has it.
+    virtual void dialogKeyPressed(window::DialogKey key, bool pushButtonFocused) = 0;
     // Closing by the user (title bar, Alt+F4, Exit). The window stays until told to go.
     virtual void closeAsked() = 0;
     // Windows asks whether the session may end (log-off, shutdown); then it ends it, or

@@ -63,6 +63,16 @@ void WindowShell::expertControlsAsked(bool byKeyboard)
     m_session.guarded([this, byKeyboard] { m_frame.revealExpertControls(byKeyboard); });
 }
 
+void WindowShell::dialogKeyPressed(window::DialogKey key, bool pushButtonFocused)
+{
+    switch (window::dialogKeyAction(key, pushButtonFocused, m_session.model().shown())) {
+    case window::DialogKeyAction::PressFocusedButton: m_frame.clickFocusedButton(); break;
+    case window::DialogKeyAction::Activate: m_session.activateClicked(); break;
+    case window::DialogKeyAction::Close: m_frame.close(); break;  // as Exit
+    case window::DialogKeyAction::Nothing: break;
+    }
+}
+
 void WindowShell::closeAsked()
 {
     m_session.closeRequested(window::CloseCause::User);

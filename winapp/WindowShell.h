@@ -37,6 +37,7 @@ public:
     void portChosen() override;
     void portsMayHaveChanged() override;
     void expertControlsAsked(bool byKeyboard) override;
+    void dialogKeyPressed(window::DialogKey key, bool pushButtonFocused) override;
     void closeAsked() override;
     void sessionEndAsked() override;
     void sessionEnded(bool ending) override;

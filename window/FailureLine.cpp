@@ -3,16 +3,14 @@
 namespace window {
 
 namespace {
-// What stopped the operation, in the user's words; `portFault` when the port itself failed.
-std::string stopWordsOf(const std::string& port, const std::exception_ptr& failure, bool& portFault)
+// What stopped the operation, in the user's words.
+std::string stopWordsOf(const std::string& port, const std::exception_ptr& failure)
 {
-    portFault = false;
     if (!failure)
         return {};
     try {
         std::rethrow_exception(failure);
     } catch (const serial::SerialError& error) {
-        portFault = error.cause == serial::SerialFault::IoError;
         return core::talkFailedWords(port, error.what());
     } catch (const std::exception& error) {
         return error.what();
@@ -48,17 +46,17 @@ RunEnd runEndOf(const RunFacts& facts)
     const bool failed = facts.failure != nullptr;
     if (run.detected && !failed)
         return end;
-    bool portFault = false;
-    const std::string stopWords = stopWordsOf(run.port, facts.failure, portFault);
+    const std::string stopWords = stopWordsOf(run.port, facts.failure);
     core::RunFailure cause = core::failureOf(run, facts.openFailure, facts.openFailureText, stopWords);
     // Pulled out while the port was open: that is what the user needs to know. A port
-    // that failed under the run then only echoes the unplug (Windows: "Read error (Error:
-    // 109)"), so no box comes up for it, as none comes up where the read just stops.
+    // that failed under the run, or a send that could not go out, then only echoes the
+    // unplug (Windows: "Read error (Error: 109)", "Error while sending byte on serial
+    // port"), so no box comes up for it, as none comes up where the read just stops.
     const bool unplugged = run.opened && facts.portGone;
     if (unplugged)
         cause = {core::FailureCause::Unplugged, run.port, {}};
     end.causeLine = failureLine(cause);
-    if (failed && !(unplugged && portFault))
+    if (failed && !unplugged)
         end.errorBoxText = boxTextOf(facts.failure);
     return end;
 }

@@ -30,10 +30,16 @@ void runOnCable(core::CommandChannel& channel, const OperationRequest& request, 
                        request.identifyFirst ? core::FirstIdentify::Yes : core::FirstIdentify::No);
 }
 
-// Nothing is drawn at exit; why a port did not open goes to standard error.
+// Nothing is drawn at exit; why a port did not open goes to standard error, once: not again
+// at each retry.
 struct ExitView : ProgressView {
+    bool retrying = false;
     void draw() override {}
-    void tellOpenFailure(const std::string& message) override { toStandardError(message); }
+    void tellOpenFailure(const std::string& message) override
+    {
+        if (!retrying)
+            toStandardError(message);
+    }
     void beep() override {}
 };
 }  // namespace
@@ -209,7 +215,7 @@ void Session::follow(Requests next)
             // A termination signal while the question is open closes the box: the close
             // then goes on as it does for a signal (tries again for a few seconds, says
             // what it left, ends with the signal's status), whatever the box answered.
-            const bool retry = m_view.askRetry(supplyStillOnQuestion(next.askAboutPort)) || m_model.unattended();
+            const bool retry = m_view.askRetry(next.question) || m_model.unattended();
             next = m_model.closeRetryChosen(retry);
             draw();
             continue;
@@ -251,22 +257,27 @@ Requests Session::runRequested(const OperationRequest& request)
         return next;
     }
     const bool unattended = m_model.unattended();
-    const bool portGone =
-        (failure || !found.detected) && core::unpluggedDuring(found, m_channel.lostThePort());
+    const bool wentWrong = failure || !found.detected;
+    const bool portGone = wentWrong && core::unpluggedDuring(found, m_channel.lostThePort());
+    // Its cable gone, a port's supply feeds nothing: nothing is left to switch off there.
+    const bool cableGone = wentWrong && !core::isPresentUsbSerialPort(request.port);
     const RunEnd end = runEndOf({found, m_channel.openFailure(), m_channel.openFailureText(), failure, portGone});
-    const Requests next = m_model.operationFinished(request, found, failure != nullptr, end.causeLine);
+    const Requests next = m_model.operationFinished(request, found, failure != nullptr, end.causeLine, cableGone);
     draw();
     // The cause is in the guidance; the default error box follows unless the guidance tells
-    // it all (a cable pulled out).
-    if (end.errorBoxText)
+    // it all (a cable pulled out), or the close's question or report does.
+    if (end.errorBoxText && !next.failureTold)
         tell(*end.errorBoxText, Box::Error, unattended);
     return next;
 }
 
-// The port name in the message is the one-byte form the port was opened by.
+// The port name in the message is the one-byte form the port was opened by. The close's
+// retries with nobody at the screen tell it once, at the first try.
 void Session::tellOpenFailure(const std::string& message)
 {
     draw();
+    if (m_running && m_running->forClose && m_running->delayMs > 0)
+        return;
     tell(message, Box::Message, m_model.unattended());
 }
 
@@ -309,14 +320,16 @@ void Session::switchOffAtExit()
         if (!next.run)
             return;
         const OperationRequest request = *next.run;
-        if (request.delayMs > 0)
+        view.retrying = request.delayMs > 0;
+        if (view.retrying)
             channel.pause(request.delayMs);
         core::CableRun found;
         bool failed = false;
         try {
             runOnCable(channel, request, found);
         } catch (const std::exception& failure) {
-            toStandardError(failure.what());
+            if (!view.retrying)
+                toStandardError(failure.what());
             failed = true;
         } catch (...) {
             failed = true;

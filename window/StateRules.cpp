@@ -39,6 +39,15 @@ std::string chosenPortName(const WindowState& state)
     return port ? port->name : std::string();
 }
 
+std::string powerOffPort(const WindowState& state)
+{
+    const std::string chosen = chosenPortName(state);
+    const bool chosenShowsOn = state.chosenLine > 0 && state.detected && state.supply && state.supply->on();
+    if (!chosen.empty() && (chosenShowsOn || state.portsSwitchedOn.count(chosen) != 0))
+        return chosen;
+    return state.portsSwitchedOn.empty() ? std::string() : *state.portsSwitchedOn.begin();
+}
+
 std::string identityPanelText(const std::string& identity, const std::optional<std::string>& version)
 {
     return " " + identity + " " + core::versionText(version) + " detected.";
@@ -81,7 +90,9 @@ ShownWindow showState(const WindowState& state)
     shown.resetEnabled = detected || state.expertJustRevealed;
     shown.storeDefaultEnabled =
         (detected && state.supplyChoice >= 0 && state.version) || state.expertJustRevealed;
-    shown.powerOffEnabled = detected && state.supply && state.supply->on();
+    // Also for a supply that may be on where the panels do not show it: a switch-off for
+    // it is always one click away.
+    shown.powerOffEnabled = !powerOffPort(state).empty();
     shown.expertVisible = state.expertShown;
     shown.supplyChecked = state.supplyChoice;
 

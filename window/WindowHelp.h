@@ -1,6 +1,6 @@
-// The window program's --help and --version texts, one text for both windows with the
-// words of the system it runs on: the Linux window prints them, the Windows window shows
-// them in a box.
+// The window program's --help and --version texts in the words of the system it runs on:
+// the Linux window prints its help on the terminal; the Windows window shows a text written
+// for a message box (paragraphs the box wraps, the keys as a table of tab stops).
 #pragma once
 
 #include <string>

@@ -1,6 +1,7 @@
 #include "WindowModel.h"
 
 #include "GuidanceTexts.h"
+#include "SupplyReadBack.h"
 #include "SupplyTable.h"
 #include "Verdict.h"
 
@@ -10,27 +11,88 @@
 namespace window {
 
 const std::string closeWhenDoneText = "The window closes once the TARVO K7 USB cable is done...";
+const std::string storeDefaultNotOfferedText =
+    "This TARVO K7 cable gives no firmware version (prototype): it keeps no power-up default.";
 
+namespace {
+constexpr const char* howToSwitchOff = "Power OFF switches it off; so does closing the window.";
+}  // namespace
+
+// The texts are put together with append(), not literal + temporary: MinGW's GCC 12 at
+// -O3 takes the latter for an overlapping copy (-Wrestrict), and warnings are errors there.
 std::string supplyLeftOnText(const std::string& port)
 {
-    return "TARVO K7 USB Cable on " + port + " still delivers power.\r\nIt is switched off when the window closes.";
-}
-
-std::string supplyStillOnQuestion(const std::string& port)
-{
-    return "The supply on pin 9 of " + port + " is still on: switching it off did not reach the TARVO K7 USB cable."
-           "\r\nRetry once the port is free, or Cancel to close the window and leave the supply on.";
-}
-
-std::string supplyStillOnReport(const std::string& port)
-{
-    return "The supply on pin 9 of " + port + " is still on: switching it off did not reach the TARVO K7 USB cable.";
+    return std::string("TARVO K7 USB Cable on ").append(port).append(" still delivers power.\r\n").append(howToSwitchOff);
 }
 
 std::string supplyMayBeOnText(const std::string& port)
 {
-    return "TARVO K7 USB Cable on " + port + " may still deliver power: its supply could not be read back.\r\n"
-           "It is switched off when the window closes.";
+    return std::string("TARVO K7 USB Cable on ")
+        .append(port)
+        .append(" may still deliver power: its supply could not be read back.\r\n")
+        .append(howToSwitchOff);
+}
+
+std::string supplyReadOffText(const std::string& port, const core::SupplyReading& reading)
+{
+    return core::powerText(reading.state)
+        .append(", ")
+        .append(core::voltsText(reading.volts))
+        .append(" on pin 9 of ")
+        .append(port)
+        .append(".\r\n")
+        .append(core::connectRelayText);
+}
+
+std::string storedDefaultText(const std::string& port, const core::SupplyReading& reading)
+{
+    std::string volts = core::voltsText(reading.volts);
+    volts.pop_back();  // "10.4", for "10.4 V"
+    return std::string("TARVO K7 USB Cable on ")
+        .append(port)
+        .append(" stored its power-up default: it comes up with ")
+        .append(reading.on() ? volts.append(" V on pin 9.") : std::string("its supply off."));
+}
+
+namespace {
+// "The supply on pin 9 of ttyUSB0 is still on: switching it off did not reach the TARVO K7
+// USB cable.": what is known of the supply, and how far its switch-off got.
+std::string switchOffMissHead(const SwitchOffMiss& miss)
+{
+    return std::string("The supply on pin 9 of ")
+        .append(miss.port)
+        .append(miss.knownOn ? " is still on: " : " may still be on: ")
+        .append(miss.sent ? "its switch-off could not be read back." : "switching it off did not reach the TARVO K7 USB cable.");
+}
+}  // namespace
+
+std::string switchOffMissQuestion(const SwitchOffMiss& miss)
+{
+    std::string question = switchOffMissHead(miss);
+    if (!miss.cause.empty())
+        question.append("\r\n").append(miss.cause);
+    // A port that did not open is held by another program (its box said so).
+    question.append(miss.portOpened ? "\r\nRetry, or Cancel to close the window"
+                                    : "\r\nRetry once the port is free, or Cancel to close the window");
+    return question.append(miss.knownOn ? " and leave the supply on." : " all the same.");
+}
+
+std::string switchOffMissReport(const SwitchOffMiss& miss)
+{
+    std::string report = switchOffMissHead(miss);
+    if (!miss.cause.empty())
+        report.append(" ").append(miss.cause);
+    return report;
+}
+
+std::string supplyStillOnQuestion(const std::string& port)
+{
+    return switchOffMissQuestion({port, true, false, false, {}});
+}
+
+std::string supplyStillOnReport(const std::string& port)
+{
+    return switchOffMissReport({port, true, false, false, {}});
 }
 
 namespace {
@@ -62,12 +124,34 @@ bool samePortIgnoringCase(const ports::PortEntry& a, const ports::PortEntry& b)
     return sameIgnoringCase(a.name, b.name) && sameIgnoringCase(a.description, b.description);
 }
 
+// The texts the guidance starts from when a port is chosen or the list changes: each
+// gives way to a supply this program may have left on.
+bool isStartText(const std::string& guidance)
+{
+    for (const std::string* text : {&core::selectCableText, &core::connectCableText, &core::connectRelayText,
+                                    &core::selectRightPortText})
+        if (guidance.find(*text) != std::string::npos)
+            return true;
+    return false;
+}
+
+// The verdicts that say the cable's supply powers the relay: a read-back that shows it
+// off takes their place.
+bool saysTheCableFeedsTheRelay(const std::string& guidance)
+{
+    for (const core::Verdict verdict :
+         {core::Verdict::PowersPhase1, core::Verdict::PowersPhase2, core::Verdict::SupplyAlreadyOn})
+        if (guidance == core::verdictText(verdict))
+            return true;
+    return false;
+}
+
 // Whether the run may have left the supply on at its port: Activate switched it on (the
-// read-back may have failed after "m9"), or a voltage was chosen and not read back as off.
-// A switch-off that reached the cable counts as off even unconfirmed (noteSupplyAfter).
+// read-back may have failed after "m9"), a voltage was chosen, or a supply command went
+// out and was not read back (a switch-off too).
 bool mayHaveSwitchedOn(const OperationRequest& request, const core::CableRun& run)
 {
-    if (run.supplyUnconfirmed && request.operation != Operation::PowerOff)
+    if (run.supplyUnconfirmed)
         return true;
     if (run.switchedOffAgain == true || (run.detected && run.supply && !run.supply->on()))
         return false;
@@ -76,7 +160,8 @@ bool mayHaveSwitchedOn(const OperationRequest& request, const core::CableRun& ru
         return run.verdict == core::Verdict::PowersPhase1 || run.verdict == core::Verdict::PowersPhase2
                || run.verdict == core::Verdict::PowerNotConfirmed || (run.supplyCommandSent && !run.detected);
     case Operation::SupplyChoice:
-        return request.supplyItem > 0 && run.opened;
+        // A send that failed may have gone out in part; one after no TARVO K7 answered did not.
+        return request.supplyItem > 0 && run.opened && (run.identified || !request.identifyFirst);
     case Operation::Reset:
     case Operation::StoreDefault:
         // The reset may have brought back an "on" default, and an unread status hides it.
@@ -98,6 +183,7 @@ void WindowModel::applyRules()
         s.supplyChoice = -1;
         s.activateOffered = false;
         s.detected = false;
+        s.chosenIdentified = false;
     } else if (!s.detected) {
         s.supplyChoice = -1;
         s.activateOffered = true;
@@ -109,6 +195,27 @@ void WindowModel::applyRules()
         s.link.reset();
     }
     s.expertJustRevealed = false;
+}
+
+void WindowModel::forgetChosenIdentity()
+{
+    m_state.detected = false;
+    m_state.identityShown = IdentityShown::Nothing;
+    m_state.chosenIdentified = false;
+}
+
+std::string WindowModel::rememberedSupplyText(const std::string& port) const
+{
+    return m_state.portsUnconfirmed.count(port) != 0 ? supplyMayBeOnText(port) : supplyLeftOnText(port);
+}
+
+// Whatever the list shows chosen, the user reads which port this program may have left
+// powered, and that Power OFF switches it off.
+void WindowModel::sayRememberedSupply()
+{
+    const std::string port = powerOffPort(m_state);
+    if (m_state.portsSwitchedOn.count(port) != 0 && isStartText(m_state.guidance))
+        m_state.guidance = rememberedSupplyText(port);
 }
 
 bool WindowModel::portsListed(const std::vector<ports::PortEntry>& entries, const std::string& noPortCause)
@@ -128,10 +235,12 @@ bool WindowModel::portsListed(const std::vector<ports::PortEntry>& entries, cons
     s.portEntries = entries;
     s.portsListed = true;
     // A cable that is gone feeds nothing: there is no supply left to switch off there.
-    std::erase_if(s.portsSwitchedOn, [&](const std::string& port) {
+    const auto gone = [&](const std::string& port) {
         return std::none_of(entries.begin(), entries.end(),
                             [&](const ports::PortEntry& entry) { return entry.name == port; });
-    });
+    };
+    std::erase_if(s.portsSwitchedOn, gone);
+    std::erase_if(s.portsUnconfirmed, gone);
 
     // The chosen port found again; the placeholder chosen, or nothing, starts over.
     int found = -1;
@@ -144,8 +253,7 @@ bool WindowModel::portsListed(const std::vector<ports::PortEntry>& entries, cons
     if (found <= 0) {
         // The choice is lost: start over from the ports that are present.
         line = 0;
-        s.detected = false;
-        s.identityShown = IdentityShown::Nothing;
+        forgetChosenIdentity();
         if (entries.size() == 1) {
             line = 1;
             s.guidance = core::connectRelayText;
@@ -158,6 +266,7 @@ bool WindowModel::portsListed(const std::vector<ports::PortEntry>& entries, cons
     s.chosenLine = line;
     s.activateOffered = line != 0;
     applyRules();
+    sayRememberedSupply();
     return true;
 }
 
@@ -175,16 +284,15 @@ void WindowModel::portChosenAgain()
 {
     WindowState& s = m_state;
     const ClickedLine clicked{chosenPort(s)};
-    if (clicked != s.lastClicked) {
-        s.detected = false;
-        s.identityShown = IdentityShown::Nothing;
-    }
+    if (clicked != s.lastClicked)
+        forgetChosenIdentity();
     s.lastClicked = clicked;
     if (s.chosenLine == 0)
         s.guidance = s.portEntries.size() == 1 ? core::selectCableText : core::selectRightPortText;
     else if (s.chosenLine > 0)
         s.guidance = core::connectRelayText;
     applyRules();
+    sayRememberedSupply();
 }
 
 std::optional<OperationRequest> WindowModel::takeGate(Operation operation, int supplyItem)
@@ -192,13 +300,20 @@ std::optional<OperationRequest> WindowModel::takeGate(Operation operation, int s
     WindowState& s = m_state;
     if (s.busy || s.closing || s.closeApproved)
         return std::nullopt;
-    const std::string port = chosenPortName(s);
+    const std::string chosen = chosenPortName(s);
+    // Power OFF goes where this program may have left a supply on, else to the chosen port.
+    const std::string offPort = operation == Operation::PowerOff ? powerOffPort(s) : std::string();
+    const std::string port = offPort.empty() ? chosen : offPort;
     if (port.empty()) {
         // Nothing to open: point to the port list, or to the plug when it is empty.
         if (s.portEntries.empty())
             s.guidance = core::connectCableText;
         else
             s.guidance = s.portEntries.size() == 1 ? core::selectCableText : core::selectRightPortText;
+        return std::nullopt;
+    }
+    if (operation == Operation::StoreDefault && port == chosen && s.chosenIdentified && !s.version) {
+        s.guidance = storeDefaultNotOfferedText;  // a prototype: "mE" never goes out to it
         return std::nullopt;
     }
     s.busy = true;
@@ -208,6 +323,11 @@ std::optional<OperationRequest> WindowModel::takeGate(Operation operation, int s
     request.operation = operation;
     request.port = port;
     request.supplyItem = supplyItem;
+    request.otherPort = port != chosen;
+    // A command that acts on the supply goes only to a cable that answered as a TARVO K7
+    // since its port was chosen; else the run asks it first, and sends nothing more where
+    // none answers.
+    request.identifyFirst = operation != Operation::Activate && (request.otherPort || !s.chosenIdentified);
     return request;
 }
 
@@ -298,39 +418,69 @@ void WindowModel::linesChanged()
     applyRules();
 }
 
-// Which ports this program may have left powered, from what the run found.
-void WindowModel::noteSupplyAfter(const OperationRequest& request, const core::CableRun& run)
+// Whether a TARVO K7 answered on the chosen port since it was chosen, from a run that asked.
+void WindowModel::noteIdentification(const OperationRequest& request, const core::CableRun& run)
 {
-    if (!run.opened)
+    WindowState& s = m_state;
+    const bool asked = request.operation == Operation::Activate || request.identifyFirst;
+    if (request.port != chosenPortName(s) || !asked || !run.opened)
         return;
-    // A switch-off that reached the cable counts even when its read-back failed: asking
-    // again at every close would keep the user from ever closing the window. One whose
-    // "m0" never went out (no TARVO K7 answered first, the send failed) changed nothing.
-    if (mayHaveSwitchedOn(request, run))
-        m_state.portsSwitchedOn.insert(request.port);
-    else if ((request.operation == Operation::PowerOff && run.supplyCommandSent)
-             || (run.detected && run.supply && !run.supply->on()))
-        m_state.portsSwitchedOn.erase(request.port);
+    s.chosenIdentified = run.identified;
+    if (run.identified) {
+        s.identity = run.identity;
+        s.version = run.version;
+    }
 }
 
-// Four steps, in this order: what the run found, for the port it belongs to; which supplies
-// this program may have left on; the busy gate; and the close, when one waits for the run.
-Requests WindowModel::operationFinished(const OperationRequest& request, const core::CableRun& run, bool failed,
-                                        const std::string& causeLine)
+// Which ports this program may have left powered, from what the run found. A port is
+// forgotten only when a status read after the run's last supply command shows it off.
+void WindowModel::noteSupplyAfter(const OperationRequest& request, const core::CableRun& run)
 {
-    showResult(request, run, failed, causeLine);
-    noteSuppliesLeftOn(request, run);
+    WindowState& s = m_state;
+    if (!run.opened)
+        return;  // nothing reached the cable: its supply is as it was
+    if (core::supplyReadBackOff(run)) {
+        s.portsSwitchedOn.erase(request.port);
+        s.portsUnconfirmed.erase(request.port);
+    } else if (mayHaveSwitchedOn(request, run)) {
+        s.portsSwitchedOn.insert(request.port);
+        if (run.supplyUnconfirmed)
+            s.portsUnconfirmed.insert(request.port);
+        else
+            s.portsUnconfirmed.erase(request.port);
+    } else if (core::supplyReadBackOn(run)) {
+        s.portsUnconfirmed.erase(request.port);
+    }
+}
+
+// Five steps, in this order: what the run found, for the port it belongs to; who answered
+// on the chosen port; which supplies this program may have left on; the busy gate; and
+// the close, when one waits for the run.
+Requests WindowModel::operationFinished(const OperationRequest& request, const core::CableRun& run, bool failed,
+                                        const std::string& causeLine, bool cableGone)
+{
+    noteIdentification(request, run);
+    if (cableGone) {
+        // Its cable is gone: no supply is left to switch off there.
+        m_state.portsSwitchedOn.erase(request.port);
+        m_state.portsUnconfirmed.erase(request.port);
+    }
+    showResult(request, run, failed, causeLine, cableGone);
+    noteSuppliesLeftOn(request, run, cableGone);
+    // Pulled out under the run: the line says so, as after Activate (no box does).
+    if (cableGone && run.opened && !request.forClose && request.port == chosenPortName(m_state))
+        m_state.guidance = textWithCause(core::notDetectedText, causeLine);
     releaseGate();
-    return closeStepAfter(request, run, failed);
+    return closeStepAfter(request, run, causeLine, cableGone);
 }
 
 // What the run found counts only while its port is still the chosen one.
 void WindowModel::showResult(const OperationRequest& request, const core::CableRun& run, bool failed,
-                             const std::string& causeLine)
+                             const std::string& causeLine, bool cableGone)
 {
     WindowState& s = m_state;
     const bool samePort = request.port == chosenPortName(s);
-    if (request.forClose && !samePort) {
+    if ((request.forClose || request.otherPort) && !samePort) {
         // A port switched on earlier, not the one shown: nothing of it is on the screen.
     } else if (request.operation == Operation::Activate) {
         if (!samePort) {
@@ -357,42 +507,84 @@ void WindowModel::showResult(const OperationRequest& request, const core::CableR
         }
         if (s.detected)
             s.activateOffered = !(s.supply && s.supply->on());
+    } else if (!run.opened && samePort && !cableGone) {
+        // Nothing reached the cable (another program holds the port): what the window knew
+        // of it stays, and so does the supply.
+        applyRules();
     } else {
-        // The result belongs to the port the run talked to; another port picked meanwhile
-        // (by the user, or by the refresh after an unplug) has not been identified.
-        s.detected = run.detected && samePort && !failed;
-        if (!samePort)
-            s.identityShown = IdentityShown::Nothing;
-        else if (s.detected)
-            s.supply = run.supply;
-        else if (s.identityShown == IdentityShown::Nothing)
-            s.identityShown = IdentityShown::NotDetected;
-        if (request.operation == Operation::PowerOff) {
-            s.activateOffered = true;  // so the cable can be activated again
-            // The user's Power OFF treats the chosen port as picked again; the close check's
-            // leaves the window showing what it read, for a session that goes on.
-            if (request.forClose)
-                applyRules();
-            else
-                portChosenAgain();
-        } else {
-            applyRules();
-        }
+        showSupplyResult(request, run, failed);
     }
+}
+
+// A supply command's result, for the chosen port or another one picked meanwhile.
+void WindowModel::showSupplyResult(const OperationRequest& request, const core::CableRun& run, bool failed)
+{
+    WindowState& s = m_state;
+    const bool samePort = request.port == chosenPortName(s);
+    // The result belongs to the port the run talked to; another port picked meanwhile
+    // (by the user, or by the refresh after an unplug) has not been identified.
+    s.detected = run.detected && samePort && !failed;
+    if (!samePort)
+        s.identityShown = IdentityShown::Nothing;
+    else if (s.detected)
+        s.supply = run.supply;
+    else if (s.identityShown == IdentityShown::Nothing)
+        s.identityShown = IdentityShown::NotDetected;
+    if (s.detected && s.chosenIdentified)
+        s.identityShown = IdentityShown::Identified;  // the cable answered since it was chosen
+    if (samePort && run.notOffered)
+        s.guidance = storeDefaultNotOfferedText;
+    const bool readOff = s.detected && !s.supply->on();
+    if (request.operation == Operation::PowerOff) {
+        s.activateOffered = true;  // so the cable can be activated again
+        if (request.forClose) {
+            // The close check's leaves the window showing what it read, for a session that
+            // goes on.
+            applyRules();
+        } else {
+            // The user's Power OFF treats the chosen port as picked again, and says what
+            // the cable read back.
+            const std::optional<SupplyReading> read = s.supply;
+            portChosenAgain();
+            if (readOff)
+                s.guidance = supplyReadOffText(request.port, *read);
+        }
+        return;
+    }
+    applyRules();
+    if (!s.detected)
+        return;
+    if (readOff) {
+        // The relay no longer has the cable's power, whatever the verdict said before.
+        s.activateOffered = true;
+        if (saysTheCableFeedsTheRelay(s.guidance))
+            s.guidance = supplyReadOffText(request.port, *s.supply);
+    }
+    if (request.operation == Operation::StoreDefault && run.supplyCommandSent)
+        s.guidance = storedDefaultText(request.port, *s.supply);
 }
 
 // Which ports this program may have left powered, and what the user reads of a supply left
 // on where the window no longer shows it, or could not read it back.
-void WindowModel::noteSuppliesLeftOn(const OperationRequest& request, const core::CableRun& run)
+void WindowModel::noteSuppliesLeftOn(const OperationRequest& request, const core::CableRun& run, bool cableGone)
 {
     WindowState& s = m_state;
-    noteSupplyAfter(request, run);
-    if (request.forClose || s.portsSwitchedOn.count(request.port) == 0)
+    if (!cableGone)
+        noteSupplyAfter(request, run);
+    if (request.forClose)
         return;
-    if (request.port != chosenPortName(s))
-        s.guidance = supplyLeftOnText(request.port);
-    else if (run.supplyUnconfirmed)
-        s.guidance = supplyMayBeOnText(request.port);  // not "try another port"
+    if (s.portsSwitchedOn.count(request.port) == 0) {
+        // The doubt has ended: the supply read back off.
+        const bool spokeOfIt = request.otherPort || s.guidance == supplyLeftOnText(request.port)
+                               || s.guidance == supplyMayBeOnText(request.port);
+        if (spokeOfIt && core::supplyReadBackOff(run))
+            s.guidance = supplyReadOffText(request.port, *run.supply);
+        sayRememberedSupply();
+        return;
+    }
+    // Not "try another port": the supply there may be on.
+    if (request.port != chosenPortName(s) || !(run.opened && run.detected) || run.supplyUnconfirmed)
+        s.guidance = rememberedSupplyText(request.port);
 }
 
 void WindowModel::releaseGate()
@@ -402,19 +594,24 @@ void WindowModel::releaseGate()
 }
 
 // The close check's next step after a run of its own, or the close that waited for the run.
-Requests WindowModel::closeStepAfter(const OperationRequest& request, const core::CableRun& run, bool failed)
+Requests WindowModel::closeStepAfter(const OperationRequest& request, const core::CableRun& run,
+                                     const std::string& causeLine, bool cableGone)
 {
     WindowState& s = m_state;
     if (s.closing) {
-        if (request.forClose && !run.supplyCommandSent)
-            return switchOffMissed(request);
-        s.closeRetries = 0;
-        if (failed && *s.closing == CloseCause::User) {
-            // The switch-off failed and its box said so: the user decides again.
-            s.closing.reset();
-            s.closeQueue.clear();
-            return {};
+        if (request.forClose && !cableGone && !core::supplyReadBackOff(run)) {
+            SwitchOffMiss miss;
+            miss.port = request.port;
+            miss.sent = run.supplyCommandSent;
+            miss.knownOn = !miss.sent && s.portsUnconfirmed.count(request.port) == 0;
+            miss.portOpened = run.opened;
+            // The open's own box told why a port did not open.
+            miss.cause = run.opened ? causeLine : std::string();
+            Requests next = switchOffMissed(request, miss);
+            next.failureTold = true;
+            return next;
         }
+        s.closeRetries = 0;
         return nextCloseStep();
     }
     if (s.closePending) {
@@ -453,7 +650,7 @@ Requests WindowModel::startCloseCheck(CloseCause cause)
     s.closing = cause;
     s.closeQueue.clear();
     const std::string chosen = chosenPortName(s);
-    const bool chosenOn = shown().powerOffEnabled;
+    const bool chosenOn = !chosen.empty() && powerOffPort(s) == chosen;
     if (chosenOn)
         s.closeQueue.push_back(chosen);
     for (const std::string& port : s.portsSwitchedOn) {
@@ -481,16 +678,16 @@ Requests WindowModel::nextCloseStep()
     OperationRequest request;
     request.operation = Operation::PowerOff;
     request.port = port;
-    request.identifyFirst = !(port == chosenPortName(s) && shown().powerOffEnabled);
+    request.identifyFirst = !(port == chosenPortName(s) && s.chosenIdentified);
     request.forClose = true;
     s.busy = true;
     return Requests::toRun(request);
 }
 
-// The close's switch-off did not reach the cable, so the supply there may still be on.
-// The user decides whether to try again; with nobody at the screen the close tries again
-// for a few seconds (another program may let go of the port), then goes on and says so.
-Requests WindowModel::switchOffMissed(const OperationRequest& request)
+// The close's switch-off did not read the supply back off, so it may still be on. The user
+// decides whether to try again; with nobody at the screen the close tries again for a few
+// seconds (another program may let go of the port), then goes on and says so.
+Requests WindowModel::switchOffMissed(const OperationRequest& request, const SwitchOffMiss& miss)
 {
     WindowState& s = m_state;
     if (*s.closing == CloseCause::User) {
@@ -498,6 +695,7 @@ Requests WindowModel::switchOffMissed(const OperationRequest& request)
         s.closeRetryIdentifies = request.identifyFirst;
         Requests ask;
         ask.askAboutPort = request.port;
+        ask.question = switchOffMissQuestion(miss);
         return ask;
     }
     if (s.closeRetries < closeRetryCount) {
@@ -509,7 +707,7 @@ Requests WindowModel::switchOffMissed(const OperationRequest& request)
     }
     s.closeRetries = 0;
     Requests next = nextCloseStep();
-    next.stillOnReport = supplyStillOnReport(request.port);
+    next.stillOnReport = switchOffMissReport(miss);
     return next;
 }
 

@@ -32,6 +32,7 @@ struct OperationRequest {
     int supplyItem = -1;          // SupplyChoice: the item of the supply choice
     bool identifyFirst = false;   // check that a TARVO K7 answers before the command
     bool forClose = false;        // part of the close check
+    bool otherPort = false;       // a port this program may have left on, not the chosen one
     int delayMs = 0;              // wait this long before running it (a retry of the close's switch-off)
 };
 
@@ -39,10 +40,15 @@ struct OperationRequest {
 struct Requests {
     std::optional<OperationRequest> run;  // run this operation, then report its end
     bool close = false;                   // the window may close now (the program ends)
-    // The close's switch-off did not reach the cable at this port (it would not open, no
-    // TARVO K7 answered, the send failed): ask the user supplyStillOnQuestion(), then hand
-    // the answer to closeRetryChosen().
+    // The close's switch-off did not read the supply back off at this port (it would not
+    // open, no TARVO K7 answered, the send failed, the read-back failed): ask the user
+    // `question` (Retry, or Cancel to close all the same), then hand the answer to
+    // closeRetryChosen().
     std::string askAboutPort;
+    std::string question;
+    // The run's failure is part of the question, the report or the retry that follows:
+    // it takes no box (nor line) of its own.
+    bool failureTold = false;
     // Nobody is at the screen and the retries are spent: write this on standard error,
     // then follow `run` and `close` as usual.
     std::string stillOnReport;
@@ -68,14 +74,35 @@ inline constexpr int closeRetryPauseMs = 250;
 
 // The text that says the window will close once the running operation ends.
 extern const std::string closeWhenDoneText;
-// The guidance when a run's result was dropped but the supply it switched on stays on.
+// The guidance while this program's supply at `port` is on where the window does not
+// show it (another port chosen, a run that could not reach the cable).
 std::string supplyLeftOnText(const std::string& port);
-// The close's switch-off did not reach the cable: the question to the user (Retry, or
-// Cancel to close all the same), and the line on standard error when nobody is there.
-std::string supplyStillOnQuestion(const std::string& port);
-std::string supplyStillOnReport(const std::string& port);
 // The guidance when a run could not read back the supply it switched: it may be on.
 std::string supplyMayBeOnText(const std::string& port);
+// The guidance after a switch-off read back off: what the cable said, and what next.
+std::string supplyReadOffText(const std::string& port, const core::SupplyReading& reading);
+// The guidance after Store Default read back: what the cable does at its next power-up.
+std::string storedDefaultText(const std::string& port, const core::SupplyReading& reading);
+// Store Default turned away: a prototype cable keeps no power-up default.
+extern const std::string storeDefaultNotOfferedText;
+
+// How the close's switch-off at a port missed: `knownOn`, the supply read on before and
+// the switch-off never went out; `sent`, it went out but was not read back; `portOpened`,
+// the port opened (else its own box told why not); `cause`, the run's cause line.
+struct SwitchOffMiss {
+    std::string port;
+    bool knownOn = false;
+    bool sent = false;
+    bool portOpened = false;
+    std::string cause;
+};
+// The question to the user (Retry, or Cancel to close the window all the same), and the
+// line on standard error when nobody is there.
+std::string switchOffMissQuestion(const SwitchOffMiss& miss);
+std::string switchOffMissReport(const SwitchOffMiss& miss);
+// The same for a supply that read on before and a port another program holds.
+std::string supplyStillOnQuestion(const std::string& port);
+std::string supplyStillOnReport(const std::string& port);
 
 class WindowModel {
 public:
@@ -117,8 +144,10 @@ public:
     // found counts only while its port is still the chosen one. Releases the busy gate.
     // `causeLine` (runEndOf()) says why Activate did not detect the cable: it follows the
     // not-detected guidance on a line of its own.
+    // `cableGone`: the run's port is no longer listed (its cable was pulled out), so its
+    // supply feeds nothing.
     Requests operationFinished(const OperationRequest& request, const core::CableRun& run, bool failed,
-                               const std::string& causeLine = {});
+                               const std::string& causeLine = {}, bool cableGone = false);
 
     // A close request, a termination signal or the end of the session. Idle: the close
     // check starts (it switches off every supply this program left on) or the window may
@@ -139,16 +168,24 @@ private:
     void applyRules();
     void portChosenAgain();
     std::optional<OperationRequest> takeGate(Operation operation, int supplyItem = -1);
+    void forgetChosenIdentity();
+    void noteIdentification(const OperationRequest& request, const core::CableRun& run);
     void noteSupplyAfter(const OperationRequest& request, const core::CableRun& run);
+    // The guidance for a supply this program may have left on at `port`.
+    std::string rememberedSupplyText(const std::string& port) const;
+    // A start text of the guidance gives way to the supply this program may have left on.
+    void sayRememberedSupply();
+    void showSupplyResult(const OperationRequest& request, const core::CableRun& run, bool failed);
     // The steps of operationFinished().
     void showResult(const OperationRequest& request, const core::CableRun& run, bool failed,
-                    const std::string& causeLine);
-    void noteSuppliesLeftOn(const OperationRequest& request, const core::CableRun& run);
+                    const std::string& causeLine, bool cableGone);
+    void noteSuppliesLeftOn(const OperationRequest& request, const core::CableRun& run, bool cableGone);
     void releaseGate();
-    Requests closeStepAfter(const OperationRequest& request, const core::CableRun& run, bool failed);
+    Requests closeStepAfter(const OperationRequest& request, const core::CableRun& run, const std::string& causeLine,
+                            bool cableGone);
     Requests startCloseCheck(CloseCause cause);
     Requests nextCloseStep();
-    Requests switchOffMissed(const OperationRequest& request);
+    Requests switchOffMissed(const OperationRequest& request, const SwitchOffMiss& miss);
 
     WindowState m_state;
 };

@@ -52,6 +52,9 @@ struct WindowState {
     std::optional<std::string> version;  // "V1.02"; none for a prototype cable, whose firmware gives none
     std::optional<SupplyReading> supply;  // absent: the panels show " ---"
     std::optional<bool> link;              // the DSR line; absent: " ---"
+    // A TARVO K7 answered on the chosen port (identity and version above) since it was
+    // chosen: its supply commands need no identification first.
+    bool chosenIdentified = false;
     bool openDenied = false;               // the last open failed: this user may not use the port
 
     // Controls.
@@ -66,8 +69,11 @@ struct WindowState {
     bool activateRunning = false;
 
     // Ports whose supply this program switched on (or may have: the read-back failed) and
-    // has not seen switched off since. The close check switches them off.
+    // has not read back off since. The close check switches them off, Power OFF too.
     std::set<std::string> portsSwitchedOn;
+    // Those of them whose supply could not be read back after the last command: it may
+    // be on, or not.
+    std::set<std::string> portsUnconfirmed;
 
     // The close: asked for while an operation ran (carried out when it ends), or running.
     std::optional<CloseCause> closePending;
@@ -85,5 +91,9 @@ struct WindowState {
 std::optional<ports::PortEntry> chosenPort(const WindowState& state);
 // The port name of the chosen line ("ttyUSB0"), empty when no port is chosen.
 std::string chosenPortName(const WindowState& state);
+// The port Power OFF switches off: the chosen one while it shows the supply on or this
+// program may have left it on, else another port this program may have left on; empty
+// when there is none.
+std::string powerOffPort(const WindowState& state);
 
 }  // namespace window

@@ -213,6 +213,37 @@ std::string Bench::clearFaults()
     return "no faults";
 }
 
+std::string Bench::benchPort(const std::string& name) const
+{
+    if (name.empty()) {
+        if (!m_cable)
+            throw std::runtime_error("no cable is plugged in: name the port (ttyS0)");
+        return m_cable->ttyName();
+    }
+    const std::string tty = name.starts_with("/dev/") ? name.substr(5) : name;
+    for (const std::string& port : m_testbed.ports())
+        if (port == tty)
+            return tty;
+    std::string present;
+    for (const std::string& port : m_testbed.ports())
+        present += " " + port;
+    throw std::runtime_error("no port " + name + " on the bench; present:" + present);
+}
+
+std::string Bench::hold(const std::string& name)
+{
+    const std::string tty = benchPort(name);
+    m_holds.hold(tty, m_testbed.masterFd(tty));
+    return "/dev/" + tty + " held open by another program (the harness), as the relay's serial software "
+           "holds it; release " + tty + " lets it go";
+}
+
+std::string Bench::release(const std::string& name)
+{
+    const std::string tty = benchPort(name);
+    return m_holds.release(tty) ? "/dev/" + tty + " released" : "/dev/" + tty + " was not held";
+}
+
 std::string Bench::status() const
 {
     std::ostringstream text;
@@ -220,7 +251,8 @@ std::string Bench::status() const
         sim::SimulatedCable& cable = m_cable->cable();
         const auto lines = m_testbed.modemLines(m_cable->ttyName());
         text << "cable on /dev/" << m_cable->ttyName() << ", port "
-             << (lines && lines->openCount() > 0 ? "open" : "closed") << ", DTR " << (m_cable->dtr() ? "on" : "off") << "\n"
+             << (lines && lines->openCount() > 0 ? "open" : "closed")
+             << (m_holds.held(m_cable->ttyName()) ? ", held (release frees it)" : "") << ", DTR " << (m_cable->dtr() ? "on" : "off") << "\n"
              << "supply " << EventLog::supplyText(cable.supply()) << ", stored default "
              << EventLog::supplyText(cable.storedDefault()) << ", pin 9 "
              << EventLog::voltsText(cable.measuredVoltage()) << ", DSR " << (cable.dsr() ? "on" : "off")
@@ -250,6 +282,7 @@ void Bench::checkPulledOut()
 
 void Bench::forgetCable()
 {
+    m_holds.release(m_cable->ttyName());  // the port is gone, and its pty with it
     m_recorder.reset();
     m_storedDefault = m_cable->cable().storedDefault();
     m_cable.reset();

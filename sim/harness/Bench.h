@@ -13,6 +13,7 @@
 
 #include "EventLog.h"
 #include "Options.h"
+#include "PortHolds.h"
 
 #include "CableOnPort.h"
 #include "TraceReplay.h"
@@ -45,6 +46,10 @@ public:
     std::string setStoredDefault(sim::Supply setting);
     std::string addFault(const NamedFault& fault);
     std::string clearFaults();
+    // Holds a port open as another program would (`name`: ttyUSB0 or /dev/ttyUSB0; empty:
+    // the cable's port), or lets it go again.
+    std::string hold(const std::string& name);
+    std::string release(const std::string& name);
     std::string status() const;
 
     // Notes a cable that a fault pulled out, and forgets it.
@@ -64,6 +69,8 @@ private:
     std::string plugIn(bool poweredUp);
     void forgetCable();
     std::string nextPortName();
+    // The bench port a console word names; throws std::runtime_error for none.
+    std::string benchPort(const std::string& name) const;
 
     EventLog& m_log;
     const sim::CableTiming m_timing;
@@ -75,6 +82,7 @@ private:
     sim::Supply m_storedDefault = sim::Supply::Off;
 
     sim::UsbTestbed m_testbed{sim::UsbTestbed::Mode::ForChildProcesses};
+    PortHolds m_holds;                          // before the testbed goes
     std::unique_ptr<sim::CableOnPort> m_cable;  // before the testbed goes
     std::unique_ptr<Recorder> m_recorder;       // before the cable goes
     int m_nextPortNumber = 0;

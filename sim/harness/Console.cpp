@@ -34,6 +34,9 @@ std::string Console::help()
            "                     the reset mR brings it back\n"
            "  fault LETTER:KIND[:N]   silence, truncate:N, garble, extra, late:MS, unplug:N\n"
            "  fault clear        remove every fault\n"
+           "  hold [PORT]        hold the port (default: the cable's) open as another program,\n"
+           "                     as the relay's serial software does once it has power\n"
+           "  release [PORT]     let it go again\n"
            "  activate           click Activate in the tool's window\n"
            "  expert             show the expert controls (Ctrl+Shift+V in the window)\n"
            "  status             the cable, its supply and its lines now\n"
@@ -75,6 +78,10 @@ bool Console::execute(std::string_view line)
             change = m_bench.clearFaults();
         } else if (command == "fault" && !argument.empty()) {
             change = m_bench.addFault(parseFault(argument));
+        } else if (command == "hold") {
+            change = m_bench.hold(argument);
+        } else if (command == "release") {
+            change = m_bench.release(argument);
         } else if (command == "activate") {
             m_window.activate();
             answer = "clicking Activate";

@@ -1,8 +1,8 @@
 #pragma once
 
 // The harness's console: one command a line on standard input, to change
-// the bench while the tool runs (plug, unplug, relay, proto, fault, activate,
-// status, help, quit).
+// the bench while the tool runs (plug, unplug, relay, proto, fault, hold,
+// release, activate, status, help, quit).
 
 #include "Bench.h"
 #include "EventLog.h"

@@ -175,6 +175,8 @@ Options parseOptions(int argc, char** argv)
             options.faults.push_back(parseFault(nextValue(argc, argv, i)));
         } else if (arg == "--replay") {
             options.replay = nextValue(argc, argv, i);
+        } else if (arg == "--trace") {
+            options.trace = nextValue(argc, argv, i);
         } else if (arg == "--screenshot") {
             options.screenshot = nextValue(argc, argv, i);
         } else if (arg == "--activate") {
@@ -225,6 +227,8 @@ std::string usage()
            "                          each command gets the traced reply, its delay and DSR,\n"
            "                          in order; a command the trace does not hold (or holds\n"
            "                          fewer of) is reported and answered with silence\n"
+           "  --trace FILE            the window (or with --ctl the command-line program) writes\n"
+           "                          its trace of the line to FILE, as its own --trace does\n"
            "  --activate              click Activate once the window is up\n"
            "  --expert                then show the expert controls (their keys, Ctrl+Shift+V)\n"
            "  --screenshot FILE       save the window (after Activate and 1.5 s of quiet on the line)\n"

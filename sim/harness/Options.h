@@ -32,6 +32,7 @@ struct Options {
     bool pacing = true;
     std::vector<NamedFault> faults;
     std::string replay;  // --replay: a trace whose replies the cable gives; empty: the model answers
+    std::string trace;   // --trace: where the program started writes its own trace; empty: nowhere
     std::string screenshot;
     bool activate = false;
     bool expert = false;

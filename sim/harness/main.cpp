@@ -135,6 +135,15 @@ std::vector<std::string> toolEnvironment(const Options& options, const std::vect
     return environmentWith(changes);
 }
 
+// The program's name and the options the harness passes on to it.
+std::vector<std::string> programArguments(const fs::path& program, const Options& options)
+{
+    std::vector<std::string> argv{program.string()};
+    if (!options.trace.empty())
+        argv.insert(argv.end(), {"--trace", fs::absolute(options.trace).string()});
+    return argv;
+}
+
 // Without the preload the tool would see this machine's real ports: make
 // sure the dynamic loader really takes it before the tool starts.
 void checkPreload(const std::vector<std::string>& environment)
@@ -156,7 +165,7 @@ int runCommandLine(const Options& options)
     const std::vector<std::string> environment = toolEnvironment(options);
     checkPreload(environment);
 
-    std::vector<std::string> argv{program.string()};
+    std::vector<std::string> argv = programArguments(program, options);
     argv.insert(argv.end(), options.ctlArguments->begin(), options.ctlArguments->end());
     ChildProcess ctl(argv, environment);
     for (;;) {
@@ -181,7 +190,7 @@ int runHarness(const Options& options)
     const std::vector<std::string> environment = toolEnvironment(options, runtime.variables());
     checkPreload(environment);
 
-    ChildProcess app({tool.string()}, environment);
+    ChildProcess app(programArguments(tool, options), environment);
     log.note("started " + tool.string() + " (pid " + std::to_string(app.pid()) + ")");
     auto driver = std::make_unique<WindowDriver>(bench, log, [](int code) {
         g_finishCode = code;
@@ -242,7 +251,8 @@ int runHarness(const Options& options)
     // has gone; stop it first, then take the bench down.
     driver.reset();
     if (!app.finished()) {
-        app.terminate();
+        // Its switch-off retries for about three seconds while another program holds the port.
+        app.terminate(std::chrono::seconds(10));
         log.note("the tool was stopped");
     }
     return result;

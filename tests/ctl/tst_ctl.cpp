@@ -145,6 +145,8 @@ private slots:
     void helpAndVersion();
     void commandHelp_data();
     void commandHelp();
+    void helpAsJson_data();
+    void helpAsJson();
     void manPageSections();
     void usageErrors_data();
     void usageErrors();
@@ -195,8 +197,8 @@ void CtlTest::helpAndVersion()
         QVERIFY2(help.out.contains(mentioned), mentioned);
 
     // The help command and a question met before any mistake answer alike.
-    for (const QStringList& asked : {QStringList{"help"}, QStringList{"--json", "help"},
-                                     QStringList{"--help", "status", "--frob"}, QStringList{"-jh"}}) {
+    for (const QStringList& asked : {QStringList{"help"}, QStringList{"--help", "status", "--frob"},
+                                     QStringList{"-jh"}}) {
         const CtlResult same = rig.run(asked);
         QVERIFY2(same.exitCode == 0 && same.out == help.out && same.err.isEmpty(), qPrintable(asked.join(' ')));
     }
@@ -261,11 +263,97 @@ void CtlTest::commandHelp()
                  qPrintable(option));
 
     // The same help however it is asked for; a question before any mistake is answered.
-    for (const QStringList& asked : {QStringList{command, "--help"}, QStringList{"help", command, "--json"},
+    // The --help option is text, --json or not; the help command with --json is an object (helpAsJson).
+    for (const QStringList& asked : {QStringList{command, "--help"}, QStringList{"-j", command, "--help"},
                                      QStringList{command, "-h", "--frob"}}) {
         const CtlResult same = rig.run(asked);
         QVERIFY2(same.exitCode == 0 && same.out == help.out && same.err.isEmpty(), qPrintable(asked.join(' ')));
     }
+    QVERIFY(rig.commands().isEmpty());
+}
+
+namespace {
+
+// The "Exit status:" block of a plain help, each status with its lines joined by blanks, as
+// the JSON object writes them: {{0, "ready: ..."}, ...}.
+QJsonArray plainExitStatuses(const QString& help)
+{
+    QJsonArray statuses;
+    const QString block = help.mid(help.indexOf("\nExit status:\n") + 14);
+    static const QRegularExpression statusLine("^  (\\d+) +(.*)$");
+    for (const QString& line : block.split('\n')) {
+        const QRegularExpressionMatch match = statusLine.match(line);
+        if (match.hasMatch())
+            statuses.append(QJsonObject{{"status", match.captured(1).toInt()}, {"means", match.captured(2)}});
+        else if (line.startsWith("       ") && !statuses.isEmpty())
+            statuses[statuses.size() - 1] = QJsonObject{
+                {"status", statuses.last()["status"]},
+                {"means", statuses.last()["means"].toString() + " " + line.trimmed()}};
+        else
+            break;  // the note after a command's statuses
+    }
+    return statuses;
+}
+
+}  // namespace
+
+void CtlTest::helpAsJson_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("topic");  // empty: every command
+    QTest::newRow("whole help") << QStringList{"--json", "help"} << QString();
+    QTest::newRow("one command's, --json after it") << QStringList{"help", "supply", "--json"} << "supply";
+    QTest::newRow("doctor's") << QStringList{"-j", "help", "doctor"} << "doctor";
+}
+
+// The help command with --json writes one object: the commands, their options and exit
+// statuses, the very facts of the plain help (which --help and -jh still give). Nothing is opened.
+void CtlTest::helpAsJson()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, topic);
+    CtlRig rig;
+    rig.plugCable();
+    const CtlResult result = rig.run(arguments);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.err, QString());
+    QJsonParseError error;
+    const QJsonObject object = QJsonDocument::fromJson(result.out.toUtf8(), &error).object();
+    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(result.out));
+    QCOMPARE(object["command"].toString(), QStringLiteral("help"));
+    QVERIFY(topic.isEmpty() ? object["topic"].isNull() : object["topic"].toString() == topic);
+    QCOMPARE(object["outcome"].toString(), QStringLiteral("ready"));
+    QCOMPARE(object["exit_status"].toInt(-1), 0);
+    QVERIFY(object["error"].isNull());
+    const QString whole = rig.run({"--help"}).out;
+    QCOMPARE("Usage: " + object["usage"].toString(), whole.section('\n', 0, 0));
+    QCOMPARE(object["exit_statuses"].toArray(), plainExitStatuses(whole));
+
+    const QStringList every = {"list", "status", "activate", "supply", "reset", "store-default", "off", "doctor", "help"};
+    QStringList names;
+    for (const QJsonValue entry : object["commands"].toArray()) {
+        const QJsonObject command = entry.toObject();
+        const QString name = command["name"].toString();
+        names << name;
+        const QString plain = rig.run({"help", name}).out;
+        QCOMPARE("Usage: " + command["usage"].toString(), plain.section('\n', 0, 0));
+        const QString description = plain.section("\nOptions:\n", 0, 0).section('\n', 1).simplified();
+        QCOMPARE(command["description"].toString(), description);
+        QCOMPARE(command["exit_statuses"].toArray(), plainExitStatuses(plain));
+        const QJsonArray options = command["options"].toArray();
+        QCOMPARE(options.size(), plain.count(QRegularExpression("\n {2}(-\\w, |    )--")));
+        for (const QJsonValue optionValue : options) {
+            const QJsonObject option = optionValue.toObject();
+            const QString flags = (option["short"].isNull() ? "    " : option["short"].toString() + ", ") +
+                                  option["option"].toString() +
+                                  (option["value"].isNull() ? "" : " " + option["value"].toString());
+            const QString firstWords = option["means"].toString().section(' ', 0, 3);
+            QVERIFY2(plain.contains(QRegularExpression("\n  " + QRegularExpression::escape(flags) + " +" +
+                                                       QRegularExpression::escape(firstWords))),
+                     qPrintable(flags + ": " + option["means"].toString()));
+        }
+    }
+    QCOMPARE(names, topic.isEmpty() ? every : QStringList{topic});
     QVERIFY(rig.commands().isEmpty());
 }
 
@@ -317,8 +405,10 @@ void CtlTest::usageErrors_data()
     QTest::newRow("stray argument") << QStringList{"status", "x"} << "'status' takes no argument, not 'x'" << false;
     QTest::newRow("help for two commands") << QStringList{"help", "status", "activate"}
                                            << "one command at a time: 'status' and 'activate' were given" << false;
-    QTest::newRow("stray argument after help") << QStringList{"help", "x"} << "'help' takes no argument, not 'x'"
-                                               << false;
+    QTest::newRow("unknown command after help")
+        << QStringList{"help", "frob"}
+        << "unknown command 'frob'; commands: list, status, activate, supply, reset, store-default, off, doctor, help"
+        << false;
     QTest::newRow("supply without a setting") << QStringList{"supply"}
                                               << "supply needs a setting: stop, 4.5, 5.2, 5.5, 8 or 10.4" << false;
     QTest::newRow("supply with two settings") << QStringList{"supply", "8", "10.4"}

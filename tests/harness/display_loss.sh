@@ -49,10 +49,11 @@ if lose_display idle supply_is_on --no-pacing; then
 fi
 
 # --- during Activate: the run is cut short; whatever it switched on goes off -------------
+# (The cable answered as a TARVO K7 in that run: the switch-off need not ask it again.)
 if lose_display during activate_switched_on --no-pacing --fault U:late:300; then
   got=$(commands "$log")
-  [[ $got == "mI mV mA mU m9 "*"mI mV m0 mA mU" ]] && pass "during Activate: the cable received '$got'" ||
-    fail "during Activate: the cable received '$got', expected Activate up to m9, then mI mV m0 mA mU"
+  [[ $got == "mI mV mA mU m9 "*"m0 mA mU" && $got != *"m9 "*"mI"* ]] && pass "during Activate: the cable received '$got'" ||
+    fail "during Activate: the cable received '$got', expected Activate up to m9, then m0 mA mU"
 fi
 
 ((failures == 0)) || cat "$work"/*.out >&2

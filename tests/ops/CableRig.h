@@ -129,12 +129,15 @@ public:
             if (panel(which) != QLatin1String(" ---"))
                 return QStringLiteral("panel %1 reads '%2'").arg(int(which)).arg(panel(which));
         }
-        const QList<const QWidget*> supplyControls = {controlsOf(window).supplyChoices, controlsOf(window).resetButton, controlsOf(window).storeDefaultButton,
-                                                      controlsOf(window).powerOffButton};
+        const QList<const QWidget*> supplyControls = {controlsOf(window).supplyChoices, controlsOf(window).resetButton, controlsOf(window).storeDefaultButton};
         for (const QWidget* control : supplyControls) {
             if (control->isEnabled())
                 return control->objectName() + QStringLiteral(" is enabled");
         }
+        // Power OFF stays offered exactly while a supply this window switched on may be on.
+        const bool mayBeOn = !window.model().state().portsSwitchedOn.empty();
+        if (controlsOf(window).powerOffButton->isEnabled() != mayBeOn)
+            return QStringLiteral("powerOffButton is %1").arg(mayBeOn ? "disabled, the supply may be on" : "enabled");
         if (window.cableChannel().isOpen())
             return QStringLiteral("the port is open");
         if (window.model().state().busy)

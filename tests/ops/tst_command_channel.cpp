@@ -357,7 +357,7 @@ void CommandChannelTest::sendOnAClosedPortFails()
     }
     QVERIFY(!rig.window->model().state().detected);
     QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" ---"));  // the state rules ran
-    QVERIFY(!controlsOf(*rig.window).powerOffButton->isEnabled());
+    QVERIFY(controlsOf(*rig.window).powerOffButton->isEnabled());  // the supply Activate switched on may be on
     QVERIFY(rig.commands().isEmpty());
 }
 

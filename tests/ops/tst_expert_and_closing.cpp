@@ -53,7 +53,7 @@ void prepare(CableRig& rig, SupplyState supply)
     rig.cable().clearRecord();
 }
 
-enum class CloseWay { CloseCall, WindowSystem, ExitButton };
+enum class CloseWay { CloseCall, WindowSystem, ExitButton, EscapeKey };
 
 bool requestClose(MainWindow& window, CloseWay way)
 {
@@ -64,6 +64,9 @@ bool requestClose(MainWindow& window, CloseWay way)
         return window.windowHandle()->close();
     case CloseWay::ExitButton:
         QTest::mouseClick(controlsOf(window).exitButton, Qt::LeftButton);
+        return !window.isVisible();
+    case CloseWay::EscapeKey:
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         return !window.isVisible();
     }
     return false;
@@ -82,6 +85,8 @@ private slots:
     void laterRevealKeepsTheWidthButEnablesAgain();
     void closeRequest_data();
     void closeRequest();
+    void enterPressesTheDefaultButton_data();
+    void enterPressesTheDefaultButton();
     void closeDuringAnOperationWaitsForItsEnd_data();
     void closeDuringAnOperationWaitsForItsEnd();
     void unattendedEndNeverWaitsForAClick_data();
@@ -196,10 +201,12 @@ void ExpertAndClosingTest::closeRequest_data()
     QTest::newRow("supply on, close()") << SupplyState::On << CloseWay::CloseCall << "m0 mA mU";
     QTest::newRow("supply on, title bar close") << SupplyState::On << CloseWay::WindowSystem << "m0 mA mU";
     QTest::newRow("supply on, Exit button") << SupplyState::On << CloseWay::ExitButton << "m0 mA mU";
+    QTest::newRow("supply on, Escape") << SupplyState::On << CloseWay::EscapeKey << "m0 mA mU";
     QTest::newRow("no cable detected, close()") << SupplyState::NoCableDetected << CloseWay::CloseCall << "";
     QTest::newRow("supply off, close()") << SupplyState::Off << CloseWay::CloseCall << "";
     QTest::newRow("supply off, title bar close") << SupplyState::Off << CloseWay::WindowSystem << "";
     QTest::newRow("supply off, Exit button") << SupplyState::Off << CloseWay::ExitButton << "";
+    QTest::newRow("supply off, Escape") << SupplyState::Off << CloseWay::EscapeKey << "";
 }
 
 void ExpertAndClosingTest::closeRequest()
@@ -243,6 +250,44 @@ void ExpertAndClosingTest::closeRequest()
         QVERIFY(!window.cableChannel().isOpen());
         QVERIFY(!window.model().state().busy);
     }
+}
+
+// Enter where no push button has the focus presses Activate while it is enabled, and
+// nothing else; on a push button it presses that button.
+void ExpertAndClosingTest::enterPressesTheDefaultButton_data()
+{
+    QTest::addColumn<bool>("activatedBefore");  // Activate is disabled once the supply is on
+    QTest::addColumn<QString>("focused");       // the control's object name
+    QTest::addColumn<QString>("commands");
+    QTest::addColumn<bool>("windowStays");
+
+    QTest::newRow("in the port list") << false << "portList" << "mI mV mA mU m9 mA mU" << true;
+    QTest::newRow("in the guidance text") << false << "guidanceText" << "mI mV mA mU m9 mA mU" << true;
+    QTest::newRow("on Activate") << false << "activateButton" << "mI mV mA mU m9 mA mU" << true;
+    QTest::newRow("Activate disabled") << true << "portList" << "" << true;
+    QTest::newRow("on Power OFF") << true << "powerOffButton" << "m0 mA mU" << true;
+    QTest::newRow("on Exit") << true << "exitButton" << "m0 mA mU" << false;
+}
+
+void ExpertAndClosingTest::enterPressesTheDefaultButton()
+{
+    QFETCH(bool, activatedBefore);
+    QFETCH(QString, focused);
+    QFETCH(QString, commands);
+    QFETCH(bool, windowStays);
+
+    CableRig rig;
+    prepare(rig, activatedBefore ? SupplyState::On : SupplyState::NoCableDetected);
+    rig.cable().setRelay(Relay::Phase2Unpowered);
+    MainWindow& window = *rig.window;
+    QCOMPARE(controlsOf(window).activateButton->isEnabled(), !activatedBefore);
+    auto* control = window.findChild<QWidget*>(focused);
+    QVERIFY(control);
+    control->setFocus();
+    QTest::keyClick(control, Qt::Key_Return);
+    QCOMPARE(rig.commands().join(' '), commands);
+    QCOMPARE(window.isVisible(), windowStays);
+    QVERIFY(rig.prompter.errors.isEmpty());
 }
 
 // A close asked for while an operation runs waits for the operation's end; then the close
@@ -351,8 +396,9 @@ void ExpertAndClosingTest::unattendedEndNeverWaitsForAClick()
 
     QVERIFY(rig.prompter.errors.isEmpty());
     QVERIFY(rig.prompter.messages.isEmpty());
+    // A switch-off not read back is tried again for a few seconds, as for a port held.
     if (!pulledOut)
-        QCOMPARE(rig.commands().join(' '), QStringLiteral("m0 mA mU"));
+        QCOMPARE(rig.commands().join(' '), QStringList(1 + window::closeRetryCount, "m0 mA mU").join(' '));
     QVERIFY(!window.cableChannel().isOpen());
 }
 
@@ -415,6 +461,9 @@ void ExpertAndClosingTest::failureDuringTheClosingPowerOff_data()
     QTest::newRow("Exit button") << CloseWay::ExitButton;
 }
 
+// The close's switch-off is not read back (the voltage reply is no number): the supply may
+// still be on. The user is asked, told why in the question itself; Retry switches off
+// again and, read back off this time, the window closes.
 void ExpertAndClosingTest::failureDuringTheClosingPowerOff()
 {
     QFETCH(CloseWay, way);
@@ -423,24 +472,26 @@ void ExpertAndClosingTest::failureDuringTheClosingPowerOff()
     prepare(rig, SupplyState::On);
     MainWindow& window = *rig.window;
     rig.cable().injectFault('U', Fault::replace("1x.4V\r"));
+    rig.prompter.retryAnswers = {true};
+    QStringList atTheQuestion;
+    rig.prompter.onQuestion = [&] {
+        atTheQuestion << QString::number(window.isVisible()) << QString::number(window.cableChannel().isOpen())
+                      << QString::number(window.model().state().busy);
+        rig.cable().clearFaults();
+    };
 
-    QVERIFY(!requestClose(window, way));
-
-    QVERIFY(window.isVisible());
-    QCOMPARE(rig.prompter.errorTexts(), QStringList{"The cable's voltage reading '1x.4' is not a number. Check its connection, then try again."});
-    QCOMPARE(rig.commands().join(' '), QStringLiteral("m0 mA mU"));
-    QCOMPARE(window.model().state().detected, false);
-    QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" ---"));
-    QVERIFY(!controlsOf(window).powerOffButton->isEnabled());
-    QVERIFY(!window.cableChannel().isOpen());
-    QVERIFY(!window.model().state().busy);
-
-    rig.cable().clearRecord();
     QVERIFY(requestClose(window, way));
 
     QVERIFY(!window.isVisible());
-    QVERIFY(rig.commands().isEmpty());
-    QCOMPARE(rig.prompter.errors.size(), 1);
+    QCOMPARE(atTheQuestion, (QStringList{"1", "0", "0"}));
+    const window::SwitchOffMiss miss{
+        "ttyUSB0", false, true, true, "The cable's voltage reading '1x.4' is not a number. Check its connection, then try again."};
+    QCOMPARE(rig.prompter.questions.size(), 1);
+    QCOMPARE(rig.prompter.questions.at(0).text, QString::fromStdString(window::switchOffMissQuestion(miss)));
+    QVERIFY(rig.prompter.errors.isEmpty());  // the question tells it: no box of its own
+    QCOMPARE(rig.commands().join(' '), QStringLiteral("m0 mA mU m0 mA mU"));
+    QVERIFY(!rig.cable().supplyOn());
+    QVERIFY(!window.cableChannel().isOpen());
 }
 
 QTEST_MAIN(ExpertAndClosingTest)

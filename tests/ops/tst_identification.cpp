@@ -126,9 +126,10 @@ void IdentificationTest::failureInTheMiddleOfARun_data()
     // which makes no prototype of the cable, and nothing more is sent.
     QTest::newRow("cable pulled out after \"mV\": no version, no prototype")
         << 'V' << Fault::unplugAfter(0) << QString() << unplugged;
-    // Nor can the switch-off after it: the supply may be on, as far as the window can tell.
+    // Nor can the switch-off after it: a send that fails on a port that is gone only
+    // echoes the unplug (no box), and a cable that is gone feeds nothing.
     QTest::newRow("cable pulled out after the switch-on: \"mA\" cannot be sent")
-        << '9' << Fault::unplugAfter(0) << sendFailed << QString::fromStdString(window::supplyMayBeOnText("ttyUSB0"));
+        << '9' << Fault::unplugAfter(0) << QString() << unplugged;
     QTest::newRow("cable pulled out during the identity reply") << 'I' << Fault::unplugAfter(3) << QString()
                                                                 << unplugged;
 }

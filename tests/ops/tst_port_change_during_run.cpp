@@ -47,7 +47,10 @@ void verifyNotDetectedOnTheOtherPort(CableRig& rig, const QString& guidance = co
     QVERIFY(rig.prompter.errors.isEmpty());
 }
 
-// The user tries every supply control on the newly picked port: none may reach it.
+// The user tries every supply control on the newly picked port: none may reach it. (Power
+// OFF stays offered for a supply this window left on at the first port, and switches that
+// one off, asking first who answers there.)
+const QString switchedOffWhereLeftOn = QStringLiteral(" mI mV m0 mA mU");
 void verifyNoSupplyCommandReachesTheOtherPort(CableRig& rig)
 {
     for (Operation operation : {Operation::SupplyChoice, Operation::Reset, Operation::StoreDefault, Operation::PowerOff})
@@ -122,7 +125,8 @@ void PortChangeDuringRunTest::activateResultStaysWithItsPort()
     QCOMPARE(rig.commands().join(' '), commands);
     verifyNotDetectedOnTheOtherPort(rig, guidance);
     verifyNoSupplyCommandReachesTheOtherPort(rig);
-    QCOMPARE(rig.commands().join(' '), commands);  // nor the first port, which is no longer picked
+    // Nor the first port, which is no longer picked, but for the switch-off of its supply.
+    QCOMPARE(rig.commands().join(' '), commands + (guidance == supplyLeftOn ? switchedOffWhereLeftOn : QString()));
     verifyTheOtherPortActivates(rig);
 }
 
@@ -135,9 +139,11 @@ void PortChangeDuringRunTest::supplyOperationResultStaysWithItsPort_data()
     // Activate switched the first cable's supply on; what the run read there decides
     // whether the user is told that it is still on.
     QTest::newRow("8V") << Operation::SupplyChoice << "m8 mA mU" << supplyLeftOn;
-    QTest::newRow("Reset back to the stored Stop") << Operation::Reset << "mR mA mU" << connectRelay;
+    // Read back off: the guidance says so, naming the port.
+    const QString readOff = QString::fromStdString(window::supplyReadOffText("ttyUSB0", {core::SupplyState::Off, 0.0}));
+    QTest::newRow("Reset back to the stored Stop") << Operation::Reset << "mR mA mU" << readOff;
     QTest::newRow("Store Default") << Operation::StoreDefault << "mE mA mU" << supplyLeftOn;
-    QTest::newRow("Power OFF") << Operation::PowerOff << "m0 mA mU" << connectRelay;
+    QTest::newRow("Power OFF") << Operation::PowerOff << "m0 mA mU" << readOff;
 }
 
 void PortChangeDuringRunTest::supplyOperationResultStaysWithItsPort()
@@ -161,7 +167,7 @@ void PortChangeDuringRunTest::supplyOperationResultStaysWithItsPort()
     verifyNotDetectedOnTheOtherPort(rig, guidance);
     QVERIFY(!control->testAttribute(Qt::WA_SetCursor));
     verifyNoSupplyCommandReachesTheOtherPort(rig);
-    QCOMPARE(rig.commands().join(' '), commands);
+    QCOMPARE(rig.commands().join(' '), commands + (guidance == supplyLeftOn ? switchedOffWhereLeftOn : QString()));
     verifyTheOtherPortActivates(rig);
 }
 
@@ -179,7 +185,7 @@ void PortChangeDuringRunTest::supplyLeftOnElsewhereIsSwitchedOffAtTheClose()
     QVERIFY(meanwhile.ran);
     QVERIFY(rig.cable().supplyOn());
     QCOMPARE(rig.memo(), supplyLeftOn);
-    QVERIFY(!controlsOf(*rig.window).powerOffButton->isEnabled());  // the shown port has no supply on
+    QVERIFY(controlsOf(*rig.window).powerOffButton->isEnabled());  // for the first port, not the shown one
     rig.cable().clearRecord();
 
     QVERIFY(rig.window->close());

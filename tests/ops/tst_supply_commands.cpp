@@ -44,6 +44,18 @@ void clickOperation(CableRig& rig, Operation operation, int item)
     QTest::mouseClick(control, Qt::LeftButton);
 }
 
+// Activate on an unpowered phase 2 relay, the port clicked; `detected`: whether it must find
+// the cable (a fault may keep it from reading the supply back).
+void prepareDetectedCableOrNot(CableRig& rig, bool detected)
+{
+    rig.cable().setRelay(Relay::Phase2Unpowered);
+    rig.showWindow();
+    rig.clickPortEntry(1);
+    rig.activate();
+    QCOMPARE(rig.window->model().state().detected, detected);
+    rig.revealExpertControls();
+}
+
 // Everything a turned-away operation must leave alone.
 QStringList windowState(const CableRig& rig)
 {
@@ -95,6 +107,8 @@ Q_DECLARE_METATYPE(Failure)
 class SupplyCommandsTest : public QObject {
     Q_OBJECT
 private slots:
+    void supplyThatMayBeOnStaysInView_data();
+    void supplyThatMayBeOnStaysInView();
     void operationSendsItsCommandThenReadsTheStatus_data();
     void operationSendsItsCommandThenReadsTheStatus();
     void statusReadMovesTheChoiceWithoutASecondCommand_data();
@@ -301,7 +315,8 @@ void SupplyCommandsTest::powerOffTreatsTheChosenPortAsPickedAgain()
     QCOMPARE(bool(rig.window->model().state().detected), detected);
     QCOMPARE(rig.panel(IdentityPanel), identity);
     QCOMPARE(rig.panel(PowerPanel), power);
-    QCOMPARE(rig.memo(), connectRelay);
+    // What the cable read back, before what to do next.
+    QCOMPARE(rig.memo(), QString::fromStdString(window::supplyReadOffText("ttyUSB0", {core::SupplyState::Off, 0.0})));
     QCOMPARE(lastClickedLine(rig.window->model().state()), controlsOf(*rig.window).portList->item(1)->text());
     QVERIFY(controlsOf(*rig.window).activateButton->isEnabled());
     QVERIFY(!controlsOf(*rig.window).powerOffButton->isEnabled());
@@ -436,11 +451,11 @@ void SupplyCommandsTest::failureInTheMiddleOfARun_data()
         << Operation::StoreDefault << -1 << Failure::GarbledVoltage << notANumber;
     QTest::newRow("Power OFF, garbled voltage reply")
         << Operation::PowerOff << -1 << Failure::GarbledVoltage << notANumber;
+    // Pulled out: what fails after it only echoes the unplug, which the guidance tells; no box.
     QTest::newRow("Reset, cable pulled out during the voltage reply")
-        << Operation::Reset << -1 << Failure::PulledOutDuringVoltageReply
-        << "No voltage reading came from the cable. Check its connection, then try again.";
+        << Operation::Reset << -1 << Failure::PulledOutDuringVoltageReply << QString();
     QTest::newRow("8V, cable pulled out before the status read")
-        << Operation::SupplyChoice << 4 << Failure::PulledOutAfterTheCommand << " Error while sending byte on serial port";
+        << Operation::SupplyChoice << 4 << Failure::PulledOutAfterTheCommand << QString();
 }
 
 void SupplyCommandsTest::failureInTheMiddleOfARun()
@@ -478,9 +493,14 @@ void SupplyCommandsTest::failureInTheMiddleOfARun()
 
     clickOperation(rig, operation, item);
 
-    QCOMPARE(errors.errorTexts(), QStringList{error});
-    QCOMPARE(errors.errors.at(0).caption, QStringLiteral("Tarvo_K7_Power"));
-    QCOMPARE(atTheErrorBox, (QStringList{"open=0", "idle=1", "hourglass=0", "detected=0"}));
+    if (error.isEmpty()) {
+        QVERIFY(errors.errors.isEmpty());
+        QVERIFY2(rig.memo().endsWith("\r\nThe cable on ttyUSB0 was unplugged."), qPrintable(rig.memo()));
+    } else {
+        QCOMPARE(errors.errorTexts(), QStringList{error});
+        QCOMPARE(errors.errors.at(0).caption, QStringLiteral("Tarvo_K7_Power"));
+        QCOMPARE(atTheErrorBox, (QStringList{"open=0", "idle=1", "hourglass=0", "detected=0"}));
+    }
     QVERIFY(!window.cableChannel().isOpen());
     QVERIFY(!window.model().state().busy);
     QCOMPARE(window.model().state().detected, false);
@@ -525,7 +545,7 @@ void SupplyCommandsTest::cablePulledOutWhileTheExpertControlsAreShown_data()
     }
 }
 
-// The port is gone: one box names the problem, the window goes back to the not-detected
+// The port is gone: one message names the problem, the window goes back to the not-detected
 // state, and once the port list has caught up it asks for a cable.
 void SupplyCommandsTest::cablePulledOutWhileTheExpertControlsAreShown()
 {
@@ -545,8 +565,10 @@ void SupplyCommandsTest::cablePulledOutWhileTheExpertControlsAreShown()
     clickOperation(rig, operation, item);
 
     if (duringTheRun) {
-        QCOMPARE(rig.prompter.errorTexts(), QStringList{" Error while sending byte on serial port"});
+        // The send that fails after it only echoes the unplug: the guidance tells it, no box.
+        QVERIFY(rig.prompter.errors.isEmpty());
         QVERIFY(rig.prompter.messages.isEmpty());
+        QVERIFY2(rig.memo().endsWith("\r\nThe cable on ttyUSB0 was unplugged."), qPrintable(rig.memo()));
     } else {
         QCOMPARE(rig.prompter.messageTexts(), QStringList{"Serial port ttyUSB0 not available (maybe removed)..."});
         QVERIFY(rig.prompter.errors.isEmpty());
@@ -562,7 +584,61 @@ void SupplyCommandsTest::cablePulledOutWhileTheExpertControlsAreShown()
     QCOMPARE(rig.panel(IdentityPanel), QString());
     QVERIFY(!controlsOf(window).activateButton->isEnabled());
     QVERIFY(!controlsOf(window).resetButton->isEnabled());
-    QCOMPARE(rig.prompter.messages.size() + rig.prompter.errors.size(), 1);
+    QCOMPARE(rig.prompter.messages.size() + rig.prompter.errors.size(), duringTheRun ? 0 : 1);
+}
+
+// The Qt window end to end: a supply this window switched on (or may have) stays in view,
+// with Power OFF one click away, until a read-back shows it off.
+void SupplyCommandsTest::supplyThatMayBeOnStaysInView_data()
+{
+    QTest::addColumn<QString>("story");
+    QTest::addColumn<QString>("commands");  // after Activate
+    QTest::addColumn<QString>("memo");      // at the end
+
+    const QString readOff = QString::fromStdString(window::supplyReadOffText("ttyUSB0", {core::SupplyState::Off, 0.0}));
+    // Every status read after "m9" unanswered: the supply may be on; Power OFF then reads it off.
+    QTest::newRow("read-back unanswered, then Power OFF") << "unanswered" << "m0 mA mU" << readOff;
+    // The placeholder chosen by a stray key: the guidance still names the port, and Power
+    // OFF asks who answers there before it switches off.
+    QTest::newRow("placeholder chosen, then Power OFF") << "placeholder" << "mI mV m0 mA mU" << readOff;
+    // Stop reads back off: no longer "the cable powers the relay", and Activate is offered.
+    QTest::newRow("Stop reads back off") << "stop" << "m0 mA mU" << readOff;
+}
+
+void SupplyCommandsTest::supplyThatMayBeOnStaysInView()
+{
+    QFETCH(QString, story);
+    QFETCH(QString, commands);
+    QFETCH(QString, memo);
+
+    CableRig rig;
+    if (story == "unanswered")
+        rig.cable().injectFault('A', Fault::silence(), -1, 1);  // all but the first status read
+    prepareDetectedCableOrNot(rig, story != "unanswered");
+    MainWindow& window = *rig.window;
+    if (story == "unanswered") {
+        QCOMPARE(rig.memo(), QString::fromStdString(window::supplyMayBeOnText("ttyUSB0")));
+        rig.cable().clearFaults();
+    } else if (story == "placeholder") {
+        rig.clickPortEntry(0);
+        QCOMPARE(rig.memo(), QString::fromStdString(window::supplyLeftOnText("ttyUSB0")));
+        QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" ---"));
+    }
+    QVERIFY(controlsOf(window).powerOffButton->isEnabled());
+    rig.cable().clearRecord();
+
+    if (story == "stop")
+        clickOperation(rig, Operation::SupplyChoice, 0);
+    else
+        clickOperation(rig, Operation::PowerOff, -1);
+
+    QCOMPARE(rig.commands().join(' '), commands);
+    QVERIFY(!rig.cable().supplyOn());
+    QCOMPARE(rig.memo(), memo);
+    QVERIFY(!controlsOf(window).powerOffButton->isEnabled());
+    QCOMPARE(controlsOf(window).activateButton->isEnabled(), story != "placeholder");  // with no port chosen, none
+    QVERIFY(window.model().state().portsSwitchedOn.empty());
+    QVERIFY(rig.prompter.messages.isEmpty() && rig.prompter.errors.isEmpty());
 }
 
 QTEST_MAIN(SupplyCommandsTest)

@@ -211,6 +211,8 @@ for case in "$msi64:Program Files:win64" "$msi32:Program Files (x86):win32"; do
     fail "$folder\\Tarvo K7 Power holds: $(ls "$target" 2>&1)"
   [[ $(entries) == "$version" ]] && pass "one uninstall entry, Tarvo K7 Power $version" ||
     fail "uninstall entries: $(entries | tr '\n' ' ')"
+  [[ -z $(home_traces) ]] && pass "the installation left nothing in the home (no menu entries, no icons)" ||
+    fail "the installation wrote into the home: $(home_traces | head -n 5 | tr '\n' ' ')"
   if [[ -f $built/$arch/tarvo_k7_power.exe ]]; then
     has_shortcut && pass "the Start menu has Tarvo K7 Power, to the window program" ||
       fail "no Start menu shortcut to the window program: $(shortcut_left)"

@@ -64,6 +64,21 @@ for exe in "$root"/win64/*.exe; do
 done
 ((failures == 0)) && pass "win32\\ holds 32-bit programs, win64\\ 64-bit ones"
 
+# Released stripped: no debug sections and no symbol table (the symbols stay beside the
+# build, in programs/symbols); the sizes for the record.
+for exe in "$root"/win32/*.exe "$root"/win64/*.exe; do
+  arch=$(basename "$(dirname "$exe")")
+  name=$arch\\$(basename "$exe")
+  tools=x86_64-w64-mingw32
+  [[ $arch == win32 ]] && tools=i686-w64-mingw32
+  debug=$("$tools-objdump" -h "$exe" | awk '$2 ~ /^\.debug/ { print $2 }' | tr '\n' ' ')
+  symbols=$("$tools-objdump" -t "$exe" | grep -c '^\[')
+  kept=$built/symbols/$arch/$(basename "$exe").debug
+  [[ -z $debug && $symbols -eq 0 && -s $kept ]] &&
+    pass "$name is stripped: $(($(stat -c %s "$exe") / 1024)) kB; its symbols beside the build: $(($(stat -c %s "$kept") / 1024)) kB" ||
+    fail "$name carries debug sections '$debug' and $symbols symbols (kept: $(ls "$kept" 2>&1))"
+done
+
 readme=$root/README.txt
 lines=$(wc -l <"$readme")
 [[ $(grep -c $'\r$' "$readme") -eq $lines && $lines -gt 0 ]] &&
@@ -80,12 +95,18 @@ done)
 [[ -z $unnamed ]] && pass "the read-me names every program" || fail "the read-me does not name: $unnamed"
 
 # The version resource: the strings (what Windows shows as the product version, and the
-# file version's text) say the version as the project writes it; the numbers are its
-# parts (1.01 is 1.1.0.0), read from the fixed part (signature 0xFEEF04BD, then the struct
-# version, then the file version's high and low words, 16-bit words little-endian).
+# file version's text) say the version as the project writes it; the numbers, read from the
+# fixed part (signature 0xFEEF04BD, then the struct version, then the file version's high and
+# low words, 16-bit words little-endian), read as it does: the same digits in the same order
+# (1.01 is 1.0.1.0, not 1.1.0.0, which would also be 1.10's), as does the manifest.
 version=$(sed -n 's/^project(tarvo_k7_power VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
-IFS=. read -r -a parts <<<"$version.0.0.0"
-numbers="$((10#${parts[0]})).$((10#${parts[1]})).$((10#${parts[2]})).$((10#${parts[3]}))"
+# reads_as NUMBERS: true when the four numbers, trailing zeros dropped, spell the version.
+reads_as() {
+  local trimmed=$1
+  while [[ $trimmed == *.0 && $trimmed == *.*.* ]]; do trimmed=${trimmed%.0}; done
+  [[ ${trimmed//./} == "${version//./}" && ${1%%.*} == "${version%%.*}" && $1 =~ ^[0-9]+(\.[0-9]){3}$ ]]
+}
+manifest_version() { strings -a "$1" | sed -n 's/.*assemblyIdentity .*version="\([0-9.]*\)".*/\1/p' | head -n 1; }
 # version_string EXE NAME: the value after NAME in the resource's UTF-16 strings.
 version_string() { strings -el "$1" | grep -A1 -x "$2" | sed -n 2p; }
 fixed_version() {
@@ -97,10 +118,14 @@ fixed_version() {
 }
 for exe in "$root"/win32/*.exe "$root"/win64/*.exe; do
   name=$(basename "$(dirname "$exe")")\\$(basename "$exe")
-  [[ $(version_string "$exe" FileVersion) == "$version" && $(version_string "$exe" ProductVersion) == "$version" &&
-     $(fixed_version "$exe") == "$numbers" ]] &&
+  numbers=$(fixed_version "$exe")
+  [[ $(version_string "$exe" FileVersion) == "$version" && $(version_string "$exe" ProductVersion) == "$version" ]] &&
+    reads_as "$numbers" &&
     pass "$name says version $version ($numbers)" ||
-    fail "$name's version resource: FileVersion '$(version_string "$exe" FileVersion)', ProductVersion '$(version_string "$exe" ProductVersion)', numbers '$(fixed_version "$exe")'"
+    fail "$name's version resource: FileVersion '$(version_string "$exe" FileVersion)', ProductVersion '$(version_string "$exe" ProductVersion)', numbers '$numbers'"
+  manifest=$(manifest_version "$exe")
+  [[ -z $manifest ]] || { reads_as "$manifest" && pass "$name's manifest says $manifest"; } ||
+    fail "$name's manifest says version $manifest"
 done
 
 # section TITLE: the read-me's lines from TITLE to the next empty line, without CR.

@@ -135,12 +135,12 @@ void CloseWithPortHeldTest::signalRetriesThenEnds()
         QCOMPARE(rig.commands().join(' '), QStringLiteral("m0 mA mU"));
         QVERIFY(!rig.cable().supplyOn());
         QVERIFY2(!told.contains(stillOnReport), qPrintable(told));
-        QCOMPARE(told.count(portInUse), 2);  // the first try and the first retry
+        QCOMPARE(told.count(portInUse), 1);  // once: the retries do not repeat it
     } else {
         QVERIFY(rig.commands().isEmpty());
         QVERIFY(rig.cable().supplyOn());
         QVERIFY2(told.endsWith(stillOnReport + "\n"), qPrintable(told));
-        QCOMPARE(told.count(portInUse), 1 + window::closeRetryCount);
+        QCOMPARE(told.count(portInUse), 1);  // once, then the still-on line
     }
 }
 

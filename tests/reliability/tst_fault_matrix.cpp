@@ -33,7 +33,6 @@ const QString portForbidden = QStringLiteral("Serial port ttyUSB0 not available 
                                              "Install the device rule 60-tarvo-k7.rules and plug the cable in again.");
 const QString noPermissionMemo =
     QStringLiteral(" TARVO K7 cable not detected on USB port.\r\nNo permission to use the port.");
-const QString sendFailed = QStringLiteral(" Error while sending byte on serial port");
 const QString blanksAreNoNumber = QStringLiteral("No voltage reading came from the cable. Check its connection, then try again.");
 const QString garbledIsNoNumber = QStringLiteral("The cable's voltage reading '1x.4' is not a number. Check its connection, then try again.");
 const QString lineUnreadable = QStringLiteral("Error reading the DSR line (Error: 5) ");
@@ -101,17 +100,20 @@ QList<FaultCase> faultCases()
         {"cable pulled out in the middle of a reply", Trouble::CableFault, {'I', Fault::unplugAfter(3)},
          {'A', Fault::unplugAfter(2)}, notDetected, notDetected},
         // Gone right after a supply command (Activate: "m9"); the pause that follows the
-        // command is long enough for the port to vanish, and the next command is not sent.
+        // command is long enough for the port to vanish, and the next command is not sent:
+        // that send only echoes the unplug, which the guidance tells (no box).
         {"cable pulled out after a command", Trouble::CableFault, {'9', Fault::unplugAfter(0)},
-         {ownCommand, Fault::unplugAfter(0)}, {false, {}, sendFailed}, {false, {}, sendFailed}},
+         {ownCommand, Fault::unplugAfter(0)}, notDetected, notDetected},
         {"cable pulled out before the click", Trouble::UnpluggedBefore, {}, {}, {false, portRemoved, {}},
          {false, portRemoved, {}}},
+        // A supply operation whose port does not open changes nothing: the window goes on
+        // showing the cable it had found, and its supply.
         {"port locked by another program", Trouble::PortLocked, {}, {}, {false, portInUse, {}},
-         {false, portInUse, {}}},
+         {true, portInUse, {}}},
         {"port held open by another program without a lock", Trouble::PortHeld, {}, {}, {false, portHeldByHolder, {}},
-         {false, portHeldByHolder, {}}},
+         {true, portHeldByHolder, {}}},
         {"port without permission", Trouble::NoPermission, {}, {}, {false, portForbidden, {}},
-         {false, portForbidden, {}}},
+         {true, portForbidden, {}}},
         // Activate reads the line to decide whether to switch on: a line it cannot read is no
         // "off". The supply operations read it as they end.
         {"DSR line unreadable", Trouble::LineUnreadable, {}, {}, {false, {}, lineUnreadable, true},
@@ -318,7 +320,16 @@ void FaultMatrixTest::faultDuringOperation()
     QStringList messages = boxes.messageTexts();
     messages.replaceInStrings(QRegularExpression(QStringLiteral("\\(process \\d+\\)")), QStringLiteral("(process N)"));
     QCOMPARE(messages, message.isEmpty() ? QStringList() : QStringList{message});
-    QCOMPARE(boxes.errorTexts(), error.isEmpty() ? QStringList() : QStringList{error});
+    // The close's switch-off that does not read the supply back off asks Retry or Cancel
+    // (the answer here: Cancel), and its failure is told in that question, not in a box.
+    const bool closing = operation.kind == UserOperation::CloseWithSupplyOn;
+    const bool asked = closing && !boxes.questions.isEmpty();
+    if (asked && !error.isEmpty()) {
+        QVERIFY(boxes.errorTexts().isEmpty());
+        QVERIFY2(boxes.questions.at(0).text.contains(error), qPrintable(boxes.questions.at(0).text));
+    } else {
+        QCOMPARE(boxes.errorTexts(), error.isEmpty() ? QStringList() : QStringList{error});
+    }
     QVERIFY(boxes.everyCaptionIs(title));
     QVERIFY2(boxes.errorsReportedAfterCleanUp(), "an error box came before the operation had tidied up");
     QCOMPARE(bool(window.model().state().detected), detected);
@@ -335,8 +346,8 @@ void FaultMatrixTest::faultDuringOperation()
         QVERIFY2(remembered, "the supply is on, and the window has forgotten it");
     if (remembered && !window.model().state().detected)
         QVERIFY2(rig.memo() != notDetectedMemo, "the supply may be on, and the window says: try an other port");
-    if (operation.kind == UserOperation::CloseWithSupplyOn)
-        QCOMPARE(window.isVisible(), !error.isEmpty());  // a failure keeps the window open
+    if (closing)
+        QVERIFY(!window.isVisible());  // switched off, or the user chose to close all the same
 
     otherProgram.reset();
     programWithoutLock.reset();

@@ -105,6 +105,10 @@ inline std::vector<std::string> guidanceTexts(const std::string& port)
     texts.push_back(window::closeWhenDoneText);
     texts.push_back(window::supplyLeftOnText(port));
     texts.push_back(window::supplyMayBeOnText(port));
+    texts.push_back(window::supplyReadOffText(port, {core::SupplyState::Off, 0.0}));
+    texts.push_back(window::storedDefaultText(port, {core::SupplyState::On, 10.4}));
+    texts.push_back(window::storedDefaultText(port, {core::SupplyState::Off, 0.0}));
+    texts.push_back(window::storeDefaultNotOfferedText);
     for (const std::string& line : causeLines(port))
         texts.push_back(core::notDetectedText + "\r\n" + line);
     for (const std::string& line : noPortCauseLines())

@@ -9,10 +9,12 @@
 #include "CableRecord.h"
 #include "CaughtStandardError.h"
 #include "Session.h"
+#include "SupplyTable.h"
 #include "UsbTestbed.h"
 
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <memory>
@@ -68,8 +70,9 @@ enum class Cable {
 };
 
 // BySignal comes at the operation's first wait (its port's open), BySignalWhileIdentifying
-// while the cable holds its version reply back, BySignalAfterSwitchOn once "m9" went out.
-enum class CloseMeanwhile { None, ByUser, BySignal, BySignalWhileIdentifying, BySignalAfterSwitchOn };
+// while the cable holds its version reply back, BySignalAfterSupplyCommand once the run's
+// supply command ("m9", "m0", ...) went out.
+enum class CloseMeanwhile { None, ByUser, BySignal, BySignalWhileIdentifying, BySignalAfterSupplyCommand };
 
 }  // namespace
 
@@ -84,6 +87,8 @@ private slots:
     void operationAndClose();
     void supplyClick_data();
     void supplyClick();
+    void commandsBeforeAnyActivate_data();
+    void commandsBeforeAnyActivate();
     void guardedHandlerFailure();
 };
 
@@ -103,8 +108,6 @@ void SessionTest::operationAndClose_data()
     const QString notANumber =
         "The cable's voltage reading '1x.4' is not a number. Check its connection, then try again.";
     const QString gone = "Serial port ttyUSB0 not available (maybe removed)...";
-    const QString stillOn = QString::fromStdString(window::supplyStillOnReport("ttyUSB0"));
-    const QString notSent = " Error while sending byte on serial port";
     const QString stoppedBeforeTheSupply =
         "tarvo_k7_power: the operation under way stopped before its supply command, as the signal asked; it did "
         "not switch the supply on pin 9";
@@ -123,10 +126,10 @@ void SessionTest::operationAndClose_data()
         << QStringList()
         << stoppedBeforeTheSupply + "\n" << true;
     QTest::newRow("Activate, a signal after m9: runs to its end, switched off, then closed")
-        << Op::Activate << -1 << Cable::Answers << CloseMeanwhile::BySignalAfterSwitchOn
+        << Op::Activate << -1 << Cable::Answers << CloseMeanwhile::BySignalAfterSupplyCommand
         << activated + " m0 mA mU" << QStringList() << QString() << true;
     QTest::newRow("8V, a signal before m8: no m8; the close switches off what Activate left on")
-        << Op::SupplyChoice << 4 << Cable::Answers << CloseMeanwhile::BySignal << "mI mV m0 mA mU" << QStringList()
+        << Op::SupplyChoice << 4 << Cable::Answers << CloseMeanwhile::BySignal << "m0 mA mU" << QStringList()
         << stoppedBeforeTheSupply + "\n" << true;
     QTest::newRow("Activate, no answer") << Op::Activate << -1 << Cable::Silent << CloseMeanwhile::None << "mI"
                                          << QStringList() << QString() << false;
@@ -148,9 +151,18 @@ void SessionTest::operationAndClose_data()
     QTest::newRow("8V, the user closes meanwhile: switched off, then closed")
         << Op::SupplyChoice << 4 << Cable::Answers << CloseMeanwhile::ByUser << "m8 mA mU m0 mA mU" << QStringList()
         << QString() << true;
-    QTest::newRow("Reset, garbled voltage, the user closes meanwhile: two boxes, the window stays")
-        << Op::Reset << -1 << Cable::GarbledVoltage << CloseMeanwhile::ByUser << "mR mA mU mI mV m0 mA mU"
-        << QStringList{"error: " + notANumber, "error: " + notANumber} << QString() << false;
+    // The close's switch-off is not read back either: the supply may be on, and the user
+    // decides, told once why (Cancel here).
+    const window::SwitchOffMiss garbledMiss{"ttyUSB0", false, true, true, notANumber.toStdString()};
+    QTest::newRow("Reset, garbled voltage, the user closes meanwhile: the error, then Retry or Cancel")
+        << Op::Reset << -1 << Cable::GarbledVoltage << CloseMeanwhile::ByUser << "mR mA mU m0 mA mU"
+        << QStringList{"error: " + notANumber, "retry: " + QString::fromStdString(window::switchOffMissQuestion(garbledMiss))}
+        << QString() << true;
+    // (The failed Power OFF treats the port as chosen anew: the close asks who answers there.)
+    QTest::newRow("Power OFF, garbled voltage, a signal meanwhile: retried, then the may-be-on line")
+        << Op::PowerOff << -1 << Cable::GarbledVoltage << CloseMeanwhile::BySignalAfterSupplyCommand
+        << "m0 mA mU " + QStringList(1 + window::closeRetryCount, "mI mV m0 mA mU").join(' ') << QStringList()
+        << notANumber + "\n" + QString::fromStdString(window::switchOffMissReport(garbledMiss)) + "\n" << true;
     QTest::newRow("Store Default") << Op::StoreDefault << -1 << Cable::Answers << CloseMeanwhile::None
                                    << "mE mA mU" << QStringList() << QString() << false;
     QTest::newRow("Power OFF") << Op::PowerOff << -1 << Cable::Answers << CloseMeanwhile::None << "m0 mA mU"
@@ -164,11 +176,12 @@ void SessionTest::operationAndClose_data()
     QTest::newRow("Power OFF, the port gone: the message box")
         << Op::PowerOff << -1 << Cable::GoneBefore << CloseMeanwhile::None << "" << QStringList{"message: " + gone}
         << QString() << false;
-    QTest::newRow("Activate, pulled out after switching on, a signal meanwhile: standard error, retries, closed")
-        << Op::Activate << -1 << Cable::PulledOutSwitchedOn << CloseMeanwhile::BySignalAfterSwitchOn
+    // A cable that is gone feeds nothing: no retries, and the unplug needs no more words
+    // than the guidance gives it.
+    QTest::newRow("Activate, pulled out after switching on, a signal meanwhile: closed, nothing left to switch off")
+        << Op::Activate << -1 << Cable::PulledOutSwitchedOn << CloseMeanwhile::BySignalAfterSupplyCommand
         << activated.chopped(3)
-        << QStringList() << notSent + "\n" + QString(gone + "\n").repeated(1 + window::closeRetryCount) + stillOn + "\n"
-        << true;
+        << QStringList() << QString() << true;
 }
 
 void SessionTest::operationAndClose()
@@ -218,11 +231,15 @@ void SessionTest::operationAndClose()
         };
         if (close == CloseMeanwhile::BySignalWhileIdentifying)
             port->cable().injectFault('V', sim::Fault::late(std::chrono::milliseconds(300)));
-        const char* after = close == CloseMeanwhile::BySignalWhileIdentifying ? "mV"
-                            : close == CloseMeanwhile::BySignalAfterSwitchOn  ? "m9"
-                                                                              : nullptr;
-        if (after)
-            view.meanwhileWhen = [&port, after] { return cablerecord::commands(*port).contains(after); };
+        if (close == CloseMeanwhile::BySignalWhileIdentifying)
+            view.meanwhileWhen = [&port] { return cablerecord::commands(*port).contains("mV"); };
+        if (close == CloseMeanwhile::BySignalAfterSupplyCommand) {
+            view.meanwhileWhen = [&port] {
+                const QStringList sent = cablerecord::commands(*port);
+                return std::any_of(sent.begin(), sent.end(),
+                                   [](const QString& command) { return core::changesTheSupply(command.toStdString()); });
+            };
+        }
     }
 
     CaughtStandardError told;
@@ -303,6 +320,73 @@ void SessionTest::supplyClick()
     QCOMPARE(cablerecord::commands(port).join(' '), commands);
     QCOMPARE(view.shown->supplyChecked, checked);
     QCOMPARE(view.boxes, QStringList());
+}
+
+// The expert controls revealed in a fresh window, before any Activate: a supply command, Reset
+// or Store Default first asks who answers ("mI", "mV"), and goes out only to a TARVO K7;
+// Store Default never to a prototype. Once stored, the guidance says what the cable does at
+// its next power-up.
+void SessionTest::commandsBeforeAnyActivate_data()
+{
+    QTest::addColumn<core::Operation>("operation");
+    QTest::addColumn<QString>("cable");  // "answers", "silent", "prototype"
+    QTest::addColumn<QString>("commands");
+    QTest::addColumn<QString>("guidance");
+
+    using Op = core::Operation;
+    const QString stored =
+        QString::fromStdString(window::storedDefaultText("ttyUSB0", {core::SupplyState::On, 10.4}));
+    const QString notOffered = QString::fromStdString(window::storeDefaultNotOfferedText);
+    QTest::newRow("Store Default") << Op::StoreDefault << "answers" << "mI mV mE mA mU" << stored;
+    QTest::newRow("Store Default, nobody answers") << Op::StoreDefault << "silent" << "mI" << "";
+    QTest::newRow("Store Default, a prototype") << Op::StoreDefault << "prototype" << "mI mV" << notOffered;
+    QTest::newRow("Reset") << Op::Reset << "answers" << "mI mV mR mA mU" << "";
+    QTest::newRow("Reset, nobody answers") << Op::Reset << "silent" << "mI" << "";
+    QTest::newRow("10.4V, nobody answers") << Op::SupplyChoice << "silent" << "mI" << "";
+    QTest::newRow("10.4V, a prototype") << Op::SupplyChoice << "prototype" << "mI mV m9 mA mU" << "";
+}
+
+void SessionTest::commandsBeforeAnyActivate()
+{
+    QFETCH(core::Operation, operation);
+    QFETCH(QString, cable);
+    QFETCH(QString, commands);
+    QFETCH(QString, guidance);
+
+    sim::UsbTestbed testbed;
+    testbed.addUsbSerialAdapter("ttyUSB0", "TARVO K7");
+    sim::CableOnPort port(testbed, "ttyUSB0");
+    port.cable().setRelay(sim::Relay::Phase2Unpowered);
+    if (cable == "silent")
+        port.cable().injectFault('I', sim::Fault::silence());
+    if (cable == "prototype")
+        port.cable().setVersionReply(std::nullopt);
+    // The cable is at 10.4 V already (set by another program): what Store Default stores.
+    if (operation == core::Operation::StoreDefault && cable == "answers") {
+        port.cable().receive("m9");
+        port.cable().clearRecord();
+    }
+    RecordingView view;
+    window::Session session(view);
+    session.windowShown();
+    session.expertRevealed();
+    QVERIFY(view.shown->storeDefaultEnabled);  // the reveal enables them all
+
+    switch (operation) {
+    case core::Operation::StoreDefault: session.storeDefaultClicked(); break;
+    case core::Operation::Reset: session.resetClicked(); break;
+    case core::Operation::SupplyChoice: session.supplyChoiceClicked(core::highestItem); break;
+    default: QFAIL("not a row of this table");
+    }
+    QCOMPARE(cablerecord::commands(port).join(' '), commands);
+    if (!guidance.isEmpty())
+        QCOMPARE(QString::fromStdString(view.shown->guidance), guidance);
+    if (cable == "silent") {
+        QCOMPARE(view.shown->identityPanel, std::string(" NOT detected."));
+        QVERIFY(!view.shown->powerOffEnabled);  // nothing went out that could switch it on
+    }
+    QCOMPARE(view.boxes, QStringList());
+    QVERIFY(!session.channel().isOpen());
 }
 
 // A failure inside a handler goes no further than the guard: the default error box tells it,

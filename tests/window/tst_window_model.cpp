@@ -4,10 +4,13 @@
 #include "FailureLine.h"
 #include "GuidanceTexts.h"
 #include "ModelProgress.h"
+#include "SupplyTable.h"
 #include "Verdict.h"
 #include "WindowModel.h"
 
 #include <QtTest>
+
+#include <functional>
 
 using namespace window;
 
@@ -102,6 +105,13 @@ private slots:
     void runOnAnotherPort();
     void supplyThatMayBeOnIsSaid_data();
     void supplyThatMayBeOnIsSaid();
+    void mayBeOnAfterEveryOperation_data();
+    void mayBeOnAfterEveryOperation();
+    void doubtEndsWhenTheSupplyReadsBackOff_data();
+    void doubtEndsWhenTheSupplyReadsBackOff();
+    void supplyLeftOnShowsWhateverIsChosen();
+    void supplyCommandsAskWhoAnswersFirst_data();
+    void supplyCommandsAskWhoAnswersFirst();
     void closePolicy_data();
     void closePolicy();
     void closeRequestedDuringARun_data();
@@ -111,6 +121,9 @@ private slots:
     void whatTheCloseCheckSwitchesOff();
     void closeSwitchOffThatMissesTheCable_data();
     void closeSwitchOffThatMissesTheCable();
+    void closeSwitchOffNotReadBack_data();
+    void closeSwitchOffNotReadBack();
+    void closeForgetsACableThatIsGone();
     void reportsReachTheModelBeforeTheView();
 };
 
@@ -215,12 +228,11 @@ void WindowModelTest::runEndSaysWhy_data()
     QTest::newRow("read error") << "identified" << "read error" << false
                                 << "Talking to the cable on ttyUSB0 failed (Read error (Error: 109))."
                                 << "Read error (Error: 109)";
-    // Pulled out: the line says so. The port's own read error only echoes it and takes no
-    // box; the send that could not go out keeps its box.
+    // Pulled out: the line says so. The port's own read error, and the send that could not
+    // go out, only echo it and take no box.
     QTest::newRow("pulled out, the read stops") << "opened" << "" << true << unplugged << "-";
     QTest::newRow("pulled out, the read fails") << "identified" << "read error" << true << unplugged << "-";
-    QTest::newRow("pulled out, the send fails") << "identified" << "send failed" << true << unplugged
-                                                << " Error while sending byte on serial port";
+    QTest::newRow("pulled out, the send fails") << "identified" << "send failed" << true << unplugged << "-";
 }
 
 // Why a run did not detect the cable, for the line under the guidance, and what still
@@ -321,14 +333,15 @@ void WindowModelTest::stateRules_data()
         << "revealed" << QStringList{" ---", " ---", " ---", " ---", ""} << "asrd";
     QTest::newRow("rules after the reveal disable again")
         << "revealed then chosen" << QStringList{" ---", " ---", " ---", " ---", ""} << "a";
+    // The supply this window switched on stays one click from its switch-off.
     QTest::newRow("placeholder after a detection") << "placeholder after detection"
-                                                   << QStringList{" ---", " ---", " ---", " ---", ""} << "";
+                                                   << QStringList{" ---", " ---", " ---", " ---", ""} << "o";
     QTest::newRow("port without a description") << "COM5" << QStringList{" COM5", "  Connected", " Power OFF", "  0.0V",
                                                                     " USBRV60 V1.02 detected."}
                                            << "asrd";
     QTest::newRow("send failure loses the cable") << "send failed" << QStringList{" ---", " ---", " ---", " ---",
                                                                                   " NOT detected."}
-                                                  << "a";
+                                                  << "ao";
 }
 
 void WindowModelTest::stateRules()
@@ -508,7 +521,8 @@ void WindowModelTest::runOnAnotherPort()
     const ShownWindow shown = model.shown();
     QCOMPARE(shown.identityPanel, std::string());
     QCOMPARE(shown.guidance, supplyLeftOnText("ttyUSB0"));
-    QVERIFY(!shown.powerOffEnabled);
+    QVERIFY(shown.powerOffEnabled);  // for ttyUSB0, which is not chosen
+    QCOMPARE(powerOffPort(model.state()), std::string("ttyUSB0"));
     QVERIFY(shown.portRefreshRunning);
 
     Requests next = model.closeRequested(CloseCause::User);
@@ -559,9 +573,9 @@ void WindowModelTest::supplyThatMayBeOnIsSaid_data()
         << QString::fromStdString(core::connectRelayText) << false;
     QTest::newRow("Reset not read back") << Operation::Reset << notConfirmed << false << SupplyEnd::Unconfirmed << false
                                          << mayBeOn << true;
-    // A switch-off that reached the cable counts as off, so that the window can close.
+    // Only a read-back shows a switch-off done.
     QTest::newRow("Power OFF not read back") << Operation::PowerOff << notConfirmed << false << SupplyEnd::Unconfirmed
-                                             << false << QString::fromStdString(core::connectRelayText) << false;
+                                             << false << mayBeOn << true;
 }
 
 // A run that may have left the supply on says so, rather than "try an other COM port", and
@@ -600,6 +614,310 @@ void WindowModelTest::supplyThatMayBeOnIsSaid()
     QCOMPARE(next.close, !remembered);
 }
 
+// How a run's read-back ended, for every operation.
+enum class ReadBack {
+    Unanswered,  // no reply to the status read after the command
+    Garbled,     // the voltage reply is no number: the run raised
+    ShowsOn,
+    ShowsOff,
+    PortHeld,    // the port did not open: nothing reached the cable
+    Unplugged,   // pulled out after the command: the port is gone
+};
+Q_DECLARE_METATYPE(ReadBack)
+
+namespace {
+// The run `operation` gave with the read-back `readBack`, as the core reports it.
+core::CableRun runEndingWith(Operation operation, ReadBack readBack)
+{
+    core::CableRun run;
+    const bool on = readBack == ReadBack::ShowsOn;
+    if (readBack == ReadBack::ShowsOn || readBack == ReadBack::ShowsOff) {
+        const core::Verdict verdict = operation != Operation::Activate ? core::Verdict::NotDetected
+                                      : on                              ? core::Verdict::PowersPhase2
+                                                                        : core::Verdict::RelayNotConnected;
+        run = foundRun("ttyUSB0", on ? " ON" : "OFF", verdict);
+        run.supplyCommandSent = true;
+        if (operation == Operation::Activate && !on)
+            run.switchedOffAgain = true;
+        return run;
+    }
+    run.port = "ttyUSB0";
+    if (readBack == ReadBack::PortHeld)
+        return run;
+    run.opened = true;
+    run.identified = operation == Operation::Activate;
+    run.identity = "USBRV60";
+    run.version = "V1.02";
+    run.supplyCommandSent = true;
+    run.supplyUnconfirmed = true;
+    if (operation == Operation::Activate) {
+        run.verdict = core::Verdict::PowerNotConfirmed;
+        run.switchedOffAgain = false;
+    }
+    if (readBack == ReadBack::Garbled)
+        run.supply = core::SupplyReading{core::SupplyState::On, 10.4};  // the read before the command
+    return run;
+}
+}  // namespace
+
+// Each operation, each way its read-back can end: whether the window remembers the supply
+// as possibly on (the close check switches it off), what the guidance says, what the power
+// panel shows, and whether Power OFF and Activate are offered. The supply operations start
+// from Activate's 10.4 V on a phase 2 relay; Stop is the supply choice (nothing is left on
+// when it reads back off).
+void WindowModelTest::mayBeOnAfterEveryOperation_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<ReadBack>("readBack");
+    QTest::addColumn<bool>("remembered");
+    QTest::addColumn<QString>("guidance");
+    QTest::addColumn<QString>("powerPanel");
+    QTest::addColumn<QString>("offered");  // a: Activate, o: Power OFF
+
+    const QString mayBeOn = QString::fromStdString(supplyMayBeOnText("ttyUSB0"));
+    const QString stillOn = QString::fromStdString(supplyLeftOnText("ttyUSB0"));
+    const QString powers = QString::fromStdString(core::verdictText(core::Verdict::PowersPhase2));
+    const QString readOff = QString::fromStdString(supplyReadOffText("ttyUSB0", {core::SupplyState::Off, 0.0}));
+    const QString notDetected = QString::fromStdString(core::notDetectedText);
+    const QString stored = QString::fromStdString(storedDefaultText("ttyUSB0", {core::SupplyState::On, 10.4}));
+    const QString storedOff = QString::fromStdString(storedDefaultText("ttyUSB0", {core::SupplyState::Off, 0.0}));
+
+    const auto rows = [&](const char* name, Operation operation, const QString& whenOn, const QString& whenOff) {
+        const auto row = [&](const char* how, ReadBack readBack, bool remembered, const QString& guidance,
+                             const char* panel, const char* offered) {
+            QTest::newRow(qPrintable(QString("%1, %2").arg(name, how)))
+                << operation << readBack << remembered << guidance << QString(panel) << QString(offered);
+        };
+        const bool activate = operation == Operation::Activate;
+        row("read-back unanswered", ReadBack::Unanswered, true, mayBeOn, " ---", "ao");
+        row("read-back garbled", ReadBack::Garbled, true, mayBeOn, " ---", "ao");
+        // (A switch-off that reads back on is not done: the supply is still on.)
+        if (operation == Operation::PowerOff)
+            row("read-back shows on", ReadBack::ShowsOn, true, stillOn, " Power  ON", "ao");
+        else
+            row("read-back shows on", ReadBack::ShowsOn, true, whenOn, " Power  ON", "o");
+        row("read-back shows off", ReadBack::ShowsOff, false, whenOff, " Power OFF", "a");
+        // A port another program holds: nothing changed, and the window still shows it.
+        if (activate)
+            row("port held", ReadBack::PortHeld, false, notDetected, " ---", "a");
+        else
+            row("port held", ReadBack::PortHeld, true, stillOn, " Power  ON", "o");
+        // A cable that is gone feeds nothing.
+        row("unplugged", ReadBack::Unplugged, false, notDetected, " ---", "a");
+    };
+    rows("Activate", Operation::Activate, powers, QString::fromStdString(core::verdictText(core::Verdict::RelayNotConnected)));
+    rows("Stop", Operation::SupplyChoice, powers, readOff);
+    rows("Reset", Operation::Reset, powers, readOff);
+    rows("Store Default", Operation::StoreDefault, stored, storedOff);
+    rows("Power OFF", Operation::PowerOff, powers, readOff);
+}
+
+void WindowModelTest::mayBeOnAfterEveryOperation()
+{
+    QFETCH(Operation, operation);
+    QFETCH(ReadBack, readBack);
+    QFETCH(bool, remembered);
+    QFETCH(QString, guidance);
+    QFETCH(QString, powerPanel);
+    QFETCH(QString, offered);
+
+    const bool activate = operation == Operation::Activate;
+    WindowModel model;
+    if (activate) {
+        model.portsListed({usb0});
+    } else {
+        model = detectedOn({usb0}, 1, " ON");
+        model.guidanceGiven(core::verdictText(core::Verdict::PowersPhase2));
+        model.expertRevealed();
+    }
+    std::optional<OperationRequest> request;
+    switch (operation) {
+    case Operation::Activate: request = model.activateClicked(); break;
+    case Operation::SupplyChoice: request = model.supplyChoiceClicked(core::stopItem); break;
+    case Operation::Reset: request = model.resetClicked(); break;
+    case Operation::StoreDefault: request = model.storeDefaultClicked(); break;
+    case Operation::PowerOff: request = model.powerOffClicked(); break;
+    case Operation::Status: break;
+    }
+    QVERIFY(request);
+    QCOMPARE(request->port, std::string("ttyUSB0"));
+    QVERIFY(!request->identifyFirst);  // Activate identified the cable (or runs now)
+    const core::CableRun run = runEndingWith(operation, readBack);
+    if (activate && run.opened)
+        model.guidanceGiven(core::verdictText(run.verdict));  // as the run concludes
+    const bool unplugged = readBack == ReadBack::Unplugged;
+    if (unplugged)
+        model.sendFailed();  // the switch-off after the command could not go out
+    const Requests next = model.operationFinished(*request, run, readBack == ReadBack::Garbled, {}, unplugged);
+    QVERIFY(!next.run);
+    if (unplugged)
+        model.portsListed({usb0});  // not yet gone from the list
+
+    const ShownWindow shown = model.shown();
+    QCOMPARE(model.state().portsSwitchedOn.count("ttyUSB0") == 1, remembered);
+    QCOMPARE(QString::fromStdString(shown.guidance), guidance);
+    QCOMPARE(QString::fromStdString(shown.powerPanel), powerPanel);
+    QString got;
+    if (shown.activateEnabled)
+        got += 'a';
+    if (shown.powerOffEnabled)
+        got += 'o';
+    QCOMPARE(got, offered);
+    // Whatever is on, or may be, the close switches off; the window closes at once only
+    // when nothing is.
+    const bool anythingOn = remembered || powerPanel == " Power  ON";
+    const Requests close = model.closeRequested(CloseCause::User);
+    QCOMPARE(bool(close.run), anythingOn);
+    QCOMPARE(close.close, !anythingOn);
+}
+
+// The supply could not be read back after Activate's "m9" (nor after its switch-off): the
+// window offers Power OFF for it; a switch-off that reads back off (Power OFF, or the expert
+// Stop) ends the doubt: the guidance says what the cable read, the cable that answered is
+// shown identified, and the close has nothing left to switch off.
+void WindowModelTest::doubtEndsWhenTheSupplyReadsBackOff_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::newRow("Power OFF") << Operation::PowerOff;
+    QTest::newRow("Stop") << Operation::SupplyChoice;
+}
+
+void WindowModelTest::doubtEndsWhenTheSupplyReadsBackOff()
+{
+    QFETCH(Operation, operation);
+    WindowModel model;
+    model.portsListed({usb0});
+    model.portChosen(1);  // clicked: Power OFF keeps what it shows (the port is not new)
+    const std::optional<OperationRequest> activate = model.activateClicked();
+    QVERIFY(activate);
+    model.identified("USBRV60", "V1.02");
+    model.operationFinished(*activate, runEndingWith(Operation::Activate, ReadBack::Unanswered), false);
+    ShownWindow shown = model.shown();
+    QCOMPARE(shown.guidance, supplyMayBeOnText("ttyUSB0"));
+    QCOMPARE(shown.identityPanel, std::string(" NOT detected."));
+    QVERIFY(shown.powerOffEnabled);
+
+    model.expertRevealed();
+    const std::optional<OperationRequest> off =
+        operation == Operation::PowerOff ? model.powerOffClicked() : model.supplyChoiceClicked(core::stopItem);
+    QVERIFY(off);
+    QCOMPARE(describe(off), QStringLiteral("ttyUSB0 off"));  // the cable answered as a TARVO K7 before
+    model.supplyMeasured(core::SupplyState::Off, 0.0);
+    model.operationFinished(*off, runEndingWith(operation, ReadBack::ShowsOff), false);
+
+    shown = model.shown();
+    QCOMPARE(shown.guidance, supplyReadOffText("ttyUSB0", {core::SupplyState::Off, 0.0}));
+    QCOMPARE(shown.identityPanel, std::string(" USBRV60 V1.02 detected."));
+    QCOMPARE(shown.powerPanel, std::string(" Power OFF"));
+    QVERIFY(!shown.powerOffEnabled);
+    QVERIFY(shown.activateEnabled);
+    QVERIFY(model.state().portsSwitchedOn.empty());
+    QVERIFY(model.closeRequested(CloseCause::User).close);
+}
+
+// A supply this window switched on stays in view whatever the list shows chosen: the
+// placeholder, the port again, another port. Power OFF switches it off from there (asking
+// the cable who it is first where the port was chosen anew).
+void WindowModelTest::supplyLeftOnShowsWhateverIsChosen()
+{
+    WindowModel model = detectedOn({usb0, usb1}, 1, " ON");
+    for (const int line : {0, 1, 2, 1}) {
+        model.portChosen(line);
+        const ShownWindow shown = model.shown();
+        QVERIFY2(shown.guidance == supplyLeftOnText("ttyUSB0"), qPrintable(QString::number(line)));
+        QVERIFY(shown.powerOffEnabled);
+    }
+    model.portChosen(0);
+    const std::optional<OperationRequest> off = model.powerOffClicked();
+    QCOMPARE(describe(off), QStringLiteral("ttyUSB0 identify+off"));
+    model.operationFinished(*off, switchedOff("ttyUSB0"), false);
+    const ShownWindow shown = model.shown();
+    QVERIFY(!shown.powerOffEnabled);
+    QCOMPARE(shown.guidance, supplyReadOffText("ttyUSB0", {core::SupplyState::Off, 0.0}));
+    QCOMPARE(shown.portPanel, std::string(" ---"));
+}
+
+// A supply command, Reset, Store Default or Power OFF to a port whose cable did not answer
+// as a TARVO K7 since the port was chosen asks it first ("mI", "mV"); Store Default never
+// goes to a prototype cable, which keeps no power-up default.
+void WindowModelTest::supplyCommandsAskWhoAnswersFirst_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("identifyFirst");
+    QTest::newRow("a fresh window, the expert controls revealed") << "fresh" << true;
+    QTest::newRow("after Activate") << "activated" << false;
+    QTest::newRow("the port chosen anew after Activate") << "chosen anew" << true;
+    QTest::newRow("after a run that asked and found no TARVO K7") << "nobody answered" << true;
+    QTest::newRow("after a run that asked and found one") << "answered" << false;
+}
+
+void WindowModelTest::supplyCommandsAskWhoAnswersFirst()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, identifyFirst);
+
+    using Click = std::function<std::optional<OperationRequest>(WindowModel&)>;
+    const QList<QPair<QString, Click>> clicks = {
+        {"10.4V", [](WindowModel& m) { return m.supplyChoiceClicked(core::highestItem); }},
+        {"Reset", [](WindowModel& m) { return m.resetClicked(); }},
+        {"Store Default", [](WindowModel& m) { return m.storeDefaultClicked(); }},
+        {"Power OFF", [](WindowModel& m) { return m.powerOffClicked(); }},
+    };
+    for (const auto& [name, click] : clicks) {
+        WindowModel model;
+        model.portsListed({usb0});
+        if (before == "activated" || before == "chosen anew") {
+            model = detectedOn({usb0}, 1, "OFF");
+            if (before == "chosen anew") {
+                model.portChosen(0);
+                model.portChosen(1);
+            }
+        } else if (before != "fresh") {
+            model.expertRevealed();
+            const std::optional<OperationRequest> reset = model.resetClicked();
+            QVERIFY(reset && reset->identifyFirst);
+            core::CableRun run;
+            if (before == "answered")
+                run = foundRun("ttyUSB0", "OFF", core::Verdict::NotDetected);
+            run.port = "ttyUSB0";
+            run.opened = true;
+            run.supplyCommandSent = run.identified;
+            model.operationFinished(*reset, run, false);
+        }
+        model.expertRevealed();
+        const std::optional<OperationRequest> request = click(model);
+        QVERIFY2(request, qPrintable(name));
+        QVERIFY2(request->identifyFirst == identifyFirst, qPrintable(name));
+    }
+
+    // A prototype, known as one: Store Default is turned away, and says why.
+    WindowModel proto;
+    proto.portsListed({usb0});
+    const std::optional<OperationRequest> activate = proto.activateClicked();
+    core::CableRun found = foundRun("ttyUSB0", "OFF", core::Verdict::OwnSupplyPhase2);
+    found.version.reset();
+    proto.operationFinished(*activate, found, false);
+    proto.expertRevealed();
+    QVERIFY(!proto.storeDefaultClicked());
+    QCOMPARE(proto.shown().guidance, storeDefaultNotOfferedText);
+    // Found one by asking first: the core sent nothing after "mV", and the window says why.
+    WindowModel asked;
+    asked.portsListed({usb0});
+    asked.expertRevealed();
+    const std::optional<OperationRequest> store = asked.storeDefaultClicked();
+    QVERIFY(store && store->identifyFirst);
+    core::CableRun notOffered;
+    notOffered.port = "ttyUSB0";
+    notOffered.opened = true;
+    notOffered.identified = true;
+    notOffered.notOffered = true;
+    notOffered.identity = "USBRV60";
+    asked.operationFinished(*store, notOffered, false);
+    asked.expertRevealed();
+    QVERIFY(!asked.storeDefaultClicked());
+    QCOMPARE(asked.shown().guidance, storeDefaultNotOfferedText);
+}
+
 void WindowModelTest::closePolicy_data()
 {
     QTest::addColumn<int>("cause");
@@ -618,7 +936,7 @@ void WindowModelTest::closePolicy_data()
     QTest::newRow("session end: off, the window stays until the session ends")
         << session << "on" << false << "ttyUSB0 off" << false;
     QTest::newRow("read-back failed: possibly on, checked and switched off")
-        << user << "read-back failed" << false << "ttyUSB0 identify+off" << true;
+        << user << "read-back failed" << false << "ttyUSB0 off" << true;
 }
 
 void WindowModelTest::closePolicy()
@@ -638,7 +956,7 @@ void WindowModelTest::closePolicy()
         garbled.port = "ttyUSB0";
         garbled.opened = true;
         model.operationFinished(*request, garbled, false);
-        QVERIFY(!model.shown().powerOffEnabled);
+        QVERIFY(model.shown().powerOffEnabled);  // the supply may be on
     }
 
     Requests next = model.closeRequested(CloseCause(cause));
@@ -678,8 +996,8 @@ void WindowModelTest::closeRequestedDuringARun_data()
     QTest::newRow("user, Activate switched the supply on") << int(CloseCause::User) << "on" << "ttyUSB0 off";
     QTest::newRow("signal, Activate switched the supply on") << int(CloseCause::Signal) << "on" << "ttyUSB0 off";
     QTest::newRow("user, relay with its own supply") << int(CloseCause::User) << "own" << "none";
-    QTest::newRow("user, the read after m9 failed") << int(CloseCause::User) << "unconfirmed"
-                                                    << "ttyUSB0 identify+off";
+    // The cable answered as a TARVO K7 before: "m0" goes out without asking it again.
+    QTest::newRow("user, the read after m9 failed") << int(CloseCause::User) << "unconfirmed" << "ttyUSB0 off";
 }
 
 void WindowModelTest::closeRequestedDuringARun()
@@ -747,7 +1065,7 @@ void WindowModelTest::whatTheCloseCheckSwitchesOff_data()
     const int reset = int(Operation::Reset);
     const int store = int(Operation::StoreDefault);
     QTest::newRow("Power OFF read back off") << true << off << true << true << "OFF" << false << false;
-    QTest::newRow("Power OFF reached the cable, read-back failed") << true << off << true << true << "" << false << false;
+    QTest::newRow("Power OFF reached the cable, read-back failed") << true << off << true << true << "" << false << true;
     QTest::newRow("Power OFF: the port did not open") << true << off << false << false << "" << false << true;
     QTest::newRow("Power OFF: no TARVO K7 answered first") << true << off << true << false << "" << false << true;
     QTest::newRow("Power OFF: the send failed") << true << off << true << false << "" << true << true;
@@ -858,6 +1176,103 @@ void WindowModelTest::closeSwitchOffThatMissesTheCable()
         QCOMPARE(reports, QStringList{QString::fromStdString(supplyStillOnReport("ttyUSB0"))});
     if (cause != int(CloseCause::User) && !endsOff)
         QCOMPARE(retries, closeRetryCount);
+}
+
+// The close's switch-off that does not read the supply back off: the user is asked, with
+// the words of what is known ("is still on" only where the supply read on and the
+// switch-off never went out) and of why; with nobody at the screen the close retries,
+// then writes the same on standard error.
+void WindowModelTest::closeSwitchOffNotReadBack_data()
+{
+    QTest::addColumn<QString>("before");  // "on": Activate read 10.4 V; "may be on": its read-back failed
+    QTest::addColumn<ReadBack>("readBack");
+    QTest::addColumn<bool>("knownOn");
+    QTest::addColumn<bool>("sent");
+
+    for (const char* before : {"on", "may be on"}) {
+        const auto row = [&](const char* how, ReadBack readBack, bool knownOn, bool sent) {
+            QTest::newRow(qPrintable(QString("%1, %2").arg(before, how))) << QString(before) << readBack << knownOn << sent;
+        };
+        const bool on = QString(before) == "on";
+        row("read-back garbled", ReadBack::Garbled, false, true);
+        row("read-back unanswered", ReadBack::Unanswered, false, true);
+        row("port held", ReadBack::PortHeld, on, false);
+    }
+}
+
+void WindowModelTest::closeSwitchOffNotReadBack()
+{
+    QFETCH(QString, before);
+    QFETCH(ReadBack, readBack);
+    QFETCH(bool, knownOn);
+    QFETCH(bool, sent);
+
+    const core::CableRun run = runEndingWith(Operation::PowerOff, readBack);
+    const bool garbled = readBack == ReadBack::Garbled;
+    const std::exception_ptr failure =
+        garbled ? std::make_exception_ptr(CableProtocol::NumberFormatError("The cable's voltage reading '#0.0' is not a number."))
+                : nullptr;
+    const std::optional<serial::SerialError> openFailure =
+        run.opened ? std::nullopt : std::optional(serial::SerialError(serial::SerialFault::InUse, "busy", 16));
+    const std::string cause = window::runEndOf({run, openFailure, "held", failure, false}).causeLine;
+    const SwitchOffMiss miss{"ttyUSB0", knownOn, sent, run.opened, run.opened ? cause : std::string()};
+    if (run.opened)
+        QVERIFY(!cause.empty());
+
+    for (const CloseCause closeCause : {CloseCause::User, CloseCause::Signal}) {
+        WindowModel model;
+        if (before == "on") {
+            model = detectedOn({usb0}, 1, " ON");
+        } else {
+            model.portsListed({usb0});
+            const std::optional<OperationRequest> activate = model.activateClicked();
+            model.operationFinished(*activate, runEndingWith(Operation::Activate, ReadBack::Unanswered), false);
+        }
+        Requests next = model.closeRequested(closeCause);
+        QCOMPARE(describe(next.run), QStringLiteral("ttyUSB0 off"));
+        int tries = 0;
+        while (next.run) {
+            ++tries;
+            next = model.operationFinished(*next.run, run, garbled, cause);
+            QVERIFY(next.failureTold);  // told once, in the question or the report
+        }
+        if (closeCause == CloseCause::User) {
+            QCOMPARE(tries, 1);
+            QCOMPARE(next.askAboutPort, std::string("ttyUSB0"));
+            QCOMPARE(next.question, switchOffMissQuestion(miss));
+            QVERIFY(!next.close);
+            next = model.closeRetryChosen(false);
+        } else {
+            QCOMPARE(tries, 1 + closeRetryCount);
+            QCOMPARE(next.stillOnReport, switchOffMissReport(miss));
+        }
+        QVERIFY(next.close);
+    }
+    // The words themselves, for the cases the user meets most.
+    if (before == "on" && readBack == ReadBack::PortHeld)
+        QCOMPARE(switchOffMissQuestion(miss), supplyStillOnQuestion("ttyUSB0"));
+    if (before == "may be on" && readBack == ReadBack::Unanswered)
+        QCOMPARE(switchOffMissQuestion(miss),
+                 std::string("The supply on pin 9 of ttyUSB0 may still be on: its switch-off could not be read back.\r\n"
+                             "No TARVO K7 answered on ttyUSB0.\r\nRetry, or Cancel to close the window all the same."));
+}
+
+// The cable pulled out just before the close (the list has not caught up): its port does not
+// open, and a cable that is gone feeds nothing. No question: the open's own message was the
+// one thing to say, and the window closes.
+void WindowModelTest::closeForgetsACableThatIsGone()
+{
+    for (const CloseCause cause : {CloseCause::User, CloseCause::Signal}) {
+        WindowModel model = detectedOn({usb0}, 1, " ON");
+        Requests next = model.closeRequested(cause);
+        QCOMPARE(describe(next.run), QStringLiteral("ttyUSB0 off"));
+        next = model.operationFinished(*next.run, runEndingWith(Operation::PowerOff, ReadBack::PortHeld), false, {}, true);
+        QVERIFY(!next.run);
+        QCOMPARE(next.askAboutPort, std::string());
+        QCOMPARE(next.stillOnReport, std::string());
+        QVERIFY(next.close);
+        QVERIFY(model.state().portsSwitchedOn.empty());
+    }
 }
 
 // What a running operation reports goes to the model first, so that the view draws it at

@@ -60,9 +60,9 @@ bool WineCable::runFixture(const QStringList& arguments)
     return false;
 }
 
-bool WineCable::addUsbDevice(const QString& instanceId, const QString& description)
+bool WineCable::addUsbDevice(const QString& instanceId, const QString& description, bool busReportsName)
 {
-    return runFixture({"usb-device", instanceId, description});
+    return runFixture({busReportsName ? "usb-device" : "usb-device-unnamed", instanceId, description});
 }
 
 bool WineCable::addComPort(const QString& instanceId, const QString& description, const QString& comName,

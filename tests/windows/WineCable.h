@@ -48,9 +48,10 @@ public:
 
     // Device nodes in the prefix's device setup; each is there until removed, for every
     // later run. False, with the fixture's account as a warning, when the fixture failed.
-    //   a USB device node, its description as the bus reports it; with no COM port below
-    //   it, it is a device whose driver is missing:
-    bool addUsbDevice(const QString& instanceId, const QString& description);
+    //   a USB device node, its description as the bus reports it (or, without
+    //   `busReportsName`, only as its driver's description); with no COM port below it, it
+    //   is a device whose driver is missing:
+    bool addUsbDevice(const QString& instanceId, const QString& description, bool busReportsName = true);
     //   a COM port whose parent is the USB device `parentId`:
     bool addComPort(const QString& instanceId, const QString& description, const QString& comName,
                     const QString& parentId);

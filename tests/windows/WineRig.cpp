@@ -62,8 +62,10 @@ WineRig::WineRig(const QString& preloadPath, const QList<PortMapping>& ports,
     m_environment.insert("WINEARCH", "win64");
     // TARVO_WINEDEBUG=+timestamp,+comm shows what Wine's serial layer does, for a diagnosis.
     m_environment.insert("WINEDEBUG", qEnvironmentVariable("TARVO_WINEDEBUG", "-all"));
-    // No Mono or Gecko prompts; the DLLs given take the place of Wine's own.
-    QString overrides = "mscoree,mshtml=";
+    // No Mono or Gecko prompts, and no menu builder, which writes .desktop files, icons and
+    // file associations under the user's home at the prefix's boot and at every shortcut;
+    // the DLLs given take the place of Wine's own.
+    QString overrides = "mscoree,mshtml=;winemenubuilder.exe=d";
     for (const QString& dll : nativeDlls)
         overrides += ";" + QFileInfo(dll).completeBaseName() + "=n,b";
     m_environment.insert("WINEDLLOVERRIDES", overrides);

@@ -227,7 +227,7 @@ bool WineWindow::screenshot(const QString& file) const
     return QProcess::execute("import", {"-window", m_xWindow, file}) == 0;
 }
 
-QStringList WineWindow::measure(const QStringList& requests) const
+QStringList WineWindow::measure(const QStringList& requests, const QString& windowTitle) const
 {
     QTemporaryDir folder;
     QFile file(folder.filePath("texts.txt"));
@@ -236,7 +236,7 @@ QStringList WineWindow::measure(const QStringList& requests) const
     file.write((requests.join('\n') + '\n').toUtf8());
     file.close();
     const WineRig::Run run = m_wine.wine().run(WineCable::windowsProgram("window_probe.exe"),
-                                               {title, "--measure", "Z:" + file.fileName()}, kProbeLimitMs);
+                                               {windowTitle, "--measure", "Z:" + file.fileName()}, kProbeLimitMs);
     if (!run.finished || run.exitCode != 0)
         return {};
     QStringList lines;

@@ -79,9 +79,10 @@ public:
     // When the last click was sent to the X server (the clock of the cable's record).
     std::chrono::steady_clock::time_point lastClickAt() const { return m_lastClickAt; }
     bool screenshot(const QString& file) const;
-    // Texts measured against the window's guidance text and status panels by
-    // window_probe.exe --measure: `requests` are its input lines, the answer its output lines.
-    QStringList measure(const QStringList& requests) const;
+    // Texts measured against the window's guidance text and status panels (or a box's text)
+    // by window_probe.exe --measure: `requests` are its input lines, the answer its output
+    // lines.
+    QStringList measure(const QStringList& requests, const QString& windowTitle = title) const;
     // Whether a message box of the program (titled "Tarvo_K7_Power") is on the screen.
     bool boxShown() const;
 

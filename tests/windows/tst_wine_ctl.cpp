@@ -90,6 +90,8 @@ private slots:
     void activateWithoutPortTakesTheListedCable();
     void withoutDevicesNoPortIsListedOrOpened();
     void portNamesThatAreNoPort();
+    void windowsHelpWordsAskForHelp_data();
+    void windowsHelpWordsAskForHelp();
     void doctorFindsNoAdapterAndSendsNothing();
     void helpSpeaksOfWindows_data();
     void helpSpeaksOfWindows();
@@ -180,17 +182,25 @@ void TestWineCtl::unplugDuringTheVersionReplyMakesNoPrototype()
     QCOMPARE(run.exitCode, 3);
 }
 
+// Each port by the name its USB device reports on the bus, as the Linux listing shows
+// "TARVO K7": the cable on COM1 (a child of FTDI's bus driver, named by its USB device) and
+// a second adapter on COM2 whose device the bus names not, which keeps its driver's words.
 void TestWineCtl::listShowsTheCablesPort()
 {
     // A USB device whose driver is missing has no COM port: it is no entry of the list.
     QVERIFY(m_wine.addUsbDevice("USB\\VID_0403&PID_6001\\K7NODRIVER", WineCable::kCableDescription));
+    const QString otherDevice = "USB\\VID_0403&PID_6001\\OTHER", otherPort = "FTDIBUS\\VID_0403+PID_6001+OTHERA\\0000";
+    QVERIFY(m_wine.addUsbDevice(otherDevice, "USB Serial Converter", false));
+    QVERIFY(m_wine.addComPort(otherPort, WineCable::kPortDescription, "COM2", otherDevice));
     const WineRig::Run text = m_wine.run("tarvo_k7_ctl.exe", {"list"});
     const WineRig::Run json = m_wine.run("tarvo_k7_ctl.exe", {"list", "--json"});
+    QVERIFY(m_wine.removeDevice(otherPort));
+    QVERIFY(m_wine.removeDevice(otherDevice));
     QVERIFY(m_wine.removeDevice("USB\\VID_0403&PID_6001\\K7NODRIVER"));
     QVERIFY2(text.finished, text.err);
     QCOMPARE(text.exitCode, 0);
-    QCOMPARE(text.out, QByteArray("COM1 USB Serial Port on bus USB\r\n"));
-    QVERIFY2(json.out.contains("\"port\": \"COM1\",\r\n      \"entry\": \"COM1 USB Serial Port on bus USB\""),
+    QCOMPARE(text.out, QByteArray("COM1 TARVO K7 on bus USB\r\nCOM2 USB Serial Port on bus USB\r\n"));
+    QVERIFY2(json.out.contains("\"port\": \"COM1\",\r\n      \"entry\": \"COM1 TARVO K7 on bus USB\""),
              json.out);
 }
 
@@ -231,17 +241,49 @@ void TestWineCtl::withoutDevicesNoPortIsListedOrOpened()
     QVERIFY(cable.received().empty());
 }
 
-// An empty name, a path or a DOS device is no COM port: a usage error, nothing opened.
+// An empty name, a path, a DOS device or a Linux name is no COM port: a usage error, nothing
+// opened; the Linux program takes a Windows name the same way.
 void TestWineCtl::portNamesThatAreNoPort()
 {
     const sim::CableOnPort& cable = m_wine.plug(cableFor(Scenario::Phase2Unpowered));
-    for (const QString& name : {QString(), QStringLiteral("NUL"), QStringLiteral("/dev/ttyUSB0")}) {
+    for (const QString& name : {QString(), QStringLiteral("NUL"), QStringLiteral("/dev/ttyUSB0"),
+                                QStringLiteral("ttyUSB0"), QStringLiteral("ttyS0")}) {
         const WineRig::Run run = m_wine.run("tarvo_k7_ctl.exe", {"--port", name, "activate"});
         QVERIFY2(run.finished, run.err);
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.startsWith("tarvo_k7_ctl: --port '" + name.toUtf8() + "': "), run.err);
+        if (name.startsWith("tty"))
+            QVERIFY2(run.err.contains("a Linux port name; name a port as COM5"), run.err);
     }
     QVERIFY(cable.received().empty());
+    QProcess linux;
+    linux.start(QStringLiteral(TARVO_K7_CTL), {"--port", "COM5", "status"});
+    QVERIFY(linux.waitForFinished(WineCable::kRunLimitMs));
+    QCOMPARE(linux.exitCode(), 2);
+    QVERIFY2(linux.readAllStandardError().contains("a Windows port name"), "the Linux program took COM5");
+}
+
+// "/?" and "-?" ask for the help as --help does, also after a command.
+void TestWineCtl::windowsHelpWordsAskForHelp_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("sameAs");
+    QTest::newRow("/?") << QStringList{"/?"} << QStringList{"--help"};
+    QTest::newRow("-?") << QStringList{"-?"} << QStringList{"--help"};
+    QTest::newRow("status /?") << QStringList{"status", "/?"} << QStringList{"status", "--help"};
+}
+
+void TestWineCtl::windowsHelpWordsAskForHelp()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, sameAs);
+    const WineRig::Run asked = m_wine.run("tarvo_k7_ctl.exe", arguments);
+    const WineRig::Run help = m_wine.run("tarvo_k7_ctl.exe", sameAs);
+    QVERIFY2(asked.finished && help.finished, asked.err);
+    QCOMPARE(asked.exitCode, 0);
+    QCOMPARE(asked.err, QByteArray());
+    QVERIFY2(asked.out.startsWith("Usage: tarvo_k7_ctl"), asked.out);
+    QCOMPARE(asked.out, help.out);
 }
 
 // Without the cable's device nodes doctor finds no adapter; with a USB device that has the

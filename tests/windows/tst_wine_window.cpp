@@ -14,6 +14,7 @@
 #include "WineCable.h"
 #include "WineWindow.h"
 #include "WindowDesign.h"
+#include "WindowModel.h"
 #include "WindowTexts.h"
 
 #include <QDir>
@@ -77,7 +78,7 @@ void checkPlace(const WindowReading& reading, const QString& caption, const QRec
              qPrintable(caption + " is " + QString::number(control.rect.width()) + " wide"));
 }
 
-// One line of window_probe.exe --measure: its kind ("guidance" or "panel N"), font and figures.
+// One line of window_probe.exe --measure: its kind ("guidance", "keys" or "panel N"), font and figures.
 struct Measure {
     QString kind;
     QString font;
@@ -86,7 +87,7 @@ struct Measure {
 
 QList<Measure> parseMeasures(const QStringList& lines)
 {
-    static const QRegularExpression pattern("^measure (guidance|panel \\d) (\\w+) (.*)$");
+    static const QRegularExpression pattern("^measure (guidance|keys|panel \\d) (\\w+) (.*)$");
     QList<Measure> measures;
     for (const QString& line : lines) {
         const QRegularExpressionMatch match = pattern.match(line);
@@ -98,6 +99,17 @@ QList<Measure> parseMeasures(const QStringList& lines)
         measures << measure;
     }
     return measures;
+}
+
+// The longest static text of a box: what it says.
+QString boxText(const WindowReading& box)
+{
+    QString text;
+    for (const WindowReading::Control& control : box.controls) {
+        if (control.className.compare("Static", Qt::CaseInsensitive) == 0 && control.text.size() > text.size())
+            text = control.text;
+    }
+    return text;
 }
 
 QString escapedLineEnds(const std::string& text)
@@ -125,12 +137,18 @@ private slots:
     void pausesAsTheCableSeesThem();
     void closeWithSupplyOnSendsPowerOffFirst();
     void unplugDuringActivateSaysSoWithoutABox();
+    void unplugRightAfterTheSwitchOnSaysSoWithoutABox();
+    void powerOffSaysWhatItReadBack();
     void keysMoveTheFocusAsOnLinux_data();
     void keysMoveTheFocusAsOnLinux();
     void panelsShowTheirMeaningUnderThePointer_data();
     void panelsShowTheirMeaningUnderThePointer();
     void questionsAreAnsweredInABox_data();
     void questionsAreAnsweredInABox();
+    void helpBoxFitsTheScreen_data();
+    void helpBoxFitsTheScreen();
+    void enterAndEscapeAsInADialog_data();
+    void enterAndEscapeAsInADialog();
     void everyTextFitsWhole_data();
     void everyTextFitsWhole();
     void screenshots();
@@ -142,6 +160,9 @@ private:
     bool startWindow(std::shared_ptr<sim::SimulatedCable> cable, sim::CableTiming timing = sim::CableTiming::instant());
     // Activate clicked on an unpowered phase 2 relay, and its run over.
     WindowReading activateAndWait();
+    // Every guidance the window shows, in turn, until it shows `last`; `boxSeen`: whether a
+    // message box came up meanwhile.
+    QStringList guidancesUntil(const QString& last, bool& boxSeen);
     void runPauseCase(const cable_pauses::PauseCase& theCase, std::vector<sim::ReceivedCommand>& received);
     // The prefix's desktop at `dpi` (0: Wine's default, 96), from the next session on.
     bool setDesktopDpi(int dpi);
@@ -187,6 +208,20 @@ WindowReading TestWineWindow::activateAndWait()
         kRunLimitMs);
 }
 
+QStringList TestWineWindow::guidancesUntil(const QString& last, bool& boxSeen)
+{
+    QStringList seen;
+    m_window->readUntil(
+        [&](const WindowReading& r) {
+            boxSeen = boxSeen || m_window->boxShown();
+            if (seen.isEmpty() || seen.last() != r.guidance())
+                seen << r.guidance();
+            return r.guidance() == last;
+        },
+        kRunLimitMs);
+    return seen;
+}
+
 void TestWineWindow::showsTheLinuxWindowsControls()
 {
     QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered)));
@@ -209,14 +244,14 @@ void TestWineWindow::showsTheLinuxWindowsControls()
 }
 
 // The port list comes from the product's SetupAPI listing: the placeholder, then the lone
-// cable, which is chosen by itself.
+// cable by the name its USB device reports, which is chosen by itself.
 void TestWineWindow::listsTheCableThroughSetupApi()
 {
     QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered)));
     const WindowReading r = m_window->readUntil([](const WindowReading& r) { return r.portLines.size() == 2; },
                                                 kRunLimitMs);
     QCOMPARE(r.portLines.value(0), QString("Select COM Port..."));
-    QCOMPARE(r.portLines.value(1), QString("COM1 USB Serial Port on bus USB"));
+    QCOMPARE(r.portLines.value(1), QString("COM1 TARVO K7 on bus USB"));
     QCOMPARE(r.selectedLine, 1);
     QCOMPARE(r.guidance(), connectRelayText);
     QVERIFY(r.byText("&Activate").enabled);
@@ -382,19 +417,53 @@ void TestWineWindow::unplugDuringActivateSaysSoWithoutABox()
     const QString unplugged = notDetected + "\r\nThe cable on COM1 was unplugged.";
     const QString connectCable = QString::fromStdString(core::connectCableText);
     bool boxSeen = false;
-    QStringList seen;
-    m_window->readUntil(
-        [&](const WindowReading& r) {
-            boxSeen = boxSeen || m_window->boxShown();
-            if (seen.isEmpty() || seen.last() != r.guidance())
-                seen << r.guidance();
-            return r.guidance() == connectCable;
-        },
-        kRunLimitMs);
+    const QStringList seen = guidancesUntil(connectCable, boxSeen);
     QVERIFY(m_wine.addCableDevices());
     QVERIFY2(!boxSeen, "a message box came up");
     QVERIFY2(seen.contains(unplugged), qPrintable(seen.join(" | ")));
     QCOMPARE(seen.last(), connectCable);
+}
+
+// Pulled out right after "m9": the guidance says the cable was unplugged, as on Linux, and
+// no box comes up. (The rig's pulled cable gives silence; the send that a Windows driver
+// fails after an unplug, which took the box "Error while sending byte on serial port",
+// is the model suite's, runEndSaysWhy.)
+void TestWineWindow::unplugRightAfterTheSwitchOnSaysSoWithoutABox()
+{
+    QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered), sim::CableTiming::baud300()));
+    m_window->readUntil([](const WindowReading& r) { return r.byText("&Activate").enabled; }, kRunLimitMs);
+    m_window->click("&Activate");
+    QVERIFY(QTest::qWaitFor([&] { return commandsOf(m_cable->received()).endsWith("m9"); }, kRunLimitMs));
+    QVERIFY(m_wine.removeCableDevices());
+    m_wine.unplug();
+
+    const QString unplugged = QString::fromStdString(core::notDetectedText) + "\r\nThe cable on COM1 was unplugged.";
+    const QString connectCable = QString::fromStdString(core::connectCableText);
+    bool boxSeen = false;
+    const QStringList seen = guidancesUntil(connectCable, boxSeen);
+    QVERIFY(m_wine.addCableDevices());
+    QVERIFY2(!boxSeen, "a message box came up");
+    QVERIFY2(seen.contains(unplugged), qPrintable(seen.join(" | ")));
+}
+
+// Power OFF after Activate: the guidance says what the cable read back, and Activate is
+// offered again (the panels go back to " ---": the port was chosen by the list itself).
+void TestWineWindow::powerOffSaysWhatItReadBack()
+{
+    QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered)));
+    m_window->readUntil([](const WindowReading& r) { return r.byText("&Activate").enabled; }, kRunLimitMs);
+    QCOMPARE(activateAndWait().panels.value(2), QString(" Power  ON"));
+    m_cable->clearRecord();
+    m_window->click("&Power OFF");
+    const QString readOff =
+        QString::fromStdString(window::supplyReadOffText("COM1", {core::SupplyState::Off, 0.0}));
+    const WindowReading r = m_window->readUntil(
+        [&](const WindowReading& r) { return r.guidance() == readOff && r.byText("&Activate").enabled; }, kRunLimitMs);
+    QCOMPARE(r.guidance(), readOff);
+    QVERIFY(r.byText("&Activate").enabled);
+    QVERIFY(!r.byText("&Power OFF").enabled);
+    QCOMPARE(commandsOf(m_cable->received()), QString("m0 mA mU"));
+    QVERIFY(!m_cable->supplyOn());
 }
 
 void TestWineWindow::keysMoveTheFocusAsOnLinux_data()
@@ -536,37 +605,133 @@ void TestWineWindow::questionsAreAnsweredInABox_data()
 {
     QTest::addColumn<QString>("argument");
     QTest::addColumn<QStringList>("said");
+    QTest::addColumn<int>("exitCode");
     QTest::newRow("--help") << "--help"
-                            << QStringList{"Usage: tarvo_k7_power.exe [OPTION]...\n", "\nKeys:\n",
-                                           "  Ctrl+Shift+V      show the expert controls",
-                                           "  -V, --version     show the version and exit\n",
-                                           "tarvo_k7_ctl.exe does the same work:\nsee tarvo_k7_ctl.exe --help."};
-    QTest::newRow("-h") << "-h" << QStringList{"\nKeys:\n"};
-    QTest::newRow("--version") << "--version" << QStringList{"tarvo_k7_power " TARVO_VERSION};
-    QTest::newRow("-V") << "-V" << QStringList{"tarvo_k7_power " TARVO_VERSION};
+                            << QStringList{"Usage: tarvo_k7_power.exe [/? | --version]\n",
+                                           "\nKeys in the window:\nAlt+A\tActivate\n",
+                                           "Esc\tExit, as Alt+E\n", "Ctrl+Shift+V, or Ctrl + double click",
+                                           "tarvo_k7_ctl.exe does the same work: see tarvo_k7_ctl.exe /?."} << 0;
+    QTest::newRow("-h") << "-h" << QStringList{"\nKeys in the window:\n"} << 0;
+    QTest::newRow("/?") << "/?" << QStringList{"\nKeys in the window:\n"} << 0;
+    QTest::newRow("-?") << "-?" << QStringList{"\nKeys in the window:\n"} << 0;
+    QTest::newRow("--version") << "--version" << QStringList{"tarvo_k7_power " TARVO_VERSION} << 0;
+    QTest::newRow("-V") << "-V" << QStringList{"tarvo_k7_power " TARVO_VERSION} << 0;
+    // A mistake: the usage in an error box, and 2.
+    QTest::newRow("--frob") << "--frob" << QStringList{"Unknown option '--frob'.\n\nUsage: tarvo_k7_power.exe"} << 2;
+    QTest::newRow("/x") << "/x" << QStringList{"Unknown option '/x'.\n\nUsage: tarvo_k7_power.exe"} << 2;
+    QTest::newRow("a stray word") << "COM5" << QStringList{"Unexpected argument 'COM5'.\n\nUsage: tarvo_k7_power.exe"}
+                                  << 2;
 }
 
-// The answer in a box, and no window: the program ends with 0 once the box is closed.
+// The answer in a box, and no window: the program ends with 0 (2 for a mistake) once the
+// box is closed.
 void TestWineWindow::questionsAreAnsweredInABox()
 {
     QFETCH(QString, argument);
     QFETCH(QStringList, said);
+    QFETCH(int, exitCode);
     m_window = std::make_unique<WineWindow>(m_wine);
     QString why;
     QVERIFY2(m_window->start(why, {argument}, "Tarvo_K7_Power"), qPrintable(why));
-    const WindowReading box = m_window->read("Tarvo_K7_Power");
-    QString text;
-    for (const WindowReading::Control& control : box.controls) {
-        if (control.className.compare("Static", Qt::CaseInsensitive) == 0 && control.text.size() > text.size())
-            text = control.text;
-    }
+    const QString text = boxText(m_window->read("Tarvo_K7_Power"));
     for (const QString& words : said)
         QVERIFY2(text.contains(words), qPrintable(text));
     for (const char* linuxWords : {"udev", "Qt", "--trace", "tarvo_k7_ctl(1)"})
         QVERIFY2(!text.contains(linuxWords), qPrintable(text));
     QVERIFY(!m_window->read().valid());  // no window
     m_window->keys("Return");
+    QCOMPARE(m_window->waitForEnd(kRunLimitMs), exitCode);
+}
+
+void TestWineWindow::helpBoxFitsTheScreen_data()
+{
+    everyTextFitsWhole_data();  // the same scales
+}
+
+// The help box at each scale the suite runs: within the work area of a 1366 x 768 screen at
+// 150 % (910 x 472 pixels at 100 %, a 40-pixel task bar off), and its keys a table whose
+// keys end before the first tab stop, in the window's font and in the wider one, so that
+// the meanings form one column. TARVO_SCREENSHOT_DIR set: its pictures, windows-help-DPI.png.
+void TestWineWindow::helpBoxFitsTheScreen()
+{
+    QFETCH(int, dpi);
+    QVERIFY(setDesktopDpi(dpi));
+    auto restore = qScopeGuard([this] {
+        m_window.reset();
+        setDesktopDpi(0);
+    });
+    m_window = std::make_unique<WineWindow>(m_wine);
+    QString why;
+    QVERIFY2(m_window->start(why, {"--help"}, "Tarvo_K7_Power"), qPrintable(why));
+    const WindowReading box = m_window->read("Tarvo_K7_Power");
+    QCOMPARE(box.dpi, dpi);
+    const QSize atHundred = box.outer * 96 / dpi;
+    QStringList figures{QString("help box at %1 dpi: %2 x %3 px (%4 x %5 at 100 %)")
+                            .arg(dpi).arg(box.outer.width()).arg(box.outer.height())
+                            .arg(atHundred.width()).arg(atHundred.height())};
+    const QList<Measure> keys = parseMeasures(m_window->measure({"keys"}, "Tarvo_K7_Power"));
+    QCOMPARE(keys.size(), 2);
+    QStringList problems;
+    for (const Measure& m : keys) {
+        figures << QString("keys, %1 font: widest key %2 px, first tab stop %3 px")
+                       .arg(m.font).arg(m.figures.value("key")).arg(m.figures.value("stop"));
+        if (m.figures.value("key") == 0 || m.figures.value("key") + dpi / 48 > m.figures.value("stop"))
+            problems << figures.last();
+    }
+    qInfo("%s", qPrintable(figures.join("\n  ")));
+    const QString folder = qEnvironmentVariable("TARVO_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        QVERIFY(m_window->screenshot(QDir(folder).filePath(QString("windows-help-%1.png").arg(dpi))));
+    QVERIFY2(atHundred.width() <= 910 && atHundred.height() <= 472, qPrintable(figures.first()));
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+    m_window->keys("Return");
     QCOMPARE(m_window->waitForEnd(kRunLimitMs), 0);
+}
+
+void TestWineWindow::enterAndEscapeAsInADialog_data()
+{
+    QTest::addColumn<bool>("activatedBefore");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("commands");  // what the cable hears after the keys
+    QTest::addColumn<bool>("windowEnds");
+
+    QTest::newRow("Enter on the port list") << false << QStringList{"Tab", "Tab", "Return"} << "mI mV mA mU m9 mA mU"
+                                            << false;
+    QTest::newRow("Enter on the guidance text") << false << QStringList{"shift+Tab", "Return"}
+                                                << "mI mV mA mU m9 mA mU" << false;
+    QTest::newRow("Enter on Exit") << false << QStringList{"Tab", "Return"} << "" << true;
+    QTest::newRow("Enter, Activate disabled") << true << QStringList{"Return"} << "" << false;
+    QTest::newRow("Escape") << false << QStringList{"Escape"} << "" << true;
+    QTest::newRow("Escape, supply on") << true << QStringList{"Escape"} << "m0 mA mU" << true;
+}
+
+// Enter presses Activate while it is enabled, or the push button that has the focus; Escape
+// closes as Exit does, the supply switched off first.
+void TestWineWindow::enterAndEscapeAsInADialog()
+{
+    QFETCH(bool, activatedBefore);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, commands);
+    QFETCH(bool, windowEnds);
+    QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered)));
+    m_window->readUntil([](const WindowReading& r) { return r.byText("&Activate").enabled; }, kRunLimitMs);
+    if (activatedBefore)
+        QCOMPARE(activateAndWait().panels.value(2), QString(" Power  ON"));
+    m_cable->clearRecord();
+    for (const QString& step : keys) {
+        m_window->keys(step);
+        QTest::qWait(400);  // the window takes the keys before the next ones
+    }
+    const int expected = commands.isEmpty() ? 0 : int(commands.count(' ')) + 1;
+    if (windowEnds) {
+        QCOMPARE(m_window->waitForEnd(kRunLimitMs), 0);
+    } else {
+        // With nothing expected, two seconds in which nothing may arrive.
+        static_cast<void>(QTest::qWaitFor([&] { return int(m_cable->received().size()) >= expected; },
+                                          expected ? kRunLimitMs : 2'000));
+        QVERIFY(m_window->running());
+    }
+    QCOMPARE(commandsOf(m_cable->received()), commands);
 }
 
 // Wine's end of the session (wineboot --end-session) asks every window with
@@ -642,10 +807,10 @@ QStringList TestWineWindow::panelProblems(const QString& when, QStringList& figu
         const QString text = shown.panels.at(i / 2);
         const int width = m.figures.value("width"), room = m.figures.value("room");
         figures << QString("%1, %2 \"%3\" %4: %5 of %6 px").arg(when, m.kind, text, m.font).arg(width).arg(room);
-        // The panels size themselves by the font they are drawn in, so only the window's own
-        // font is held to them; the wider font's figures say how far Windows would widen.
-        if (m.font == "window" && width + air > room)
-            problems << QString("%1: \"%2\" needs %3 px and %4 of air, has %5").arg(when, text).arg(width).arg(air).arg(room);
+        // In the window's own font and in the wider one, which stands in for Windows' own.
+        if (width + air > room)
+            problems << QString("%1, %2 font: \"%3\" needs %4 px and %5 of air, has %6")
+                            .arg(when, m.font, text).arg(width).arg(air).arg(room);
     }
     figures << QString("%1: client %2 x %3").arg(when).arg(shown.client.width()).arg(shown.client.height());
     return problems;
@@ -653,8 +818,8 @@ QStringList TestWineWindow::panelProblems(const QString& when, QStringList& figu
 
 // Every text of the guidance whole in the box, at each scale the Wine suite runs: no word
 // broken, every line within the lines the box shows; the panels' texts clear of their
-// dividers. In the window's own font (Wine's stand-in for Tahoma) and, for the guidance,
-// in a font wider than Windows' own Segoe UI at its em.
+// dividers. In the window's own font (Wine's stand-in for Tahoma) and, for the guidance
+// and the panels, in a font wider than Windows' own Segoe UI at its em.
 void TestWineWindow::everyTextFitsWhole()
 {
     QFETCH(int, dpi);
@@ -747,7 +912,8 @@ void TestWineWindow::screenshots()
         m_window->keys("ctrl+shift+v");
         const WindowReading r =
             m_window->readUntil([](const WindowReading& r) { return r.byText("PS on pin 9").visible; }, kRunLimitMs);
-        QCOMPARE(r.outer.width(), 431 * shot.dpi / 96);
+        // The expert controls' width, or more where the status panels' texts need it.
+        QVERIFY2(r.outer.width() >= 431 * shot.dpi / 96, qPrintable(QString::number(r.outer.width())));
         QTest::qWait(500);
         QVERIFY(m_window->screenshot(QDir(folder).filePath(shot.file)));
         m_window.reset();

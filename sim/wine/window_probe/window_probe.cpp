@@ -24,6 +24,10 @@
 //                                       widest word, the box's text width, wrapped lines,
 //                                       lines the box shows)
 // measure panel N FONT width=W room=R   (the text, the panel's width less its text's inset)
+// measure keys FONT key=K stop=S        (for the line "keys": the widest text before the
+//                                       first tab of a line of the window's longest static
+//                                       text, a box's, and its first tab stop, eight
+//                                       average characters as the static control sets it)
 // font FONT face=NAME height=H lines=S  (each font as Windows gave it, its line step)
 // Exit status 0, or 1 when no such window exists.
 #include <windows.h>
@@ -241,9 +245,24 @@ void measurePanel(HDC dc, const char* fontName, const RECT& part, int panel, con
                 part.right - part.left - inset);
 }
 
+// A table of tab stops keeps its columns when every key ends before the first stop.
+void measureKeys(HDC dc, const char* fontName, const std::wstring& text)
+{
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    int widest = 0;
+    for (const std::wstring& line : split(text, L"\n")) {
+        const size_t tab = line.find(L'\t');
+        if (tab != std::wstring::npos)
+            widest = std::max(widest, textWidth(dc, line.substr(0, tab)));
+    }
+    std::printf("measure keys %s key=%d stop=%ld\n", fontName, widest, 8 * metrics.tmAveCharWidth);
+}
+
 int measure(HWND window, const wchar_t* fileName)
 {
     HWND box = nullptr, bar = nullptr;
+    std::wstring longestStatic;
     for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         wchar_t className[128] = {};
         GetClassNameW(child, className, 128);
@@ -251,14 +270,14 @@ int measure(HWND window, const wchar_t* fileName)
             box = child;
         else if (lstrcmpiW(className, STATUSCLASSNAMEW) == 0)
             bar = child;
+        else if (lstrcmpiW(className, L"Static") == 0 && windowText(child).size() > longestStatic.size())
+            longestStatic = windowText(child);
     }
-    if (!box || !bar)
-        return 1;
     using GetDpiForWindowCall = UINT(WINAPI*)(HWND);
     const auto getDpi = reinterpret_cast<GetDpiForWindowCall>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
     const UINT dpi = getDpi ? getDpi(window) : 96u;
-    const std::vector<RECT> parts = statusPanelRects(bar);
+    const std::vector<RECT> parts = bar ? statusPanelRects(bar) : std::vector<RECT>{};
     struct Font {
         const char* name;
         HFONT handle;
@@ -283,7 +302,9 @@ int measure(HWND window, const wchar_t* fileName)
         const std::vector<std::wstring> fields = split(fromUtf8(line), L"\t");
         for (const Font& font : fonts) {
             SelectObject(dc, font.handle);
-            if (fields.size() == 2 && fields[0] == L"guidance")
+            if (fields.size() == 1 && fields[0] == L"keys")
+                measureKeys(dc, font.name, longestStatic);
+            else if (fields.size() == 2 && fields[0] == L"guidance" && box)
                 measureGuidance(dc, font.name, font.lineHeight, box, unescaped(fields[1]));
             else if (fields.size() == 3 && fields[0] == L"panel" && size_t(_wtoi(fields[1].c_str())) < parts.size())
                 measurePanel(dc, font.name, parts[size_t(_wtoi(fields[1].c_str()))], _wtoi(fields[1].c_str()),

@@ -5,6 +5,8 @@
  *
  *   wine_device_fixture.exe usb-device INSTANCE_ID DESCRIPTION
  *       a USB device with no driver and so no COM port (its description as the bus reports it)
+ *   wine_device_fixture.exe usb-device-unnamed INSTANCE_ID DESCRIPTION
+ *       the same, but the bus reports no name for it (only the driver's description is there)
  *   wine_device_fixture.exe com-port INSTANCE_ID DESCRIPTION COMn PARENT_INSTANCE_ID
  *       a COM port (Ports class, present COM-port interface) whose parent is PARENT_INSTANCE_ID
  *   wine_device_fixture.exe remove INSTANCE_ID
@@ -63,14 +65,14 @@ static int setText(HKEY key, const char* name, const char* value)
     return 0;
 }
 
-static int addUsbDevice(const char* instanceId, const char* description)
+static int addUsbDevice(const char* instanceId, const char* description, int busReportsName)
 {
     HDEVINFO set = SetupDiCreateDeviceInfoList(&GUID_DEVCLASS_USB, NULL);
     if (set == INVALID_HANDLE_VALUE)
         return failed("SetupDiCreateDeviceInfoList");
     SP_DEVINFO_DATA device;
     int result = registerDevice(set, &GUID_DEVCLASS_USB, instanceId, description, &device);
-    if (result == 0) {
+    if (result == 0 && busReportsName) {
         WCHAR wide[256];
         MultiByteToWideChar(CP_ACP, 0, description, -1, wide, 256);
         if (!SetupDiSetDevicePropertyW(set, &device, &DEVPKEY_Device_BusReportedDeviceDesc,
@@ -182,13 +184,16 @@ static int removeDevice(const char* instanceId)
 int main(int argc, char** argv)
 {
     if (argc == 4 && strcmp(argv[1], "usb-device") == 0)
-        return addUsbDevice(argv[2], argv[3]);
+        return addUsbDevice(argv[2], argv[3], 1);
+    if (argc == 4 && strcmp(argv[1], "usb-device-unnamed") == 0)
+        return addUsbDevice(argv[2], argv[3], 0);
     if (argc == 6 && strcmp(argv[1], "com-port") == 0)
         return addComPort(argv[2], argv[3], argv[4], argv[5]);
     if (argc == 3 && strcmp(argv[1], "remove") == 0)
         return removeDevice(argv[2]);
     fprintf(stderr,
             "usage: wine_device_fixture usb-device INSTANCE_ID DESCRIPTION\n"
+            "       wine_device_fixture usb-device-unnamed INSTANCE_ID DESCRIPTION\n"
             "       wine_device_fixture com-port INSTANCE_ID DESCRIPTION COMn PARENT_INSTANCE_ID\n"
             "       wine_device_fixture remove INSTANCE_ID\n");
     return 2;

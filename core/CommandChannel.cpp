@@ -98,7 +98,7 @@ void CommandChannel::send(const std::string& text, int count)
 {
     const int length = std::min<int>(count, int(text.size()));
     const std::string command = text.substr(0, std::size_t(length));
-    if (!m_supplyTouched && m_stopRequested && m_stopRequested()) {
+    if (!m_supplyTouched && m_stopRequested && m_stopRequested(command)) {
         traceEvent("stopped", "before " + traceBytes(command));
         throw Interrupted();
     }

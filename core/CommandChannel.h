@@ -33,10 +33,14 @@ public:
     bool isOpen() const;
     void clearDtr();
     bool dsr() const;  // false while closed; a line that cannot be read raises (serial::SerialPort::isDsrOn)
-    // Asked before each command until the first one that changes the supply went out in
-    // this open: true stops the run there (send() raises Interrupted). Once the supply
-    // may have changed, the run goes on to its end, so that it reads back what it left.
-    void setStopRequest(std::function<bool()> stopRequested) { m_stopRequested = std::move(stopRequested); }
+    // Asked before each command, with the command about to go out, until the first one
+    // that changes the supply went out in this open: true stops the run there (send()
+    // raises Interrupted). Once the supply may have changed, the run goes on to its end,
+    // so that it reads back what it left.
+    void setStopRequest(std::function<bool(const std::string& command)> stopRequested)
+    {
+        m_stopRequested = std::move(stopRequested);
+    }
     // The open port can no longer tell its input queue: the device went away (unplugged)
     // and what did not arrive never will.
     bool portGone() const;
@@ -78,7 +82,7 @@ private:
     mutable std::optional<bool> m_lastDsr;  // the DSR level last traced in this open
     std::optional<serial::SerialError> m_openFailure;
     std::string m_openFailureText;
-    std::function<bool()> m_stopRequested;
+    std::function<bool(const std::string& command)> m_stopRequested;
     bool m_supplyTouched = false;  // a command that changes the supply went out in this open
     std::string m_lastCommand;     // sent in this open
     std::string m_strayBytes;

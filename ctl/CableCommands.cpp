@@ -193,8 +193,14 @@ Report runCommand(const Invocation& invocation, std::ostream& progressOut)
     serial::SerialPort comm(waiting.dispatcher());
     waiting.watch(comm);
     core::CommandChannel channel(comm, waiting, progress);
-    // Ctrl+C or SIGTERM before the supply was touched stops the run at its next command.
-    channel.setStopRequest([] { return interruptionStatus() != 0; });
+    // An interruption before the supply was touched stops the run at its next command;
+    // from the first supply command on, the notice says that the command runs to its end
+    // (noted first: a signal in between is told "finishing", never "not switched").
+    channel.setStopRequest([](const std::string& command) {
+        if (core::changesTheSupply(command))
+            supplyCommandGoingOut();
+        return interruptionStatus() != 0;
+    });
     report = runOnChannel(invocation, choice.port, channel, progress);
     if (unpluggedDuring(report, choice, channel)) {
         report.outcome = Outcome::NotDetected;

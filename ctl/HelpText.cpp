@@ -27,7 +27,8 @@ constexpr const char* kPortOption = R"(  -p, --port NAME   the cable's port, tty
 )";
 constexpr const char* kJsonFields = R"(; man tarvo_k7_ctl lists
 the object's fields.)";
-constexpr const char* kInterruptions = "Ctrl+C (143 by SIGTERM, 129 by a hang-up)";
+constexpr const char* kInterruptions = "Ctrl+C (143 by SIGTERM, 131 by SIGQUIT or\n"
+                                       "Ctrl+\\, 129 by a hang-up)";
 #endif
 }  // namespace
 

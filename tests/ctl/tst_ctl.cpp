@@ -99,7 +99,21 @@ int signalNumber(const QString& name)
 {
     if (name == "SIGHUP")
         return SIGHUP;
-    return name == "SIGINT" ? SIGINT : SIGTERM;
+    return name == "SIGINT" ? SIGINT : name == "SIGQUIT" ? SIGQUIT : SIGTERM;
+}
+
+// How the program names the signal to the user.
+QString spokenName(const QString& signalName)
+{
+    return signalName == "SIGINT" ? "Ctrl+C" : signalName;
+}
+
+// The notice written the moment the first signal comes, before any supply command went out.
+QString stoppingNotice(const QString& signalName)
+{
+    const QString stopping = "stopping before the next command; the supply is not switched; ";
+    return signalName == "SIGINT" ? stopping + "press Ctrl+C again to stop at once\n"
+                                  : signalName + ": " + stopping + "a second signal stops it at once\n";
 }
 
 // The ports and cables of a failure row. Returns a lock on the port when another program
@@ -1257,6 +1271,10 @@ void CtlTest::interruptedBeforeTheSupply_data()
         << "SIGTERM" << QStringList{"supply", "10.4"} << Scenario::NothingConnected << 'V' << "mI mV" << 143;
     QTest::newRow("off, Ctrl+C at mI: no m0")
         << "SIGINT" << QStringList{"off"} << Scenario::NothingConnected << 'I' << "mI" << 130;
+    QTest::newRow("activate, SIGQUIT (Ctrl+\\) at mU: no switch-on")
+        << "SIGQUIT" << QStringList{"activate"} << Scenario::NothingConnected << 'U' << "mI mV mA mU" << 131;
+    QTest::newRow("supply 8, SIGQUIT at mV: no m8")
+        << "SIGQUIT" << QStringList{"supply", "8"} << Scenario::NothingConnected << 'V' << "mI mV" << 131;
 }
 
 // An interruption before any supply command stops the command at its next step: nothing
@@ -1286,7 +1304,10 @@ void CtlTest::interruptedBeforeTheSupply()
     QCOMPARE(result.exitCode, exitCode);
     QCOMPARE(rig.commands().join(' '), expectedCommands);
     QVERIFY2(!result.err.contains("switching on"), qPrintable(result.err));
-    const QString name = signalName == "SIGINT" ? "Ctrl+C" : "SIGTERM";
+    // Told at once that the command stops, not that it is being finished.
+    QVERIFY2(result.err.contains(stoppingNotice(signalName)), qPrintable(result.err));
+    QVERIFY2(!result.err.contains("finishing"), qPrintable(result.err));
+    const QString name = spokenName(signalName);
     QVERIFY2(result.err.endsWith("Interrupted by " + name +
                                  ": the command stopped before it sent any supply command, and the port is "
                                  "closed; the supply was not switched.\n"),
@@ -1321,6 +1342,12 @@ void CtlTest::interruptedDuringActivate_data()
         << "Interrupted by a hang-up: the command ran to its end and the port is closed; the supply is left ON, "
            "10.4V on pin 9.\n"
         << "a hang-up";
+    QTest::newRow("SIGQUIT (Ctrl+\\) after m9, the relay powered")
+        << "SIGQUIT" << Scenario::Phase2Unpowered << "mI mV mA mU m9 mA mU" << 131
+        << "SIGQUIT: finishing the current command; a second signal stops it at once\n"
+        << "Interrupted by SIGQUIT: the command ran to its end and the port is closed; the supply is left ON, "
+           "10.4V on pin 9.\n"
+        << QString();
 }
 
 // The signal comes while the program waits for the supply to come up after "m9". It is

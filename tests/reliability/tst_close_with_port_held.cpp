@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -43,6 +44,16 @@ void switchOnThenLoseThePort(CableRig& rig, std::optional<PortLock>& holder)
     holder.emplace("/dev/ttyUSB0");
     QVERIFY(holder->held());
 }
+// The holder lets go once the switch-off has missed twice (the window's waits run `watch`
+// between the tries).
+void letGoAfterTwoMisses(QTimer& watch, CableRig& rig, std::optional<PortLock>& holder)
+{
+    QObject::connect(&watch, &QTimer::timeout, [&rig, &holder] {
+        if (rig.window->model().state().closeRetries >= 2)
+            holder->release();
+    });
+    watch.start(10);
+}
 }  // namespace
 
 class CloseWithPortHeldTest : public QObject {
@@ -55,6 +66,8 @@ private slots:
     void signalRetriesForAboutThreeSeconds_data();
     void signalRetriesForAboutThreeSeconds();
     void questionInTheDesktopsOwnBox();
+    void signalWhileABoxIsOpen_data();
+    void signalWhileABoxIsOpen();
 };
 
 // `answers`: the user's, in turn (true: Retry). `freeAtRetry`: the holder lets go as the
@@ -117,16 +130,9 @@ void CloseWithPortHeldTest::signalRetriesThenEnds()
     CableRig rig;
     std::optional<PortLock> holder;
     switchOnThenLoseThePort(rig, holder);
-    // The holder lets go once the switch-off has missed twice (the window's waits run
-    // this timer between the tries).
     QTimer watch;
-    if (holderLetsGo) {
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (rig.window->model().state().closeRetries >= 2)
-                holder->release();
-        });
-        watch.start(10);
-    }
+    if (holderLetsGo)
+        letGoAfterTwoMisses(watch, rig, holder);
 
     QSignalSpy end(rig.window.get(), &MainWindow::endApproved);
     CaughtStandardError standardError;
@@ -232,6 +238,61 @@ void CloseWithPortHeldTest::questionInTheDesktopsOwnBox()
     QVERIFY(!rig.window->isVisible());
     QCOMPARE(rig.commands().join(' '), QStringLiteral("m0 mA mU"));
     QVERIFY(!rig.cable().supplyOn());
+}
+
+// The user closes, and a termination signal comes while a box waits for a click (the open
+// failure's box, or the Retry / Cancel question): the window closes the box, and the close
+// goes on as for a signal: it tries again for a few seconds, says on standard error what it
+// left, and the program ends with the signal's status, whatever the box answered.
+void CloseWithPortHeldTest::signalWhileABoxIsOpen_data()
+{
+    QTest::addColumn<bool>("atQuestion");  // else at the open failure's box
+    QTest::addColumn<bool>("holderLetsGo");
+    QTest::newRow("the question open, the port stays held") << true << false;
+    QTest::newRow("the question open, the serial software lets go meanwhile") << true << true;
+    QTest::newRow("the open failure's box open, the port stays held") << false << false;
+}
+
+void CloseWithPortHeldTest::signalWhileABoxIsOpen()
+{
+    QFETCH(bool, atQuestion);
+    QFETCH(bool, holderLetsGo);
+
+    CableRig rig;
+    std::optional<PortLock> holder;
+    switchOnThenLoseThePort(rig, holder);
+    QSignalSpy end(rig.window.get(), &MainWindow::endApproved);
+    bool signalled = false;
+    const auto signalComes = [&] {
+        if (std::exchange(signalled, true))
+            return;
+        rig.window->endProgram(window::CloseCause::Signal, 143);
+        QCOMPARE(end.count(), 0);  // nothing ends inside the box
+    };
+    (atQuestion ? rig.prompter.onQuestion : rig.prompter.onMessage) = signalComes;
+    QTimer watch;
+    if (holderLetsGo)
+        letGoAfterTwoMisses(watch, rig, holder);
+
+    CaughtStandardError standardError;
+    rig.window->close();  // Cancel, as a box that a signal closed answers
+    const QString told = standardError.text();
+
+    QVERIFY(signalled);
+    QCOMPARE(end.count(), 1);
+    QCOMPARE(end.at(0).at(0).toInt(), 143);
+    QCOMPARE(rig.prompter.questions.size(), atQuestion ? 1 : 0);  // no question after the signal
+    QCOMPARE(rig.prompter.messageTexts(), QStringList{portInUse});  // the open failure's box, once
+    if (holderLetsGo) {
+        QCOMPARE(rig.commands().join(' '), QStringLiteral("m0 mA mU"));
+        QVERIFY(!rig.cable().supplyOn());
+        QVERIFY2(!told.contains(stillOnReport), qPrintable(told));
+    } else {
+        QVERIFY(rig.commands().isEmpty());
+        QVERIFY(rig.cable().supplyOn());
+        QVERIFY2(told.endsWith(stillOnReport + "\n"), qPrintable(told));
+    }
+    QVERIFY(!rig.window->cableChannel().isOpen());
 }
 
 QTEST_MAIN(CloseWithPortHeldTest)

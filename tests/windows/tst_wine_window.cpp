@@ -27,7 +27,9 @@
 using scenarios::Scenario;
 
 // What the mouse does before the keys of a row of the keyboard's table.
-enum class Before { Nothing, Activated, SupplyChosen };
+// What the mouse did before the keys: nothing, Activate, or Activate and then one option
+// of the supply (8V, Stop, 10.4V).
+enum class Before { Nothing, Activated, SupplyChosen, StopChosen, HighestChosen };
 Q_DECLARE_METATYPE(Before)
 
 namespace {
@@ -533,10 +535,14 @@ void TestWineWindow::keysMoveTheFocusAsOnLinux_data()
     row("Ctrl+Shift+V from the guidance text", Before::Nothing, {"shift+Tab", "ctrl+shift+v"}, "Stop");
     row("Ctrl+Shift+V, Tab", Before::Nothing, {"ctrl+shift+v", "Tab"}, "port list");
     row("Ctrl+Shift+V, Shift+Tab", Before::Nothing, {"ctrl+shift+v", "shift+Tab"}, "&Exit");
-    // Activate's run disables it; the port list takes the focus, not Exit.
-    row("Space on Activate", Before::Nothing, {"space"}, "port list", 7);
-    row("after Activate, Tab", Before::Activated, {"Tab"}, "&Power OFF");
-    row("Space on Power OFF", Before::Activated, {"Tab", "space"}, "port list", 3);
+    // Activate's run disables it; the guidance text takes the focus, not Exit, and not
+    // the port list, where an arrow would choose the placeholder and hide the supply.
+    row("Space on Activate", Before::Nothing, {"space"}, "guidance text", 7);
+    row("Space on Activate, then Up", Before::Nothing, {"space", "Up"}, "guidance text", 7);
+    row("Space on Activate, then Space", Before::Nothing, {"space", "space"}, "guidance text", 7);
+    row("after Activate, Shift+Tab", Before::Activated, {"shift+Tab"}, "&Power OFF");
+    row("Space on Power OFF", Before::Activated, {"shift+Tab", "space"}, "guidance text", 3);
+    row("Space on Power OFF, then Up", Before::Activated, {"shift+Tab", "space", "Up"}, "guidance text", 3);
     row("after Activate, Ctrl+Shift+V: the first option", Before::Activated, {"ctrl+shift+v"}, "Stop");
     row("the expert buttons in the Tab order", Before::Activated,
         {"ctrl+shift+v", "shift+Tab", "shift+Tab", "shift+Tab"}, "&Store Default");
@@ -549,6 +555,14 @@ void TestWineWindow::keysMoveTheFocusAsOnLinux_data()
     row("Up from the checked option", Before::SupplyChosen, {"Up"}, "5.5V", 3);
     row("Down with no option checked", Before::Activated, {"ctrl+shift+v", "Down"}, "4.5V");
     row("Down, Up with no option checked", Before::Activated, {"ctrl+shift+v", "Down", "Down", "Up"}, "4.5V");
+    // No arrow wraps round from one end to the other: Up on Stop would switch 10.4 V on.
+    row("Up on Stop, checked", Before::StopChosen, {"Up"}, "Stop");
+    row("Left on Stop, checked", Before::StopChosen, {"Left"}, "Stop");
+    row("Down on 10.4V, checked", Before::HighestChosen, {"Down"}, "10.4V");
+    row("Right on 10.4V, checked", Before::HighestChosen, {"Right"}, "10.4V");
+    row("Up on Stop with no option checked", Before::Activated, {"ctrl+shift+v", "Up"}, "Stop");
+    row("Down on 10.4V with no option checked", Before::Activated,
+        {"ctrl+shift+v", "Down", "Down", "Down", "Down", "Down", "Down"}, "10.4V");
 }
 
 void TestWineWindow::keysMoveTheFocusAsOnLinux()
@@ -563,14 +577,18 @@ void TestWineWindow::keysMoveTheFocusAsOnLinux()
         QCOMPARE(activateAndWait().panels.value(2), QString(" Power  ON"));
         m_cable->clearRecord();
     }
-    if (before == Before::SupplyChosen) {
+    const QString option = before == Before::SupplyChosen ? "8V"
+                           : before == Before::StopChosen ? "Stop"
+                           : before == Before::HighestChosen ? "10.4V"
+                                                             : QString();
+    if (!option.isEmpty()) {
         m_window->keys("ctrl+shift+v");
-        m_window->readUntil([](const WindowReading& r) { return r.byText("8V").enabled; }, kRunLimitMs);
-        m_window->click("8V");
+        m_window->readUntil([&](const WindowReading& r) { return r.byText(option).enabled; }, kRunLimitMs);
+        m_window->click(option);
         const WindowReading chosen = m_window->readUntil(
-            [&](const WindowReading& r) { return r.byText("8V").checked && m_cable->received().size() >= 3; },
+            [&](const WindowReading& r) { return r.byText(option).checked && m_cable->received().size() >= 3; },
             kRunLimitMs);
-        QVERIFY(chosen.byText("8V").checked);
+        QVERIFY(chosen.byText(option).checked);
         // The choice's run over: nothing more reaches the cable.
         std::size_t heard = 0;
         while (heard != m_cable->received().size()) {
@@ -579,6 +597,8 @@ void TestWineWindow::keysMoveTheFocusAsOnLinux()
         }
         m_cable->clearRecord();
     }
+    const int chosenLine = m_window->read().selectedLine;
+    QCOMPARE(chosenLine, 1);  // the lone cable, picked by itself
     for (const QString& step : keys) {
         m_window->keys(step);
         QTest::qWait(400);  // the window takes the keys before the next ones
@@ -590,6 +610,9 @@ void TestWineWindow::keysMoveTheFocusAsOnLinux()
         commandsAfterKeys ? kRunLimitMs : 3'000);
     QCOMPARE(focusedName(r), focused);
     QCOMPARE(int(m_cable->received().size()), commandsAfterKeys);
+    QCOMPARE(r.selectedLine, chosenLine);  // no key chose another port, or none
+    if (!option.isEmpty())
+        QVERIFY(r.byText(option).checked || commandsAfterKeys > 0);
 }
 
 void TestWineWindow::panelsShowTheirMeaningUnderThePointer_data()

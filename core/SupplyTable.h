@@ -44,6 +44,20 @@ inline const std::array<std::string, supplySettings.size()> supplyChoiceLabels =
     return labels;
 }();
 
+// A setting's voltage as people write it: "4.5", "5.2", "8", "10.4" (empty for Stop).
+inline std::string settingVoltsText(int item)
+{
+    const int tenths = supplySettings.at(std::size_t(item)).tenthsOfVolt;
+    if (tenths == 0)
+        return {};
+    // append(), not a literal + a temporary: MinGW's GCC 12 at -O3 takes the latter for an
+    // overlapping copy (-Wrestrict) and the Windows build treats warnings as errors.
+    std::string text = std::to_string(tenths / 10);
+    if (tenths % 10)
+        text.append(".").append(std::to_string(tenths % 10));
+    return text;
+}
+
 // A command that acts on the supply and has no reply: the cable acts within the pause
 // after it, which a byte arriving ends early.
 struct SupplyCommand {

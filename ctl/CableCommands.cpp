@@ -10,6 +10,7 @@
 #include "Interruption.h"
 #include "PortChoice.h"
 #include "PortList.h"
+#include "ReadBackMeaning.h"
 #include "RunFailure.h"
 #include "SupplyResult.h"
 #include "SupplySetting.h"
@@ -241,7 +242,7 @@ Report runOnChannel(const Invocation& invocation, const std::string& port, core:
         if (readBackAfterTheSupplyCommand(run))
             report.detail = (run.switchedOffAgain == true ? "The supply was switched off again and reads back "
                                                           : "After the supply command the supply reads back ") +
-                            supplyOnPin9(*run.supply) + ".";
+                            core::supplyOnPin9(*run.supply) + ".";
     }
     progress.finish(report.verdict);
     return report;

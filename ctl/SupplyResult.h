@@ -1,6 +1,7 @@
 // What a supply command's read-back means on the command line: the supply as the status
 // read after the command found it, the outcome (core::readBackMeaning decides whether it
-// is what was asked), and the words for a read-back other than asked.
+// is what was asked), and the words for a read-back other than asked (the core's, with what
+// to do on the command line).
 #pragma once
 
 #include "CableRun.h"
@@ -20,8 +21,5 @@ struct SupplyResult {
 // For a run of `invocation` (supply, reset, store-default, off) whose status read after the
 // command came back (run.supply).
 SupplyResult supplyResult(const core::CableRun& run, const Invocation& invocation);
-
-// "Power ON, 10.4V on pin 9": the supply as the run's last status read found it.
-std::string supplyOnPin9(const core::SupplyReading& supply);
 
 }  // namespace ctl

@@ -61,15 +61,7 @@ int itemOfTenths(int tenths)
 
 std::string settingText(int item)
 {
-    if (item == core::stopItem)
-        return "stop";
-    const int tenths = core::supplySettings.at(std::size_t(item)).tenthsOfVolt;
-    std::string text = std::to_string(tenths / 10);
-    // append(), not a literal + a temporary: MinGW's GCC 12 at -O3 takes the latter for an
-    // overlapping copy (-Wrestrict) and the Windows build treats warnings as errors.
-    if (tenths % 10)
-        text.append(".").append(std::to_string(tenths % 10));
-    return text;
+    return item == core::stopItem ? std::string("stop") : core::settingVoltsText(item);
 }
 
 double settingVolts(int item)

@@ -35,13 +35,43 @@ std::string supplyMayBeOnText(const std::string& port)
 
 std::string supplyReadOffText(const std::string& port, const core::SupplyReading& reading)
 {
-    return core::powerText(reading.state)
-        .append(", ")
-        .append(core::voltsText(reading.volts))
-        .append(" on pin 9 of ")
-        .append(port)
-        .append(".\r\n")
-        .append(core::connectRelayText);
+    return core::supplyOnPin9(reading).append(" of ").append(port).append(".\r\n").append(core::connectRelayText);
+}
+
+std::string supplyReadOnText(const std::string& port, const core::SupplyReading& reading)
+{
+    return core::supplyOnPin9(reading).append(" of ").append(port).append(".\r\n").append(howToSwitchOff);
+}
+
+std::string readBackOtherThanAskedText(core::ReadBackMeaning meaning, core::SupplyCommandKind kind,
+                                       const std::string& port, const core::SupplyReading& reading)
+{
+    std::string text = port;
+    switch (kind) {
+    case core::SupplyCommandKind::Setting:
+        text.append(" reads back ");
+        break;
+    case core::SupplyCommandKind::Reset:
+        text.append(" came back from the reset with ");
+        break;
+    case core::SupplyCommandKind::StoreDefault:
+        text.append(" stored its power-up default with ");
+        break;
+    }
+    text.append(core::supplyOnPin9(reading)).append(": ").append(core::readBackShows(meaning, kind)).append(".");
+    switch (meaning) {
+    case core::ReadBackMeaning::StillOn:
+        return text.append("\r\nTry Power OFF again; if it stays on, unplug the cable.");
+    case core::ReadBackMeaning::StayedOff:
+        return text.append("\r\nCheck the cable, then try again.");
+    case core::ReadBackMeaning::TooLow:
+        return text.append("\r\nCheck what is connected to pin 9.");
+    case core::ReadBackMeaning::AsAsked:
+    case core::ReadBackMeaning::HeldDownByRelay:
+    case core::ReadBackMeaning::TooHigh:
+        break;  // Power OFF, offered while the supply is on, switches it off
+    }
+    return text;
 }
 
 std::string storedDefaultText(const std::string& port, const core::SupplyReading& reading)
@@ -62,7 +92,9 @@ std::string switchOffMissHead(const SwitchOffMiss& miss)
     return std::string("The supply on pin 9 of ")
         .append(miss.port)
         .append(miss.knownOn ? " is still on: " : " may still be on: ")
-        .append(miss.sent ? "its switch-off could not be read back." : "switching it off did not reach the TARVO K7 USB cable.");
+        .append(miss.readBackOn ? std::string("its switch-off reads back ").append(core::supplyOnPin9(*miss.readBackOn)).append(".")
+                : miss.sent     ? std::string("its switch-off could not be read back.")
+                                : std::string("switching it off did not reach the TARVO K7 USB cable."));
 }
 }  // namespace
 
@@ -87,12 +119,12 @@ std::string switchOffMissReport(const SwitchOffMiss& miss)
 
 std::string supplyStillOnQuestion(const std::string& port)
 {
-    return switchOffMissQuestion({port, true, false, false, {}});
+    return switchOffMissQuestion({port, true, false, false, {}, {}});
 }
 
 std::string supplyStillOnReport(const std::string& port)
 {
-    return switchOffMissReport({port, true, false, false, {}});
+    return switchOffMissReport({port, true, false, false, {}, {}});
 }
 
 namespace {
@@ -146,6 +178,60 @@ bool saysTheCableFeedsTheRelay(const std::string& guidance)
     return false;
 }
 
+// The verdicts that say the cable's supply is not on, and the text that says it may be on
+// but could not be read: a read-back that shows it on takes their place.
+bool saysTheSupplyIsNotOn(const std::string& guidance, const std::string& port)
+{
+    return guidance == core::verdictText(core::Verdict::OwnSupplyPhase1)
+           || guidance == core::verdictText(core::Verdict::OwnSupplyPhase2) || guidance == supplyMayBeOnText(port);
+}
+
+// What a supply operation asked of the supply, as the read-back rule and its words take it.
+struct SupplyAsked {
+    core::SupplyCommandKind kind = core::SupplyCommandKind::Setting;
+    int item = core::stopItem;              // the setting (Setting only)
+    std::optional<int> setting;             // none: the cable decides (reset, store default)
+};
+
+std::optional<SupplyAsked> supplyAskedBy(const OperationRequest& request)
+{
+    switch (request.operation) {
+    case Operation::SupplyChoice:
+        return SupplyAsked{core::SupplyCommandKind::Setting, request.supplyItem, request.supplyItem};
+    case Operation::PowerOff:
+        return SupplyAsked{core::SupplyCommandKind::Setting, core::stopItem, core::stopItem};
+    case Operation::Reset:
+        return SupplyAsked{core::SupplyCommandKind::Reset, core::stopItem, std::nullopt};
+    case Operation::StoreDefault:
+        return SupplyAsked{core::SupplyCommandKind::StoreDefault, core::stopItem, std::nullopt};
+    case Operation::Activate:  // its verdicts judge what it reads back
+    case Operation::Status:
+        break;
+    }
+    return std::nullopt;
+}
+
+// What the status read after the run's supply command means (core::readBackMeaning); none
+// for Activate and where no status read came back after the command.
+std::optional<core::ReadBackMeaning> readBackMeaningOf(const OperationRequest& request, const core::CableRun& run)
+{
+    const std::optional<SupplyAsked> asked = supplyAskedBy(request);
+    if (!asked || !run.detected || !run.supply || !run.supplyCommandSent || run.supplyUnconfirmed)
+        return std::nullopt;
+    return core::readBackMeaning(asked->setting, *run.supply, run.dsr);
+}
+
+// The guidance for a read-back other than the run's command asked; empty when it is as
+// asked, or there was none.
+std::string otherThanAskedText(const OperationRequest& request, const core::CableRun& run)
+{
+    const std::optional<core::ReadBackMeaning> meaning = readBackMeaningOf(request, run);
+    if (!meaning || *meaning == core::ReadBackMeaning::AsAsked)
+        return {};
+    const SupplyAsked asked = *supplyAskedBy(request);
+    return readBackOtherThanAskedText(*meaning, asked.kind, request.port, *run.supply);
+}
+
 // Whether the run may have left the supply on at its port: Activate switched it on (the
 // read-back may have failed after "m9"), a voltage was chosen, or a supply command went
 // out and was not read back (a switch-off too).
@@ -161,13 +247,17 @@ bool mayHaveSwitchedOn(const OperationRequest& request, const core::CableRun& ru
                || run.verdict == core::Verdict::PowerNotConfirmed || (run.supplyCommandSent && !run.detected);
     case Operation::SupplyChoice:
         // A send that failed may have gone out in part; one after no TARVO K7 answered did not.
-        return request.supplyItem > 0 && run.opened && (run.identified || !request.identifyFirst);
+        // A Stop that reads back on left the supply on as well.
+        return (request.supplyItem > 0 && run.opened && (run.identified || !request.identifyFirst))
+               || (run.detected && run.supply && run.supply->on());
     case Operation::Reset:
     case Operation::StoreDefault:
         // The reset may have brought back an "on" default, and an unread status hides it.
         return run.detected ? run.supply && run.supply->on() : run.supplyCommandSent;
-    case Operation::Status:
     case Operation::PowerOff:
+        // A switch-off that reads back on is not done: the supply is still on.
+        return run.detected && run.supply && run.supply->on();
+    case Operation::Status:
         return false;
     }
     return false;
@@ -546,22 +636,49 @@ void WindowModel::showSupplyResult(const OperationRequest& request, const core::
             // the cable read back.
             const std::optional<SupplyReading> read = s.supply;
             portChosenAgain();
+            const std::string otherThanAsked = otherThanAskedText(request, run);
             if (readOff)
-                s.guidance = supplyReadOffText(request.port, *read);
+                sayReadBackText(supplyReadOffText(request.port, *read));
+            else if (!otherThanAsked.empty() && !s.closePending)
+                sayReadBackText(otherThanAsked);
         }
         return;
     }
     applyRules();
     if (!s.detected)
         return;
-    if (readOff) {
+    if (readOff)
+        s.activateOffered = true;  // the relay no longer has the cable's power
+    sayReadBack(request, run);
+}
+
+// The guidance follows what the read-back showed: a read-back other than asked says so; one
+// as asked replaces a text it contradicts (a verdict or an earlier read-back).
+void WindowModel::sayReadBack(const OperationRequest& request, const core::CableRun& run)
+{
+    WindowState& s = m_state;
+    const std::optional<core::ReadBackMeaning> meaning = readBackMeaningOf(request, run);
+    if (meaning && *meaning != core::ReadBackMeaning::AsAsked) {
+        if (!s.closePending)  // the user keeps reading that the window will close
+            sayReadBackText(otherThanAskedText(request, run));
+        return;
+    }
+    const bool saidByAReadBack = !s.readBackGuidance.empty() && s.guidance == s.readBackGuidance;
+    if (!s.supply->on()) {
         // The relay no longer has the cable's power, whatever the verdict said before.
-        s.activateOffered = true;
-        if (saysTheCableFeedsTheRelay(s.guidance))
-            s.guidance = supplyReadOffText(request.port, *s.supply);
+        if (saidByAReadBack || saysTheCableFeedsTheRelay(s.guidance))
+            sayReadBackText(supplyReadOffText(request.port, *s.supply));
+    } else if (saidByAReadBack || saysTheSupplyIsNotOn(s.guidance, request.port)) {
+        sayReadBackText(supplyReadOnText(request.port, *s.supply));
     }
     if (request.operation == Operation::StoreDefault && run.supplyCommandSent)
         s.guidance = storedDefaultText(request.port, *s.supply);
+}
+
+void WindowModel::sayReadBackText(const std::string& text)
+{
+    m_state.guidance = text;
+    m_state.readBackGuidance = text;
 }
 
 // Which ports this program may have left powered, and what the user reads of a supply left
@@ -578,13 +695,15 @@ void WindowModel::noteSuppliesLeftOn(const OperationRequest& request, const core
         const bool spokeOfIt = request.otherPort || s.guidance == supplyLeftOnText(request.port)
                                || s.guidance == supplyMayBeOnText(request.port);
         if (spokeOfIt && core::supplyReadBackOff(run))
-            s.guidance = supplyReadOffText(request.port, *run.supply);
+            sayReadBackText(supplyReadOffText(request.port, *run.supply));
         sayRememberedSupply();
         return;
     }
-    // Not "try another port": the supply there may be on.
-    if (request.port != chosenPortName(s) || !(run.opened && run.detected) || run.supplyUnconfirmed)
-        s.guidance = rememberedSupplyText(request.port);
+    // Not "try another port": the supply there may be on, or reads back other than asked.
+    if (request.port != chosenPortName(s) || !(run.opened && run.detected) || run.supplyUnconfirmed) {
+        const std::string otherThanAsked = otherThanAskedText(request, run);
+        s.guidance = otherThanAsked.empty() ? rememberedSupplyText(request.port) : otherThanAsked;
+    }
 }
 
 void WindowModel::releaseGate()
@@ -603,7 +722,9 @@ Requests WindowModel::closeStepAfter(const OperationRequest& request, const core
             SwitchOffMiss miss;
             miss.port = request.port;
             miss.sent = run.supplyCommandSent;
-            miss.knownOn = !miss.sent && s.portsUnconfirmed.count(request.port) == 0;
+            if (readBackMeaningOf(request, run) == core::ReadBackMeaning::StillOn)
+                miss.readBackOn = run.supply;
+            miss.knownOn = miss.readBackOn || (!miss.sent && s.portsUnconfirmed.count(request.port) == 0);
             miss.portOpened = run.opened;
             // The open's own box told why a port did not open.
             miss.cause = run.opened ? causeLine : std::string();

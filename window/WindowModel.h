@@ -12,6 +12,7 @@
 
 #include "CableOperation.h"
 #include "CableRun.h"
+#include "ReadBackMeaning.h"
 #include "StateRules.h"
 #include "WindowState.h"
 
@@ -81,20 +82,29 @@ std::string supplyLeftOnText(const std::string& port);
 std::string supplyMayBeOnText(const std::string& port);
 // The guidance after a switch-off read back off: what the cable said, and what next.
 std::string supplyReadOffText(const std::string& port, const core::SupplyReading& reading);
+// The guidance after a supply command read the supply back on as it asked: what the cable
+// said, and how to switch it off.
+std::string supplyReadOnText(const std::string& port, const core::SupplyReading& reading);
+// The guidance after a supply command whose read-back is not what it asked
+// (core::readBackMeaning): what the cable read, in the core's words, and what to do.
+std::string readBackOtherThanAskedText(core::ReadBackMeaning meaning, core::SupplyCommandKind kind,
+                                       const std::string& port, const core::SupplyReading& reading);
 // The guidance after Store Default read back: what the cable does at its next power-up.
 std::string storedDefaultText(const std::string& port, const core::SupplyReading& reading);
 // Store Default turned away: a prototype cable keeps no power-up default.
 extern const std::string storeDefaultNotOfferedText;
 
 // How the close's switch-off at a port missed: `knownOn`, the supply read on before and
-// the switch-off never went out; `sent`, it went out but was not read back; `portOpened`,
-// the port opened (else its own box told why not); `cause`, the run's cause line.
+// the switch-off never went out, or it reads back on; `sent`, it went out but was not read
+// back (or reads back on: `readBackOn`); `portOpened`, the port opened (else its own box
+// told why not); `cause`, the run's cause line.
 struct SwitchOffMiss {
     std::string port;
     bool knownOn = false;
     bool sent = false;
     bool portOpened = false;
     std::string cause;
+    std::optional<core::SupplyReading> readBackOn;
 };
 // The question to the user (Retry, or Cancel to close the window all the same), and the
 // line on standard error when nobody is there.
@@ -176,6 +186,10 @@ private:
     // A start text of the guidance gives way to the supply this program may have left on.
     void sayRememberedSupply();
     void showSupplyResult(const OperationRequest& request, const core::CableRun& run, bool failed);
+    // The guidance for a read-back of the chosen port that a supply command asked for.
+    void sayReadBack(const OperationRequest& request, const core::CableRun& run);
+    // A text that states the supply of the chosen port as a read-back found it.
+    void sayReadBackText(const std::string& text);
     // The steps of operationFinished().
     void showResult(const OperationRequest& request, const core::CableRun& run, bool failed,
                     const std::string& causeLine, bool cableGone);

@@ -63,6 +63,9 @@ struct WindowState {
     bool expertShown = false;        // the supply group, Reset and Store Default are shown
     bool expertJustRevealed = false; // the reveal enables them until the state rules run again
     std::string guidance = core::selectCableText;
+    // The guidance that the last read-back of a supply command put there (the supply as
+    // read, or a read-back other than asked): a later read-back replaces it.
+    std::string readBackGuidance;
 
     // The busy gate: one operation at a time. Activate also pauses the port list refresh.
     bool busy = false;

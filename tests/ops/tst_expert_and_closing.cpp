@@ -485,7 +485,7 @@ void ExpertAndClosingTest::failureDuringTheClosingPowerOff()
     QVERIFY(!window.isVisible());
     QCOMPARE(atTheQuestion, (QStringList{"1", "0", "0"}));
     const window::SwitchOffMiss miss{
-        "ttyUSB0", false, true, true, "The cable's voltage reading '1x.4' is not a number. Check its connection, then try again."};
+        "ttyUSB0", false, true, true, "The cable's voltage reading '1x.4' is not a number. Check its connection, then try again.", {}};
     QCOMPARE(rig.prompter.questions.size(), 1);
     QCOMPARE(rig.prompter.questions.at(0).text, QString::fromStdString(window::switchOffMissQuestion(miss)));
     QVERIFY(rig.prompter.errors.isEmpty());  // the question tells it: no box of its own

@@ -96,6 +96,35 @@ inline std::vector<std::string> noPortCauseLines()
     return lines;
 }
 
+// The guidance for each read-back other than asked, for each supply command that can give
+// it, with the widest reading it can show.
+inline std::vector<std::string> readBackOtherThanAskedTexts(const std::string& port)
+{
+    using Meaning = core::ReadBackMeaning;
+    using Kind = core::SupplyCommandKind;
+    const core::SupplyReading off{core::SupplyState::Off, 0.0};
+    const core::SupplyReading high{core::SupplyState::On, 10.4};
+    const core::SupplyReading low{core::SupplyState::On, 8.9};     // below 10.4 V's threshold
+    const core::SupplyReading lowest{core::SupplyState::On, 3.9};  // below the lowest setting's
+    struct Case {
+        Meaning meaning;
+        Kind kind;
+        core::SupplyReading reading;
+    };
+    std::vector<std::string> texts;
+    for (const Case& c : std::vector<Case>{{Meaning::StillOn, Kind::Setting, high},
+                                           {Meaning::StayedOff, Kind::Setting, off},
+                                           {Meaning::HeldDownByRelay, Kind::Setting, low},
+                                           {Meaning::TooLow, Kind::Setting, low},
+                                           {Meaning::TooHigh, Kind::Setting, high},
+                                           {Meaning::HeldDownByRelay, Kind::Reset, lowest},
+                                           {Meaning::TooLow, Kind::Reset, lowest},
+                                           {Meaning::HeldDownByRelay, Kind::StoreDefault, lowest},
+                                           {Meaning::TooLow, Kind::StoreDefault, lowest}})
+        texts.push_back(window::readBackOtherThanAskedText(c.meaning, c.kind, port, c.reading));
+    return texts;
+}
+
 // Every guidance text the window can show with the cable on `port`.
 inline std::vector<std::string> guidanceTexts(const std::string& port)
 {
@@ -109,6 +138,9 @@ inline std::vector<std::string> guidanceTexts(const std::string& port)
     texts.push_back(window::supplyLeftOnText(port));
     texts.push_back(window::supplyMayBeOnText(port));
     texts.push_back(window::supplyReadOffText(port, {core::SupplyState::Off, 0.0}));
+    texts.push_back(window::supplyReadOnText(port, {core::SupplyState::On, 10.4}));
+    for (const std::string& text : readBackOtherThanAskedTexts(port))
+        texts.push_back(text);
     texts.push_back(window::storedDefaultText(port, {core::SupplyState::On, 10.4}));
     texts.push_back(window::storedDefaultText(port, {core::SupplyState::Off, 0.0}));
     texts.push_back(window::storeDefaultNotOfferedText);

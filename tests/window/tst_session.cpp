@@ -79,6 +79,7 @@ enum class CloseMeanwhile { None, ByUser, BySignal, BySignalWhileIdentifying, By
 Q_DECLARE_METATYPE(core::Operation)
 Q_DECLARE_METATYPE(Cable)
 Q_DECLARE_METATYPE(CloseMeanwhile)
+Q_DECLARE_METATYPE(sim::Relay)
 
 class SessionTest : public QObject {
     Q_OBJECT
@@ -87,6 +88,8 @@ private slots:
     void operationAndClose();
     void supplyClick_data();
     void supplyClick();
+    void readBackOtherThanAsked_data();
+    void readBackOtherThanAsked();
     void commandsBeforeAnyActivate_data();
     void commandsBeforeAnyActivate();
     void guardedHandlerFailure();
@@ -153,7 +156,7 @@ void SessionTest::operationAndClose_data()
         << QString() << true;
     // The close's switch-off is not read back either: the supply may be on, and the user
     // decides, told once why (Cancel here).
-    const window::SwitchOffMiss garbledMiss{"ttyUSB0", false, true, true, notANumber.toStdString()};
+    const window::SwitchOffMiss garbledMiss{"ttyUSB0", false, true, true, notANumber.toStdString(), {}};
     QTest::newRow("Reset, garbled voltage, the user closes meanwhile: the error, then Retry or Cancel")
         << Op::Reset << -1 << Cable::GarbledVoltage << CloseMeanwhile::ByUser << "mR mA mU m0 mA mU"
         << QStringList{"error: " + notANumber, "retry: " + QString::fromStdString(window::switchOffMissQuestion(garbledMiss))}
@@ -320,6 +323,66 @@ void SessionTest::supplyClick()
     QCOMPARE(cablerecord::commands(port).join(' '), commands);
     QCOMPARE(view.shown->supplyChecked, checked);
     QCOMPARE(view.boxes, QStringList());
+}
+
+// After Activate, a supply option whose read-back the simulated cable makes other than
+// asked (or as asked on a relay with its own supply): the guidance says what the cable read
+// and Power OFF stays offered while the supply is on.
+void SessionTest::readBackOtherThanAsked_data()
+{
+    QTest::addColumn<sim::Relay>("relay");
+    QTest::addColumn<int>("item");
+    QTest::addColumn<bool>("notTaken");  // the cable drops the option's command
+    QTest::addColumn<QString>("commands");
+    QTest::addColumn<QString>("guidance");
+    QTest::addColumn<QString>("powerPanel");
+
+    const QString switchOff = "Power OFF switches it off; so does closing the window.";
+    QTest::newRow("Stop the cable does not take: still on")
+        << sim::Relay::Phase2Unpowered << int(core::stopItem) << true << "m0 mA mU"
+        << "ttyUSB0 reads back Power ON, 10.4V on pin 9: the supply is still on.\r\nTry Power OFF again; if it "
+           "stays on, unplug the cable."
+        << " Power  ON";
+    QTest::newRow("8V on a phase 1 relay: held down")
+        << sim::Relay::Phase1Unpowered << 4 << false << "m8 mA mU"
+        << "ttyUSB0 reads back Power ON, 5.5V on pin 9: the setting is not delivered, the relay on the cable (its "
+           "link is up) holds the voltage down, as a phase 1 relay does."
+        << " Power  ON";
+    QTest::newRow("8V on a relay with its own supply: the cable feeds pin 9 now")
+        << sim::Relay::Phase2OwnSupply << 4 << false << "m8 mA mU"
+        << "Power ON, 9.0V on pin 9 of ttyUSB0.\r\n" + switchOff << " Power  ON";
+}
+
+void SessionTest::readBackOtherThanAsked()
+{
+    QFETCH(sim::Relay, relay);
+    QFETCH(int, item);
+    QFETCH(bool, notTaken);
+    QFETCH(QString, commands);
+    QFETCH(QString, guidance);
+    QFETCH(QString, powerPanel);
+
+    sim::UsbTestbed testbed;
+    testbed.addUsbSerialAdapter("ttyUSB0", "TARVO K7");
+    sim::CableOnPort port(testbed, "ttyUSB0");
+    port.cable().setRelay(relay);
+    RecordingView view;
+    window::Session session(view);
+    session.windowShown();
+    session.activateClicked();
+    QVERIFY(session.model().state().detected);
+    session.expertRevealed();
+    port.cable().clearRecord();
+    if (notTaken)
+        port.cable().injectFault(core::supplySettings[std::size_t(item)].command[1], sim::Fault::notTaken(), 1);
+
+    session.supplyChoiceClicked(item);
+    QCOMPARE(cablerecord::commands(port).join(' '), commands);
+    QCOMPARE(QString::fromStdString(view.shown->guidance), guidance);
+    QCOMPARE(QString::fromStdString(view.shown->powerPanel), powerPanel);
+    QVERIFY(view.shown->powerOffEnabled);
+    QCOMPARE(view.boxes, QStringList());
+    QVERIFY(!session.channel().isOpen());
 }
 
 // The expert controls revealed in a fresh window, before any Activate: a supply command, Reset

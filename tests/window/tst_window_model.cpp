@@ -107,6 +107,8 @@ private slots:
     void supplyThatMayBeOnIsSaid();
     void mayBeOnAfterEveryOperation_data();
     void mayBeOnAfterEveryOperation();
+    void readBackOtherThanAskedIsSaid_data();
+    void readBackOtherThanAskedIsSaid();
     void doubtEndsWhenTheSupplyReadsBackOff_data();
     void doubtEndsWhenTheSupplyReadsBackOff();
     void supplyLeftOnShowsWhateverIsChosen();
@@ -681,6 +683,8 @@ void WindowModelTest::mayBeOnAfterEveryOperation_data()
     const QString notDetected = QString::fromStdString(core::notDetectedText);
     const QString stored = QString::fromStdString(storedDefaultText("ttyUSB0", {core::SupplyState::On, 10.4}));
     const QString storedOff = QString::fromStdString(storedDefaultText("ttyUSB0", {core::SupplyState::Off, 0.0}));
+    const QString switchOffStillOn = "ttyUSB0 reads back Power ON, 10.4V on pin 9: the supply is still on.\r\nTry "
+                                     "Power OFF again; if it stays on, unplug the cable.";
 
     const auto rows = [&](const char* name, Operation operation, const QString& whenOn, const QString& whenOff) {
         const auto row = [&](const char* how, ReadBack readBack, bool remembered, const QString& guidance,
@@ -691,9 +695,12 @@ void WindowModelTest::mayBeOnAfterEveryOperation_data()
         const bool activate = operation == Operation::Activate;
         row("read-back unanswered", ReadBack::Unanswered, true, mayBeOn, " ---", "ao");
         row("read-back garbled", ReadBack::Garbled, true, mayBeOn, " ---", "ao");
-        // (A switch-off that reads back on is not done: the supply is still on.)
+        // (A switch-off that reads back on is not done: the supply is still on, and the
+        // guidance says what the cable read.)
         if (operation == Operation::PowerOff)
-            row("read-back shows on", ReadBack::ShowsOn, true, stillOn, " Power  ON", "ao");
+            row("read-back shows on", ReadBack::ShowsOn, true, switchOffStillOn, " Power  ON", "ao");
+        else if (operation == Operation::SupplyChoice)
+            row("read-back shows on", ReadBack::ShowsOn, true, switchOffStillOn, " Power  ON", "o");
         else
             row("read-back shows on", ReadBack::ShowsOn, true, whenOn, " Power  ON", "o");
         row("read-back shows off", ReadBack::ShowsOff, false, whenOff, " Power OFF", "a");
@@ -769,6 +776,153 @@ void WindowModelTest::mayBeOnAfterEveryOperation()
     const Requests close = model.closeRequested(CloseCause::User);
     QCOMPARE(bool(close.run), anythingOn);
     QCOMPARE(close.close, !anythingOn);
+}
+
+// Every supply operation, every way its read-back can differ from what it asked (and as
+// asked): the guidance says what the cable read and what to do, in the words tarvo_k7_ctl
+// uses; a read-back as asked keeps the verdict it agrees with and replaces one it
+// contradicts. Whatever reads back on keeps Power OFF offered and is switched off at the
+// close. The runs start from Activate: "powers" (10.4 V on a phase 2 relay, the port
+// clicked), "own" (a relay with its own supply, the cable's supply off), "already on" (the
+// cable fed pin 9 before, the lone port picked by the list, never clicked); "stopped" and
+// "still on" are "powers" after a Stop that read back off, or on.
+void WindowModelTest::readBackOtherThanAskedIsSaid_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<int>("item");  // the supply choice's item (SupplyChoice only)
+    QTest::addColumn<bool>("on");   // the read-back
+    QTest::addColumn<double>("volts");
+    QTest::addColumn<bool>("dsrOn");
+    QTest::addColumn<QString>("guidance");
+
+    using Op = Operation;
+    const QString powers = QString::fromStdString(core::verdictText(core::Verdict::PowersPhase2));
+    const QString readOff = "Power OFF, 0.0V on pin 9 of ttyUSB0.\r\n" + QString::fromStdString(core::connectRelayText);
+    const QString switchOff = "Power OFF switches it off; so does closing the window.";
+    const QString stillOn = "ttyUSB0 reads back Power ON, 10.4V on pin 9: the supply is still on.\r\nTry Power OFF "
+                            "again; if it stays on, unplug the cable.";
+    const QString heldDown = ", the relay on the cable (its link is up) holds the voltage down, as a phase 1 relay does.";
+    const QString shortCircuit = " (short circuit?).\r\nCheck what is connected to pin 9.";
+    const QString notDelivered = " on pin 9: the setting is not delivered";
+    const QString noVoltage = " on pin 9: no setting's voltage comes up";
+    const QString reset = "ttyUSB0 came back from the reset with Power ON, ";
+    const QString stored = "ttyUSB0 stored its power-up default with Power ON, ";
+    const int v8 = 4;
+    const int stop = core::stopItem;
+
+    const auto row = [](const char* name, const char* start, Op operation, int item, bool on, double volts, bool dsrOn,
+                        const QString& guidance) {
+        QTest::newRow(name) << QString(start) << operation << item << on << volts << dsrOn << guidance;
+    };
+    // As asked.
+    row("8V, as asked", "powers", Op::SupplyChoice, v8, true, 8.0, true, powers);
+    row("Stop, as asked", "powers", Op::SupplyChoice, stop, false, 0.0, true, readOff);
+    row("Reset, as asked", "powers", Op::Reset, -1, true, 10.4, true, powers);
+    row("Store Default, as asked", "powers", Op::StoreDefault, -1, true, 10.4, true,
+        "TARVO K7 USB Cable on ttyUSB0 stored its power-up default: it comes up with 10.4 V on pin 9.");
+    row("Power OFF, as asked", "powers", Op::PowerOff, -1, false, 0.0, true, readOff);
+    // Still on after a switch-off.
+    row("Stop, still on", "powers", Op::SupplyChoice, stop, true, 10.4, true, stillOn);
+    row("Power OFF, still on", "powers", Op::PowerOff, -1, true, 10.4, true, stillOn);
+    row("Power OFF, still on, the cable on before Activate", "already on", Op::PowerOff, -1, true, 10.4, true, stillOn);
+    // A setting not delivered.
+    row("8V, stayed off", "powers", Op::SupplyChoice, v8, false, 0.0, true,
+        "ttyUSB0 reads back Power OFF, 0.0V on pin 9: the setting is not delivered, the cable did not switch the "
+        "supply on.\r\nCheck the cable, then try again.");
+    row("8V, held down by the relay", "powers", Op::SupplyChoice, v8, true, 5.5, true,
+        "ttyUSB0 reads back Power ON, 5.5V" + notDelivered + heldDown);
+    row("8V, too low", "powers", Op::SupplyChoice, v8, true, 0.1, false,
+        "ttyUSB0 reads back Power ON, 0.1V" + notDelivered + shortCircuit);
+    row("8V, too high", "powers", Op::SupplyChoice, v8, true, 10.4, true,
+        "ttyUSB0 reads back Power ON, 10.4V on pin 9: the voltage on pin 9 is above the setting, the cable did not "
+        "take it.");
+    row("Reset, held down by the relay", "powers", Op::Reset, -1, true, 2.1, true, reset + "2.1V" + noVoltage + heldDown);
+    row("Reset, too low", "powers", Op::Reset, -1, true, 0.1, false, reset + "0.1V" + noVoltage + shortCircuit);
+    row("Store Default, held down by the relay", "powers", Op::StoreDefault, -1, true, 2.1, true,
+        stored + "2.1V" + noVoltage + heldDown);
+    row("Store Default, too low", "powers", Op::StoreDefault, -1, true, 0.1, false,
+        stored + "0.1V" + noVoltage + shortCircuit);
+    // "TARVO K7 power not activated" gives way to a supply that reads back on.
+    row("own supply, 8V as asked", "own", Op::SupplyChoice, v8, true, 8.0, true,
+        "Power ON, 8.0V on pin 9 of ttyUSB0.\r\n" + switchOff);
+    row("own supply, Reset to a stored 10.4 V", "own", Op::Reset, -1, true, 10.4, true,
+        "Power ON, 10.4V on pin 9 of ttyUSB0.\r\n" + switchOff);
+    row("own supply, 8V too low", "own", Op::SupplyChoice, v8, true, 0.1, false,
+        "ttyUSB0 reads back Power ON, 0.1V" + notDelivered + shortCircuit);
+    // An earlier read-back's words give way to the next read-back.
+    row("after a Stop read back off, 8V as asked", "stopped", Op::SupplyChoice, v8, true, 8.0, true,
+        "Power ON, 8.0V on pin 9 of ttyUSB0.\r\n" + switchOff);
+    row("after a Stop read back on, Power OFF as asked", "still on", Op::PowerOff, -1, false, 0.0, true, readOff);
+    row("own supply, Stop as asked", "own", Op::SupplyChoice, stop, false, 0.0, true,
+        QString::fromStdString(core::verdictText(core::Verdict::OwnSupplyPhase2)));
+}
+
+void WindowModelTest::readBackOtherThanAskedIsSaid()
+{
+    QFETCH(QString, start);
+    QFETCH(Operation, operation);
+    QFETCH(int, item);
+    QFETCH(bool, on);
+    QFETCH(double, volts);
+    QFETCH(bool, dsrOn);
+    QFETCH(QString, guidance);
+
+    WindowModel model;
+    if (start == "already on") {
+        model.portsListed({usb0});  // the lone port, picked by the list
+        const std::optional<OperationRequest> activate = model.activateClicked();
+        QVERIFY(activate);
+        model.operationFinished(*activate, foundRun("ttyUSB0", " ON", core::Verdict::SupplyAlreadyOn), false);
+        model.guidanceGiven(core::verdictText(core::Verdict::SupplyAlreadyOn));
+    } else {
+        model = detectedOn({usb0}, 1, start == "powers" ? " ON" : "OFF");
+        model.guidanceGiven(core::verdictText(start == "own" ? core::Verdict::OwnSupplyPhase2
+                                                             : core::Verdict::PowersPhase2));
+    }
+    model.expertRevealed();
+    if (start == "stopped" || start == "still on") {
+        const std::optional<OperationRequest> stop = model.supplyChoiceClicked(core::stopItem);
+        QVERIFY(stop);
+        const bool stillOn = start == "still on";
+        core::CableRun stopped = foundRun("ttyUSB0", stillOn ? " ON" : "OFF", core::Verdict::NotDetected);
+        stopped.supplyCommandSent = true;
+        model.supplyMeasured(stopped.supply->state, stopped.supply->volts);
+        model.operationFinished(*stop, stopped, false);
+        QCOMPARE(model.shown().guidance.find("ttyUSB0 reads back Power ON") == 0, stillOn);
+    }
+    std::optional<OperationRequest> request;
+    switch (operation) {
+    case Operation::SupplyChoice: request = model.supplyChoiceClicked(item); break;
+    case Operation::Reset: request = model.resetClicked(); break;
+    case Operation::StoreDefault: request = model.storeDefaultClicked(); break;
+    case Operation::PowerOff: request = model.powerOffClicked(); break;
+    case Operation::Activate:
+    case Operation::Status: QFAIL("not a supply operation");
+    }
+    QVERIFY(request);
+    QCOMPARE(request->port, std::string("ttyUSB0"));
+
+    core::CableRun run = foundRun("ttyUSB0", on ? " ON" : "OFF", core::Verdict::NotDetected);
+    run.supply->volts = volts;
+    run.dsr = dsrOn;
+    run.supplyCommandSent = true;
+    // As the run reports them before it ends.
+    model.supplyMeasured(run.supply->state, volts);
+    if (operation == Operation::Reset || operation == Operation::StoreDefault)
+        model.linkFound(dsrOn);
+    const Requests next = model.operationFinished(*request, run, false);
+    QVERIFY(!next.run);
+
+    const ShownWindow shown = model.shown();
+    QCOMPARE(QString::fromStdString(shown.guidance), guidance);
+    QCOMPARE(shown.powerOffEnabled, on);
+    QCOMPARE(model.state().portsSwitchedOn.count("ttyUSB0") == 1, on);
+    const Requests close = model.closeRequested(CloseCause::User);
+    QCOMPARE(bool(close.run), on);
+    QCOMPARE(close.close, !on);
+    if (close.run)
+        QCOMPARE(close.run->port, std::string("ttyUSB0"));
 }
 
 // The supply could not be read back after Activate's "m9" (nor after its switch-off): the
@@ -1180,7 +1334,7 @@ void WindowModelTest::closeSwitchOffThatMissesTheCable()
 
 // The close's switch-off that does not read the supply back off: the user is asked, with
 // the words of what is known ("is still on" only where the supply read on and the
-// switch-off never went out) and of why; with nobody at the screen the close retries,
+// switch-off never went out, or the switch-off reads back on) and of why; with nobody at the screen the close retries,
 // then writes the same on standard error.
 void WindowModelTest::closeSwitchOffNotReadBack_data()
 {
@@ -1197,6 +1351,7 @@ void WindowModelTest::closeSwitchOffNotReadBack_data()
         row("read-back garbled", ReadBack::Garbled, false, true);
         row("read-back unanswered", ReadBack::Unanswered, false, true);
         row("port held", ReadBack::PortHeld, on, false);
+        row("read-back shows on", ReadBack::ShowsOn, true, true);
     }
 }
 
@@ -1215,8 +1370,11 @@ void WindowModelTest::closeSwitchOffNotReadBack()
     const std::optional<serial::SerialError> openFailure =
         run.opened ? std::nullopt : std::optional(serial::SerialError(serial::SerialFault::InUse, "busy", 16));
     const std::string cause = window::runEndOf({run, openFailure, "held", failure, false}).causeLine;
-    const SwitchOffMiss miss{"ttyUSB0", knownOn, sent, run.opened, run.opened ? cause : std::string()};
-    if (run.opened)
+    const bool readOn = readBack == ReadBack::ShowsOn;
+    SwitchOffMiss miss{"ttyUSB0", knownOn, sent, run.opened, run.opened ? cause : std::string(), {}};
+    if (readOn)
+        miss.readBackOn = run.supply;
+    else if (run.opened)
         QVERIFY(!cause.empty());
 
     for (const CloseCause closeCause : {CloseCause::User, CloseCause::Signal}) {
@@ -1249,6 +1407,10 @@ void WindowModelTest::closeSwitchOffNotReadBack()
         QVERIFY(next.close);
     }
     // The words themselves, for the cases the user meets most.
+    if (readOn)
+        QCOMPARE(switchOffMissQuestion(miss),
+                 std::string("The supply on pin 9 of ttyUSB0 is still on: its switch-off reads back Power ON, 10.4V on "
+                             "pin 9.\r\nRetry, or Cancel to close the window and leave the supply on."));
     if (before == "on" && readBack == ReadBack::PortHeld)
         QCOMPARE(switchOffMissQuestion(miss), supplyStillOnQuestion("ttyUSB0"));
     if (before == "may be on" && readBack == ReadBack::Unanswered)

@@ -32,6 +32,7 @@ serial::SerialError asSeenByTheUser(const serial::SerialError& failure, const st
 
 bool CommandChannel::open(const std::string& portName, int baudRate)
 {
+    m_portName = portName;
     m_port.setDeviceName(serial::SerialPort::devicePathFor(portName));
     m_port.writeTimeoutMs = baudRate < 1000 ? 2000 : 50;
     m_port.setBaudRate(baudRate);
@@ -39,6 +40,7 @@ bool CommandChannel::open(const std::string& portName, int baudRate)
     m_openFailure.reset();
     m_openFailureText.clear();
     m_supplyTouched = false;
+    m_heldElsewhere = false;
     m_portLost = false;
     try {
         m_port.open();
@@ -55,10 +57,34 @@ bool CommandChannel::open(const std::string& portName, int baudRate)
     }
 }
 
+void CommandChannel::ruleOutOtherHolders()
+{
+    const std::optional<serial::SerialError> held = m_port.finishHolderLook();
+    if (!held)
+        return;
+    const std::string message = openFailureMessage(*held, m_portName, m_port.deviceName(), m_port.baudRate());
+    traceEvent("held", m_portName + ": " + message);
+    m_openFailure = *held;
+    m_openFailureText = message;
+    m_heldElsewhere = true;
+    m_progress.openFailed(message, false);
+    throw *held;
+}
+
 void CommandChannel::close()
 {
     if (!m_port.isOpen())
         return;
+    // A stop asked for ends the run without a verdict, and a port that went away is told
+    // as unplugged (what is left of its device may still count as held): the look is not
+    // made to its end for them.
+    if (!m_heldElsewhere && !(m_stopRequested && m_stopRequested()) && !portGone()) {
+        try {
+            ruleOutOtherHolders();
+        } catch (const serial::SerialError&) {
+            // Noted for the caller, who reports the held port in place of the run.
+        }
+    }
     m_port.close();
     traceEvent("close", m_port.deviceName());
 }
@@ -99,6 +125,8 @@ void CommandChannel::send(const std::string& text, int count)
         traceEvent("stopped", "before " + traceBytes(command));
         throw Interrupted();
     }
+    if (!m_supplyTouched && changesTheSupply(command))
+        ruleOutOtherHolders();
     m_supplyTouched = m_supplyTouched || changesTheSupply(command);
     try {
         if (m_waiting.forTxEmpty(500) && m_port.write(text.data(), length) == count) {

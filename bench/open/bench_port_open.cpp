@@ -248,22 +248,31 @@ double passFloor(bool listEntries)
     return millis(Clock::now() - start);
 }
 
-// From the start of `tarvo_k7_ctl status` to the first command the cable receives.
-double ctlStartToFirstCommand(sim::CableOnPort& cable)
+// Runs `tarvo_k7_ctl COMMAND --port PORT` with its output thrown away; its exit status, or -1.
+int runCtlQuietly(const char* command, const std::string& port)
 {
-    cable.cable().clearRecord();
-    const Clock::time_point start = Clock::now();
     const pid_t child = fork();
     if (child == 0) {
         const int nowhere = open("/dev/null", O_WRONLY);
         dup2(nowhere, STDOUT_FILENO);
         dup2(nowhere, STDERR_FILENO);
-        execl(TARVO_K7_CTL, TARVO_K7_CTL, "status", "--port", "ttyUSB0", static_cast<char*>(nullptr));
+        execl(TARVO_K7_CTL, TARVO_K7_CTL, command, "--port", port.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// From the start of `tarvo_k7_ctl status` to the first command the cable receives.
+double ctlStartToFirstCommand(sim::CableOnPort& cable)
+{
+    cable.cable().clearRecord();
+    const Clock::time_point start = Clock::now();
     // 1 is the answer for a relay without power of its own, the cable's state here.
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 1)
+    const int status = runCtlQuietly("status", "ttyUSB0");
+    if (status < 0 || status > 1)
         throw std::runtime_error("tarvo_k7_ctl status failed");
     const std::vector<sim::ReceivedCommand> received = cable.received();
     if (received.empty())
@@ -279,16 +288,7 @@ double ctlActivateWall(sim::CableOnPort& pacedCable, const std::string& port)
     pacedCable.cable().receive("m0");
     pacedCable.cable().clearRecord();
     const Clock::time_point start = Clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        const int nowhere = open("/dev/null", O_WRONLY);
-        dup2(nowhere, STDOUT_FILENO);
-        dup2(nowhere, STDERR_FILENO);
-        execl(TARVO_K7_CTL, TARVO_K7_CTL, "activate", "--port", port.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (runCtlQuietly("activate", port) != 0)
         throw std::runtime_error("tarvo_k7_ctl activate did not power the relay");
     const double wall = millis(Clock::now() - start);
     std::vector<std::string> commands;

@@ -1154,6 +1154,10 @@ void CtlTest::portHeldWithoutLock()
                                     .arg(terminal.pid());
         QVERIFY2(result.exitCode == 4, qPrintable(QString::number(result.exitCode) + ": " + result.out));
         QCOMPARE(rig.commands().join(' '), questions);
+        // The steps of the identification, but no verdict on the held port, and no switch-on.
+        QVERIFY2(result.err.startsWith("identifying the cable...\n"), qPrintable(result.err));
+        for (const char* notSaid : {"switching on", "unpowered", "Power"})
+            QVERIFY2(!result.err.contains(notSaid), qPrintable(result.err));
         if (!json) {
             QCOMPARE(result.out, message + "\n");
             continue;

@@ -257,12 +257,14 @@ void MainWindow::draw(const window::ShownWindow& shown)
 
 // A control that disables itself while it has the focus would hand it on along the Tab
 // order, to Exit after Activate: one stray Space would then close the window and switch the
-// relay off. The port list takes the focus instead.
+// relay off; on the port list one stray arrow would choose another port (or none) and hide
+// the supply it left on. The read-only guidance text takes the focus instead: no single
+// key there changes the choice or the supply, and a screen reader reads the news.
 void MainWindow::setEnabledKeepingFocusHarmless(QWidget* control, bool enabled)
 {
     QWidget* focused = QApplication::focusWidget();
     if (!enabled && focused && (focused == control || control->isAncestorOf(focused)))
-        ui->portList->setFocus(Qt::OtherFocusReason);
+        ui->guidanceText->setFocus(Qt::OtherFocusReason);
     control->setEnabled(enabled);
 }
 

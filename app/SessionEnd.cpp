@@ -1,6 +1,7 @@
 #include "SessionEnd.h"
 
 #include "MainWindow.h"
+#include "toolkit/ApplicationServices.h"
 
 #include <QGuiApplication>
 
@@ -19,8 +20,10 @@
 #include <cerrno>
 
 namespace {
-constexpr std::array<int, 3> terminationSignals = {SIGTERM, SIGHUP, SIGINT};
-std::array<bool, 3> handled = {};  // a signal ignored at start (nohup) stays ignored
+// SIGQUIT is the terminal's Ctrl+\: ended by its default, the window would leave the
+// supply on without a word.
+constexpr std::array<int, 4> terminationSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+std::array<bool, 4> handled = {};  // a signal ignored at start (nohup) stays ignored
 int wakeFds[2] = {-1, -1};         // the handler writes the signal's number, the window reads it
 
 // Said when a second signal ends the window at once: whatever ran is cut off, so the
@@ -87,8 +90,12 @@ void SessionEnd::watchSignals()
     auto* notifier = new QSocketNotifier(wakeFds[0], QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [this] {
         unsigned char number = 0;
-        while (::read(wakeFds[0], &number, 1) == 1)
+        while (::read(wakeFds[0], &number, 1) == 1) {
+            // A box open now would wait for a click that may never come: it goes, and the
+            // end runs as with no box (its text goes to standard error).
+            applicationServices().dismissOpenBoxes();
             endProgram(128 + number);
+        }
     });
 
     struct sigaction action {};

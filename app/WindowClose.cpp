@@ -31,15 +31,16 @@ void MainWindow::closeEvent(QCloseEvent* event)
     event->setAccepted(mayClose);
 }
 
-// The session lets the window go: the close event that asked takes the answer; a close
-// carried out after an operation closes the window now, or ends the program for a
-// termination signal.
+// The session lets the window go: after a termination signal the program ends with its
+// status, also when the user's close was under way as it came (the window then goes with
+// the program); else the close event that asked takes the answer, or a close carried out
+// after an operation closes the window now.
 void MainWindow::closeWindow()
 {
-    if (m_closeAnswer)
-        *m_closeAnswer = true;
-    else if (m_exitCode)
+    if (m_exitCode)
         emit endApproved(*m_exitCode);
+    else if (m_closeAnswer)
+        *m_closeAnswer = true;
     else
         close();
 }

@@ -140,6 +140,7 @@ void switchOffAfterFailure(CommandChannel& channel, CableRun& run) noexcept
 
 void identifyCable(CommandChannel& channel, CableRun& run)
 {
+    run.wrongReply.clear();
     channel.send(identifyCommand);
     channel.progress().step(Step::IdentifyingCable);
     std::string identityReply(identityLength, ' ');
@@ -156,6 +157,8 @@ void identifyCable(CommandChannel& channel, CableRun& run)
         run.detected = isVersion(versionReply, versionBytes);
         if (run.detected)
             run.version = versionReply.substr(0, versionLength - 1);  // the last byte is no part of it
+        else
+            run.wrongReply = channel.strayBytes().empty() ? "the version reply was garbled" : channel.strayBytes();
     } else if (channel.portGone()) {
         run.detected = false;  // unplugged: the reply never came, which says nothing of the firmware
     }

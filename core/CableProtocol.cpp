@@ -5,6 +5,19 @@
 
 namespace CableProtocol {
 
+std::string replyName(std::string_view command)
+{
+    if (command == identifyCommand)
+        return "the identity reply";
+    if (command == versionCommand)
+        return "the version reply";
+    if (command == stateCommand)
+        return "the state reply";
+    if (command == voltageCommand)
+        return "the voltage reply";
+    return "the command " + std::string(command);
+}
+
 bool isIdentity(const std::string& reply, int bytesRead)
 {
     return bytesRead == identityLength && reply == identityReply;
@@ -85,6 +98,21 @@ double parseDecimal(const std::string& text)
     if (error != std::errc() || end != text.data() + numberEnd)
         notANumber(text);
     return value;
+}
+
+bool isVoltageValue(const std::string& text)
+{
+    std::size_t at = text.find_first_not_of(' ');
+    if (at == std::string::npos)
+        return false;
+    const std::size_t whole = skipDigits(text, at);
+    std::size_t tenths = 0;
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        tenths = skipDigits(text, at);
+    }
+    const bool onlyBlanksAfter = text.find_first_not_of(' ', at) == std::string::npos;
+    return whole <= 2 && tenths <= 1 && whole + tenths > 0 && onlyBlanksAfter;
 }
 
 }  // namespace CableProtocol

@@ -29,6 +29,10 @@ inline bool isQuestion(std::string_view command)
            command == voltageCommand;
 }
 
+// What the user calls a command's reply, or the command when it has none: "the state
+// reply", "the command m9".
+std::string replyName(std::string_view command);
+
 // Pauses after a command that has no reply (ms): the cable acts within them, and a byte
 // that arrives ends them early.
 namespace Pause {
@@ -53,5 +57,11 @@ public:
 // around an optional sign, digits with an optional fraction, an optional exponent.
 // Anything else raises NumberFormatError.
 double parseDecimal(const std::string& text);
+
+// Whether the value characters of a voltage reply have a form the cable sends: blanks
+// around at most two digits, then optionally "." and at most one digit ("10.4", " 5.2",
+// "05.2"; what came of a reply cut short, "10. "). A sign, an exponent or more digits
+// are no reading of this cable, however parseDecimal would read them.
+bool isVoltageValue(const std::string& text);
 
 }  // namespace CableProtocol

@@ -23,6 +23,10 @@ struct CableRun {
     std::optional<bool> dsr;   // the DSR line as the run ended; absent when it was not read
                                // (the port did not open, or a step raised)
     Verdict verdict = Verdict::NotDetected;  // the last verdict the run gave
+    // The reply that was wrong, as the user reads it: "the version reply was garbled", "2
+    // bytes came after the state reply" (a reply that the next one was then read out of
+    // step with). Empty when no reply was found wrong, or only the identity reply was.
+    std::string wrongReply;
     bool notOffered = false;   // the cable does not offer the command (no command was sent)
     // A supply command went out to the cable in full (Activate: "m9" and what follows it).
     bool supplyCommandSent = false;

@@ -1,5 +1,6 @@
 #include "CommandChannel.h"
 
+#include "CableProtocol.h"
 #include "OpenFailure.h"
 #include "PortAccess.h"
 #include "PortList.h"
@@ -41,7 +42,10 @@ bool CommandChannel::open(const std::string& portName, int baudRate)
     m_openFailureText.clear();
     m_supplyTouched = false;
     m_heldElsewhere = false;
+    m_stopped = false;
     m_portLost = false;
+    m_lastCommand.clear();
+    m_strayBytes.clear();
     try {
         m_port.open();
         traceEvent("open", portName + " at " + std::to_string(baudRate) + " baud");
@@ -75,10 +79,10 @@ void CommandChannel::close()
 {
     if (!m_port.isOpen())
         return;
-    // A stop asked for ends the run without a verdict, and a port that went away is told
-    // as unplugged (what is left of its device may still count as held): the look is not
-    // made to its end for them.
-    if (!m_heldElsewhere && !(m_stopRequested && m_stopRequested()) && !portGone()) {
+    // A run stopped as asked ends without a verdict, and a port that went away is told as
+    // unplugged (what is left of its device may still count as held): the look is not made
+    // to its end for them.
+    if (!m_heldElsewhere && !m_stopped && !portGone()) {
         try {
             ruleOutOtherHolders();
         } catch (const serial::SerialError&) {
@@ -121,13 +125,17 @@ void CommandChannel::send(const std::string& text, int count)
 {
     const int length = std::min<int>(count, int(text.size()));
     const std::string command = text.substr(0, std::size_t(length));
-    if (!m_supplyTouched && m_stopRequested && m_stopRequested()) {
-        traceEvent("stopped", "before " + traceBytes(command));
-        throw Interrupted();
-    }
+    // Before the stop request hears of a supply command: a held port gets none.
     if (!m_supplyTouched && changesTheSupply(command))
         ruleOutOtherHolders();
+    if (!m_supplyTouched && m_stopRequested && m_stopRequested(command)) {
+        traceEvent("stopped", "before " + traceBytes(command));
+        m_stopped = true;
+        throw Interrupted();
+    }
     m_supplyTouched = m_supplyTouched || changesTheSupply(command);
+    noteStrayBytes();
+    m_lastCommand = command;
     try {
         if (m_waiting.forTxEmpty(500) && m_port.write(text.data(), length) == count) {
             traceEvent("send", traceBytes(command));
@@ -141,6 +149,17 @@ void CommandChannel::send(const std::string& text, int count)
     traceEvent("send failed", traceBytes(command));
     m_progress.sendFailed();
     throw serial::SerialError(serial::SerialFault::TimedOut, " Error while sending byte on serial port", 0);
+}
+
+void CommandChannel::noteStrayBytes()
+{
+    const int waiting = m_port.isOpen() ? m_port.inputQueueCount() : 0;
+    if (waiting <= 0) {
+        m_strayBytes.clear();
+        return;
+    }
+    m_strayBytes = std::to_string(waiting) + (waiting == 1 ? " byte came " : " bytes came ") +
+                   (m_lastCommand.empty() ? "before the first command" : "after " + CableProtocol::replyName(m_lastCommand));
 }
 
 void CommandChannel::pause(int budgetMs)

@@ -33,10 +33,14 @@ public:
     bool isOpen() const;
     void clearDtr();
     bool dsr() const;  // false while closed; a line that cannot be read raises (serial::SerialPort::isDsrOn)
-    // Asked before each command until the first one that changes the supply went out in
-    // this open: true stops the run there (send() raises Interrupted). Once the supply
-    // may have changed, the run goes on to its end, so that it reads back what it left.
-    void setStopRequest(std::function<bool()> stopRequested) { m_stopRequested = std::move(stopRequested); }
+    // Asked before each command, with the command about to go out, until the first one
+    // that changes the supply went out in this open: true stops the run there (send()
+    // raises Interrupted). Once the supply may have changed, the run goes on to its end,
+    // so that it reads back what it left.
+    void setStopRequest(std::function<bool(const std::string& command)> stopRequested)
+    {
+        m_stopRequested = std::move(stopRequested);
+    }
     // The open port can no longer tell its input queue: the device went away (unplugged)
     // and what did not arrive never will.
     bool portGone() const;
@@ -53,8 +57,8 @@ public:
     // BesideTheOpen): ends that look. When another program holds the port, the run fails
     // as at an open of a held port: openFailure() and the progress hear of it (holders
     // named), heldElsewhere() is set, and the failure is raised. send() calls it before the
-    // first command that changes the supply, close() (unless a stop was asked) before the
-    // port is let go, so that no verdict is given on a held port.
+    // first command that changes the supply, close() (unless the run was stopped as asked)
+    // before the port is let go, so that no verdict is given on a held port.
     void ruleOutOtherHolders();
     // The last open's port was found held by another program after it opened.
     bool heldElsewhere() const { return m_heldElsewhere; }
@@ -70,11 +74,18 @@ public:
     int receive(int budgetMs, std::string& reply);
     // send() then receive().
     int ask(const std::string& command, int budgetMs, std::string& reply);
+    // Bytes that were already waiting as the last command went out came after the one
+    // before it (a reply longer than its length, a byte after a command that has none) and
+    // begin the next reply: "2 bytes came after the state reply". Empty when none were.
+    // For the caller that names the reply that was wrong.
+    const std::string& strayBytes() const { return m_strayBytes; }
 
     serial::SerialPort& comm() { return m_port; }
     Progress& progress() { return m_progress; }
 
 private:
+    void noteStrayBytes();
+
     serial::SerialPort& m_port;
     Waiting& m_waiting;
     Progress& m_progress;
@@ -82,9 +93,12 @@ private:
     mutable std::optional<bool> m_lastDsr;  // the DSR level last traced in this open
     std::optional<serial::SerialError> m_openFailure;
     std::string m_openFailureText;
-    std::function<bool()> m_stopRequested;
+    std::function<bool(const std::string& command)> m_stopRequested;
     bool m_supplyTouched = false;  // a command that changes the supply went out in this open
+    std::string m_lastCommand;     // sent in this open
+    std::string m_strayBytes;
     bool m_heldElsewhere = false;
+    bool m_stopped = false;  // the stop request stopped this open's run
     mutable bool m_portLost = false;
 };
 

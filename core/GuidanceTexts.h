@@ -7,6 +7,7 @@
 
 #include <array>
 #include <charconv>
+#include <system_error>
 #include <optional>
 #include <string>
 
@@ -59,11 +60,14 @@ inline std::string powerText(SupplyState state)
 }
 
 // The measured value as the cable gives it: one decimal, "." whatever the user's locale,
-// and "V": "10.4V", "5.2V", "0.0V".
+// and "V": "10.4V", "5.2V", "0.0V". A value too long for that (no reading of the cable
+// gives one) shows as "--.-V".
 inline std::string voltsText(double volts)
 {
     char digits[32];
     const auto result = std::to_chars(digits, digits + sizeof digits, volts, std::chars_format::fixed, 1);
+    if (result.ec != std::errc())
+        return "--.-V";
     return std::string(digits, result.ptr).append("V");
 }
 

@@ -29,6 +29,9 @@ RunFailure failureOf(const CableRun& run, const std::optional<serial::SerialErro
         return openFailureOf(run, openFailure, openFailureText);
     if (!stopReason.empty())
         return {FailureCause::Stopped, run.port, stopReason};
+    // "mI" answered as a TARVO K7: a reply after it was wrong, not "no TARVO K7".
+    if (!run.identity.empty() && !run.wrongReply.empty())
+        return {FailureCause::WrongReply, run.port, run.wrongReply};
     if (!run.identified)
         return {FailureCause::NoAnswer, run.port, {}};
     return {FailureCause::StatusUnread, run.port, {}};
@@ -56,6 +59,8 @@ std::string failureWords(const RunFailure& failure)
         return "No TARVO K7 answered on " + port;
     case FailureCause::StatusUnread:
         return "The TARVO K7 cable on " + port + " answered, but its supply status could not be read";
+    case FailureCause::WrongReply:
+        return "The TARVO K7 cable on " + port + " answered, but " + failure.detail;
     case FailureCause::Unplugged:
         return "The cable on " + port + " was unplugged";
     }

@@ -19,6 +19,7 @@ enum class FailureCause {
     Stopped,       // something stopped the operation: a reading that is no number, a command not sent
     NoAnswer,      // the port opened, no TARVO K7 answered
     StatusUnread,  // the cable answered, its supply status could not be read
+    WrongReply,    // the cable answered, then a reply was wrong: the detail names it
     Unplugged,     // the cable was pulled out while the operation ran
 };
 inline constexpr FailureCause lastFailureCause = FailureCause::Unplugged;
@@ -28,7 +29,8 @@ struct RunFailure {
     std::string port;    // "ttyUSB0"
     std::string detail;  // PortInUse: who holds the port ("Held by minicom (process 42)."), if known;
                          // PortRefused: the open failure as the window's box says it;
-                         // Stopped: what stopped the operation (stopWords)
+                         // Stopped: what stopped the operation (stopWords);
+                         // WrongReply: which reply (CableRun::wrongReply)
 };
 
 // What a run that did not detect the cable, or whose port did not open, left to go by:

@@ -15,9 +15,13 @@ void sendSupplyCommand(CommandChannel& channel, CableRun& run, const SupplyComma
 
 bool readSupplyBack(CommandChannel& channel, CableRun& run)
 {
-    run.supply = readSupplyStatus(channel).reading();
+    run.supply.reset();  // a read that raises leaves no reading from before it
+    const StatusRead read = readSupplyStatus(channel);
+    run.supply = read.reading();
     if (run.supply)
         run.supplyUnconfirmed = false;
+    else
+        run.wrongReply = read.wrongReply;
     return run.supply.has_value();
 }
 

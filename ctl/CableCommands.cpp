@@ -11,6 +11,7 @@
 #include "PortChoice.h"
 #include "PortList.h"
 #include "RunFailure.h"
+#include "SupplyResult.h"
 #include "SupplySetting.h"
 #include "SupplyTable.h"
 #include "Text.h"
@@ -56,35 +57,6 @@ Report listPorts(Report report)
     return report;
 }
 
-// "Power ON, 10.4V on pin 9": the supply as the status read after the command found it,
-// said as the command's result.
-std::string supplyText(const core::CableRun& run, Command command)
-{
-    const std::string supply = core::powerText(run.supply->state) + ", " + core::voltsText(run.supply->volts) + " on pin 9";
-    if (command == Command::Reset)
-        return "The supply was reset and came back " + supply;
-    if (command == Command::StoreDefault)
-        return "Stored as the cable's power-up default: " + supply;
-    return supply;
-}
-
-// Whether the read-back shows the voltage setting `item` on pin 9: on, and not below the
-// setting's threshold (where the window's supply choice gives the setting up). Stop
-// delivers nothing and is always carried out.
-bool delivers(const core::CableRun& run, int item)
-{
-    if (item == 0)
-        return true;
-    return run.supply->on() && !(run.supply->volts < core::supplySettings.at(std::size_t(item)).threshold);
-}
-
-std::string notDeliveredText(const core::CableRun& run, int item)
-{
-    return "The supply was set to " + settingText(item) + " V, but it reads back " + supplyText(run, Command::Supply) +
-           ": the setting is not delivered (short circuit?). Check what is connected to pin 9; "
-           "tarvo_k7_ctl off switches the supply off.";
-}
-
 Report reportFor(const Invocation& invocation)
 {
     Report report;
@@ -106,12 +78,10 @@ void judgeDetected(Report& report, const Invocation& invocation)
         if (verdict == core::Verdict::Unpowered)
             report.detail = activateHint;
     } else {
-        report.verdict = supplyText(run, invocation.command);
-        report.outcome = Outcome::Ready;
-        if (invocation.command == Command::Supply && !delivers(run, invocation.supplyItem)) {
-            report.outcome = Outcome::NotDelivered;
-            report.error = notDeliveredText(run, invocation.supplyItem);
-        }
+        const SupplyResult result = supplyResult(run, invocation);
+        report.outcome = result.outcome;
+        report.verdict = result.verdict;
+        report.error = result.error;
     }
 }
 
@@ -142,12 +112,12 @@ void judge(Report& report, const Invocation& invocation, std::optional<Outcome> 
 }
 
 // A failure the command line tells in its own words; an unconfirmed supply command and a
-// command the cable does not offer have theirs in the verdict already, a setting not
-// delivered in its error.
+// command the cable does not offer have theirs in the verdict already, a read-back other
+// than asked in its error.
 bool explainsItsFailure(const Report& report)
 {
     return report.outcome && isFailure(*report.outcome) && report.outcome != Outcome::Unconfirmed &&
-           report.outcome != Outcome::NotDelivered;
+           !isReadBackOtherThanAsked(*report.outcome);
 }
 
 // A run that failed because the cable was unplugged (core::unpluggedDuring): whatever step
@@ -226,8 +196,14 @@ Report runCommand(const Invocation& invocation, std::ostream& progressOut)
     comm.holderLook = serial::SerialPort::HolderLook::BesideTheOpen;
     waiting.watch(comm);
     core::CommandChannel channel(comm, waiting, progress);
-    // Ctrl+C or SIGTERM before the supply was touched stops the run at its next command.
-    channel.setStopRequest([] { return interruptionStatus() != 0; });
+    // An interruption before the supply was touched stops the run at its next command;
+    // from the first supply command on, the notice says that the command runs to its end
+    // (noted first: a signal in between is told "finishing", never "not switched").
+    channel.setStopRequest([](const std::string& command) {
+        if (core::changesTheSupply(command))
+            supplyCommandGoingOut();
+        return interruptionStatus() != 0;
+    });
     report = runOnChannel(invocation, choice.port, channel, progress);
     if (unpluggedDuring(report, choice, channel)) {
         report.outcome = Outcome::NotDetected;
@@ -235,6 +211,8 @@ Report runCommand(const Invocation& invocation, std::ostream& progressOut)
         if (givesVerdict(invocation.command))
             report.cableVerdict = core::Verdict::NotDetected;
         report.error = unpluggedMessage(choice.port);
+        report.detail.clear();
+        report.run->supply.reset();  // a cable that is gone feeds nothing
         // A version reply cut short by the unplug says nothing of the firmware: the run
         // did not tell this cable from a prototype.
         if (!report.run->version)
@@ -268,8 +246,14 @@ Report runOnChannel(const Invocation& invocation, const std::string& port, core:
         return report;
     }
     judge(report, invocation, failure);
-    if (explainsItsFailure(report))
+    if (explainsItsFailure(report)) {
         report.error = failureMessage({run, channel.openFailure(), progress.openFailure(), stopReason});
+        // The supply command was carried out and read back before the failure: say what it left.
+        if (readBackAfterTheSupplyCommand(run))
+            report.detail = (run.switchedOffAgain == true ? "The supply was switched off again and reads back "
+                                                          : "After the supply command the supply reads back ") +
+                            supplyOnPin9(*run.supply) + ".";
+    }
     progress.finish(report.verdict);
     return report;
 }

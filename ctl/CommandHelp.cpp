@@ -41,7 +41,7 @@ std::vector<OptionHelp> optionsOf(std::string_view command, unsigned options)
 }
 
 // A command that talks to the cable: its own statuses first (0, 1), then 3 and 4, then the
-// rest (5, 7).
+// rest (5, 7 to 9).
 std::vector<ExitStatusHelp> cableStatuses(std::vector<ExitStatusHelp> own, const std::vector<ExitStatusHelp>& later = {})
 {
     own.push_back({3, "cable not detected: no USB serial port, no TARVO K7 answering, its\n"
@@ -67,7 +67,22 @@ std::vector<CommandHelp> makeHelps()
             "it may be on"},
         {7, "a voltage was set, but the supply reads back off or below the\n"
             "setting's threshold (" + supplyThresholds() + " V): the setting is not\n"
-            "delivered (a short circuit?)"},
+            "delivered (a short circuit, or a relay that holds the voltage down)"},
+        {8, "stop was set, but the supply reads back on: it is still on"},
+        {9, "a voltage was set, but the supply reads back above the next higher\n"
+            "setting's threshold"},
+    };
+    // Reset and store-default leave the setting to the cable.
+    const std::vector<ExitStatusHelp> ownSettingLater = {
+        {5, "the command reached the cable, but the supply could not be read back:\n"
+            "it may be on"},
+        {7, "the supply reads back on below the lowest setting's threshold (4.0 V):\n"
+            "no setting's voltage comes up (a short circuit?)"},
+    };
+    const std::vector<ExitStatusHelp> offLater = {
+        {5, "the command reached the cable, but the supply could not be read back:\n"
+            "it may be on"},
+        {8, "the supply reads back on: it is still on"},
     };
     return {
         {"list", "[--json] list",
@@ -95,23 +110,24 @@ std::vector<CommandHelp> makeHelps()
                        {{5, "the supply was switched on and a step failed, and switching it off\n"
                             "again could not be read back: it may be on"}})},
         {"supply", "[--port NAME] [--json] supply SETTING", supplyDescription, optionsOf("supply", cableOptions),
-         cableStatuses({{0, "the setting was carried out and the supply read back"}}, supplyLater)},
+         cableStatuses({{0, "the setting was carried out and the supply reads back as set"}}, supplyLater)},
         {"reset", "[--port NAME] [--json] reset",
          "Resets the supply by a short circuit of a moment, and reads back the state\n"
          "it came back in (the cable's power-up default). Sends nothing but \"mI\" and\n"
          "\"mV\" when no TARVO K7 answers on the port.\n",
-         optionsOf("reset", cableOptions), cableStatuses({{0, "the supply was reset and read back"}})},
+         optionsOf("reset", cableOptions), cableStatuses({{0, "the supply was reset and read back"}}, ownSettingLater)},
         {"store-default", "[--port NAME] [--json] store-default",
          "Stores the current supply setting as the cable's power-up default, and reads\n"
          "the supply back. A prototype cable (no firmware version) does not offer it.\n"
          "Sends nothing but \"mI\" and \"mV\" when no TARVO K7 answers on the port.\n",
          optionsOf("store-default", cableOptions),
          cableStatuses({{0, "the setting was stored and the supply read back"},
-                        {1, "the cable does not offer it (prototype firmware): nothing was sent"}})},
+                        {1, "the cable does not offer it (prototype firmware): nothing was sent"}},
+                       ownSettingLater)},
         {"off", "[--port NAME] [--json] off",
          "Switches the supply on pin 9 off, and reads it back. Sends nothing but \"mI\"\n"
          "and \"mV\" when no TARVO K7 answers on the port.\n",
-         optionsOf("off", cableOptions), cableStatuses({{0, "the supply was switched off and read back"}})},
+         optionsOf("off", cableOptions), cableStatuses({{0, "the supply was switched off and read back off"}}, offLater)},
         {"doctor", "[--port NAME] [--json] doctor [--probe]",
          "Says what stands between you and the cable on each USB serial adapter\n" TARVO_DOCTOR_LOOKS_AT
          " and the fix. Sends\n"

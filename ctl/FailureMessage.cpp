@@ -33,6 +33,7 @@ std::string failureMessage(const FailureFacts& facts)
     case core::FailureCause::NoAnswer:
         return words + ": check that this is the cable's port (tarvo_k7_ctl list), or name another with --port.";
     case core::FailureCause::StatusUnread:
+    case core::FailureCause::WrongReply:
         return words + ". Check its connection, then try again.";
     case core::FailureCause::Unplugged:
         break;

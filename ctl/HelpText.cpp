@@ -27,7 +27,8 @@ constexpr const char* kPortOption = R"(  -p, --port NAME   the cable's port, tty
 )";
 constexpr const char* kJsonFields = R"(; man tarvo_k7_ctl lists
 the object's fields.)";
-constexpr const char* kInterruptions = "Ctrl+C (143 by SIGTERM, 129 by a hang-up)";
+constexpr const char* kInterruptions = "Ctrl+C (143 by SIGTERM, 131 by SIGQUIT or\n"
+                                       "Ctrl+\\, 129 by a hang-up)";
 #endif
 }  // namespace
 
@@ -81,8 +82,8 @@ std::vector<ExitStatusHelp> programExitStatuses()
 {
     return {
         {0, "ready: the relay has power (status, activate), the supply command was\n"
-            "carried out and the supply read back, ports were listed, or (doctor) a\n"
-            "port is ready to use"},
+            "carried out and the supply reads back as asked, ports were listed, or\n"
+            "(doctor) a port is ready to use"},
         {1, "the cable answered, but the relay has no power: nothing connected, an\n"
             "unknown device or a short circuit; or the cable does not offer the\n"
             "command (store-default on prototype firmware); doctor: something stands\n"
@@ -102,7 +103,11 @@ std::vector<ExitStatusHelp> programExitStatuses()
         {7, "supply " + settingText(core::stopItem + 1) + " to " + settingText(core::highestItem) +
                 " was carried out, but the supply reads back off or\n"
                 "below the setting's threshold (" + supplyThresholds() + " V): the\n"
-                "setting is not delivered (a short circuit?)"},
+                "setting is not delivered (a short circuit, or a relay that holds the\n"
+                "voltage down); reset or store-default reads back on below 4.0 V"},
+        {8, "off or supply stop was carried out, but the supply reads back on"},
+        {9, "supply with a voltage reads back above the next higher setting's\n"
+            "threshold"},
         {130, std::string("interrupted by ") + kInterruptions + ": before a\n"
               "supply command went out, the command stops at its next step and sends\n"
               "nothing more; after one, it runs to its end first. The port is closed,\n"

@@ -9,7 +9,27 @@ namespace ctl {
 
 namespace {
 volatile std::sig_atomic_t caught = 0;
-constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP};
+volatile std::sig_atomic_t supplyTouched = 0;
+// SIGQUIT is the terminal's Ctrl+\: ended by its default, the program would leave the
+// supply on without a word. SIGUSR1, SIGALRM and the like keep their default.
+constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
+
+// The first notice of a signal other than Ctrl+C, before and after the first supply
+// command went out; whole lines, so that each goes out in one write.
+struct SignalNotices {
+    int signal;
+    const char* name;
+    const char* beforeSupply;
+    const char* afterSupply;
+};
+constexpr SignalNotices otherSignals[] = {
+    {SIGTERM, "SIGTERM",
+     "SIGTERM: stopping before the next command; the supply is not switched; a second signal stops it at once\n",
+     "SIGTERM: finishing the current command; a second signal stops it at once\n"},
+    {SIGQUIT, "SIGQUIT",
+     "SIGQUIT: stopping before the next command; the supply is not switched; a second signal stops it at once\n",
+     "SIGQUIT: finishing the current command; a second signal stops it at once\n"},
+};
 
 // Only write() may be called here: the handler interrupts the program anywhere.
 void tell(const char* text)
@@ -17,18 +37,25 @@ void tell(const char* text)
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text, std::strlen(text));
 }
 
-// The first signal is noted and answered at once; the command goes on to its end. A
-// second one ends the program as that signal does by default, so that the shell sees how
-// it ended.
+void tellFirstNotice(int signal)
+{
+    if (signal == SIGINT)
+        tell(supplyTouched ? firstInterruptionNotice : interruptionBeforeSupplyNotice);
+    for (const SignalNotices& notices : otherSignals) {
+        if (notices.signal == signal)
+            tell(supplyTouched ? notices.afterSupply : notices.beforeSupply);
+    }
+    // After a hang-up nobody reads the terminal.
+}
+
+// The first signal is noted and answered at once; the command stops before its supply
+// command or goes on to its end. A second one ends the program as that signal does by
+// default, so that the shell sees how it ended.
 void onSignal(int signal)
 {
     if (caught == 0) {
         caught = signal;
-        if (signal == SIGINT)
-            tell(firstInterruptionNotice);
-        else if (signal == SIGTERM)
-            tell("SIGTERM: finishing the current command; a second signal stops it at once\n");
-        // After a hang-up nobody reads the terminal.
+        tellFirstNotice(signal);
         return;
     }
     if (signal != SIGHUP)
@@ -54,6 +81,11 @@ void catchInterruptions()
         sigaction(signal, &action, nullptr);
 }
 
+void supplyCommandGoingOut()
+{
+    supplyTouched = 1;
+}
+
 int interruptionStatus()
 {
     return caught == 0 ? 0 : 128 + caught;
@@ -61,16 +93,15 @@ int interruptionStatus()
 
 std::string interruptionName()
 {
-    switch (caught) {
-    case SIGINT:
+    if (caught == SIGINT)
         return "Ctrl+C";
-    case SIGTERM:
-        return "SIGTERM";
-    case SIGHUP:
+    if (caught == SIGHUP)
         return "a hang-up";
-    default:
-        return "a signal";
+    for (const SignalNotices& notices : otherSignals) {
+        if (notices.signal == caught)
+            return notices.name;
     }
+    return "a signal";
 }
 
 void interruptionHandled() {}

@@ -10,6 +10,7 @@ namespace ctl {
 namespace {
 std::atomic<DWORD> caught{0};
 std::atomic<bool> seen{false};
+std::atomic<bool> supplyTouched{false};
 HANDLE handled = nullptr;  // set when the program is about to end
 
 // Windows calls the handler on a thread of its own, so it may write as any thread does;
@@ -31,7 +32,7 @@ BOOL WINAPI onConsoleEvent(DWORD event)
     }
     caught = event;
     if (keys)
-        tell(firstInterruptionNotice);
+        tell(supplyTouched ? firstInterruptionNotice : interruptionBeforeSupplyNotice);
     // Closing the console window, logging off or shutting down ends the program as soon
     // as this returns: hold it until the command has finished (Windows allows 5 s).
     if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT)
@@ -44,6 +45,11 @@ void catchInterruptions()
 {
     handled = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
+
+void supplyCommandGoingOut()
+{
+    supplyTouched = true;
 }
 
 int interruptionStatus()

@@ -21,6 +21,10 @@ std::string outcomeName(Outcome outcome)
         return "output-failed";
     case Outcome::NotDelivered:
         return "not-delivered";
+    case Outcome::StillOn:
+        return "still-on";
+    case Outcome::AboveSetting:
+        return "above-setting";
     }
     return {};
 }

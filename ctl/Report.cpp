@@ -17,11 +17,16 @@ bool failed(const Report& report)
 }
 
 // The run's last status read stands: it was read in full and nothing failed after it (a
-// setting not delivered is a failure that this read shows).
+// read-back other than asked is a failure that this read shows), or it came back after
+// the run's last supply command and what failed came after it (the DSR line, say).
 bool statusReadStands(const Report& report)
 {
-    const bool readFailed = failed(report) && report.outcome != Outcome::NotDelivered;
-    return report.run && report.run->detected && !report.stopped && !readFailed;
+    if (!report.run || report.stopped || !report.run->supply)
+        return false;
+    const core::CableRun& run = *report.run;
+    if (!failed(report) || isReadBackOtherThanAsked(*report.outcome))
+        return run.detected;
+    return readBackAfterTheSupplyCommand(run);
 }
 
 // The supply as the last good status read found it; none when the run holds no good
@@ -61,6 +66,15 @@ std::string failureReason(const Report& report)
     return outcomeName(report.outcome.value_or(Outcome::Ready));
 }
 
+// What `error` holds: why the command failed; after an interruption also what it left.
+std::string errorText(const Report& report)
+{
+    const std::string reason = failureReason(report);
+    if (!interruptionStatus())
+        return reason;
+    return (reason.empty() ? reason : reason + "\n") + interruptionMessage(report);
+}
+
 // "ttyUSB0: USBRV60 V1.02, Power ON, 10.4V, link Connected", as the status bar has it.
 std::string statusLine(const Report& report)
 {
@@ -97,6 +111,11 @@ bool isPrototype(const core::CableRun& run)
 }
 
 }  // namespace
+
+bool readBackAfterTheSupplyCommand(const core::CableRun& run)
+{
+    return run.supplyCommandSent && !run.supplyUnconfirmed && run.supply.has_value();
+}
 
 Report usageReport(const std::string& usageError)
 {
@@ -162,7 +181,7 @@ void writeJson(const Report& report, std::ostream& out)
                                                  : nlohmann::ordered_json(nullptr);
     object["outcome"] = report.outcome ? nlohmann::ordered_json(outcomeName(*report.outcome)) : nullptr;
     object["exit_status"] = exitStatusOf(report);
-    object["error"] = textOrNull(plainVerdict(failureReason(report)));
+    object["error"] = textOrNull(plainVerdict(errorText(report)));
     object["interrupted"] =
         interruptionStatus() ? nlohmann::ordered_json(interruptionName()) : nlohmann::ordered_json(nullptr);
     // Port descriptions come from the system and need not be UTF-8.

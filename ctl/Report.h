@@ -32,6 +32,10 @@ struct Report {
                                         // the supply: what it read so far does not stand
 };
 
+// A status read came back after the run's last supply command (run.supply): whatever failed
+// later, the run knows the state it left the supply in.
+bool readBackAfterTheSupplyCommand(const core::CableRun& run);
+
 // The report of a command line that could not be run: exit status 2, `error` saying why.
 Report usageReport(const std::string& usageError);
 

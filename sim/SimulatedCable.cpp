@@ -95,13 +95,23 @@ std::vector<Reply> SimulatedCable::receive(std::string_view bytes)
 
 std::optional<Reply> SimulatedCable::modelAnswerLocked(const std::string& command, char letter)
 {
+    auto found = m_letterFaults.find(letter);
+    bool applied = false;
+    if (found != m_letterFaults.end() && found->second.fault.kind == Fault::Kind::NotTaken) {
+        Reply dropped{command, {}, {}, {}, {}};
+        const bool done = applyFault(found->second, dropped, applied);
+        if (done)
+            m_letterFaults.erase(found);
+        if (applied)
+            return std::nullopt;  // dropped before the cable acted on it
+        found = m_letterFaults.end();  // still letting commands through: this one counted
+    }
     Reply reply{command, answerLocked(letter), {}, {}, {}};
     const bool natural = !reply.bytes.empty();
-    bool applied = false;
-    if (auto found = m_letterFaults.find(letter); found != m_letterFaults.end())
+    if (found != m_letterFaults.end())
         if (applyFault(found->second, reply, applied))
             m_letterFaults.erase(found);
-    if (!applied && natural && m_nextFault)
+    if (!applied && natural && m_nextFault && m_nextFault->fault.kind != Fault::Kind::NotTaken)
         if (applyFault(*m_nextFault, reply, applied))
             m_nextFault.reset();
     if (reply.bytes.empty() && !reply.unplugAfter)
@@ -154,6 +164,7 @@ bool SimulatedCable::applyFault(ScheduledFault& scheduled, Reply& reply, bool& a
     case Fault::Kind::UnplugMidReply:
         reply.unplugAfter = std::min(fault.count, reply.bytes.size());
         break;
+    case Fault::Kind::NotTaken: break;  // the caller drops the command
     }
     applied = true;
     if (scheduled.times > 0)

@@ -52,6 +52,7 @@ struct Fault {
         Append,          // the reply, then `bytes`
         Delay,           // the reply, `delay` later than usual
         UnplugMidReply,  // `count` bytes of the reply, then the cable is pulled out
+        NotTaken,        // the cable drops the command: it neither acts on it nor answers
     };
     Kind kind = Kind::Silence;
     std::size_t count = 0;
@@ -64,6 +65,7 @@ struct Fault {
     static Fault append(std::string extra) { return {Kind::Append, 0, std::move(extra), {}}; }
     static Fault late(std::chrono::milliseconds by) { return {Kind::Delay, 0, {}, by}; }
     static Fault unplugAfter(std::size_t sent) { return {Kind::UnplugMidReply, sent, {}, {}}; }
+    static Fault notTaken() { return {Kind::NotTaken, 0, {}, {}}; }
 };
 
 // What the cable sends back for one command.

@@ -329,16 +329,36 @@ bool MainFrame::takeKeyboardMessage(MSG& message)
         return false;
     if (m_accelerators && TranslateAcceleratorW(m_window, m_accelerators, &message))
         return true;
-    if (message.message == WM_KEYDOWN && supplyChoice() < 0 && isSupplyOption(message.hwnd)) {
-        // With no option checked the arrows only move along the options, where the dialog's
-        // handling would click the next one and set its supply; Space sets it.
-        const WPARAM key = message.wParam;
-        if (key == VK_UP || key == VK_LEFT || key == VK_DOWN || key == VK_RIGHT) {
-            moveFocus(GetNextDlgGroupItem(m_window, message.hwnd, key == VK_UP || key == VK_LEFT));
+    const WPARAM key = message.wParam;
+    if (message.message == WM_KEYDOWN && (key == VK_UP || key == VK_LEFT || key == VK_DOWN || key == VK_RIGHT)) {
+        // A key queued while no control had the focus comes to the window itself; the
+        // dialog's handling would then step from whatever has the focus now.
+        HWND option = message.hwnd == m_window ? focusedControl() : message.hwnd;
+        if (isSupplyOption(option)) {
+            stepAlongSupplyOptions(option, key == VK_UP || key == VK_LEFT);
             return true;
         }
     }
     return IsDialogMessageW(m_window, &message);
+}
+
+// The arrows in the supply options, in place of the dialog's handling, which wraps round
+// from one end to the other (Up on Stop would switch 10.4 V on) and, under Wine, clicks
+// the next option even when none is checked. Here an end stays an end; with an option
+// checked each step checks the next one and sets its supply, with none checked the focus
+// only moves (Space sets it).
+void MainFrame::stepAlongSupplyOptions(HWND from, bool backward)
+{
+    const int next = GetDlgCtrlID(from) - firstSupplyOptionId + (backward ? -1 : 1);
+    if (next < 0 || next >= supplyOptionCount)
+        return;
+    HWND option = GetDlgItem(m_window, firstSupplyOptionId + next);
+    if (!IsWindowVisible(option) || !IsWindowEnabled(option))
+        return;
+    const bool choosing = supplyChoice() >= 0;
+    moveFocus(option);
+    if (choosing)
+        SendMessageW(option, BM_CLICK, 0, 0);
 }
 
 bool MainFrame::isSupplyOption(HWND control) const
@@ -574,11 +594,14 @@ void MainFrame::enable(ControlId control, bool enabled)
 
 // A control that disables itself while it has the focus would hand it on along the Tab
 // order, to Exit after Activate: one stray Space would then close the window and switch the
-// relay off. The port list takes the focus instead.
+// relay off; on the port list one stray arrow would choose another port (or none) and hide
+// the supply it left on. The read-only guidance text takes the focus instead: no single
+// key there changes the choice or the supply, and a screen reader reads the news. Its text
+// is not selected, as it would be after Tab: the user did not go there.
 void MainFrame::enableKeepingFocusHarmless(HWND control, bool enabled)
 {
     if (!enabled && GetFocus() == control)
-        moveFocus(GetDlgItem(m_window, portListId));
+        SetFocus(GetDlgItem(m_window, guidanceId));
     EnableWindow(control, enabled);
 }
 

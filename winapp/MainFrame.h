@@ -68,6 +68,7 @@ private:
     HWND focusedControl() const;  // the control of this window that has the focus, or null
     bool pushButtonFocused() const;
     bool isSupplyOption(HWND control) const;
+    void stepAlongSupplyOptions(HWND from, bool backward);
     void moveFocus(HWND control);
     void restoreFocus();
     void applyDpi(UINT dpi);

@@ -14,6 +14,10 @@
 namespace window {
 
 namespace {
+const std::string stoppedBeforeTheSupplyText =
+    "tarvo_k7_power: the operation under way stopped before its supply command, as the signal asked; it did "
+    "not switch the supply on pin 9";
+
 void toStandardError(const std::string& text)
 {
     std::fprintf(stderr, "%s\n", text.c_str());
@@ -57,6 +61,13 @@ Session::Session(View& view)
     };
     m_port.onCtsChanged = linesChanged;
     m_port.onDsrChanged = linesChanged;
+    // A termination signal that waits for the running operation stops it before its first
+    // supply command, as tarvo_k7_ctl does: the program on its way out switches nothing
+    // on. The close check's own switch-off is never stopped.
+    m_channel.setStopRequest([this](const std::string&) {
+        const WindowState& state = m_model.state();
+        return m_running && !m_running->forClose && state.closePending == CloseCause::Signal;
+    });
 }
 
 Session::~Session() = default;
@@ -79,14 +90,21 @@ bool Session::guarded(const std::function<void()>& handler)
     return false;
 }
 
+// A termination signal that comes while a box is open closes it (the window does that):
+// nobody may have read it, so its text goes to standard error too.
 void Session::tell(const std::string& text, Box box, bool unattended)
 {
-    if (unattended)
+    if (unattended) {
         toStandardError(text);
-    else if (box == Box::Error)
+        return;
+    }
+    const int unattendedBefore = m_unattendedCloses;
+    if (box == Box::Error)
         m_view.errorBox(text);
     else
         m_view.messageBox(text);
+    if (m_unattendedCloses != unattendedBefore)
+        toStandardError(text);
 }
 
 void Session::listPorts()
@@ -160,6 +178,8 @@ void Session::expertRevealed()
 
 void Session::closeRequested(CloseCause cause)
 {
+    if (cause != CloseCause::User)
+        ++m_unattendedCloses;
     guarded([this, cause] {
         const Requests next = m_model.closeRequested(cause);
         draw();
@@ -192,7 +212,10 @@ void Session::follow(Requests next)
         if (!next.stillOnReport.empty())
             toStandardError(next.stillOnReport);
         if (!next.askAboutPort.empty()) {
-            const bool retry = m_view.askRetry(next.question);
+            // A termination signal while the question is open closes the box: the close
+            // then goes on as it does for a signal (tries again for a few seconds, says
+            // what it left, ends with the signal's status), whatever the box answered.
+            const bool retry = m_view.askRetry(next.question) || m_model.unattended();
             next = m_model.closeRetryChosen(retry);
             draw();
             continue;
@@ -215,15 +238,24 @@ Requests Session::runRequested(const OperationRequest& request)
         m_channel.pause(request.delayMs);  // the port is closed: a pause that keeps the window going
     core::CableRun found;
     std::exception_ptr failure;
+    bool stopped = false;
     m_running = &request;
     m_runningFound = &found;
     try {
         runOnCable(m_channel, request, found);
+    } catch (const core::Interrupted&) {
+        stopped = true;  // a termination signal, before any supply command
     } catch (...) {
         failure = std::current_exception();
     }
     m_running = nullptr;
     m_runningFound = nullptr;
+    if (stopped) {
+        toStandardError(stoppedBeforeTheSupplyText);
+        const Requests next = m_model.operationFinished(request, found, true);
+        draw();
+        return next;
+    }
     const bool unattended = m_model.unattended();
     const bool wentWrong = failure || !found.detected;
     const bool portGone = wentWrong && core::unpluggedDuring(found, m_channel.lostThePort());

@@ -96,6 +96,9 @@ private:
     // The operation under way and what it found so far, for a program that ends in it.
     const OperationRequest* m_running = nullptr;
     core::CableRun* m_runningFound = nullptr;
+    // Closes asked for with nobody at the screen (a signal, the session's end), so far: a
+    // box open while one came was closed by it, unread.
+    int m_unattendedCloses = 0;
 };
 
 }  // namespace window

@@ -6,20 +6,34 @@
 void DesktopPrompter::messageBox(const QString& caption, const QString& text)
 {
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
-    box.exec();
+    show(box);
 }
 
 void DesktopPrompter::errorBox(const QString& caption, const QString& text)
 {
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
-    box.exec();
+    show(box);
 }
 
 bool DesktopPrompter::retryBox(const QString& caption, const QString& text)
 {
     QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Retry | QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::Retry);
-    return box.exec() == QMessageBox::Retry;
+    return show(box) == QMessageBox::Retry;
+}
+
+int DesktopPrompter::show(QMessageBox& box)
+{
+    m_open.append(&box);
+    const int answer = box.exec();
+    m_open.removeOne(&box);
+    return answer;
+}
+
+void DesktopPrompter::dismissOpenBoxes()
+{
+    for (QMessageBox* box : m_open)
+        box->reject();
 }
 
 void DesktopPrompter::beep()
@@ -45,6 +59,11 @@ bool ApplicationServices::askRetry(const QString& text)
 void ApplicationServices::beep()
 {
     m_prompter->beep();
+}
+
+void ApplicationServices::dismissOpenBoxes()
+{
+    m_prompter->dismissOpenBoxes();
 }
 
 void ApplicationServices::processMessages()

@@ -4,7 +4,10 @@
 // with a recorder.
 #pragma once
 
+#include <QList>
 #include <QString>
+
+class QMessageBox;
 
 class Prompter {
 public:
@@ -15,6 +18,8 @@ public:
     // A warning with Retry and Cancel: whether the user chose Retry. A prompter that shows
     // no boxes answers Cancel.
     virtual bool retryBox(const QString& /*caption*/, const QString& /*text*/) { return false; }
+    // Closes the boxes that are open, as Escape would (Cancel for the Retry box).
+    virtual void dismissOpenBoxes() {}
 };
 
 // Shows real modal boxes and sounds the desktop's beep.
@@ -24,6 +29,11 @@ public:
     void errorBox(const QString& caption, const QString& text) override;
     void beep() override;
     bool retryBox(const QString& caption, const QString& text) override;
+    void dismissOpenBoxes() override;
+
+private:
+    int show(QMessageBox& box);
+    QList<QMessageBox*> m_open;  // the boxes shown now, the innermost last
 };
 
 class ApplicationServices {
@@ -36,6 +46,7 @@ public:
     bool askRetry(const QString& text);      // warning, Retry and Cancel: true for Retry
     void beep();
     void processMessages();  // runs the window messages that are pending, then returns
+    void dismissOpenBoxes();  // a termination signal came: no box may wait for a click
 
     // Tests install a recorder; nullptr restores the desktop prompter.
     void setPrompter(Prompter* prompter);

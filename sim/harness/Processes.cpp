@@ -37,9 +37,11 @@ std::vector<char*> pointers(const std::vector<std::string>& strings)
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != parent)  // the harness ended before the line above
         ::_exit(127);
+    // As from a terminal: a shell's background job (this harness, often) ignores SIGINT and
+    // SIGQUIT, and the tool would inherit that.
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
-    for (const int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP})
+    for (const int signal : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP})
         ::sigaction(signal, &standard, nullptr);
     const int null = ::open("/dev/null", O_RDONLY);
     if (null >= 0)

@@ -247,7 +247,7 @@ void ScreenReaderTest::keyboardAloneRevealsAndRunsEveryOperation()
              QStringLiteral("TARVO K7 Cable powers Tarvo Rv60 Phase 2 Relay\nSerial software can be used."));
 
     QVERIFY(!controlsOf(window).supplyChoices->isVisible());
-    type(int(expertRevealKeys[0].key()), expertRevealKeys[0].keyboardModifiers());
+    type(Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);  // Ctrl+Shift+V, as the README and --help say
     QVERIFY(controlsOf(window).supplyChoices->isVisible() && controlsOf(window).resetButton->isVisible() && controlsOf(window).storeDefaultButton->isVisible());
     QCOMPARE(QApplication::focusWidget(), controlsOf(window).supplyChoices->button(0));
     QVERIFY(interfaceOf(controlsOf(window).supplyChoices->button(0))->state().focused);

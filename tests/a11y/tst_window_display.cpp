@@ -3,6 +3,7 @@
 // high-contrast palette, and the control that holds the focus always marked.
 #include "CableRig.h"
 #include "GuidanceTexts.h"
+#include "SupplyTable.h"
 #include "WindowModel.h"
 #include "WindowTexts.h"
 
@@ -256,8 +257,10 @@ private slots:
     void readableInEveryPalette_data();
     void readableInEveryPalette();
     void focusedControlIsAlwaysMarked();
-    void focusLeavesADisablingControlForThePortList_data();
-    void focusLeavesADisablingControlForThePortList();
+    void focusLeavesADisablingControlForTheGuidance_data();
+    void focusLeavesADisablingControlForTheGuidance();
+    void supplyOptionsEndAtTheirEnds_data();
+    void supplyOptionsEndAtTheirEnds();
 };
 
 // Runs at the scale this process was started with: 1 in the plain run, the others below.
@@ -356,6 +359,9 @@ void WindowDisplayTest::readableInEveryPalette()
     bringUpEverything(rig);
     rig.revealExpertControls();
     MainWindow& window = *rig.window;
+    // Activate, which disabled itself, left the focus on the guidance text, and the style
+    // tints a focus frame: the colour it sits on is read without it.
+    controlsOf(window).portList->setFocus(Qt::OtherFocusReason);
 
     QCOMPARE(readabilityOf(controlsOf(window).guidanceText).background, palette.color(QPalette::Window).rgb() & RGB_MASK);
     QList<QWidget*> texts = {controlsOf(window).guidanceText, controlsOf(window).portListLabel, controlsOf(window).portList, controlsOf(window).supplyChoices};
@@ -402,7 +408,16 @@ void WindowDisplayTest::focusedControlIsAlwaysMarked()
     QVERIFY(visited.contains(controlsOf(window).powerOffButton));
 }
 
-void WindowDisplayTest::focusLeavesADisablingControlForThePortList_data()
+// The window on an unpowered phase 2 relay, shown and active, so that it takes the keys.
+bool showActiveOnUnpoweredRelay(CableRig& rig)
+{
+    rig.cable().setRelay(sim::Relay::Phase2Unpowered);
+    rig.showWindow();
+    QApplication::setActiveWindow(rig.window.get());
+    return QTest::qWaitForWindowActive(rig.window.get());
+}
+
+void WindowDisplayTest::focusLeavesADisablingControlForTheGuidance_data()
 {
     QTest::addColumn<bool>("activatedFirst");
     QTest::addColumn<QString>("control");
@@ -410,18 +425,16 @@ void WindowDisplayTest::focusLeavesADisablingControlForThePortList_data()
     QTest::newRow("Power OFF switches it off") << true << "&Power OFF";
 }
 
-// A control that the run it started disables hands the focus to the port list, which shows
-// it; a stray Space there picks no other port and closes nothing.
-void WindowDisplayTest::focusLeavesADisablingControlForThePortList()
+// A control that the run it started disables hands the focus to the guidance text, which
+// shows it; no single key there picks another port (or none, hiding the supply left on),
+// sends the cable anything or closes the window.
+void WindowDisplayTest::focusLeavesADisablingControlForTheGuidance()
 {
     QFETCH(bool, activatedFirst);
     QFETCH(QString, control);
     CableRig rig;
-    rig.cable().setRelay(sim::Relay::Phase2Unpowered);
-    rig.showWindow();
+    QVERIFY(showActiveOnUnpoweredRelay(rig));
     MainWindow& window = *rig.window;
-    QApplication::setActiveWindow(&window);
-    QVERIFY(QTest::qWaitForWindowActive(&window));
     if (activatedFirst) {
         rig.activate();
         QTRY_VERIFY(!window.model().state().busy);
@@ -431,21 +444,75 @@ void WindowDisplayTest::focusLeavesADisablingControlForThePortList()
         if (candidate->text() == control)
             button = candidate;
     QVERIFY(button && button->isEnabled());
-    ChoiceListBox* list = controlsOf(window).portList;
-    list->setFocus(Qt::TabFocusReason);
-    const QImage listWithFocus = list->grab().toImage();
-
+    QWidget* guidance = controlsOf(window).guidanceText;
     button->setFocus(Qt::TabFocusReason);
-    QVERIFY(list->grab().toImage() != listWithFocus);  // the list shows whether it has the focus
+    const QImage guidanceWithoutFocus = guidance->grab().toImage();
+
     QTest::keyClick(button, Qt::Key_Space);
     QTRY_VERIFY(!button->isEnabled() && !window.model().state().busy);
-    QCOMPARE(QApplication::focusWidget(), list);
-    QCOMPARE(list->grab().toImage(), listWithFocus);
+    QCOMPARE(QApplication::focusWidget(), guidance);
+    QVERIFY(guidance->grab().toImage() != guidanceWithoutFocus);  // the focus frame
 
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    QTest::qWait(50);
-    QVERIFY(window.isVisible());
-    QCOMPARE(list->selectedIndex(), 1);
+    const QStringList sent = rig.commands();
+    QVERIFY(!sent.isEmpty());
+    for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_End,
+                              Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Space, Qt::Key_Backspace, Qt::Key_Delete}) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QTest::qWait(20);
+        QVERIFY2(window.isVisible(), qPrintable(QKeySequence(key).toString()));
+        QCOMPARE(controlsOf(window).portList->selectedIndex(), 1);
+        QCOMPARE(window.model().state().chosenLine, 1);
+        QCOMPARE(QApplication::focusWidget(), guidance);
+    }
+    QTest::qWait(200);  // a run one of them might have started would have sent its first command
+    QCOMPARE(rig.commands(), sent);
+}
+
+// The arrows in the supply options never wrap round from one end to the other: Up on Stop
+// would switch 10.4 V on, Down on 10.4V would switch the supply off. At an end the focus
+// and the choice stay, and the cable hears nothing.
+void WindowDisplayTest::supplyOptionsEndAtTheirEnds_data()
+{
+    QTest::addColumn<int>("checked");  // the option chosen first; -1: none
+    QTest::addColumn<int>("focused");  // the option the keys go to
+    QTest::addColumn<int>("key");
+    const int stop = 0;
+    const int highest = int(core::supplyChoiceLabels.size()) - 1;
+    QTest::newRow("Up on Stop, checked") << stop << stop << int(Qt::Key_Up);
+    QTest::newRow("Left on Stop, checked") << stop << stop << int(Qt::Key_Left);
+    QTest::newRow("Down on 10.4V, checked") << highest << highest << int(Qt::Key_Down);
+    QTest::newRow("Right on 10.4V, checked") << highest << highest << int(Qt::Key_Right);
+    QTest::newRow("Up on Stop, none checked") << -1 << stop << int(Qt::Key_Up);
+    QTest::newRow("Down on 10.4V, none checked") << -1 << highest << int(Qt::Key_Down);
+}
+
+void WindowDisplayTest::supplyOptionsEndAtTheirEnds()
+{
+    QFETCH(int, checked);
+    QFETCH(int, focused);
+    QFETCH(int, key);
+    CableRig rig;
+    QVERIFY(showActiveOnUnpoweredRelay(rig));
+    MainWindow& window = *rig.window;
+    rig.activate();
+    QTRY_VERIFY(!window.model().state().busy);
+    rig.revealExpertControls();
+    SupplyOptionGroup* options = controlsOf(window).supplyChoices;
+    if (checked >= 0) {
+        QTest::mouseClick(options->button(checked), Qt::LeftButton);
+        QTRY_VERIFY(!window.model().state().busy);
+        QCOMPARE(options->selectedIndex(), checked);
+    }
+    QCOMPARE(window.model().state().supplyChoice, checked);
+    options->button(focused)->setFocus(Qt::TabFocusReason);
+    const QStringList sent = rig.commands();
+
+    QTest::keyClick(options->button(focused), Qt::Key(key));
+    QTest::qWait(200);
+    QCOMPARE(QApplication::focusWidget(), options->button(focused));
+    QCOMPARE(options->selectedIndex(), checked);
+    QCOMPARE(window.model().state().supplyChoice, checked);
+    QCOMPARE(rig.commands(), sent);
 }
 
 QTEST_MAIN(WindowDisplayTest)

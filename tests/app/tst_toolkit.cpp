@@ -1,6 +1,11 @@
 // The small widget kinds and helpers the window is built from.
+#include "toolkit/ApplicationServices.h"
 #include "toolkit/SupplyOptionGroup.h"
 #include "toolkit/PanelStatusBar.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -13,6 +18,8 @@ private slots:
     void radioGroupRaisesClickOnlyWhenSelectionMovesToAnItem();
     void statusBarReportsCtrlDoubleClickWithPosition_data();
     void statusBarReportsCtrlDoubleClickWithPosition();
+    void openBoxesGoWhenDismissed_data();
+    void openBoxesGoWhenDismissed();
 };
 
 void ToolkitTest::radioGroupRaisesClickOnlyWhenSelectionMovesToAnItem()
@@ -89,6 +96,57 @@ void ToolkitTest::statusBarReportsCtrlDoubleClickWithPosition()
     QCOMPARE(secondY, 5);
 }
 
+
+void ToolkitTest::openBoxesGoWhenDismissed_data()
+{
+    QTest::addColumn<int>("kind");  // 0 message, 1 error, 2 Retry / Cancel
+    QTest::newRow("message box") << 0;
+    QTest::newRow("error box") << 1;
+    QTest::newRow("Retry / Cancel: Cancel") << 2;
+}
+
+// A termination signal must not wait for a click: the real desktop boxes close when
+// dismissed (the Retry box answering Cancel), one inside the other too.
+void ToolkitTest::openBoxesGoWhenDismissed()
+{
+    QFETCH(int, kind);
+    DesktopPrompter prompter;
+    bool innerShown = false;
+    bool innerReturned = false;
+    // Inside the box's own loop: a second box, then the dismissal while both are open.
+    QTimer::singleShot(50, [&] {
+        QVERIFY(QApplication::activeModalWidget());
+        innerShown = true;
+        QTimer::singleShot(50, [&] {
+            auto* inner = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(inner && inner->text() == QStringLiteral("inner"));
+            prompter.dismissOpenBoxes();
+        });
+        prompter.messageBox("Tarvo_K7_Power", "inner");
+        innerReturned = true;
+    });
+    QTimer watchdog;  // a box that stays would hang the test: fail it instead
+    int boxesLeftOpen = 0;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            ++boxesLeftOpen;
+            box->close();
+        }
+    });
+    watchdog.start(3000);
+
+    bool retried = true;
+    switch (kind) {
+    case 0: prompter.messageBox("Tarvo_K7_Power", "outer"); break;
+    case 1: prompter.errorBox("Tarvo_K7_Power", "outer"); break;
+    default: retried = prompter.retryBox("Tarvo_K7_Power", "outer"); break;
+    }
+    QCOMPARE(boxesLeftOpen, 0);  // none waited until the watchdog closed it
+    QVERIFY(innerShown && innerReturned);
+    if (kind == 2)
+        QVERIFY(!retried);
+    QVERIFY(!QApplication::activeModalWidget());
+}
 
 QTEST_MAIN(ToolkitTest)
 #include "tst_toolkit.moc"

@@ -1,11 +1,14 @@
 // Reply checks and the locale-independent reading of the measured voltage.
 #include "CableProtocol.h"
 #include "GuidanceTexts.h"
+#include "ReadBackMeaning.h"
+#include "SupplyStatus.h"
 #include "SupplyTable.h"
 
 #include <QtTest>
 
 #include <clocale>
+#include <limits>
 
 using namespace CableProtocol;
 
@@ -23,6 +26,12 @@ private slots:
     void commandsThatChangeTheSupply();
     void supplyWords_data();
     void supplyWords();
+    void readBackMeaning_data();
+    void readBackMeaning();
+    void voltageReading_data();
+    void voltageReading();
+    void voltsTextOfAnyValue_data();
+    void voltsTextOfAnyValue();
 };
 
 void CableProtocolTest::parseDecimal_data()
@@ -197,14 +206,132 @@ void CableProtocolTest::supplyWords()
     QFETCH(double, volts);
     QFETCH(QString, power);
     QFETCH(QString, voltage);
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string restore = previous ? previous : "C";
-    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");  // a decimal comma where installed
-    QCOMPARE(QString::fromStdString(core::powerText(on ? core::SupplyState::On : core::SupplyState::Off)), power);
-    QCOMPARE(QString::fromStdString(core::voltsText(volts)), voltage);
-    std::setlocale(LC_NUMERIC, restore.c_str());
     QCOMPARE(QString::fromStdString(core::versionText(std::string("V1.02"))), QStringLiteral("V1.02"));
     QCOMPARE(QString::fromStdString(core::versionText(std::nullopt)), QStringLiteral("proto"));
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string restore = previous ? previous : "C";
+    auto restoreLocale = qScopeGuard([&restore] { std::setlocale(LC_NUMERIC, restore.c_str()); });
+    // The words must not take the decimal comma of the user's locale.
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::string(std::localeconv()->decimal_point) != ",")
+        QSKIP("the locale de_DE.UTF-8 (a decimal comma) is not installed");
+    QCOMPARE(QString::fromStdString(core::powerText(on ? core::SupplyState::On : core::SupplyState::Off)), power);
+    QCOMPARE(QString::fromStdString(core::voltsText(volts)), voltage);
+}
+
+Q_DECLARE_METATYPE(core::ReadBackMeaning)
+
+// Whether a status read after a supply command shows what the command asked for: one rule
+// for both front ends. The thresholds are the supply choice's, strictly below; above is
+// more than the next higher setting's threshold.
+void CableProtocolTest::readBackMeaning_data()
+{
+    QTest::addColumn<int>("setting");  // the supply choice's item; -1: reset, store default
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<double>("volts");
+    QTest::addColumn<int>("dsr");      // -1: not read
+    QTest::addColumn<core::ReadBackMeaning>("meaning");
+
+    using M = core::ReadBackMeaning;
+    QTest::newRow("stop, off") << 0 << false << 0.0 << 0 << M::AsAsked;
+    QTest::newRow("stop, off, a relay's own 9.0 V") << 0 << false << 9.0 << 1 << M::AsAsked;
+    QTest::newRow("stop, still on") << 0 << true << 10.4 << 0 << M::StillOn;
+    QTest::newRow("stop, still on into a short") << 0 << true << 0.1 << 0 << M::StillOn;
+    QTest::newRow("4.5, as set") << 1 << true << 4.5 << 0 << M::AsAsked;
+    QTest::newRow("4.5, exactly its threshold") << 1 << true << 4.0 << 0 << M::AsAsked;
+    QTest::newRow("4.5, below its threshold") << 1 << true << 3.9 << 0 << M::TooLow;
+    QTest::newRow("4.5, exactly the next threshold") << 1 << true << 5.0 << 0 << M::AsAsked;
+    QTest::newRow("4.5, above the next threshold") << 1 << true << 5.1 << 0 << M::TooHigh;
+    QTest::newRow("4.5, reads 10.4") << 1 << true << 10.4 << 0 << M::TooHigh;
+    QTest::newRow("4.5, off") << 1 << false << 0.0 << 0 << M::StayedOff;
+    QTest::newRow("5.2, above 5.5's threshold") << 2 << true << 5.3 << 0 << M::TooHigh;
+    QTest::newRow("5.5, exactly its threshold") << 3 << true << 5.2 << 1 << M::AsAsked;
+    QTest::newRow("5.5, below it, link up") << 3 << true << 5.1 << 1 << M::HeldDownByRelay;
+    QTest::newRow("8, a phase 1 relay's 5.5 V, link up") << 4 << true << 5.5 << 1 << M::HeldDownByRelay;
+    QTest::newRow("8, 5.5 V, link down") << 4 << true << 5.5 << 0 << M::TooLow;
+    QTest::newRow("8, 5.5 V, link not read") << 4 << true << 5.5 << -1 << M::TooLow;
+    QTest::newRow("8, above 10.4's threshold") << 4 << true << 9.1 << 0 << M::TooHigh;
+    QTest::newRow("10.4, as set") << 5 << true << 10.4 << 1 << M::AsAsked;
+    QTest::newRow("10.4, a short circuit") << 5 << true << 0.1 << 0 << M::TooLow;
+    QTest::newRow("10.4, off") << 5 << false << 9.0 << 1 << M::StayedOff;
+    QTest::newRow("reset, off") << -1 << false << 0.0 << 0 << M::AsAsked;
+    QTest::newRow("reset, on at a stored 4.5") << -1 << true << 4.5 << 0 << M::AsAsked;
+    QTest::newRow("reset, on at a stored 10.4") << -1 << true << 10.4 << 0 << M::AsAsked;
+    QTest::newRow("reset, on into a short") << -1 << true << 0.1 << 0 << M::TooLow;
+    QTest::newRow("reset, on below 4.0, link up") << -1 << true << 3.0 << 1 << M::HeldDownByRelay;
+}
+
+void CableProtocolTest::readBackMeaning()
+{
+    QFETCH(int, setting);
+    QFETCH(bool, on);
+    QFETCH(double, volts);
+    QFETCH(int, dsr);
+    QFETCH(core::ReadBackMeaning, meaning);
+    const core::SupplyReading readBack{on ? core::SupplyState::On : core::SupplyState::Off, volts};
+    QCOMPARE(core::readBackMeaning(setting < 0 ? std::nullopt : std::optional<int>(setting), readBack,
+                                   dsr < 0 ? std::nullopt : std::optional<bool>(dsr == 1)),
+             meaning);
+}
+
+// The value characters of a voltage reply: only what the cable can send ("dd.d", a leading
+// zero or blank, what came of a reply cut short) is a reading; what a general number reader
+// would take besides (a sign, an exponent, more digits) is not a number, as any garbled
+// reading. The message quotes the characters.
+void CableProtocolTest::voltageReading_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");  // -1: not a number
+
+    QTest::newRow("10.4") << "10.4" << 10.4;
+    QTest::newRow("leading zero shown as blank") << " 5.2" << 5.2;
+    QTest::newRow("leading zero kept") << "05.2" << 5.2;
+    QTest::newRow("cut short after the point") << "10. " << 10.0;
+    QTest::newRow("cut short after one digit") << "1   " << 1.0;
+    QTest::newRow("exponent") << "1E30" << -1.0;
+    QTest::newRow("exponent, short") << "1e3 " << -1.0;
+    QTest::newRow("minus sign") << "-1.5" << -1.0;
+    QTest::newRow("plus sign") << "+8.0" << -1.0;
+    QTest::newRow("two decimals") << "1.23" << -1.0;
+    QTest::newRow("three whole digits") << "123." << -1.0;
+    QTest::newRow("four digits") << "1234" << -1.0;
+    QTest::newRow("garbled digit") << "1x.4" << -1.0;
+    QTest::newRow("lone point") << " .  " << -1.0;
+}
+
+void CableProtocolTest::voltageReading()
+{
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    const std::string reply = text.toStdString() + "V";
+    if (value >= 0) {
+        QCOMPARE(core::measuredVolts(reply), value);
+        return;
+    }
+    QVERIFY_THROWS_EXCEPTION(NumberFormatError, core::measuredVolts(reply));
+    try {
+        core::measuredVolts(reply);
+    } catch (const NumberFormatError& failure) {
+        QCOMPARE(QString::fromLatin1(failure.what()),
+                 "The cable's voltage reading '" + text + "' is not a number. Check its connection, then try again.");
+    }
+}
+
+// Whatever value reaches the words, they are made whole: never bytes the formatting did
+// not write.
+void CableProtocolTest::voltsTextOfAnyValue_data()
+{
+    QTest::addColumn<double>("volts");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("99.9") << 99.9 << "99.9V";
+    QTest::newRow("1E30, too long for the words") << 1e30 << "--.-V";
+    QTest::newRow("the largest double") << std::numeric_limits<double>::max() << "--.-V";
+}
+
+void CableProtocolTest::voltsTextOfAnyValue()
+{
+    QFETCH(double, volts);
+    QFETCH(QString, text);
+    QCOMPARE(QString::fromStdString(core::voltsText(volts)), text);
 }
 
 QTEST_GUILESS_MAIN(CableProtocolTest)

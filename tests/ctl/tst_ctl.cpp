@@ -19,6 +19,7 @@
 #include <memory>
 
 using scenarios::Scenario;
+using sim::Fault;
 
 namespace {
 // The command line's own message for each cause where the window says "not detected".
@@ -37,6 +38,14 @@ QString notDelivered(const QString& setting, const QString& readBack)
            " on pin 9: the setting is not delivered (short circuit?). Check what is connected to pin 9; "
            "tarvo_k7_ctl off switches the supply off.\n";
 }
+// The same where the link is up: a relay that the supply powers loads it down.
+QString heldDown(const QString& setting, const QString& readBack)
+{
+    return "The supply was set to " + setting + " V, but it reads back " + readBack +
+           " on pin 9: the setting is not delivered, the relay on the cable (its link is up) holds the voltage down, "
+           "as a phase 1 relay does. tarvo_k7_ctl off switches the supply off.\n";
+}
+const QString switchedOffAgain = "The supply was switched off again and reads back Power OFF, 0.0V on pin 9.\n";
 
 QString heldByThisTest()
 {
@@ -89,7 +98,23 @@ void runByTheProgram(const cable_pauses::PauseCase& pauseCase, std::vector<sim::
 
 int signalNumber(const QString& name)
 {
-    return name == "SIGINT" ? SIGINT : SIGTERM;
+    if (name == "SIGHUP")
+        return SIGHUP;
+    return name == "SIGINT" ? SIGINT : name == "SIGQUIT" ? SIGQUIT : SIGTERM;
+}
+
+// How the program names the signal to the user.
+QString spokenName(const QString& signalName)
+{
+    return signalName == "SIGINT" ? "Ctrl+C" : signalName;
+}
+
+// The notice written the moment the first signal comes, before any supply command went out.
+QString stoppingNotice(const QString& signalName)
+{
+    const QString stopping = "stopping before the next command; the supply is not switched; ";
+    return signalName == "SIGINT" ? stopping + "press Ctrl+C again to stop at once\n"
+                                  : signalName + ": " + stopping + "a second signal stops it at once\n";
 }
 
 // The ports and cables of a failure row. Returns a lock on the port when another program
@@ -159,6 +184,8 @@ private slots:
     void unreadableVoltage();
     void portHeldWithoutLock_data();
     void portHeldWithoutLock();
+    void wrongReplyIsNamed_data();
+    void wrongReplyIsNamed();
     void unpluggedAtAnyStep_data();
     void unpluggedAtAnyStep();
     void interruptedBeforeTheSupply_data();
@@ -220,7 +247,7 @@ void CtlTest::commandHelp_data()
     QTest::newRow("store-default") << "store-default" << "Usage: tarvo_k7_ctl [--port NAME] [--json] store-default"
                                    << "  1    the cable does not offer it (prototype firmware)" << cableOptions;
     QTest::newRow("off") << "off" << "Usage: tarvo_k7_ctl [--port NAME] [--json] off"
-                         << "  0    the supply was switched off and read back\n" << cableOptions;
+                         << "  0    the supply was switched off and read back off\n" << cableOptions;
     QTest::newRow("doctor") << "doctor" << "Usage: tarvo_k7_ctl [--port NAME] [--json] doctor [--probe]"
                             << "  0    a port is ready to use\n" << cableOptions + QStringList{"--probe"};
     QTest::newRow("help") << "help" << "Usage: tarvo_k7_ctl help [COMMAND]" << "  0    the help was shown\n"
@@ -522,7 +549,7 @@ void CtlTest::commands_data()
         << QStringList{"activate"} << Scenario::SilentCable << "" << "mI" << noAnswer << 3;
     QTest::newRow("activate, status unreadable after the fallback")
         << QStringList{"activate"} << Scenario::StatusAfterResetFailsToo << ""
-        << "mI mV mA mU m9 mA m0 mR mA m0 mA mU" << statusUnreadable << 3;
+        << "mI mV mA mU m9 mA m0 mR mA m0 mA mU" << statusUnreadable + switchedOffAgain << 3;
     QTest::newRow("supply 10.4") << QStringList{"supply", "10.4"} << Scenario::NothingConnected << ""
                                  << "mI mV m9 mA mU" << "Power ON, 10.4V on pin 9\n" << 0;
     QTest::newRow("supply 4.5V, as the window writes it")
@@ -545,15 +572,15 @@ void CtlTest::commands_data()
     QTest::newRow("supply 4.5 into a short circuit: not delivered")
         << QStringList{"supply", "4.5"} << Scenario::ShortCircuit << "" << "mI mV m4 mA mU"
         << notDelivered("4.5", "Power ON, 0.1V") << 7;
-    QTest::newRow("supply 10.4 reading 8.0 V: below 9 V, not delivered")
+    QTest::newRow("supply 10.4 reading 8.0 V, link up: below 9 V, not delivered, held down")
         << QStringList{"supply", "10.4"} << Scenario::PoweredAt8_0 << "" << "mI mV m9 mA mU"
-        << notDelivered("10.4", "Power ON, 8.0V") << 7;
+        << heldDown("10.4", "Power ON, 8.0V") << 7;
     QTest::newRow("supply 8 reading 8.0 V: delivered")
         << QStringList{"supply", "8"} << Scenario::PoweredAt8_0 << "" << "mI mV m8 mA mU"
         << "Power ON, 8.0V on pin 9\n" << 0;
-    QTest::newRow("supply 5.5 reading 3.0 V: not delivered")
+    QTest::newRow("supply 5.5 reading 3.0 V, link up: not delivered, held down")
         << QStringList{"supply", "5.5"} << Scenario::PoweredAt3_0 << "" << "mI mV m6 mA mU"
-        << notDelivered("5.5", "Power ON, 3.0V") << 7;
+        << heldDown("5.5", "Power ON, 3.0V") << 7;
     QTest::newRow("supply stop on a short circuit: carried out")
         << QStringList{"supply", "stop"} << Scenario::ShortCircuit << "m9" << "mI mV m0 mA mU"
         << "Power OFF, 0.0V on pin 9\n" << 0;
@@ -847,7 +874,7 @@ void CtlTest::failuresInBothOutputModes_data()
     // answers; where that cannot be read back, the supply may be on.
     QTest::newRow("activate, garbled voltage reply after the switch-on")
         << "garbled voltage after the switch-on" << QStringList{"activate"} << 3
-        << "mI mV mA mU m9 mA mU m0 mA mU" << "not-detected" << garbledVoltage;
+        << "mI mV mA mU m9 mA mU m0 mA mU" << "not-detected" << garbledVoltage + switchedOffAgain;
     QTest::newRow("activate, no voltage reply after the switch-on, nor after switching off again")
         << "no voltage after the switch-on" << QStringList{"activate"} << 5 << "mI mV mA mU m9 mA mU m0 mA mU"
         << "unconfirmed" << mayBeOn;
@@ -914,15 +941,17 @@ void CtlTest::failuresInBothOutputModes()
         QVERIFY2(error.error == QJsonParseError::NoError && document.isObject(), qPrintable(result.out));
         const QJsonObject object = document.object();
         QVERIFY2(!object["error"].toString().isEmpty(), qPrintable(result.out));
+        // The text mode's answer, without what it adds about the supply it read back.
         if (!message.isEmpty())
-            QCOMPARE(object["error"].toString() + "\n", message);
+            QCOMPARE(object["error"].toString() + "\n", QString(message).remove(switchedOffAgain));
         if (outcome != "usage")  // the text mode's answer says the same
             QVERIFY2(textAnswer.contains(object["error"].toString()), qPrintable(textAnswer));
         if (outcome == "not-detected" && !expectedCommands.isEmpty())
             QVERIFY2(object["verdict"].isNull(), qPrintable(result.out));
         QCOMPARE(object["outcome"].toString(), outcome);
         QCOMPARE(object["exit_status"].toInt(), exitCode);
-        QVERIFY(object["supply"].isNull());
+        // A supply read back after the last supply command stands; no other reading does.
+        QCOMPARE(object["supply"], message.contains(switchedOffAgain) ? QJsonValue("OFF") : QJsonValue());
         if (expectedCommands.isEmpty())  // no port was read: no line either
             QVERIFY(object["dsr"].isNull());
     }
@@ -1083,6 +1112,11 @@ void CtlTest::unreadableVoltage_data()
 
     QTest::newRow("garbled") << "1x.4V\r" << garbledVoltage;
     QTest::newRow("none") << "" << "No voltage reading came from the cable. Check its connection, then try again.\n";
+    // Forms a number reader takes but the cable never sends.
+    const QString notANumber = "' is not a number. Check its connection, then try again.\n";
+    QTest::newRow("exponent") << "1E30V\r" << "The cable's voltage reading '1E30" + notANumber;
+    QTest::newRow("sign") << "-1.5V\r" << "The cable's voltage reading '-1.5" + notANumber;
+    QTest::newRow("more digits than dd.d") << "1.23V\r" << "The cable's voltage reading '1.23" + notANumber;
     // The reading is the cable's text: quoted on one line, its line feed visible.
     QTest::newRow("a line feed in it")
         << "1\n.4V\r" << "The cable's voltage reading '1\\x0A.4' is not a number. Check its connection, then try again.\n";
@@ -1102,6 +1136,45 @@ void CtlTest::unreadableVoltage()
     QCOMPARE(rig.commands().join(' '), QStringLiteral("mI mV mA mU"));
     QCOMPARE(result.out, error);
     QCOMPARE(result.err, QStringLiteral("identifying the cable...\nreading its supply...\nttyUSB0: USBRV60 V1.02\n"));
+}
+
+// A reply longer than its length, or a byte after a command that has none, puts the next
+// reply out of step: the message names the reply that was wrong, not the one read after it;
+// a garbled version reply is no "No TARVO K7 answered" where "mI" answered as one.
+void CtlTest::wrongReplyIsNamed_data()
+{
+    QTest::addColumn<char>("letter");
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<QString>("expectedCommands");
+    QTest::addColumn<QString>("error");
+
+    const QString answered = "The TARVO K7 cable on ttyUSB0 answered, but ";
+    const QString check = ". Check its connection, then try again.\n";
+    QTest::newRow("garbled version reply")
+        << 'V' << Fault::replace("X1.02\r") << "mI mV" << answered + "the version reply was garbled" + check;
+    QTest::newRow("a byte after the identity reply")
+        << 'I' << Fault::append("#") << "mI mV" << answered + "1 byte came after the identity reply" + check;
+    QTest::newRow("two bytes after the version reply")
+        << 'V' << Fault::append("#\r") << "mI mV mA" << answered + "2 bytes came after the version reply" + check;
+    QTest::newRow("two bytes after the state reply")
+        << 'A' << Fault::append("#\r") << "mI mV mA mU"
+        << "The cable's voltage reading '#\\x0D00' is not a number: 2 bytes came after the state reply" + check;
+}
+
+void CtlTest::wrongReplyIsNamed()
+{
+    QFETCH(char, letter);
+    QFETCH(Fault, fault);
+    QFETCH(QString, expectedCommands);
+    QFETCH(QString, error);
+
+    CtlRig rig;
+    rig.plugCable();
+    rig.cable().injectFault(letter, fault);
+    const CtlResult result = rig.run({"status"});
+    QCOMPARE(result.exitCode, 3);
+    QCOMPARE(rig.commands().join(' '), expectedCommands);
+    QCOMPARE(result.out, error);
 }
 
 // The user may not use the port: the message says how to get the permission, and does
@@ -1244,6 +1317,10 @@ void CtlTest::interruptedBeforeTheSupply_data()
         << "SIGTERM" << QStringList{"supply", "10.4"} << Scenario::NothingConnected << 'V' << "mI mV" << 143;
     QTest::newRow("off, Ctrl+C at mI: no m0")
         << "SIGINT" << QStringList{"off"} << Scenario::NothingConnected << 'I' << "mI" << 130;
+    QTest::newRow("activate, SIGQUIT (Ctrl+\\) at mU: no switch-on")
+        << "SIGQUIT" << QStringList{"activate"} << Scenario::NothingConnected << 'U' << "mI mV mA mU" << 131;
+    QTest::newRow("supply 8, SIGQUIT at mV: no m8")
+        << "SIGQUIT" << QStringList{"supply", "8"} << Scenario::NothingConnected << 'V' << "mI mV" << 131;
 }
 
 // An interruption before any supply command stops the command at its next step: nothing
@@ -1273,7 +1350,10 @@ void CtlTest::interruptedBeforeTheSupply()
     QCOMPARE(result.exitCode, exitCode);
     QCOMPARE(rig.commands().join(' '), expectedCommands);
     QVERIFY2(!result.err.contains("switching on"), qPrintable(result.err));
-    const QString name = signalName == "SIGINT" ? "Ctrl+C" : "SIGTERM";
+    // Told at once that the command stops, not that it is being finished.
+    QVERIFY2(result.err.contains(stoppingNotice(signalName)), qPrintable(result.err));
+    QVERIFY2(!result.err.contains("finishing"), qPrintable(result.err));
+    const QString name = spokenName(signalName);
     QVERIFY2(result.err.endsWith("Interrupted by " + name +
                                  ": the command stopped before it sent any supply command, and the port is "
                                  "closed; the supply was not switched.\n"),
@@ -1289,16 +1369,31 @@ void CtlTest::interruptedDuringActivate_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("notice");  // at once, before the cable gets its next command
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("interrupted");  // when given, run with --json: the object's field
 
     QTest::newRow("Ctrl+C after m9, the fallback runs to its end")
         << "SIGINT" << Scenario::NothingConnected << "mI mV mA mU m9 mA mU m0 mR mA mU" << 130
         << "finishing the current command; press Ctrl+C again to stop at once\n"
-        << "Interrupted by Ctrl+C: the command ran to its end and the port is closed; the supply is left OFF.\n";
+        << "Interrupted by Ctrl+C: the command ran to its end and the port is closed; the supply is left OFF.\n"
+        << QString();
     QTest::newRow("SIGTERM after m9, the relay powered")
         << "SIGTERM" << Scenario::Phase2Unpowered << "mI mV mA mU m9 mA mU" << 143
         << "SIGTERM: finishing the current command; a second signal stops it at once\n"
         << "Interrupted by SIGTERM: the command ran to its end and the port is closed; the supply is left ON, "
-           "10.4V on pin 9.\n";
+           "10.4V on pin 9.\n"
+        << QString();
+    // The SSH session drops: no notice (nobody reads the terminal), the read-back still runs.
+    QTest::newRow("hang-up after m9, the relay powered")
+        << "SIGHUP" << Scenario::Phase2Unpowered << "mI mV mA mU m9 mA mU" << 129 << ""
+        << "Interrupted by a hang-up: the command ran to its end and the port is closed; the supply is left ON, "
+           "10.4V on pin 9.\n"
+        << "a hang-up";
+    QTest::newRow("SIGQUIT (Ctrl+\\) after m9, the relay powered")
+        << "SIGQUIT" << Scenario::Phase2Unpowered << "mI mV mA mU m9 mA mU" << 131
+        << "SIGQUIT: finishing the current command; a second signal stops it at once\n"
+        << "Interrupted by SIGQUIT: the command ran to its end and the port is closed; the supply is left ON, "
+           "10.4V on pin 9.\n"
+        << QString();
 }
 
 // The signal comes while the program waits for the supply to come up after "m9". It is
@@ -1312,6 +1407,8 @@ void CtlTest::interruptedDuringActivate()
     QFETCH(int, exitCode);
     QFETCH(QString, notice);
     QFETCH(QString, message);
+    QFETCH(QString, interrupted);
+    const bool json = !interrupted.isEmpty();
 
     CtlRig rig;
     sim::CableOnPort& port = rig.plugCable();
@@ -1319,7 +1416,8 @@ void CtlTest::interruptedDuringActivate()
 
     QString errBeforeNotice;
     std::size_t commandsAtNotice = 0;
-    const CtlResult result = rig.run({"activate"}, [&](QProcess& program) {
+    const QStringList arguments = json ? QStringList{"activate", "--json"} : QStringList{"activate"};
+    const CtlResult result = rig.run(arguments, [&](QProcess& program) {
         QVERIFY(port.waitForCommands(5, std::chrono::seconds(10)));
         QCOMPARE(port.commands().back(), std::string("m9"));
         ::kill(pid_t(program.processId()), signalNumber(signalName));
@@ -1335,10 +1433,21 @@ void CtlTest::interruptedDuringActivate()
     QVERIFY2(errBeforeNotice.contains(notice), qPrintable(errBeforeNotice));
     QCOMPARE(commandsAtNotice, std::size_t(5));
     // The switching on was said as it began, before the cable had "m9": ahead of the notice.
-    const qsizetype step = errBeforeNotice.indexOf("no power on pin 9 yet; switching on at 10.4 V\n");
-    QVERIFY2(step >= 0 && step < errBeforeNotice.indexOf(notice), qPrintable(errBeforeNotice));
+    if (notice.isEmpty()) {
+        QVERIFY2(!result.err.contains("finishing the current command"), qPrintable(result.err));
+    } else {
+        const qsizetype step = errBeforeNotice.indexOf("no power on pin 9 yet; switching on at 10.4 V\n");
+        QVERIFY2(step >= 0 && step < errBeforeNotice.indexOf(notice), qPrintable(errBeforeNotice));
+    }
     QCOMPARE(rig.commands().join(' '), expectedCommands);
     QVERIFY2(result.err.endsWith(message), qPrintable(result.err));
+    if (json) {
+        const QJsonObject object = QJsonDocument::fromJson(result.out.toUtf8()).object();
+        QCOMPARE(object["interrupted"].toString(), interrupted);
+        QCOMPARE(object["exit_status"].toInt(), exitCode);
+        QCOMPARE(object["supply"].toString(), QStringLiteral("ON"));
+        QCOMPARE(object["voltage"].toDouble(), 10.4);
+    }
     QTRY_COMPARE(rig.testbed.modemLines("ttyUSB0")->openCount(), 0);  // told the testbed after the exit
 }
 

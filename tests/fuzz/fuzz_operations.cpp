@@ -9,7 +9,10 @@
 //     "verdict_code";
 //   - text mode puts no control character of the device on the terminal;
 //   - "status" sends no supply command, and a supply command that reached the cable is
-//     never reported as "cable not detected".
+//     never reported as "cable not detected";
+//   - a supply command is "ready" only with the supply read back as asked: off after stop
+//     and off, on from the setting's threshold up to the next one's after a voltage, off or
+//     on at 4.0 V or more after reset and store-default.
 #include "CableCommands.h"
 #include "ConsoleProgress.h"
 #include "MemoryLine.h"
@@ -91,6 +94,31 @@ void checkJson(const std::string& text, int exitStatus, bool opened, bool givesV
         std::abort();
 }
 
+// The read-back a "ready" supply command reports, against the supply choice's thresholds.
+void checkReadyReadBack(const std::string& text, const ctl::Invocation& invocation)
+{
+    static const double thresholds[] = {0.0, 4.0, 5.0, 5.2, 7.0, 9.0};
+    const nlohmann::json object = nlohmann::json::parse(text);
+    if (object.at("outcome") != "ready")
+        return;
+    if (!object.at("supply").is_string() || !object.at("voltage").is_number())
+        std::abort();
+    const bool on = object.at("supply") == "ON";
+    const double volts = object.at("voltage").get<double>();
+    const bool stop = invocation.command == ctl::Command::Off ||
+                      (invocation.command == ctl::Command::Supply && invocation.supplyItem == 0);
+    if (stop) {
+        if (on)
+            std::abort();
+    } else if (invocation.command == ctl::Command::Supply) {
+        const int item = invocation.supplyItem;
+        if (!on || volts < thresholds[item] || (item < 5 && volts > thresholds[item + 1]))
+            std::abort();
+    } else if (on && volts < thresholds[1]) {
+        std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -131,6 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkTerminalText(progressOut.str());
     ctl::writeJson(report, json);
     checkJson(json.str(), exitStatus, line.openCount > 0, !supplyOperation);
+    if (supplyOperation)
+        checkReadyReadBack(json.str(), invocation);
     setMemoryLine(nullptr);
     return 0;
 }

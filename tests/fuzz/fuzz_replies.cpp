@@ -2,7 +2,10 @@
 // puts into the reply buffers, the checks must answer, and reading the voltage must
 // either give a finite number or raise the conversion error, never anything else.
 // Accepted numbers are cross-checked against the C library's reading in the C locale.
+// A voltage reading the cable could send lies within 0 to 99.9 V, and its words are
+// whole: up to two digits, ".", one digit, "V".
 #include "CableProtocol.h"
+#include "GuidanceTexts.h"
 
 #include <cmath>
 #include <cstdint>
@@ -50,6 +53,21 @@ void checkReading(const std::string& text)
     if (*end != '\0')
         std::abort();
 }
+// The voltage as a status read takes it from the value characters, and its words.
+void checkVoltage(const std::string& valueCharacters)
+{
+    if (!isVoltageValue(valueCharacters))
+        return;
+    const double volts = parseDecimal(valueCharacters);  // a form the cable sends always reads
+    if (!(volts >= 0.0 && volts <= 99.9))
+        std::abort();
+    const std::string words = core::voltsText(volts);
+    if (words.size() < 4 || words.size() > 5 || words.back() != 'V' || words[words.size() - 3] != '.')
+        std::abort();
+    for (std::size_t i = 0; i + 1 < words.size(); ++i)
+        if (i != words.size() - 3 && (words[i] < '0' || words[i] > '9'))
+            std::abort();
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -74,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         voltage[0] = ' ';
     voltage.pop_back();
     checkReading(voltage.substr(0, 4));
+    checkVoltage(voltage.substr(0, 4));
 
     // And any free text, as long as the rest of the input.
     checkReading(std::string(reinterpret_cast<const char*>(data), size));

@@ -37,7 +37,7 @@ finish() {
 line_of() { grep -nE -- "$2" "$1" | head -n 1 | cut -d: -f1; }
 
 # --- each signal: the close check switches the supply off, then the tool ends ----
-for signal in TERM HUP INT; do
+for signal in TERM HUP INT QUIT; do
   start_with_supply_on "$signal" --no-pacing || continue
   kill "-$signal" "$pid"
   finish "$signal"
@@ -85,18 +85,28 @@ if start_with_supply_on twice "${slow[@]}"; then
     pass "twice: the tool said the supply's state is unknown" || fail "twice: no word on the supply: $(tail -n 3 "$work/twice.out")"
 fi
 
-# --- a signal while Activate runs: Activate ends first, then the supply goes off ----
-if start_harness during --relay phase2-unpowered --activate "${slow[@]}" && wait_for "$work/during.log" '^ *[0-9]+ ms  mI ' 30; then
-  pid=$app_pid
-  kill -TERM "$pid"
-  finish during
-  got=$(commands "$work/during.log")
-  [[ $got == "$supply_on m0 mA mU" ]] && pass "during Activate: the cable received '$got'" ||
-    fail "during Activate: the cable received '$got', expected '$supply_on m0 mA mU'"
-  [[ $code == 143 ]] && pass "during Activate: exit code 143" || fail "during Activate: exit code $code"
-else
-  fail "during Activate: no mI: '$(commands "$work/during.log")'"
-  end_harness
-fi
+# --- a signal while Activate identifies the cable: it stops there, before "m9" ----
+# As tarvo_k7_ctl does: the program on its way out switches nothing on. The version reply
+# comes late, so that the signal surely comes before the supply command.
+for signal in INT TERM; do
+  if start_harness "during$signal" --relay phase2-unpowered --activate --no-pacing --fault V:late:500 &&
+    wait_for "$work/during$signal.log" '^ *[0-9]+ ms  mV ' 30; then
+    pid=$app_pid
+    kill "-$signal" "$pid"
+    finish "during$signal"
+    number=$(kill -l "$signal")
+    got=$(commands "$work/during$signal.log")
+    [[ $got == "mI mV" ]] && pass "during Activate, $signal: the cable received '$got', no m9" ||
+      fail "during Activate, $signal: the cable received '$got', expected 'mI mV'"
+    [[ $code == $((128 + number)) ]] && pass "during Activate, $signal: exit code $code" ||
+      fail "during Activate, $signal: exit code $code, expected $((128 + number))"
+    grep -q "stopped before its supply command, as the signal asked" "$work/during$signal.out" &&
+      pass "during Activate, $signal: the tool said it switched nothing" ||
+      fail "during Activate, $signal: no word: $(tail -n 3 "$work/during$signal.out")"
+  else
+    fail "during Activate, $signal: no mV: '$(commands "$work/during$signal.log")'"
+    end_harness
+  fi
+done
 
 finish_checks session-end

@@ -3,6 +3,7 @@
 // termination signal and the end of the session, with the simulated cable on a umockdev
 // port.
 #include "CableRig.h"
+#include "CaughtStandardError.h"
 
 #include <QSignalSpy>
 #include <QPointer>
@@ -90,6 +91,7 @@ private slots:
     void closeDuringAnOperationWaitsForItsEnd();
     void unattendedEndNeverWaitsForAClick_data();
     void unattendedEndNeverWaitsForAClick();
+    void signalWhileAnErrorBoxIsOpen();
     void cancelledLogOffKeepsTheWindow();
     void failureDuringTheClosingPowerOff_data();
     void failureDuringTheClosingPowerOff();
@@ -397,6 +399,33 @@ void ExpertAndClosingTest::unattendedEndNeverWaitsForAClick()
     // A switch-off not read back is tried again for a few seconds, as for a port held.
     if (!pulledOut)
         QCOMPARE(rig.commands().join(' '), QStringList(1 + window::closeRetryCount, "m0 mA mU").join(' '));
+    QVERIFY(!window.cableChannel().isOpen());
+}
+
+// A termination signal while the error box of a run that failed is open: the window closes
+// the box, the close runs as for a signal, and standard error gets what the box said, which
+// nobody may have read.
+void ExpertAndClosingTest::signalWhileAnErrorBoxIsOpen()
+{
+    CableRig rig;
+    prepare(rig, SupplyState::On);
+    MainWindow& window = *rig.window;
+    rig.cable().injectFault('U', Fault::replace("1x.4V\r"), 1);  // the Power OFF's read-back only
+    QSignalSpy end(&window, &MainWindow::endApproved);
+    rig.prompter.onError = [&] {
+        rig.prompter.onError = nullptr;
+        window.endProgram(window::CloseCause::Signal, 143);
+    };
+
+    CaughtStandardError standardError;
+    QTest::mouseClick(controlsOf(window).powerOffButton, Qt::LeftButton);
+    const QString told = standardError.text();
+
+    QCOMPARE(rig.prompter.errors.size(), 1);
+    const QString boxText = rig.prompter.errors.first().text;
+    QVERIFY2(told.contains(boxText), qPrintable(told));
+    QCOMPARE(end.count(), 1);
+    QCOMPARE(end.at(0).at(0).toInt(), 143);
     QVERIFY(!window.cableChannel().isOpen());
 }
 

@@ -14,7 +14,8 @@ app_id=com.tarvo.k7power
 work=$(mktemp -d)
 # One package on the machine: a second run of the suite (another checkout) waits its turn
 # rather than removing the package under this one.
-exec 9>"${TMPDIR:-/tmp}/tarvo-k7-power-package-test.lock"
+# The suites that run doctor hold it shared (tests/CMakeLists.txt), so they wait as well.
+exec 9>/tmp/tarvo-k7-power-package-test.lock
 flock 9
 failures=0
 
@@ -152,11 +153,12 @@ grep -q '<project_license>MIT</project_license>' "/usr/share/metainfo/$app_id.me
 check "desktop-file-validate passes" desktop-file-validate "/usr/share/applications/$app_id.desktop"
 check "appstreamcli validate passes" appstreamcli validate --no-net "/usr/share/metainfo/$app_id.metainfo.xml"
 
+failures_before_icons=$failures
 for size in 16 24 32 48 64 128 256; do
   icon=/usr/share/icons/hicolor/${size}x${size}/apps/tarvo_k7_power.png
   [[ $(file -b "$icon") == "PNG image data, $size x $size,"* ]] || fail "$icon is not $size x $size: $(file -b "$icon")"
 done
-pass "each PNG icon has the size of its directory"
+((failures == failures_before_icons)) && pass "each PNG icon has the size of its directory"
 check "the scalable icon is SVG" grep -q '<svg ' /usr/share/icons/hicolor/scalable/apps/tarvo_k7_power.svg
 
 # The installed programs, on a terminal with no display.

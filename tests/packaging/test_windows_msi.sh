@@ -142,11 +142,9 @@ for case in "$msi32:win32:x86" "$msi64:win64:x64"; do
     fail "the component GUIDs change between builds: $(table "$again" Component | cut -f1,2 | tr '\n' ' ')"
 done
 
-# The shortcut goes to the window program. While the cross build has none yet, a stand-in
-# under its name (the command-line program) takes its place in the upgrade package.
+# The upgrade package: the same programs under a newer version.
 upgrade_dir=$work/upgrade-programs
 cp -r "$built/win64" "$upgrade_dir"
-[[ -f $upgrade_dir/tarvo_k7_power.exe ]] || cp "$upgrade_dir/tarvo_k7_ctl.exe" "$upgrade_dir/tarvo_k7_power.exe"
 newer=$(printf '%s.%02d' "${version%.*}" $((10#${version##*.} + 1)))
 upgrade=$work/tarvo_k7_power-$newer-x64.msi
 "$source_dir/packaging/windows/make-msi" "$upgrade_dir" x64 "$newer" "$upgrade" ||
@@ -209,17 +207,16 @@ for case in "$msi64:Program Files:win64" "$msi32:Program Files (x86):win32"; do
     fail "msiexec /i $label: $(tail -n 5 "$work/msiexec.log")"; continue; fi
   installed "$target" "${programs[@]}" && pass "$label put ${programs[*]} into $folder\\Tarvo K7 Power" ||
     fail "$folder\\Tarvo K7 Power holds: $(ls "$target" 2>&1)"
+  # Whatever the build made, the package holds both programs users run.
+  for program in tarvo_k7_power.exe tarvo_k7_ctl.exe; do
+    [[ -f $target/$program ]] && pass "$label installed $program" || fail "$label did not install $program"
+  done
   [[ $(entries) == "$version" ]] && pass "one uninstall entry, Tarvo K7 Power $version" ||
     fail "uninstall entries: $(entries | tr '\n' ' ')"
   [[ -z $(home_traces) ]] && pass "the installation left nothing in the home (no menu entries, no icons)" ||
     fail "the installation wrote into the home: $(home_traces | head -n 5 | tr '\n' ' ')"
-  if [[ -f $built/$arch/tarvo_k7_power.exe ]]; then
-    has_shortcut && pass "the Start menu has Tarvo K7 Power, to the window program" ||
-      fail "no Start menu shortcut to the window program: $(shortcut_left)"
-  else
-    [[ -z $(shortcut_left) ]] && pass "no window program yet, so no Start menu shortcut" ||
-      fail "a shortcut to no program: $(shortcut_left)"
-  fi
+  has_shortcut && pass "the Start menu has Tarvo K7 Power, to the window program" ||
+    fail "no Start menu shortcut to the window program: $(shortcut_left)"
   [[ $(entry_value InstallLocation) == "C:\\$folder\\Tarvo K7 Power\\" && $(entry_value Size) == "$(property "$msi" ARPSIZE)" ]] &&
     pass "the uninstall entry names C:\\$folder\\Tarvo K7 Power\\ and the size $(entry_value Size) kB" ||
     fail "the uninstall entry's folder '$(entry_value InstallLocation)' and size '$(entry_value Size)'"

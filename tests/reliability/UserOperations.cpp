@@ -128,6 +128,13 @@ void start(CableRig& rig, const UserOperation& operation)
         click(operation.control(*rig.window));
 }
 
+QString commandsOfAFaultlessRun(const UserOperation& operation)
+{
+    if (operation.kind == UserOperation::Activate)
+        return QStringLiteral("mI mV mA mU m9 mA mU");
+    return QStringLiteral("m%1 mA mU").arg(QLatin1Char(operation.commandLetter()));
+}
+
 CableBefore lookAtCable(CableRig& rig)
 {
     return {rig.cable().resetCount()};

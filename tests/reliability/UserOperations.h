@@ -44,6 +44,10 @@ struct CableBefore {
 };
 CableBefore lookAtCable(CableRig& rig);
 
+// The commands the operation sends the cable when it runs without a fault, from where
+// makeReady leaves the window (Activate: the supply off, so that it switches it on).
+QString commandsOfAFaultlessRun(const UserOperation& operation);
+
 // Empty when the operation did its job; otherwise what is missing.
 QString effectMissing(CableRig& rig, const UserOperation& operation, const CableBefore& before);
 

@@ -9,6 +9,7 @@
 #include "PortLock.h"
 #include "PullOutAfterCommand.h"
 #include "ProcessProbes.h"
+#include "TablePart.h"
 #include "UnprivilegedRow.h"
 #include "UserOperations.h"
 
@@ -173,16 +174,23 @@ QString verdictLines(const QString& output)
 }
 
 // Runs the operation once more, as the user would after the fault; empty when it did its
-// job and tidied up, otherwise what went wrong.
+// job and tidied up, otherwise what went wrong. The cable's state alone would not tell:
+// the faulted command has often reached the cable already, so the run's own commands are
+// checked too.
 QString whatFailsOnTheNextRun(CableRig& rig, BoxWatch& boxes, const UserOperation& operation)
 {
     if (!makeReady(rig, operation))
         return QStringLiteral("the operation cannot be started again");
     boxes.clear();
     const CableBefore cableBefore = lookAtCable(rig);
+    rig.cable().clearRecord();
     operation.control(*rig.window)->setFocus();
     start(rig, operation);
     QStringList problems;
+    const QString sent = rig.commands().join(QLatin1Char(' '));
+    const QString expected = commandsOfAFaultlessRun(operation);
+    if (sent != expected)
+        problems << QStringLiteral("the cable received '%1', not '%2'").arg(sent, expected);
     problems << effectMissing(rig, operation, cableBefore) << boxes.messageTexts() << boxes.errorTexts()
              << leftBehind(*rig.window);
     problems.removeAll(QString());
@@ -230,10 +238,13 @@ void FaultMatrixTest::faultDuringOperation_data()
     QTest::addColumn<QString>("error");
     QTest::addColumn<bool>("supplyOff");
 
+    int row = 0;
     for (const FaultCase& faultCase : faultCases()) {
         for (const UserOperation& operation : allUserOperations()) {
             const bool activate = operation.kind == UserOperation::Activate;
             if (faultCase.activateOnly && !activate)
+                continue;
+            if (!tablepart::holdsRow(row++))
                 continue;
             const ReplyFault& replyFault = activate ? faultCase.onActivate : faultCase.onSupplyOperation;
             const Outcome& outcome = activate ? faultCase.afterActivate : faultCase.afterSupplyOperation;

@@ -41,6 +41,7 @@ private slots:
     void faults();
     void faultSkipAndRepeat();
     void nextFaultHitsOnlyCommandsWithAReply();
+    void commandNotTaken();
     void recordsCommandsWithDtr();
     void commandSplitAcrossReads();
 };
@@ -227,6 +228,24 @@ void TestSimulatedCable::nextFaultHitsOnlyCommandsWithAReply()
     QCOMPARE(answersTo(cable, "mA"), std::string());
     QCOMPARE(answersTo(cable, "mA"), std::string("OFF\r"));
     QCOMPARE(cable.resetCount(), 1);
+}
+
+// A command the cable does not take: recorded as received, neither carried out nor
+// answered, as often as asked after the ones it lets through.
+void TestSimulatedCable::commandNotTaken()
+{
+    SimulatedCable cable;
+    cable.receive("m9");
+    cable.injectFault('0', Fault::notTaken(), 1, 1);
+    cable.receive("m0");
+    QVERIFY(!cable.supplyOn());  // let through
+    cable.receive("m9m0");
+    QCOMPARE(cable.supply(), sim::Supply::V10_4);  // dropped
+    cable.receive("m0");
+    QVERIFY(!cable.supplyOn());  // used up
+    cable.injectFault('A', Fault::notTaken());
+    QCOMPARE(answersTo(cable, "mA"), std::string());
+    QCOMPARE(cable.commands().back(), std::string("mA"));
 }
 
 void TestSimulatedCable::recordsCommandsWithDtr()

@@ -43,6 +43,7 @@ inline QString windowCauseLine(Scenario scenario, const QString& port)
 {
     switch (scenario) {
     case Scenario::WrongVersionForm:
+        return "The TARVO K7 cable on " + port + " answered, but the version reply was garbled.";
     case Scenario::SilentCable:
     case Scenario::WrongIdentity:
         return "No TARVO K7 answered on " + port + ".";

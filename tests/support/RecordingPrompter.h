@@ -18,13 +18,19 @@ struct RecordingPrompter : Prompter {
     QList<Box> questions;     // the Retry / Cancel boxes
     QList<bool> retryAnswers; // the user's answers to them in turn; none left: Cancel
     int beeps = 0;
+    std::function<void()> onMessage;
     std::function<void()> onError;
     std::function<void()> onQuestion;  // runs before the answer is given
 
     RecordingPrompter() { applicationServices().setPrompter(this); }
     ~RecordingPrompter() override { applicationServices().setPrompter(nullptr); }
 
-    void messageBox(const QString& caption, const QString& text) override { messages.append({caption, text}); }
+    void messageBox(const QString& caption, const QString& text) override
+    {
+        messages.append({caption, text});
+        if (onMessage)
+            onMessage();  // while the box is open
+    }
     void errorBox(const QString& caption, const QString& text) override
     {
         errors.append({caption, text});

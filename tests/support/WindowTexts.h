@@ -53,6 +53,9 @@ inline std::vector<std::string> causeLines(const std::string& port)
         case core::FailureCause::Stopped:
             details = stopTexts(port);
             break;
+        case core::FailureCause::WrongReply:
+            details = {"the version reply was garbled", "12 bytes came after the identity reply"};
+            break;
         default:
             break;
         }

@@ -14,6 +14,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <memory>
@@ -28,9 +29,10 @@ struct RecordingView : window::View {
     int draws = 0;
     QStringList boxes;  // "message: ...", "error: ...", "retry: ..." in the order asked
     bool closed = false;
-    // Run once, from the first message processing of a wait: what the user (or the
-    // system) does while an operation runs.
+    // Run once, from the first message processing of a wait for which `meanwhileWhen`
+    // holds (none: the first): what the user (or the system) does while an operation runs.
     std::function<void()> meanwhile;
+    std::function<bool()> meanwhileWhen;
 
     void draw(const window::ShownWindow& drawn) override
     {
@@ -48,7 +50,7 @@ struct RecordingView : window::View {
     void processPendingMessages() override
     {
         QCoreApplication::processEvents();
-        if (meanwhile)
+        if (meanwhile && (!meanwhileWhen || meanwhileWhen()))
             std::exchange(meanwhile, nullptr)();
     }
     void postToWindowThread(std::function<void()> call) override
@@ -67,7 +69,10 @@ enum class Cable {
     PulledOutSwitchedOn,  // the same, in the state reply after Activate switched the supply on
 };
 
-enum class CloseMeanwhile { None, ByUser, BySignal };
+// BySignal comes at the operation's first wait (its port's open), BySignalWhileIdentifying
+// while the cable holds its version reply back, BySignalAfterSupplyCommand once the run's
+// supply command ("m9", "m0", ...) went out.
+enum class CloseMeanwhile { None, ByUser, BySignal, BySignalWhileIdentifying, BySignalAfterSupplyCommand };
 
 }  // namespace
 
@@ -103,15 +108,29 @@ void SessionTest::operationAndClose_data()
     const QString notANumber =
         "The cable's voltage reading '1x.4' is not a number. Check its connection, then try again.";
     const QString gone = "Serial port ttyUSB0 not available (maybe removed)...";
+    const QString stoppedBeforeTheSupply =
+        "tarvo_k7_power: the operation under way stopped before its supply command, as the signal asked; it did "
+        "not switch the supply on pin 9";
 
     QTest::newRow("Activate") << Op::Activate << -1 << Cable::Answers << CloseMeanwhile::None << activated
                               << QStringList() << QString() << false;
     QTest::newRow("Activate, the user closes meanwhile: switched off, then closed")
         << Op::Activate << -1 << Cable::Answers << CloseMeanwhile::ByUser << activated + " m0 mA mU" << QStringList()
         << QString() << true;
-    QTest::newRow("Activate, a signal meanwhile: switched off, then closed")
-        << Op::Activate << -1 << Cable::Answers << CloseMeanwhile::BySignal << activated + " m0 mA mU"
-        << QStringList() << QString() << true;
+    // A signal before the supply command stops the run there: nothing to switch off.
+    QTest::newRow("Activate, a signal as it opens the port: nothing sent, then closed")
+        << Op::Activate << -1 << Cable::Answers << CloseMeanwhile::BySignal << "" << QStringList()
+        << stoppedBeforeTheSupply + "\n" << true;
+    QTest::newRow("Activate, a signal while it identifies the cable: no m9, then closed")
+        << Op::Activate << -1 << Cable::Answers << CloseMeanwhile::BySignalWhileIdentifying << "mI mV"
+        << QStringList()
+        << stoppedBeforeTheSupply + "\n" << true;
+    QTest::newRow("Activate, a signal after m9: runs to its end, switched off, then closed")
+        << Op::Activate << -1 << Cable::Answers << CloseMeanwhile::BySignalAfterSupplyCommand
+        << activated + " m0 mA mU" << QStringList() << QString() << true;
+    QTest::newRow("8V, a signal before m8: no m8; the close switches off what Activate left on")
+        << Op::SupplyChoice << 4 << Cable::Answers << CloseMeanwhile::BySignal << "m0 mA mU" << QStringList()
+        << stoppedBeforeTheSupply + "\n" << true;
     QTest::newRow("Activate, no answer") << Op::Activate << -1 << Cable::Silent << CloseMeanwhile::None << "mI"
                                          << QStringList() << QString() << false;
     QTest::newRow("Activate, no answer, the user closes meanwhile: nothing to switch off")
@@ -120,9 +139,10 @@ void SessionTest::operationAndClose_data()
     QTest::newRow("Activate, garbled voltage: the error box")
         << Op::Activate << -1 << Cable::GarbledVoltage << CloseMeanwhile::None << "mI mV mA mU"
         << QStringList{"error: " + notANumber} << QString() << false;
-    QTest::newRow("Activate, garbled voltage, a signal meanwhile: standard error")
-        << Op::Activate << -1 << Cable::GarbledVoltage << CloseMeanwhile::BySignal << "mI mV mA mU"
-        << QStringList() << notANumber + "\n" << true;
+    QTest::newRow("Activate, garbled voltage, a signal meanwhile: stopped before the supply")
+        << Op::Activate << -1 << Cable::GarbledVoltage << CloseMeanwhile::BySignalWhileIdentifying << "mI mV"
+        << QStringList()
+        << stoppedBeforeTheSupply + "\n" << true;
     QTest::newRow("Activate, pulled out: the guidance says it, no box")
         << Op::Activate << -1 << Cable::PulledOutDuring << CloseMeanwhile::None << "mI mV mA" << QStringList()
         << QString() << false;
@@ -140,7 +160,7 @@ void SessionTest::operationAndClose_data()
         << QString() << true;
     // (The failed Power OFF treats the port as chosen anew: the close asks who answers there.)
     QTest::newRow("Power OFF, garbled voltage, a signal meanwhile: retried, then the may-be-on line")
-        << Op::PowerOff << -1 << Cable::GarbledVoltage << CloseMeanwhile::BySignal
+        << Op::PowerOff << -1 << Cable::GarbledVoltage << CloseMeanwhile::BySignalAfterSupplyCommand
         << "m0 mA mU " + QStringList(1 + window::closeRetryCount, "mI mV m0 mA mU").join(' ') << QStringList()
         << notANumber + "\n" + QString::fromStdString(window::switchOffMissReport(garbledMiss)) + "\n" << true;
     QTest::newRow("Store Default") << Op::StoreDefault << -1 << Cable::Answers << CloseMeanwhile::None
@@ -159,7 +179,8 @@ void SessionTest::operationAndClose_data()
     // A cable that is gone feeds nothing: no retries, and the unplug needs no more words
     // than the guidance gives it.
     QTest::newRow("Activate, pulled out after switching on, a signal meanwhile: closed, nothing left to switch off")
-        << Op::Activate << -1 << Cable::PulledOutSwitchedOn << CloseMeanwhile::BySignal << activated.chopped(3)
+        << Op::Activate << -1 << Cable::PulledOutSwitchedOn << CloseMeanwhile::BySignalAfterSupplyCommand
+        << activated.chopped(3)
         << QStringList() << QString() << true;
 }
 
@@ -208,6 +229,17 @@ void SessionTest::operationAndClose()
             session.closeRequested(cause);
             closeAsked = true;
         };
+        if (close == CloseMeanwhile::BySignalWhileIdentifying)
+            port->cable().injectFault('V', sim::Fault::late(std::chrono::milliseconds(300)));
+        if (close == CloseMeanwhile::BySignalWhileIdentifying)
+            view.meanwhileWhen = [&port] { return cablerecord::commands(*port).contains("mV"); };
+        if (close == CloseMeanwhile::BySignalAfterSupplyCommand) {
+            view.meanwhileWhen = [&port] {
+                const QStringList sent = cablerecord::commands(*port);
+                return std::any_of(sent.begin(), sent.end(),
+                                   [](const QString& command) { return core::changesTheSupply(command.toStdString()); });
+            };
+        }
     }
 
     CaughtStandardError told;

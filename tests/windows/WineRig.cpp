@@ -179,6 +179,15 @@ QString WineRig::comTarget(const QString& comName) const
     return error ? QString() : QString::fromStdString(target.string());
 }
 
+bool WineRig::pointComName(const QString& comName, const QString& target)
+{
+    std::error_code error;
+    const auto link = std::filesystem::path(m_dir.filePath("prefix/dosdevices/" + comName.toLower()).toStdString());
+    std::filesystem::remove(link, error);
+    std::filesystem::create_symlink(target.toStdString(), link, error);
+    return !error;
+}
+
 QStringList WineRig::comLayout() const
 {
     QStringList layout;

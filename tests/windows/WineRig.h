@@ -66,6 +66,9 @@ public:
 
     // What the prefix's COM name leads to ("" when Wine did not create it).
     QString comTarget(const QString& comName) const;
+    // Points the prefix's COM name at `target` (a path that does not exist: the port cannot
+    // be opened, as when its device has gone). False when the link could not be made.
+    bool pointComName(const QString& comName, const QString& target);
     // Every COM name of the prefix with its target ("COM3 -> /dev/ttyS0"), for messages.
     QStringList comLayout() const;
 

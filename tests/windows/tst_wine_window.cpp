@@ -27,7 +27,9 @@
 using scenarios::Scenario;
 
 // What the mouse does before the keys of a row of the keyboard's table.
-enum class Before { Nothing, Activated, SupplyChosen };
+// What the mouse did before the keys: nothing, Activate, or Activate and then one option
+// of the supply (8V, Stop, 10.4V).
+enum class Before { Nothing, Activated, SupplyChosen, StopChosen, HighestChosen };
 Q_DECLARE_METATYPE(Before)
 
 namespace {
@@ -134,6 +136,7 @@ private slots:
     void pausesAsTheCableSeesThem_data();
     void pausesAsTheCableSeesThem();
     void closeWithSupplyOnSendsPowerOffFirst();
+    void closeThatCannotReachTheCableAsksInWindowsOwnBox();
     void unplugDuringActivateSaysSoWithoutABox();
     void unplugRightAfterTheSwitchOnSaysSoWithoutABox();
     void powerOffSaysWhatItReadBack();
@@ -366,6 +369,11 @@ void TestWineWindow::runPauseCase(const cable_pauses::PauseCase& theCase, std::v
         }
     }
     const std::size_t expected = cable_pauses::parseSequence(theCase.sequence).commands.size();
+    // The control is there to be clicked (the reveal widens the window: a loaded machine
+    // may draw it late).
+    const WindowReading ready = m_window->readUntil(
+        [&](const WindowReading& r) { return r.byText(caption).enabled && r.byText(caption).visible; }, kRunLimitMs);
+    QVERIFY2(ready.byText(caption).enabled, qPrintable(caption + " is not enabled"));
     m_window->click(caption);
     m_window->readUntil([&](const WindowReading&) { return cable->received().size() >= expected; }, kRunLimitMs);
     QTest::qWait(300);  // anything more that would follow
@@ -389,6 +397,46 @@ void TestWineWindow::closeWithSupplyOnSendsPowerOffFirst()
     QCOMPARE(activated.panels.value(2), QString(" Power  ON"));
     m_cable->clearRecord();
     m_window->keys("alt+F4");
+    QCOMPARE(m_window->waitForEnd(kRunLimitMs), 0);
+    QCOMPARE(commandsOf(m_cable->received()), QString("m0 mA mU"));
+}
+
+// The window closes with the supply on while COM1 cannot be opened: the open's own box,
+// then Windows' own question box in the window's words with Retry (the default) and
+// Cancel; Retry once the port is back switches the supply off, and the window ends.
+void TestWineWindow::closeThatCannotReachTheCableAsksInWindowsOwnBox()
+{
+    QVERIFY(startWindow(cableFor(Scenario::Phase2Unpowered)));
+    m_window->readUntil([](const WindowReading& r) { return r.byText("&Activate").enabled; }, kRunLimitMs);
+    QCOMPARE(activateAndWait().panels.value(2), QString(" Power  ON"));
+    const QString port = m_wine.wine().comTarget("COM1");
+    QVERIFY(!port.isEmpty());
+    QVERIFY(m_wine.wine().pointComName("COM1", port + ".gone"));
+    auto restore = qScopeGuard([&] { m_wine.wine().pointComName("COM1", port); });
+    m_cable->clearRecord();
+
+    m_window->keys("alt+F4");
+    WindowReading box;
+    const auto boxSays = [&](const QString& start) {
+        return QTest::qWaitFor(
+            [&] {
+                box = m_window->read("Tarvo_K7_Power");
+                return !boxText(box).isEmpty() && boxText(box).startsWith(start);
+            },
+            kRunLimitMs);
+    };
+    QVERIFY(boxSays(""));  // the open's failure, as the serial component words it
+    QVERIFY2(!boxText(box).startsWith("The supply"), qPrintable(boxText(box)));
+    m_window->keys("Return");
+    QVERIFY2(boxSays("The supply on pin 9"), qPrintable(boxText(box)));
+    QCOMPARE(boxText(box), QString("The supply on pin 9 of COM1 is still on: switching it off did not reach the TARVO "
+                                   "K7 USB cable.\r\nRetry once the port is free, or Cancel to close the window and "
+                                   "leave the supply on."));
+    QVERIFY(box.idOf("&Retry") >= 0 && box.idOf("Cancel") >= 0);
+    QVERIFY(m_cable->received().empty());
+
+    QVERIFY(m_wine.wine().pointComName("COM1", port));
+    m_window->keys("Return");  // Retry, the box's default
     QCOMPARE(m_window->waitForEnd(kRunLimitMs), 0);
     QCOMPARE(commandsOf(m_cable->received()), QString("m0 mA mU"));
 }
@@ -487,10 +535,14 @@ void TestWineWindow::keysMoveTheFocusAsOnLinux_data()
     row("Ctrl+Shift+V from the guidance text", Before::Nothing, {"shift+Tab", "ctrl+shift+v"}, "Stop");
     row("Ctrl+Shift+V, Tab", Before::Nothing, {"ctrl+shift+v", "Tab"}, "port list");
     row("Ctrl+Shift+V, Shift+Tab", Before::Nothing, {"ctrl+shift+v", "shift+Tab"}, "&Exit");
-    // Activate's run disables it; the port list takes the focus, not Exit.
-    row("Space on Activate", Before::Nothing, {"space"}, "port list", 7);
-    row("after Activate, Tab", Before::Activated, {"Tab"}, "&Power OFF");
-    row("Space on Power OFF", Before::Activated, {"Tab", "space"}, "port list", 3);
+    // Activate's run disables it; the guidance text takes the focus, not Exit, and not
+    // the port list, where an arrow would choose the placeholder and hide the supply.
+    row("Space on Activate", Before::Nothing, {"space"}, "guidance text", 7);
+    row("Space on Activate, then Up", Before::Nothing, {"space", "Up"}, "guidance text", 7);
+    row("Space on Activate, then Space", Before::Nothing, {"space", "space"}, "guidance text", 7);
+    row("after Activate, Shift+Tab", Before::Activated, {"shift+Tab"}, "&Power OFF");
+    row("Space on Power OFF", Before::Activated, {"shift+Tab", "space"}, "guidance text", 3);
+    row("Space on Power OFF, then Up", Before::Activated, {"shift+Tab", "space", "Up"}, "guidance text", 3);
     row("after Activate, Ctrl+Shift+V: the first option", Before::Activated, {"ctrl+shift+v"}, "Stop");
     row("the expert buttons in the Tab order", Before::Activated,
         {"ctrl+shift+v", "shift+Tab", "shift+Tab", "shift+Tab"}, "&Store Default");
@@ -503,6 +555,14 @@ void TestWineWindow::keysMoveTheFocusAsOnLinux_data()
     row("Up from the checked option", Before::SupplyChosen, {"Up"}, "5.5V", 3);
     row("Down with no option checked", Before::Activated, {"ctrl+shift+v", "Down"}, "4.5V");
     row("Down, Up with no option checked", Before::Activated, {"ctrl+shift+v", "Down", "Down", "Up"}, "4.5V");
+    // No arrow wraps round from one end to the other: Up on Stop would switch 10.4 V on.
+    row("Up on Stop, checked", Before::StopChosen, {"Up"}, "Stop");
+    row("Left on Stop, checked", Before::StopChosen, {"Left"}, "Stop");
+    row("Down on 10.4V, checked", Before::HighestChosen, {"Down"}, "10.4V");
+    row("Right on 10.4V, checked", Before::HighestChosen, {"Right"}, "10.4V");
+    row("Up on Stop with no option checked", Before::Activated, {"ctrl+shift+v", "Up"}, "Stop");
+    row("Down on 10.4V with no option checked", Before::Activated,
+        {"ctrl+shift+v", "Down", "Down", "Down", "Down", "Down", "Down"}, "10.4V");
 }
 
 void TestWineWindow::keysMoveTheFocusAsOnLinux()
@@ -517,14 +577,18 @@ void TestWineWindow::keysMoveTheFocusAsOnLinux()
         QCOMPARE(activateAndWait().panels.value(2), QString(" Power  ON"));
         m_cable->clearRecord();
     }
-    if (before == Before::SupplyChosen) {
+    const QString option = before == Before::SupplyChosen ? "8V"
+                           : before == Before::StopChosen ? "Stop"
+                           : before == Before::HighestChosen ? "10.4V"
+                                                             : QString();
+    if (!option.isEmpty()) {
         m_window->keys("ctrl+shift+v");
-        m_window->readUntil([](const WindowReading& r) { return r.byText("8V").enabled; }, kRunLimitMs);
-        m_window->click("8V");
+        m_window->readUntil([&](const WindowReading& r) { return r.byText(option).enabled; }, kRunLimitMs);
+        m_window->click(option);
         const WindowReading chosen = m_window->readUntil(
-            [&](const WindowReading& r) { return r.byText("8V").checked && m_cable->received().size() >= 3; },
+            [&](const WindowReading& r) { return r.byText(option).checked && m_cable->received().size() >= 3; },
             kRunLimitMs);
-        QVERIFY(chosen.byText("8V").checked);
+        QVERIFY(chosen.byText(option).checked);
         // The choice's run over: nothing more reaches the cable.
         std::size_t heard = 0;
         while (heard != m_cable->received().size()) {
@@ -533,6 +597,8 @@ void TestWineWindow::keysMoveTheFocusAsOnLinux()
         }
         m_cable->clearRecord();
     }
+    const int chosenLine = m_window->read().selectedLine;
+    QCOMPARE(chosenLine, 1);  // the lone cable, picked by itself
     for (const QString& step : keys) {
         m_window->keys(step);
         QTest::qWait(400);  // the window takes the keys before the next ones
@@ -544,6 +610,9 @@ void TestWineWindow::keysMoveTheFocusAsOnLinux()
         commandsAfterKeys ? kRunLimitMs : 3'000);
     QCOMPARE(focusedName(r), focused);
     QCOMPARE(int(m_cable->received().size()), commandsAfterKeys);
+    QCOMPARE(r.selectedLine, chosenLine);  // no key chose another port, or none
+    if (!option.isEmpty())
+        QVERIFY(r.byText(option).checked || commandsAfterKeys > 0);
 }
 
 void TestWineWindow::panelsShowTheirMeaningUnderThePointer_data()
@@ -854,11 +923,17 @@ void TestWineWindow::everyTextFitsWhole()
         if (line.startsWith("font "))
             figures << line;
 
+    // Each run has ended before its texts are measured, or they would be the earlier ones.
     problems << panelProblems("before Activate", figures);
-    activateAndWait();
+    QCOMPARE(activateAndWait().panels.value(2), QString(" Power  ON"));
     problems << panelProblems("after Activate", figures);
+    m_cable->clearRecord();
     m_window->click("&Power OFF");
-    m_window->readUntil([](const WindowReading& r) { return r.byText("&Activate").enabled; }, kRunLimitMs);
+    const WindowReading off = m_window->readUntil(
+        [&](const WindowReading& r) { return r.byText("&Activate").enabled && m_cable->received().size() >= 3; },
+        kRunLimitMs);
+    QVERIFY(off.byText("&Activate").enabled);
+    QCOMPARE(commandsOf(m_cable->received()), QString("m0 mA mU"));
     problems << panelProblems("after Power OFF", figures);
     qInfo("%s", qPrintable(QString("at %1 dpi:\n  ").arg(dpi) + figures.join("\n  ")));
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));

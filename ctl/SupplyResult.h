@@ -1,0 +1,27 @@
+// What a supply command's read-back means on the command line: the supply as the status
+// read after the command found it, the outcome (core::readBackMeaning decides whether it
+// is what was asked), and the words for a read-back other than asked.
+#pragma once
+
+#include "CableRun.h"
+#include "Invocation.h"
+#include "Outcome.h"
+
+#include <string>
+
+namespace ctl {
+
+struct SupplyResult {
+    Outcome outcome = Outcome::Ready;
+    std::string verdict;  // "Power ON, 10.4V on pin 9", said as the command's result
+    std::string error;    // for a read-back other than asked: what it shows and what to do
+};
+
+// For a run of `invocation` (supply, reset, store-default, off) whose status read after the
+// command came back (run.supply).
+SupplyResult supplyResult(const core::CableRun& run, const Invocation& invocation);
+
+// "Power ON, 10.4V on pin 9": the supply as the run's last status read found it.
+std::string supplyOnPin9(const core::SupplyReading& supply);
+
+}  // namespace ctl

@@ -66,6 +66,7 @@ Verdict startingPoint(CommandChannel& channel, const CableRun& run)
 // powered relay comes up, switch off, reset and tell the user why.
 void switchSupplyOn(CommandChannel& channel, CableRun& run)
 {
+    channel.ruleOutOtherHolders();  // before the user is told that the supply goes on
     channel.progress().switchingSupplyOn();
     sendSupplyCommand(channel, run, activateSwitchOn);
     conclude(channel, run, Verdict::PowerNotConfirmed);

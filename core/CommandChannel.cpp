@@ -33,6 +33,7 @@ serial::SerialError asSeenByTheUser(const serial::SerialError& failure, const st
 
 bool CommandChannel::open(const std::string& portName, int baudRate)
 {
+    m_portName = portName;
     m_port.setDeviceName(serial::SerialPort::devicePathFor(portName));
     m_port.writeTimeoutMs = baudRate < 1000 ? 2000 : 50;
     m_port.setBaudRate(baudRate);
@@ -40,6 +41,8 @@ bool CommandChannel::open(const std::string& portName, int baudRate)
     m_openFailure.reset();
     m_openFailureText.clear();
     m_supplyTouched = false;
+    m_heldElsewhere = false;
+    m_stopped = false;
     m_portLost = false;
     m_lastCommand.clear();
     m_strayBytes.clear();
@@ -58,10 +61,34 @@ bool CommandChannel::open(const std::string& portName, int baudRate)
     }
 }
 
+void CommandChannel::ruleOutOtherHolders()
+{
+    const std::optional<serial::SerialError> held = m_port.finishHolderLook();
+    if (!held)
+        return;
+    const std::string message = openFailureMessage(*held, m_portName, m_port.deviceName(), m_port.baudRate());
+    traceEvent("held", m_portName + ": " + message);
+    m_openFailure = *held;
+    m_openFailureText = message;
+    m_heldElsewhere = true;
+    m_progress.openFailed(message, false);
+    throw *held;
+}
+
 void CommandChannel::close()
 {
     if (!m_port.isOpen())
         return;
+    // A run stopped as asked ends without a verdict, and a port that went away is told as
+    // unplugged (what is left of its device may still count as held): the look is not made
+    // to its end for them.
+    if (!m_heldElsewhere && !m_stopped && !portGone()) {
+        try {
+            ruleOutOtherHolders();
+        } catch (const serial::SerialError&) {
+            // Noted for the caller, who reports the held port in place of the run.
+        }
+    }
     m_port.close();
     traceEvent("close", m_port.deviceName());
 }
@@ -98,8 +125,12 @@ void CommandChannel::send(const std::string& text, int count)
 {
     const int length = std::min<int>(count, int(text.size()));
     const std::string command = text.substr(0, std::size_t(length));
+    // Before the stop request hears of a supply command: a held port gets none.
+    if (!m_supplyTouched && changesTheSupply(command))
+        ruleOutOtherHolders();
     if (!m_supplyTouched && m_stopRequested && m_stopRequested(command)) {
         traceEvent("stopped", "before " + traceBytes(command));
+        m_stopped = true;
         throw Interrupted();
     }
     m_supplyTouched = m_supplyTouched || changesTheSupply(command);

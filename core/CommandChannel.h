@@ -53,6 +53,16 @@ public:
     // The same as the user reads it (core::openFailureMessage).
     const std::string& openFailureText() const { return m_openFailureText; }
 
+    // With the look for other holders beside the open (serial::SerialPort::HolderLook::
+    // BesideTheOpen): ends that look. When another program holds the port, the run fails
+    // as at an open of a held port: openFailure() and the progress hear of it (holders
+    // named), heldElsewhere() is set, and the failure is raised. send() calls it before the
+    // first command that changes the supply, close() (unless the run was stopped as asked)
+    // before the port is let go, so that no verdict is given on a held port.
+    void ruleOutOtherHolders();
+    // The last open's port was found held by another program after it opened.
+    bool heldElsewhere() const { return m_heldElsewhere; }
+
     // Sends the first `count` bytes of `text` once the output queue has drained. A send
     // that does not go out in full raises " Error while sending byte on serial port"
     // (after telling the progress); a write error of the port passes through as it is.
@@ -79,6 +89,7 @@ private:
     serial::SerialPort& m_port;
     Waiting& m_waiting;
     Progress& m_progress;
+    std::string m_portName;  // of the last open
     mutable std::optional<bool> m_lastDsr;  // the DSR level last traced in this open
     std::optional<serial::SerialError> m_openFailure;
     std::string m_openFailureText;
@@ -86,6 +97,8 @@ private:
     bool m_supplyTouched = false;  // a command that changes the supply went out in this open
     std::string m_lastCommand;     // sent in this open
     std::string m_strayBytes;
+    bool m_heldElsewhere = false;
+    bool m_stopped = false;  // the stop request stopped this open's run
     mutable bool m_portLost = false;
 };
 

@@ -192,6 +192,9 @@ Report runCommand(const Invocation& invocation, std::ostream& progressOut)
     ConsoleProgress progress(progressOut);
     core::BlockingWaiting waiting;
     serial::SerialPort comm(waiting.dispatcher());
+    // The cable is identified before anything acts on it: the look for other holders is
+    // made meanwhile, in the waits for its replies, not before the first command.
+    comm.holderLook = serial::SerialPort::HolderLook::BesideTheOpen;
     waiting.watch(comm);
     core::CommandChannel channel(comm, waiting, progress);
     // An interruption before the supply was touched stops the run at its next command;
@@ -228,7 +231,15 @@ Report runOnChannel(const Invocation& invocation, const std::string& port, core:
     run.port = port;
     std::string stopReason;
     bool stopped = false;
-    const std::optional<Outcome> failure = runReportingFailure(invocation, channel, run, stopReason, stopped);
+    std::optional<Outcome> failure = runReportingFailure(invocation, channel, run, stopReason, stopped);
+    if (channel.heldElsewhere()) {
+        // Another program holds the port: nothing that changes the supply went to it, and
+        // the run is told as a port that did not open, as when the look came first.
+        run = core::CableRun{};
+        run.port = port;
+        failure.reset();
+        stopReason.clear();
+    }
     report.run = run;
     if (stopped) {
         report.stopped = true;  // no outcome: the command did not get to its result

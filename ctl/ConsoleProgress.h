@@ -21,7 +21,13 @@ public:
     void concluded(core::Verdict verdict) override;
     void switchingSupplyOn() override;
     void switchingOffAgain() override;
-    void openFailed(const std::string& message, bool /*permissionDenied*/) override { m_openFailure = message; }
+    // Also when a port found held after it opened fails the run: the verdict held back is
+    // not given then, not even as a step.
+    void openFailed(const std::string& message, bool /*permissionDenied*/) override
+    {
+        m_openFailure = message;
+        m_held.reset();
+    }
 
     // The run is over and `result` is what the user reads: a verdict held back that
     // differs from it was a step after all.

@@ -4,6 +4,8 @@
 
 #include "HolderNames.h"
 
+#include <chrono>
+#include <dirent.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -15,6 +17,39 @@ namespace serial {
 // or another node with its device number. Processes that end during the look, or that
 // the user may not see, count as not holding it.
 bool deviceHeldOpen(const struct stat& node);
+
+// The pass of deviceHeldOpen made in steps, each going on where the last one stopped, so
+// that a program can make it while it waits for something else. `ownDescriptor` (this
+// process's own descriptor on the device, -1 for none) is left out: every other
+// descriptor counts, this process's others included.
+class HolderPass {
+public:
+    using Clock = std::chrono::steady_clock;
+    HolderPass(const struct stat& node, int ownDescriptor);
+    ~HolderPass();
+    HolderPass(const HolderPass&) = delete;
+    HolderPass& operator=(const HolderPass&) = delete;
+
+    // Goes on with the pass until it is over or `until` has passed (it overruns by one
+    // system call at most); whether it is over.
+    bool step(Clock::time_point until);
+    bool over() const { return m_over; }
+    // Once over: whether a descriptor other than the own one refers to the device.
+    bool held() const { return m_held; }
+
+private:
+    bool nextProcess();  // opens the next process's descriptor list; false after the last
+    void finish(bool held);
+
+    struct stat m_node;
+    int m_ownDescriptor;
+    int m_self;
+    DIR* m_processes = nullptr;    // /proc
+    DIR* m_descriptors = nullptr;  // /proc/<pid>/fd of the process being looked at
+    bool m_lookingAtSelf = false;
+    bool m_over = false;
+    bool m_held = false;
+};
 
 // Whether a descriptor whose link reads `target` may refer to a device node: only a path
 // in /dev is followed, so that a file on an unreachable network file system (whose path

@@ -95,9 +95,78 @@ bool mayBeDeviceNode(const char* target)
     return std::strncmp(target, "/dev/", 5) == 0;
 }
 
+HolderPass::HolderPass(const struct stat& node, int ownDescriptor)
+    : m_node(node), m_ownDescriptor(ownDescriptor), m_self(getpid())
+{
+    m_processes = opendir("/proc");
+    if (!m_processes)
+        finish(false);
+}
+
+HolderPass::~HolderPass()
+{
+    finish(m_held);
+}
+
+void HolderPass::finish(bool held)
+{
+    if (m_descriptors)
+        closedir(m_descriptors);
+    if (m_processes)
+        closedir(m_processes);
+    m_descriptors = m_processes = nullptr;
+    m_held = held;
+    m_over = true;
+}
+
+bool HolderPass::nextProcess()
+{
+    while (const dirent* entry = readdir(m_processes)) {
+        if (!isNumber(entry->d_name))
+            continue;
+        // Fails for a process that has ended or that belongs to another user.
+        const int fdDir = openat(dirfd(m_processes), (std::string(entry->d_name) + "/fd").c_str(),
+                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fdDir < 0)
+            continue;
+        m_descriptors = fdopendir(fdDir);
+        if (!m_descriptors) {
+            close(fdDir);
+            continue;
+        }
+        m_lookingAtSelf = std::atoi(entry->d_name) == m_self;
+        return true;
+    }
+    return false;
+}
+
+bool HolderPass::step(Clock::time_point until)
+{
+    while (!m_over) {
+        if (!m_descriptors && !nextProcess()) {
+            finish(false);
+            break;
+        }
+        const dirent* entry = readdir(m_descriptors);
+        if (!entry) {
+            closedir(m_descriptors);
+            m_descriptors = nullptr;
+        } else if (isNumber(entry->d_name) &&
+                   !(m_lookingAtSelf && std::atoi(entry->d_name) == m_ownDescriptor) &&
+                   descriptorRefersTo(dirfd(m_descriptors), entry->d_name, m_node, true)) {
+            finish(true);
+        }
+        if (Clock::now() >= until)
+            break;
+    }
+    return m_over;
+}
+
 bool deviceHeldOpen(const struct stat& node)
 {
-    return anyProcess([&](int procFd, const char* pid) { return processHolds(procFd, pid, node, true); });
+    HolderPass pass(node, -1);
+    pass.step(HolderPass::Clock::time_point::max());
+    return pass.held();
 }
 
 std::vector<DeviceHolder> deviceHolders(const struct stat& node)

@@ -5,8 +5,10 @@
 // that the application hands to the constructor.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -50,6 +52,8 @@ std::string serialErrorMessage(const std::string& text, int errorCode);
 // Raises SerialError with that message.
 [[noreturn]] void raiseSerialError(SerialFault cause, const char* text, int errorCode);
 
+class HolderPass;  // platform: the look for other holders, made in steps
+
 class SerialPort {
 public:
     // Runs a call later on the user-interface thread. Must return without waiting for it.
@@ -74,6 +78,20 @@ public:
     // in place when unset. A window gives a runner that keeps its messages going meanwhile.
     // The step touches nothing of this component.
     std::function<void(const std::function<void()>& step)> runSlowStep;
+    // When that look is made (Linux; on Windows the open itself shares the port with nobody).
+    // BeforeOpen: whole, before the device is opened, and a held port fails to open.
+    // BesideTheOpen: open() opens the device and only starts the look; the caller goes on
+    // with it in steps (continueHolderLook) while it waits for the cable, and ends it
+    // (finishHolderLook) before anything that must not reach a port another program holds.
+    enum class HolderLook { BeforeOpen, BesideTheOpen };
+    HolderLook holderLook = HolderLook::BeforeOpen;
+    // A look started by the last open is still going (it outlives the close).
+    bool holderLookPending() const;
+    // Goes on with that look until it is over or `until` has passed.
+    void continueHolderLook(std::chrono::steady_clock::time_point until);
+    // Makes the rest of that look in place. When another program holds the device: the
+    // failure the open gives for it (InUse, its holders named); none when no look is left.
+    std::optional<SerialError> finishHolderLook();
 
     // The system path of a port as the port list names it ("\\.\COM5", "/dev/ttyUSB0").
     static std::string devicePathFor(const std::string& portName);
@@ -127,6 +145,12 @@ private:
     std::string m_deviceName;
     int m_baudRate = 300;
     std::unique_ptr<Impl, ImplDeleter> m_impl;  // set from open() to close()
+    struct HolderPassDeleter {
+        void operator()(HolderPass* pass) const;  // in the platform file
+    };
+    // The look BesideTheOpen started, from that open to the next one; the device it looks for.
+    std::unique_ptr<HolderPass, HolderPassDeleter> m_holderPass;
+    std::string m_lookedForPath;
 };
 
 }  // namespace serial

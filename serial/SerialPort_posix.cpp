@@ -336,6 +336,13 @@ void watchLine(SerialPort::Impl& port, const SerialPort::EventSink& post)
         ::close(waits);
 }
 
+// The device node to look for other holders of; false when there is none to look for
+// (the open that follows tells what is wrong).
+bool deviceNode(const std::string& path, struct stat& node)
+{
+    return stat(path.c_str(), &node) == 0 && S_ISCHR(node.st_mode);
+}
+
 // Exclusive use (flock, TIOCEXCL) keeps out later opens only: a program that has the port
 // open already (a terminal program, a modem manager's probe) would share every command and
 // reply. Looked for before the device is opened, so that such a program's port is not
@@ -343,13 +350,11 @@ void watchLine(SerialPort::Impl& port, const SerialPort::EventSink& post)
 bool heldElsewhere(const std::string& path)
 {
     struct stat node {};
-    if (stat(path.c_str(), &node) != 0 || !S_ISCHR(node.st_mode))
-        return false;  // the open that follows tells what is wrong
-    return deviceHeldOpen(node);
+    return deviceNode(path, node) && deviceHeldOpen(node);
 }
 
 // The port is in use: the failure names the programs that hold it, where this user may see them.
-[[noreturn]] void raiseHeldElsewhere(const std::string& path)
+SerialError heldElsewhereFailure(const std::string& path)
 {
     SerialError failure(SerialFault::InUse,
                         serialErrorMessage("Error accessing specified device", kCodeAccessDenied), kCodeAccessDenied);
@@ -357,10 +362,38 @@ bool heldElsewhere(const std::string& path)
     const std::vector<DeviceHolder> holders =
         stat(path.c_str(), &node) == 0 ? deviceHolders(node) : std::vector<DeviceHolder>{};
     failure.holders = holdersSentence(holders);
-    throw failure;
+    return failure;
 }
 
 }  // namespace
+
+void SerialPort::HolderPassDeleter::operator()(HolderPass* pass) const
+{
+    delete pass;
+}
+
+bool SerialPort::holderLookPending() const
+{
+    return m_holderPass && !m_holderPass->over();
+}
+
+void SerialPort::continueHolderLook(std::chrono::steady_clock::time_point until)
+{
+    if (m_holderPass)
+        m_holderPass->step(until);
+}
+
+std::optional<SerialError> SerialPort::finishHolderLook()
+{
+    if (!m_holderPass)
+        return std::nullopt;
+    m_holderPass->step(HolderPass::Clock::time_point::max());
+    const bool held = m_holderPass->held();
+    m_holderPass.reset();
+    if (!held)
+        return std::nullopt;
+    return heldElsewhereFailure(m_lookedForPath);
+}
 
 void SerialPort::open()
 {
@@ -368,27 +401,40 @@ void SerialPort::open()
     if (!isPlainDevicePath(m_deviceName))
         raise("Error accessing specified device", {SerialFault::NotFound, kCodeNotFound});
 
-    bool held = false;
-    const std::function<void()> look = [path = m_deviceName, &held] { held = heldElsewhere(path); };
-    if (runSlowStep)
-        runSlowStep(look);
-    else
-        look();
-    if (held)
-        raiseHeldElsewhere(m_deviceName);
+    m_holderPass.reset();
+    struct stat node {};
+    const bool lookBeside = holderLook == HolderLook::BesideTheOpen && deviceNode(m_deviceName, node);
+    if (holderLook == HolderLook::BeforeOpen) {
+        bool held = false;
+        const std::function<void()> look = [path = m_deviceName, &held] { held = heldElsewhere(path); };
+        if (runSlowStep)
+            runSlowStep(look);
+        else
+            look();
+        if (held)
+            throw heldElsewhereFailure(m_deviceName);
+    }
 
     // Linux raises DTR and RTS inside open() itself; from here to TIOCMBIC below the cable
     // sees them raised, so nothing slow goes in between.
+    // Beside the open, the programs that keep it busy are named as the look before it names them.
+    auto raiseOpenFailure = [this, lookBeside](Failure failure) {
+        if (lookBeside && failure.cause == SerialFault::InUse)
+            throw heldElsewhereFailure(m_deviceName);
+        raise("Error accessing specified device", failure);
+    };
     const int fd = ::open(m_deviceName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        raise("Error accessing specified device", openFailure(errno));
+        raiseOpenFailure(openFailure(errno));
 
     // Until the port is ours, a failure leaves the device as it was found.
     bool markedExclusive = false;
-    auto failOpen = [fd, &markedExclusive](const char* text, Failure failure) {
+    auto failOpen = [fd, &markedExclusive, &raiseOpenFailure](const char* text, Failure failure) {
         if (markedExclusive)
             ioctl(fd, TIOCNXCL);  // the mark would outlive this descriptor while others hold the port
         ::close(fd);
+        if (failure.cause == SerialFault::InUse)
+            raiseOpenFailure(failure);
         raise(text, failure);
     };
 
@@ -431,6 +477,12 @@ void SerialPort::open()
     Impl& port = *impl;
     impl->watcher = startWatcher(impl->session, [&port](const auto& sink) { watchLine(port, sink); });
     m_impl = std::move(impl);
+    if (lookBeside) {
+        // The port's own descriptor is no other holder; its node was taken before the open,
+        // as the look before an open takes it.
+        m_holderPass.reset(new HolderPass(node, fd));
+        m_lookedForPath = m_deviceName;
+    }
 }
 
 void SerialPort::applyLineSettings()

@@ -160,6 +160,22 @@ void SerialPort::ImplDeleter::operator()(Impl* impl) const
     delete impl;
 }
 
+// The open shares the port with nobody (CreateFile without sharing): there is no look for
+// other holders, before the open or beside it, and no pass is ever made.
+void SerialPort::HolderPassDeleter::operator()(HolderPass*) const {}
+
+bool SerialPort::holderLookPending() const
+{
+    return false;
+}
+
+void SerialPort::continueHolderLook(std::chrono::steady_clock::time_point) {}
+
+std::optional<SerialError> SerialPort::finishHolderLook()
+{
+    return std::nullopt;
+}
+
 std::string SerialPort::devicePathFor(const std::string& portName)
 {
     return "\\\\.\\" + portName;

@@ -9,8 +9,9 @@
 //                                    what an open port costs while nothing flows: the
 //                                    component's watcher and the testbed serving its requests
 //      umockdev-wrapper bench_port_open crowd [processes] [descriptors]
-//                                    the look, Open and tarvo_k7_ctl's way to its first
-//                                    command on the machine as it is and on one as busy as a
+//                                    the look, Open, tarvo_k7_ctl's way to its first
+//                                    command and its activate at 300 baud (a second
+//                                    port, ttyUSB1) on the machine as it is and on one as busy as a
 //                                    desktop with a browser: the benchmark starts that many
 //                                    processes (default 1200), each holding that many
 //                                    descriptors (default 47), and ends them at the end
@@ -247,22 +248,31 @@ double passFloor(bool listEntries)
     return millis(Clock::now() - start);
 }
 
-// From the start of `tarvo_k7_ctl status` to the first command the cable receives.
-double ctlStartToFirstCommand(sim::CableOnPort& cable)
+// Runs `tarvo_k7_ctl COMMAND --port PORT` with its output thrown away; its exit status, or -1.
+int runCtlQuietly(const char* command, const std::string& port)
 {
-    cable.cable().clearRecord();
-    const Clock::time_point start = Clock::now();
     const pid_t child = fork();
     if (child == 0) {
         const int nowhere = open("/dev/null", O_WRONLY);
         dup2(nowhere, STDOUT_FILENO);
         dup2(nowhere, STDERR_FILENO);
-        execl(TARVO_K7_CTL, TARVO_K7_CTL, "status", static_cast<char*>(nullptr));
+        execl(TARVO_K7_CTL, TARVO_K7_CTL, command, "--port", port.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// From the start of `tarvo_k7_ctl status` to the first command the cable receives.
+double ctlStartToFirstCommand(sim::CableOnPort& cable)
+{
+    cable.cable().clearRecord();
+    const Clock::time_point start = Clock::now();
     // 1 is the answer for a relay without power of its own, the cable's state here.
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 1)
+    const int status = runCtlQuietly("status", "ttyUSB0");
+    if (status < 0 || status > 1)
         throw std::runtime_error("tarvo_k7_ctl status failed");
     const std::vector<sim::ReceivedCommand> received = cable.received();
     if (received.empty())
@@ -270,8 +280,28 @@ double ctlStartToFirstCommand(sim::CableOnPort& cable)
     return millis(received.front().time - start);
 }
 
-// The look before an open, the Open, tarvo_k7_ctl's way to its first command and the floor
-// of any pass, with the machine as it is and then with a crowd of processes added.
+// The wall time of `tarvo_k7_ctl activate --port <port>` on a cable paced at 300 baud that
+// it switches on (an unpowered phase 2 relay), from its start to its end; the cable is
+// switched off again for the next run.
+double ctlActivateWall(sim::CableOnPort& pacedCable, const std::string& port)
+{
+    pacedCable.cable().receive("m0");
+    pacedCable.cable().clearRecord();
+    const Clock::time_point start = Clock::now();
+    if (runCtlQuietly("activate", port) != 0)
+        throw std::runtime_error("tarvo_k7_ctl activate did not power the relay");
+    const double wall = millis(Clock::now() - start);
+    std::vector<std::string> commands;
+    for (const sim::ReceivedCommand& command : pacedCable.received())
+        commands.push_back(command.text);
+    if (std::find(commands.begin(), commands.end(), "m9") == commands.end())
+        throw std::runtime_error("tarvo_k7_ctl activate did not switch the supply on");
+    return wall;
+}
+
+// The look before an open, the Open, tarvo_k7_ctl's way to its first command, its whole
+// activate at 300 baud and the floor of any pass, with the machine as it is and then with a
+// crowd of processes added.
 void crowdedMachine(int processes, int descriptorsEach)
 {
     constexpr int kRuns = 5;
@@ -284,6 +314,9 @@ void crowdedMachine(int processes, int descriptorsEach)
         throw std::runtime_error("no /dev/ttyUSB0 on the testbed");
     serial::SerialPort comm(nullptr);
     comm.setDeviceName(path);
+    testbed.addUsbSerialAdapter("ttyUSB1", "TARVO K7");
+    sim::CableOnPort pacedCable(testbed, "ttyUSB1", sim::CableTiming::baud300());
+    pacedCable.cable().setRelay(sim::Relay::Phase2Unpowered);
 
     for (const bool crowded : {false, true}) {
         std::unique_ptr<bench::ProcessCrowd> crowd;
@@ -291,7 +324,7 @@ void crowdedMachine(int processes, int descriptorsEach)
             crowd = std::make_unique<bench::ProcessCrowd>(processes, descriptorsEach);
         printMachine(crowded ? "Crowded machine" : "The machine as it is", kRuns);
         std::printf("%-52s  %9s  %9s  %9s\n", "", "median ms", "p90 ms", "max ms");
-        std::vector<double> looks, opens, ctl, openFloor, listFloor;
+        std::vector<double> looks, opens, ctl, activates, openFloor, listFloor;
         for (int i = 0; i < kRuns; ++i) {
             const auto start = Clock::now();
             if (serial::deviceHeldOpen(node))
@@ -305,11 +338,14 @@ void crowdedMachine(int processes, int descriptorsEach)
             openFloor.push_back(passFloor(false));
             listFloor.push_back(passFloor(true));
         }
-        for (int i = 0; i < kRuns; ++i)
+        for (int i = 0; i < kRuns; ++i) {
             ctl.push_back(ctlStartToFirstCommand(cable));
+            activates.push_back(ctlActivateWall(pacedCable, "ttyUSB1"));
+        }
         printMsRow("look before an open (a pass over /proc)", looks);
         printMsRow("Open (its own look included)", opens);
         printMsRow("tarvo_k7_ctl status, start to first command", ctl);
+        printMsRow("tarvo_k7_ctl activate at 300 baud, wall time", activates);
         printMsRow("floor of a pass: open each /proc/<pid>/fd", openFloor);
         printMsRow("floor of a pass: open and list each /proc/<pid>/fd", listFloor);
     }

@@ -4,6 +4,7 @@
 #include "CablePauseChecks.h"
 #include "CtlRig.h"
 #include "ModemLines.h"
+#include "PortHolder.h"
 #include "PortLock.h"
 #include "UnprivilegedRow.h"
 
@@ -181,6 +182,8 @@ private slots:
     void portWithoutPermission();
     void unreadableVoltage_data();
     void unreadableVoltage();
+    void portHeldWithoutLock_data();
+    void portHeldWithoutLock();
     void wrongReplyIsNamed_data();
     void wrongReplyIsNamed();
     void unpluggedAtAnyStep_data();
@@ -1193,6 +1196,49 @@ void CtlTest::portWithoutPermission()
                                         "the cable in again. tarvo_k7_ctl doctor tells more.\n"));
     QCOMPARE(result.err, QString());
     QVERIFY(rig.commands().isEmpty());
+}
+
+void CtlTest::portHeldWithoutLock_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("questions");  // what the cable got: none of it changes the supply
+    QTest::newRow("status") << QStringList{"status"} << "mI mV mA mU";
+    QTest::newRow("activate, no power: no m9") << QStringList{"activate"} << "mI mV mA mU";
+    QTest::newRow("supply 8: no m8") << QStringList{"supply", "8"} << "mI mV";
+    QTest::newRow("off: no m0") << QStringList{"off"} << "mI mV";
+}
+
+// A program that has the port open without any lock (a terminal program) is found while the
+// cable is identified: the command fails as for a port that cannot be opened, the holder
+// named, and nothing that acts on the supply reaches the port.
+void CtlTest::portHeldWithoutLock()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, questions);
+    for (const bool json : {false, true}) {
+        CtlRig rig;
+        rig.plugCable();
+        scenarios::setUp(rig.cable(), Scenario::Phase2Unpowered);
+        PortHolder terminal(QStringLiteral("/dev/ttyUSB0"), *rig.testbed.modemLines("ttyUSB0"));
+        QVERIFY(terminal.waitUntilHeld());
+        const CtlResult result = rig.run(json ? arguments + QStringList{"--json"} : arguments);
+        const QString message = QString("ttyUSB0 is in use by another program: close it, then run the command again. "
+                                        "Held by tarvo_port_hold (process %1). tarvo_k7_ctl doctor tells more.")
+                                    .arg(terminal.pid());
+        QVERIFY2(result.exitCode == 4, qPrintable(QString::number(result.exitCode) + ": " + result.out));
+        QCOMPARE(rig.commands().join(' '), questions);
+        // The steps of the identification, but no verdict on the held port, and no switch-on.
+        QVERIFY2(result.err.startsWith("identifying the cable...\n"), qPrintable(result.err));
+        for (const char* notSaid : {"switching on", "unpowered", "Power"})
+            QVERIFY2(!result.err.contains(notSaid), qPrintable(result.err));
+        if (!json) {
+            QCOMPARE(result.out, message + "\n");
+            continue;
+        }
+        const QJsonObject answer = QJsonDocument::fromJson(result.out.toUtf8()).object();
+        QCOMPARE(answer.value("outcome").toString(), QStringLiteral("port-error"));
+        QCOMPARE(answer.value("error").toString(), message);
+    }
 }
 
 void CtlTest::unpluggedAtAnyStep_data()

@@ -331,6 +331,57 @@ private slots:
         QVERIFY(comm().isOpen());
     }
 
+    void holderLookBesideTheOpen_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<QString>("holders");  // the failure's sentence; "-" for no failure
+        QTest::newRow("nobody: the port's own descriptor is no other holder") << "nobody" << "-";
+        QTest::newRow("another program, without any lock") << "other program" << "Held by tarvo_port_hold (process %1).";
+        // This program cannot name itself, but its other descriptor counts as the look before the open counts it.
+        QTest::newRow("another descriptor of this program") << "this program" << "";
+    }
+
+    // The look made after the open, in steps, finds what the look before the open finds, and
+    // the open port's own descriptor is not taken for another holder.
+    void holderLookBesideTheOpen()
+    {
+        QFETCH(QString, holder);
+        QFETCH(QString, holders);
+        const char* path = SerialTestbed::devicePath();
+        std::unique_ptr<PortHolder> child;
+        PlainDescriptor sameProcess;
+        if (holder == "other program") {
+            child = std::make_unique<PortHolder>(path, m_testbed->lines());
+            QVERIFY(child->waitUntilHeld());
+            holders = holders.arg(child->pid());
+        } else if (holder == "this program") {
+            sameProcess.fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+            QVERIFY(sameProcess.fd >= 0);
+        }
+
+        comm().holderLook = SerialPort::HolderLook::BesideTheOpen;
+        comm().open();
+        QVERIFY(comm().isOpen());
+        QVERIFY(comm().holderLookPending());
+        // A step ends at its time, before the pass is over.
+        comm().continueHolderLook(std::chrono::steady_clock::now());
+        QVERIFY(comm().holderLookPending());
+
+        const std::optional<SerialError> held = comm().finishHolderLook();
+        QVERIFY(!comm().holderLookPending());
+        QVERIFY(comm().isOpen());  // the caller decides what to do with a held port
+        if (holders == "-") {
+            QVERIFY(!held);
+        } else {
+            QVERIFY(held);
+            QCOMPARE(held->cause, SerialFault::InUse);
+            QCOMPARE(failure(held->what(), held->errorCode), failure("Error accessing specified device (Error: 5) ", 5));
+            QCOMPARE(QString::fromStdString(held->holders), holders);
+        }
+        QVERIFY(!comm().finishHolderLook());  // one look per open
+        comm().close();
+    }
+
     void lookForHoldersFollowsOnlyLinksIntoDev_data()
     {
         QTest::addColumn<QString>("target");

@@ -42,6 +42,8 @@ public:
                QTest::qWaitFor([this] { return m_lines.openCount() > 0; }, 10000);
     }
 
+    qint64 pid() const { return m_program.processId(); }
+
 private:
     const sim::ModemLines& m_lines;
     QProcess m_program;

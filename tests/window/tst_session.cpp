@@ -93,6 +93,7 @@ private slots:
     void commandsBeforeAnyActivate_data();
     void commandsBeforeAnyActivate();
     void guardedHandlerFailure();
+    void activateWithoutReadAfterReset();
 };
 
 void SessionTest::operationAndClose_data()
@@ -465,6 +466,38 @@ void SessionTest::guardedHandlerFailure()
     QVERIFY(session.guarded([&] { ranAfter = true; }));
     QVERIFY(ranAfter);
     QCOMPARE(view.boxes, (QStringList{"error:  Error while sending byte on serial port", "error: Unexpected failure"}));
+}
+
+// Reset brings back a stored default of 8 V; an Activate after it identifies the cable but
+// cannot read its state: the guidance does not leave it at "not detected", it says that the
+// supply this program left on still delivers power, and Power OFF stays offered.
+void SessionTest::activateWithoutReadAfterReset()
+{
+    sim::UsbTestbed testbed;
+    testbed.addUsbSerialAdapter("ttyUSB0", "TARVO K7");
+    sim::CableOnPort port(testbed, "ttyUSB0");
+    port.cable().setRelay(sim::Relay::Phase2Unpowered);
+    port.cable().setStoredDefault(sim::Supply::V8);
+    RecordingView view;
+    window::Session session(view);
+    session.windowShown();
+    session.expertRevealed();
+    session.resetClicked();
+    QCOMPARE(cablerecord::commands(port).join(' '), QString("mI mV mR mA mU"));
+    QVERIFY(port.cable().supplyOn());
+    QVERIFY(view.shown->activateEnabled);
+    port.cable().clearRecord();
+    port.cable().injectFault('A', sim::Fault::append("#"), 2);
+
+    session.activateClicked();
+    QCOMPARE(cablerecord::commands(port).join(' '), QString("mI mV mA mU"));
+    QVERIFY(port.cable().supplyOn());
+    QCOMPARE(QString::fromStdString(view.shown->guidance),
+             QString("TARVO K7 USB Cable on ttyUSB0 still delivers power.\r\nPower OFF switches it off; so does closing "
+                     "the window."));
+    QVERIFY(view.shown->powerOffEnabled);
+    QCOMPARE(view.boxes.size(), 1);  // the failed read's error box
+    QVERIFY(!session.channel().isOpen());
 }
 
 QTEST_GUILESS_MAIN(SessionTest)

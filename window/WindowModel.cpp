@@ -700,7 +700,7 @@ void WindowModel::noteSuppliesLeftOn(const OperationRequest& request, const core
         return;
     }
     // Not "try another port": the supply there may be on, or reads back other than asked.
-    if (request.port != chosenPortName(s) || !(run.opened && run.detected) || run.supplyUnconfirmed) {
+    if (request.port != chosenPortName(s) || !(run.opened && run.detected) || run.supplyUnconfirmed || !run.supply) {
         const std::string otherThanAsked = otherThanAskedText(request, run);
         s.guidance = otherThanAsked.empty() ? rememberedSupplyText(request.port) : otherThanAsked;
     }

@@ -2,6 +2,7 @@
 // with the read-back as asked, on, off, above and below its setting, and with the DSR line
 // failing after a good read-back. The real program on umockdev, the simulated cable.
 #include "CtlRig.h"
+#include "FaultSchedules.h"
 #include "ModemLines.h"
 
 #include <QJsonDocument>
@@ -240,14 +241,7 @@ struct FaultSchedule {
     sim::Relay relay = sim::Relay::None;
     std::string preset;
     sim::Supply storedDefault = sim::Supply::Off;
-    struct Step {
-        char letter;
-        sim::Fault fault;
-        int times;
-        int skip;
-        QString words;
-    };
-    std::vector<Step> faults;
+    std::vector<faultschedule::Step> faults;
     bool lineFailsWhileOn = false;  // the DSR line cannot be read while the supply is on
     QString words;
 };
@@ -264,7 +258,6 @@ FaultSchedule drawSchedule(std::mt19937& random)
                                        "short circuit"};
     static const std::string presets[] = {"", "m9", "m4"};
     static const sim::Supply defaults[] = {sim::Supply::Off, sim::Supply::V10_4, sim::Supply::V8};
-    static const std::string letters = "IVAU045689RE";
 
     FaultSchedule schedule;
     schedule.arguments = commands[pick(std::size(commands))];
@@ -282,47 +275,8 @@ FaultSchedule drawSchedule(std::mt19937& random)
         {"activate", '9'}, {"supply stop", '0'}, {"supply 4.5", '4'}, {"supply 5.2", '5'}, {"supply 5.5", '6'},
         {"supply 8", '8'}, {"supply 10.4", '9'}, {"reset", 'R'},      {"store-default", 'E'}, {"off", '0'}};
     const auto own = ownLetters.find(schedule.arguments.join(' '));
-    std::string used;
-    for (int count = 1 + pick(3); count > 0; --count) {
-        const char letter = own != ownLetters.end() && pick(2) ? own->second
-                                                               : letters[std::size_t(pick(int(letters.size())))];
-        if (used.find(letter) != std::string::npos)
-            continue;  // one fault a letter: the cable keeps the latest
-        used += letter;
-        FaultSchedule::Step step{letter, sim::Fault::silence(), 1 + pick(2), pick(3), {}};
-        // Only faults that a cable's line can make of a reply: none forges a valid one.
-        switch (pick(6)) {
-        case 0: step.words = "muted"; break;
-        case 1: {
-            const std::string garbage = std::string(std::size_t(1 + pick(8)), '?').replace(0, 1, "#");
-            step.fault = sim::Fault::replace(garbage);
-            step.words = "garbled to " + QString::fromStdString(garbage);
-            break;
-        }
-        case 2: {
-            const int keep = pick(6);
-            step.fault = sim::Fault::truncate(std::size_t(keep));
-            step.words = QString("cut to %1 bytes").arg(keep);
-            break;
-        }
-        case 3: {
-            const int by = std::array<int, 3>{100, 400, 700}[std::size_t(pick(3))];
-            step.fault = sim::Fault::late(std::chrono::milliseconds(by));
-            step.words = QString("%1 ms late").arg(by);
-            break;
-        }
-        case 4:
-            step.fault = sim::Fault::append(pick(2) ? "#" : "#\r");
-            step.words = "stray bytes after it";
-            break;
-        default:
-            step.fault = sim::Fault::notTaken();
-            step.words = "not taken";
-            break;
-        }
-        schedule.words += QString("; m%1 %2 (%3 times after %4)").arg(letter).arg(step.words).arg(step.times).arg(step.skip);
-        schedule.faults.push_back(step);
-    }
+    schedule.faults = faultschedule::drawFaults(
+        random, own != ownLetters.end() ? std::optional<char>(own->second) : std::nullopt, schedule.words);
     return schedule;
 }
 
@@ -353,8 +307,7 @@ std::optional<sim::Supply> settingAsked(const QStringList& arguments)
 // the seed and the schedule.
 void CtlSupplyTest::randomFaultSchedules()
 {
-    const char* seedText = std::getenv("TARVO_FAULT_SEED");
-    const unsigned seed = seedText ? unsigned(std::strtoul(seedText, nullptr, 10)) : 20270105u;
+    const unsigned seed = faultschedule::seed(20270105u);
     std::mt19937 random(seed);
     constexpr int scheduleCount = 100;
     for (int index = 0; index < scheduleCount; ++index) {
@@ -368,8 +321,7 @@ void CtlSupplyTest::randomFaultSchedules()
         cable.receive(schedule.preset);
         cable.setStoredDefault(schedule.storedDefault);
         cable.clearRecord();
-        for (const FaultSchedule::Step& step : schedule.faults)
-            cable.injectFault(step.letter, step.fault, step.times, step.skip);
+        faultschedule::inject(cable, schedule.faults);
         if (schedule.lineFailsWhileOn)
             rig.testbed.modemLines("ttyUSB0")->setLineReadFailure([&cable] { return cable.supplyOn(); });
 

@@ -8,6 +8,7 @@
 #include "CableOperation.h"
 #include "CableRecord.h"
 #include "CaughtStandardError.h"
+#include "FaultSchedules.h"
 #include "Session.h"
 #include "SupplyTable.h"
 #include "UsbTestbed.h"
@@ -19,6 +20,7 @@
 #include <stdexcept>
 #include <memory>
 #include <optional>
+#include <random>
 #include <utility>
 
 namespace {
@@ -93,6 +95,8 @@ private slots:
     void commandsBeforeAnyActivate_data();
     void commandsBeforeAnyActivate();
     void guardedHandlerFailure();
+    void activateWithoutReadAfterReset();
+    void randomFaultSchedules();
 };
 
 void SessionTest::operationAndClose_data()
@@ -465,6 +469,165 @@ void SessionTest::guardedHandlerFailure()
     QVERIFY(session.guarded([&] { ranAfter = true; }));
     QVERIFY(ranAfter);
     QCOMPARE(view.boxes, (QStringList{"error:  Error while sending byte on serial port", "error: Unexpected failure"}));
+}
+
+// Reset brings back a stored default of 8 V; an Activate after it identifies the cable but
+// cannot read its state: the guidance does not leave it at "not detected", it says that the
+// supply this program left on still delivers power, and Power OFF stays offered.
+void SessionTest::activateWithoutReadAfterReset()
+{
+    sim::UsbTestbed testbed;
+    testbed.addUsbSerialAdapter("ttyUSB0", "TARVO K7");
+    sim::CableOnPort port(testbed, "ttyUSB0");
+    port.cable().setRelay(sim::Relay::Phase2Unpowered);
+    port.cable().setStoredDefault(sim::Supply::V8);
+    RecordingView view;
+    window::Session session(view);
+    session.windowShown();
+    session.expertRevealed();
+    session.resetClicked();
+    QCOMPARE(cablerecord::commands(port).join(' '), QString("mI mV mR mA mU"));
+    QVERIFY(port.cable().supplyOn());
+    QVERIFY(view.shown->activateEnabled);
+    port.cable().clearRecord();
+    port.cable().injectFault('A', sim::Fault::append("#"), 2);
+
+    session.activateClicked();
+    QCOMPARE(cablerecord::commands(port).join(' '), QString("mI mV mA mU"));
+    QVERIFY(port.cable().supplyOn());
+    QCOMPARE(QString::fromStdString(view.shown->guidance),
+             QString("TARVO K7 USB Cable on ttyUSB0 still delivers power.\r\nPower OFF switches it off; so does closing "
+                     "the window."));
+    QVERIFY(view.shown->powerOffEnabled);
+    QCOMPARE(view.boxes.size(), 1);  // the failed read's error box
+    QVERIFY(!session.channel().isOpen());
+}
+
+namespace {
+
+// Whether the window says that the supply is on, or may be on: the power panel, or the guidance.
+bool windowSaysOn(const window::ShownWindow& shown)
+{
+    if (shown.powerPanel.find("ON") != std::string::npos)
+        return true;
+    for (const char* words : {"Power ON", "is on", "still on", "may", "powers", "delivers power"})
+        if (shown.guidance.find(words) != std::string::npos)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+// What the window shows agrees with the cable's final state after every operation of a
+// random sequence, whatever faults the cable's line met (a reply muted, garbled, cut or
+// late, a supply command not taken, a stored default that comes back at a reset): a supply
+// that is on is said (the power panel, or the guidance: on, or may be on) and Power OFF, or
+// the close's switch-off, is left for it; the guidance says the cable powers the relay only
+// while its supply is on; a power panel that shows OFF while it is on comes with a "may".
+// Only enabled controls are clicked. Random schedules from a fixed seed (TARVO_FAULT_SEED
+// sets another); a failure names the seed, the schedule and what the window showed.
+void SessionTest::randomFaultSchedules()
+{
+    const unsigned seed = faultschedule::seed(20270106u);
+    std::mt19937 random(seed);
+    const auto pick = [&random](int count) { return faultschedule::pick(random, count); };
+    static const sim::Relay relays[] = {sim::Relay::None, sim::Relay::Phase1Unpowered, sim::Relay::Phase2Unpowered,
+                                        sim::Relay::Phase2OwnSupply, sim::Relay::ShortCircuit};
+    static const char* relayNames[] = {"nothing", "phase 1 unpowered", "phase 2 unpowered", "phase 2 own supply",
+                                       "short circuit"};
+    static const sim::Supply defaults[] = {sim::Supply::Off, sim::Supply::V10_4, sim::Supply::V8};
+    enum Click { Activate, Supply, Reset, StoreDefault, PowerOff, ClickCount };
+    constexpr int scheduleCount = 60;
+    for (int index = 0; index < scheduleCount; ++index) {
+        const int relay = pick(std::size(relays));
+        const sim::Supply storedDefault = defaults[pick(std::size(defaults))];
+        QString words = QString("relay: %1; stored default: m%2").arg(relayNames[relay]).arg(QChar(char(storedDefault)));
+
+        sim::UsbTestbed testbed;
+        testbed.addUsbSerialAdapter("ttyUSB0", "TARVO K7");
+        sim::CableOnPort port(testbed, "ttyUSB0");
+        sim::SimulatedCable& cable = port.cable();
+        cable.setRelay(relays[relay]);
+        cable.setStoredDefault(storedDefault);
+        RecordingView view;
+        window::Session session(view);
+        session.windowShown();
+        session.expertRevealed();
+
+        const int clicks = 2 + pick(3);
+        for (int step = 0; step < clicks; ++step) {
+            const Click click = Click(pick(ClickCount));
+            const int item = pick(core::supplyChoiceCount);
+            const window::ShownWindow before = *view.shown;
+            const bool enabled = std::array<bool, ClickCount>{before.activateEnabled, before.supplyChoicesEnabled,
+                                                              before.resetEnabled, before.storeDefaultEnabled,
+                                                              before.powerOffEnabled}[click];
+            static const char ownLetters[] = {'9', 0, 'R', 'E', '0'};
+            const char own = click == Supply ? core::supplySettings[std::size_t(item)].command[1] : ownLetters[click];
+            static const char* clickNames[] = {"Activate", "", "Reset", "Store Default", "Power OFF"};
+            words += "\n  then " + (click == Supply ? QString::fromStdString(core::supplyChoiceLabels[std::size_t(item)])
+                                                    : QString(clickNames[click]));
+            if (!enabled) {
+                words += " (disabled: not clicked)";
+                continue;
+            }
+            cable.clearFaults();
+            cable.clearRecord();
+            faultschedule::inject(cable, faultschedule::drawFaults(random, own, words));
+            switch (click) {
+            case Activate: session.activateClicked(); break;
+            case Supply: session.supplyChoiceClicked(item); break;
+            case Reset: session.resetClicked(); break;
+            case StoreDefault: session.storeDefaultClicked(); break;
+            case PowerOff: session.powerOffClicked(); break;
+            case ClickCount: break;
+            }
+            cable.clearFaults();
+
+            const window::ShownWindow& shown = *view.shown;
+            const bool on = cable.supplyOn();
+            const QByteArray said =
+                QString("seed %1, schedule %2: %3\ncable got: %4; its supply is %5\npower panel: '%6'\nguidance: '%7'\n"
+                        "Power OFF %8; boxes: %9")
+                    .arg(seed)
+                    .arg(index)
+                    .arg(words, cablerecord::commands(port).join(' '), on ? "on" : "off",
+                         QString::fromStdString(shown.powerPanel), QString::fromStdString(shown.guidance),
+                         shown.powerOffEnabled ? "enabled" : "disabled", view.boxes.join(" | "))
+                    .toUtf8();
+            QVERIFY2(!session.model().state().busy, said.data());
+            QVERIFY2(!session.channel().isOpen(), said.data());
+            if (on) {
+                QVERIFY2(windowSaysOn(shown), said.data());
+                QVERIFY2(shown.powerOffEnabled || session.model().state().portsSwitchedOn.count("ttyUSB0"), said.data());
+                if (shown.powerPanel.find("OFF") != std::string::npos)
+                    QVERIFY2(shown.guidance.find("may") != std::string::npos, said.data());
+            } else {
+                QVERIFY2(shown.guidance.find("powers") == std::string::npos, said.data());
+                QVERIFY2(shown.guidance.find("already delivers power") == std::string::npos, said.data());
+            }
+        }
+        // Half the schedules end in a close: a supply still on is switched off, or the
+        // question says that it may still be on (Cancel here: closed all the same).
+        if (pick(2)) {
+            words += "\n  then the close";
+            view.boxes.clear();
+            cable.clearRecord();
+            session.closeRequested(window::CloseCause::User);
+            const bool on = cable.supplyOn();
+            const QByteArray said = QString("seed %1, schedule %2: %3\ncable got: %4; its supply is %5\nboxes: %6")
+                                        .arg(seed)
+                                        .arg(index)
+                                        .arg(words, cablerecord::commands(port).join(' '), on ? "on" : "off",
+                                             view.boxes.join(" | "))
+                                        .toUtf8();
+            QVERIFY2(view.closed, said.data());
+            if (on)
+                QVERIFY2(std::any_of(view.boxes.begin(), view.boxes.end(),
+                                     [](const QString& box) { return box.startsWith("retry: "); }),
+                         said.data());
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(SessionTest)

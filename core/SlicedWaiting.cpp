@@ -113,6 +113,9 @@ void SlicedWaiting::runAside(const std::function<void()>& step)
     worker.join();
     if (failure)
         std::rethrow_exception(failure);
+    // What came meanwhile (a close, a signal) is seen before the first command goes out,
+    // also when the step was done before the loop above had run once.
+    processMessages();
 }
 
 }  // namespace core

@@ -163,4 +163,19 @@ void SerialPort::setDtr(bool)
         raiseSerialError(SerialFault::IoError, "Error setting the DTR line", 5);
 }
 
+// A memory line has no other holders: no look is ever made.
+void SerialPort::HolderPassDeleter::operator()(HolderPass*) const {}
+
+bool SerialPort::holderLookPending() const
+{
+    return false;
+}
+
+void SerialPort::continueHolderLook(std::chrono::steady_clock::time_point) {}
+
+std::optional<SerialError> SerialPort::finishHolderLook()
+{
+    return std::nullopt;
+}
+
 }  // namespace serial

@@ -1,7 +1,7 @@
 #include "Doctor.h"
 
 #include "Activation.h"
-#include "BlockingWaiting.h"
+#include "BlockingChannel.h"
 #include "CommandChannel.h"
 #include "GuidanceTexts.h"
 #include "PortChoice.h"
@@ -15,10 +15,8 @@ namespace {
 void probe(DoctorEntry& entry)
 {
     core::Progress quiet;
-    core::BlockingWaiting waiting;
-    serial::SerialPort comm(waiting.dispatcher());
-    waiting.watch(comm);
-    core::CommandChannel channel(comm, waiting, quiet);
+    core::BlockingChannel cable(quiet);
+    core::CommandChannel& channel = cable.channel;
     core::CableRun run;
     entry.probed = true;
     try {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ProgramIdentity.h"
+#include "SupplyTable.h"
 
 #include <array>
 #include <cstddef>
@@ -101,7 +102,7 @@ constexpr Rect guidanceWidestRoom()
 
 // The supply options share the group's inner height in one column, indented so that their
 // right edges keep to the group's and a caption such as "10.4V" has room.
-inline constexpr int supplyOptionCount = 6;
+inline constexpr int supplyOptionCount = core::supplyChoiceCount;  // one per supply setting
 constexpr Rect supplyOptionRect(int index)
 {
     const Rect group = of(Control::supplyGroup).rect;

@@ -2,6 +2,7 @@
 
 #include "Activation.h"
 #include "BlockingChannel.h"
+#include "CableProtocol.h"
 #include "CommandChannel.h"
 #include "GuidanceTexts.h"
 #include "PortChoice.h"
@@ -20,7 +21,7 @@ void probe(DoctorEntry& entry)
     core::CableRun run;
     entry.probed = true;
     try {
-        if (channel.open(entry.device.port, 300)) {
+        if (channel.open(entry.device.port, CableProtocol::baudRate)) {
             channel.clearDtr();
             core::identifyCable(channel, run);
         }

@@ -115,6 +115,7 @@ constexpr Rect supplyOptionRect(int index)
 // runs on to the window's right edge), the text it shows in the design, and what it is
 // about (its tool tip, and its description to assistive technology).
 inline constexpr std::size_t statusPanelCount = 5;
+enum StatusPanel { portPanel = 0, linkPanel, powerPanel, voltagePanel, identityPanel };
 inline constexpr std::array<int, statusPanelCount> statusPanelWidths = {50, 90, 65, 42, 50};
 inline constexpr std::array<const char*, statusPanelCount> statusPanelDesignTexts = {
     "COM123", " NOT Connected", " Power OFF", " 10.4V", ""};

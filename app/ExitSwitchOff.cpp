@@ -13,16 +13,16 @@ MainWindow* armedWindow = nullptr;
 
 void atExit()
 {
-    if (MainWindow* form = std::exchange(armedWindow, nullptr))
-        form->switchOffAtExit();
+    if (MainWindow* window = std::exchange(armedWindow, nullptr))
+        window->switchOffAtExit();
 }
 }  // namespace
 
-void arm(MainWindow& form)
+void arm(MainWindow& window)
 {
     static const bool registered = std::atexit(atExit) == 0;
     if (registered)
-        armedWindow = &form;
+        armedWindow = &window;
 }
 
 void disarm()

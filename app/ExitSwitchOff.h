@@ -11,9 +11,9 @@ class MainWindow;
 
 namespace exit_switch_off {
 
-// From now on an exit() switches off the supplies `form`'s close check would. Call it once
+// From now on an exit() switches off the supplies `window`'s close check would. Call it once
 // the application object exists, so that what Qt tears down at exit goes after the handler.
-void arm(MainWindow& form);
+void arm(MainWindow& window);
 // The program ends the ordinary way (its close check ran, or the user closed anyway).
 void disarm();
 

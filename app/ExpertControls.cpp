@@ -11,8 +11,8 @@ void MainWindow::onStatusBarMouseDown(Qt::MouseButton button, Qt::KeyboardModifi
     if (button != Qt::LeftButton || !keys.testFlag(Qt::ControlModifier) || !doubleClick)
         return;
     const PanelStatusBar* bar = ui->statusBar;
-    const int left = bar->x() + bar->panelWidth(PortPanel) + bar->panelWidth(LinkPanel) + bar->panelWidth(PowerPanel);
-    const int right = left + bar->panelWidth(VoltagePanel);
+    const int left = bar->x() + bar->panelWidth(portPanel) + bar->panelWidth(linkPanel) + bar->panelWidth(powerPanel);
+    const int right = left + bar->panelWidth(voltagePanel);
     if (x < left || x > right)
         return;
     revealExpertControls();

@@ -175,7 +175,7 @@ void MainWindow::applyDesignSettings()
 
     ui->statusBar->setPanels(QVector<int>(design::statusPanelWidths.begin(), design::statusPanelWidths.end()),
                              shownTexts(design::statusPanelDesignTexts),
-                             {"PortPanel", "LinkPanel", "PowerPanel", "VoltagePanel", "IdentityPanel"},
+                             {"portPanel", "linkPanel", "powerPanel", "voltagePanel", "identityPanel"},
                              shownTexts(design::statusPanelMeanings));
 
     m_portRefreshTimer->setInterval(1000);
@@ -226,7 +226,7 @@ void MainWindow::draw(const window::ShownWindow& shown)
 
     const std::array<const std::string*, 5> panels = {&shown.portPanel, &shown.linkPanel, &shown.powerPanel,
                                                       &shown.voltagePanel, &shown.identityPanel};
-    for (int panel = PortPanel; panel <= IdentityPanel; ++panel) {
+    for (int panel = portPanel; panel <= identityPanel; ++panel) {
         const QString text = shownText(*panels[std::size_t(panel)]);
         if (ui->statusBar->panelText(panel) != text)
             ui->statusBar->setPanelText(panel, text);

@@ -11,6 +11,7 @@
 #include "CommandChannel.h"
 #include "Session.h"
 #include "View.h"
+#include "WindowDesign.h"
 #include "WindowModel.h"
 
 #include <QKeySequence>
@@ -33,7 +34,8 @@ namespace app {
 inline const QKeySequence expertRevealKeys{Qt::CTRL | Qt::SHIFT | Qt::Key_V};
 
 // Status bar panels, left to right.
-enum StatusPanel { PortPanel = 0, LinkPanel = 1, PowerPanel = 2, VoltagePanel = 3, IdentityPanel = 4 };
+using window::design::StatusPanel;
+using enum window::design::StatusPanel;
 
 class MainWindow : public QWidget, private window::View {
     Q_OBJECT

@@ -61,14 +61,14 @@ void onTerminationSignal(int signal)
 
 namespace app {
 
-SessionEnd::SessionEnd(MainWindow& form) : QObject(&form), m_form(form)
+SessionEnd::SessionEnd(MainWindow& window) : QObject(&window), m_window(window)
 {
-    connect(&form, &MainWindow::endApproved, this, [](int exitCode) { QCoreApplication::exit(exitCode); });
+    connect(&window, &MainWindow::endApproved, this, [](int exitCode) { QCoreApplication::exit(exitCode); });
 }
 
-void SessionEnd::watch(MainWindow& form)
+void SessionEnd::watch(MainWindow& window)
 {
-    auto* sessionEnd = new SessionEnd(form);  // owned by the window
+    auto* sessionEnd = new SessionEnd(window);  // owned by the window
     sessionEnd->watchSession();
     sessionEnd->watchSignals();
 }
@@ -119,13 +119,13 @@ void SessionEnd::endProgram(int exitCode)
     if (m_ending)
         return;
     m_ending = true;
-    m_form.endProgram(window::CloseCause::Signal, exitCode);
+    m_window.endProgram(window::CloseCause::Signal, exitCode);
 }
 
 void SessionEnd::sessionEnding()
 {
     if (!m_ending)
-        m_form.endProgram(window::CloseCause::SessionEnd, 0);
+        m_window.endProgram(window::CloseCause::SessionEnd, 0);
 }
 
 }  // namespace app

@@ -16,8 +16,8 @@ class MainWindow;
 class SessionEnd : public QObject {
     Q_OBJECT
 public:
-    // Watches for both from now on, for the life of `form`.
-    static void watch(MainWindow& form);
+    // Watches for both from now on, for the life of `window`.
+    static void watch(MainWindow& window);
 
     // Runs the close check as soon as no operation holds the cable, then ends the event
     // loop with `exitCode`. Later requests are ignored: one end is enough.
@@ -26,11 +26,11 @@ public:
     void sessionEnding();
 
 private:
-    explicit SessionEnd(MainWindow& form);
+    explicit SessionEnd(MainWindow& window);
     void watchSession();
     void watchSignals();
 
-    MainWindow& m_form;
+    MainWindow& m_window;
     bool m_ending = false;
 };
 

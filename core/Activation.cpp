@@ -25,7 +25,7 @@ void conclude(CommandChannel& channel, CableRun& run, Verdict verdict)
 bool identifyAndReadStatus(CommandChannel& channel, const std::string& portName, CableRun& run)
 {
     run.port = portName;
-    channel.open(portName, 300);
+    channel.open(portName, CableProtocol::baudRate);
     run.opened = channel.isOpen();
     if (!run.opened)
         return false;

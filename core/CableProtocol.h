@@ -9,6 +9,9 @@
 
 namespace CableProtocol {
 
+// The cable's one speed, in baud.
+constexpr int baudRate = 300;
+
 inline const std::string identityReply = "USBRV60\r";
 constexpr int identityLength = 8;
 constexpr int versionLength = 6;

@@ -1,6 +1,7 @@
 #include "SupplyOperation.h"
 
 #include "Activation.h"
+#include "CableProtocol.h"
 #include "ScopeExit.h"
 #include "SupplyReadBack.h"
 
@@ -11,7 +12,7 @@ void runSupplyCommand(CommandChannel& channel, const std::string& portName, cons
 {
     ScopeExit closePort([&] { channel.close(); });
     run.port = portName;
-    channel.open(portName, 300);
+    channel.open(portName, CableProtocol::baudRate);
     run.opened = channel.isOpen();
     if (run.opened) {
         channel.clearDtr();

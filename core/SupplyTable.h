@@ -58,6 +58,14 @@ inline std::string settingVoltsText(int item)
     return text;
 }
 
+// What Activate switches on, as people write it: "10.4 V".
+inline std::string activateVoltsText()
+{
+    std::string text = settingVoltsText(highestItem);
+    text.append(" V");
+    return text;
+}
+
 // A command that acts on the supply and has no reply: the cable acts within the pause
 // after it, which a byte arriving ends early.
 struct SupplyCommand {

@@ -1,6 +1,6 @@
 #include "CableCommands.h"
 
-#include "BlockingWaiting.h"
+#include "BlockingChannel.h"
 #include "CableOperation.h"
 #include "CableProtocol.h"
 #include "CommandChannel.h"
@@ -190,13 +190,11 @@ Report runCommand(const Invocation& invocation, std::ostream& progressOut)
         return report;  // nothing was sent yet: stop here
 
     ConsoleProgress progress(progressOut);
-    core::BlockingWaiting waiting;
-    serial::SerialPort comm(waiting.dispatcher());
+    core::BlockingChannel cable(progress);
     // The cable is identified before anything acts on it: the look for other holders is
     // made meanwhile, in the waits for its replies, not before the first command.
-    comm.holderLook = serial::SerialPort::HolderLook::BesideTheOpen;
-    waiting.watch(comm);
-    core::CommandChannel channel(comm, waiting, progress);
+    cable.port.holderLook = serial::SerialPort::HolderLook::BesideTheOpen;
+    core::CommandChannel& channel = cable.channel;
     // An interruption before the supply was touched stops the run at its next command;
     // from the first supply command on, the notice says that the command runs to its end
     // (noted first: a signal in between is told "finishing", never "not switched").

@@ -1,6 +1,7 @@
 #include "CommandHelp.h"
 
 #include "SupplySetting.h"
+#include "SupplyTable.h"
 
 namespace ctl {
 
@@ -99,10 +100,12 @@ std::vector<CommandHelp> makeHelps()
                         {1, "the cable answered, but the relay has no power, or an unknown device\n"
                             "is connected"}})},
         {"activate", "[--port NAME] [--json] activate",
-         "Does what the window's Activate button does: identifies the cable, reads its\n"
-         "supply, and switches it on at 10.4 V unless the relay already has power.\n"
-         "When no powered relay comes up, it switches the supply off again and resets\n"
-         "it.\n",
+         std::string("Does what the window's Activate button does: identifies the cable, reads its\n"
+                     "supply, and switches it on at ")
+             .append(core::activateVoltsText())
+             .append(" unless the relay already has power.\n"
+                     "When no powered relay comes up, it switches the supply off again and resets\n"
+                     "it.\n"),
          optionsOf("activate", cableOptions),
          cableStatuses({{0, "ready: the relay has power"},
                         {1, "the cable answered, but the relay has no power: nothing connected, an\n"

@@ -2,6 +2,7 @@
 
 #include "GuidanceTexts.h"
 #include "Interruption.h"
+#include "SupplyTable.h"
 #include "Text.h"
 
 namespace ctl {
@@ -50,7 +51,7 @@ void ConsoleProgress::switchingSupplyOn()
     if (interruptionStatus())
         return;
     m_held.reset();
-    say("no power on pin 9 yet; switching on at 10.4 V");
+    say(std::string("no power on pin 9 yet; switching on at ").append(core::activateVoltsText()));
 }
 
 // A step of its own; the verdict held back stays the result.

@@ -1,7 +1,8 @@
 #include "Doctor.h"
 
 #include "Activation.h"
-#include "BlockingWaiting.h"
+#include "BlockingChannel.h"
+#include "CableProtocol.h"
 #include "CommandChannel.h"
 #include "GuidanceTexts.h"
 #include "PortChoice.h"
@@ -15,14 +16,12 @@ namespace {
 void probe(DoctorEntry& entry)
 {
     core::Progress quiet;
-    core::BlockingWaiting waiting;
-    serial::SerialPort comm(waiting.dispatcher());
-    waiting.watch(comm);
-    core::CommandChannel channel(comm, waiting, quiet);
+    core::BlockingChannel cable(quiet);
+    core::CommandChannel& channel = cable.channel;
     core::CableRun run;
     entry.probed = true;
     try {
-        if (channel.open(entry.device.port, 300)) {
+        if (channel.open(entry.device.port, CableProtocol::baudRate)) {
             channel.clearDtr();
             core::identifyCable(channel, run);
         }

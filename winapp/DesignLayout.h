@@ -46,7 +46,8 @@ constexpr ControlId idOf(design::Control control)
 inline constexpr int supplyOptionCount = design::supplyOptionCount;
 
 // Status panels, left to right.
-enum StatusPanel { portPanel = 0, linkPanel, powerPanel, voltagePanel, identityPanel, statusPanelCount };
-static_assert(statusPanelCount == design::statusPanelCount);
+using design::StatusPanel;
+using enum design::StatusPanel;
+inline constexpr int statusPanelCount = int(design::statusPanelCount);
 
 }  // namespace winapp

@@ -1,6 +1,6 @@
 #include "Session.h"
 
-#include "BlockingWaiting.h"
+#include "BlockingChannel.h"
 #include "CableOperation.h"
 #include "CableProtocol.h"
 #include "FailureLine.h"
@@ -308,10 +308,8 @@ void Session::switchOffAtExit()
 
     ExitView view;
     ModelProgress progress(m_model, view);
-    core::BlockingWaiting waiting;
-    serial::SerialPort port(waiting.dispatcher());
-    waiting.watch(port);
-    core::CommandChannel channel(port, waiting, progress);
+    core::BlockingChannel cable(progress);
+    core::CommandChannel& channel = cable.channel;
     if (m_running)
         channel.pause(CableProtocol::Pause::afterSwitching);  // the cut run's last command gets its pause
     for (;;) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "ProgramIdentity.h"
+#include "SupplyTable.h"
 
 #include <array>
 #include <cstddef>
@@ -101,7 +102,7 @@ constexpr Rect guidanceWidestRoom()
 
 // The supply options share the group's inner height in one column, indented so that their
 // right edges keep to the group's and a caption such as "10.4V" has room.
-inline constexpr int supplyOptionCount = 6;
+inline constexpr int supplyOptionCount = core::supplyChoiceCount;  // one per supply setting
 constexpr Rect supplyOptionRect(int index)
 {
     const Rect group = of(Control::supplyGroup).rect;
@@ -114,6 +115,7 @@ constexpr Rect supplyOptionRect(int index)
 // runs on to the window's right edge), the text it shows in the design, and what it is
 // about (its tool tip, and its description to assistive technology).
 inline constexpr std::size_t statusPanelCount = 5;
+enum StatusPanel { portPanel = 0, linkPanel, powerPanel, voltagePanel, identityPanel };
 inline constexpr std::array<int, statusPanelCount> statusPanelWidths = {50, 90, 65, 42, 50};
 inline constexpr std::array<const char*, statusPanelCount> statusPanelDesignTexts = {
     "COM123", " NOT Connected", " Power OFF", " 10.4V", ""};

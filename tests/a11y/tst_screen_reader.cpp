@@ -151,7 +151,7 @@ void ScreenReaderTest::everyVerdictOfActivateIsAnnounced()
     QCOMPARE(said.first(), identifying);
     QCOMPARE(said.last(), verdict);
     QCOMPARE(interfaceOf(controlsOf(*rig.window).guidanceText)->text(QAccessible::Name), verdict);
-    QCOMPARE(events.announcedNames(controlsOf(*rig.window).statusBar->panel(IdentityPanel)).last(), identity);
+    QCOMPARE(events.announcedNames(controlsOf(*rig.window).statusBar->panel(identityPanel)).last(), identity);
 }
 
 void ScreenReaderTest::everySupplyOperationIsAnnounced_data()
@@ -194,13 +194,13 @@ void ScreenReaderTest::everySupplyOperationIsAnnounced()
     clicked->setFocus();
     QTest::mouseClick(clicked, Qt::LeftButton);
 
-    QCOMPARE(rig.panel(PowerPanel), power);
-    QCOMPARE(rig.panel(VoltagePanel), voltage);
+    QCOMPARE(rig.panel(powerPanel), power);
+    QCOMPARE(rig.panel(voltagePanel), voltage);
     const QStringList problems = screenReaderProblems(*rig.window, before, events);
     QVERIFY2(problems.isEmpty(), qPrintable(problemsText(problems)));
-    QCOMPARE(events.announcedNames(controlsOf(*rig.window).statusBar->panel(PowerPanel)).value(0, "(none)"),
-             power == before.panels.at(PowerPanel) ? QStringLiteral("(none)") : power);
-    QCOMPARE(events.announcedNames(controlsOf(*rig.window).statusBar->panel(VoltagePanel)).last(), voltage);
+    QCOMPARE(events.announcedNames(controlsOf(*rig.window).statusBar->panel(powerPanel)).value(0, "(none)"),
+             power == before.panels.at(powerPanel) ? QStringLiteral("(none)") : power);
+    QCOMPARE(events.announcedNames(controlsOf(*rig.window).statusBar->panel(voltagePanel)).last(), voltage);
 }
 
 // A notice stands for a change: writing the text a control already shows says nothing.
@@ -211,14 +211,14 @@ void ScreenReaderTest::unchangedTextSendsNoNotice()
     AccessibilityEvents events;
     const QString guidance = controlsOf(*rig.window).guidanceText->exactText();
     controlsOf(*rig.window).guidanceText->setText(guidance);
-    controlsOf(*rig.window).statusBar->setPanelText(LinkPanel, rig.panel(LinkPanel));
+    controlsOf(*rig.window).statusBar->setPanelText(linkPanel, rig.panel(linkPanel));
     rig.clickPortEntry(1);  // the window draws its state again, all of it as before
     QCOMPARE(events.announcedNames(controlsOf(*rig.window).guidanceText), QStringList());
-    for (int panel = PortPanel; panel <= IdentityPanel; ++panel)
+    for (int panel = portPanel; panel <= identityPanel; ++panel)
         QCOMPARE(events.announcedNames(controlsOf(*rig.window).statusBar->panel(panel)), QStringList());
 
-    controlsOf(*rig.window).statusBar->setPanelText(LinkPanel, QStringLiteral("  Connected"));
-    QCOMPARE(events.announcedNames(controlsOf(*rig.window).statusBar->panel(LinkPanel)), QStringList({"  Connected"}));
+    controlsOf(*rig.window).statusBar->setPanelText(linkPanel, QStringLiteral("  Connected"));
+    QCOMPARE(events.announcedNames(controlsOf(*rig.window).statusBar->panel(linkPanel)), QStringList({"  Connected"}));
 }
 
 // Every operation from the keyboard: the port from the list, Activate by its accelerator,
@@ -264,7 +264,7 @@ void ScreenReaderTest::keyboardAloneRevealsAndRunsEveryOperation()
     rig.cable().clearRecord();
     type(Qt::Key_Down);
     QTRY_COMPARE(rig.commands().join(' '), QStringLiteral("m5 mA mU"));
-    QTRY_COMPARE(rig.panel(VoltagePanel), QStringLiteral("  5.2V"));
+    QTRY_COMPARE(rig.panel(voltagePanel), QStringLiteral("  5.2V"));
     QVERIFY(interfaceOf(controlsOf(window).supplyChoices->button(2))->state().checked);
 
     const QList<std::pair<int, QString>> accelerators = {
@@ -278,7 +278,7 @@ void ScreenReaderTest::keyboardAloneRevealsAndRunsEveryOperation()
         const QStringList problems = screenReaderProblems(window, before, events);
         QVERIFY2(problems.isEmpty(), qPrintable(problemsText(problems)));
     }
-    QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" Power OFF"));
+    QCOMPARE(rig.panel(powerPanel), QStringLiteral(" Power OFF"));
 
     type(Qt::Key_E, Qt::AltModifier);
     QTRY_VERIFY(!window.isVisible());

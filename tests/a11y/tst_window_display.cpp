@@ -153,7 +153,7 @@ QStringList layoutProblems(MainWindow& window)
     for (const QString& text : guidanceTexts())
         check.labelText(controlsOf(window).guidanceText, text);
     controlsOf(window).guidanceText->setText(guidance);
-    for (int panel = PortPanel; panel <= IdentityPanel; ++panel) {
+    for (int panel = portPanel; panel <= identityPanel; ++panel) {
         for (const QString& text : panelTexts.at(panel) + QStringList{panelTextOf(window, StatusPanel(panel))})
             check.labelText(controlsOf(window).statusBar->panel(panel), text);
     }
@@ -365,7 +365,7 @@ void WindowDisplayTest::readableInEveryPalette()
 
     QCOMPARE(readabilityOf(controlsOf(window).guidanceText).background, palette.color(QPalette::Window).rgb() & RGB_MASK);
     QList<QWidget*> texts = {controlsOf(window).guidanceText, controlsOf(window).portListLabel, controlsOf(window).portList, controlsOf(window).supplyChoices};
-    for (int panel = PortPanel; panel <= IdentityPanel; ++panel)
+    for (int panel = portPanel; panel <= identityPanel; ++panel)
         texts << controlsOf(window).statusBar->panel(panel);
     for (int i = 0; i < controlsOf(window).supplyChoices->itemCount(); ++i)
         texts << controlsOf(window).supplyChoices->button(i);

@@ -27,9 +27,9 @@ void WindowStateTest::startUpState()
     const WindowControls ui(window);
     QVERIFY(ui.activateButton->isEnabled());
     QVERIFY(!ui.powerOffButton->isEnabled());
-    for (StatusPanel panel : {PortPanel, LinkPanel, PowerPanel, VoltagePanel})
+    for (StatusPanel panel : {portPanel, linkPanel, powerPanel, voltagePanel})
         QCOMPARE(panelTextOf(window, panel), QStringLiteral(" ---"));
-    QCOMPARE(panelTextOf(window, IdentityPanel), QString());
+    QCOMPARE(panelTextOf(window, identityPanel), QString());
     for (QWidget* expert : {static_cast<QWidget*>(ui.supplyChoices), static_cast<QWidget*>(ui.resetButton),
                             static_cast<QWidget*>(ui.storeDefaultButton)}) {
         QVERIFY(expert->isHidden());
@@ -103,14 +103,14 @@ void WindowStateTest::windowLayoutAndTexts()
 
     const QList<int> widths = {50, 90, 65, 42};
     int left = 0;
-    for (int panel = PortPanel; panel <= VoltagePanel; ++panel) {
+    for (int panel = portPanel; panel <= voltagePanel; ++panel) {
         QCOMPARE(ui.statusBar->panel(panel)->x(), left);
         QCOMPARE(ui.statusBar->panel(panel)->width(), widths.at(panel));
         left += widths.at(panel);
     }
-    QCOMPARE(ui.statusBar->panel(IdentityPanel)->x(), 247);
-    QCOMPARE(ui.statusBar->panel(IdentityPanel)->width(), 380 - 247);
-    QCOMPARE(ui.statusBar->panel(VoltagePanel)->objectName(), QStringLiteral("VoltagePanel"));
+    QCOMPARE(ui.statusBar->panel(identityPanel)->x(), 247);
+    QCOMPARE(ui.statusBar->panel(identityPanel)->width(), 380 - 247);
+    QCOMPARE(ui.statusBar->panel(voltagePanel)->objectName(), QStringLiteral("voltagePanel"));
 }
 
 void WindowStateTest::tabSequence()

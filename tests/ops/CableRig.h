@@ -125,7 +125,7 @@ public:
         const MainWindow& window = *this->window;
         if (window.model().state().detected)
             return QStringLiteral("the cable is detected");
-        for (StatusPanel which : {PortPanel, LinkPanel, PowerPanel, VoltagePanel}) {
+        for (StatusPanel which : {portPanel, linkPanel, powerPanel, voltagePanel}) {
             if (panel(which) != QLatin1String(" ---"))
                 return QStringLiteral("panel %1 reads '%2'").arg(int(which)).arg(panel(which));
         }

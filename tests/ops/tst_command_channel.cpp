@@ -346,7 +346,7 @@ void CommandChannelTest::sendOnAClosedPortFails()
     rig.showWindow();
     rig.activate();
     QVERIFY(rig.window->model().state().detected);
-    QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" Power  ON"));
+    QCOMPARE(rig.panel(powerPanel), QStringLiteral(" Power  ON"));
     rig.cable().clearRecord();
     try {
         rig.window->cableChannel().send("mA", 2);
@@ -356,7 +356,7 @@ void CommandChannelTest::sendOnAClosedPortFails()
         QCOMPARE(failure.errorCode, 0);
     }
     QVERIFY(!rig.window->model().state().detected);
-    QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" ---"));  // the state rules ran
+    QCOMPARE(rig.panel(powerPanel), QStringLiteral(" ---"));  // the state rules ran
     QVERIFY(controlsOf(*rig.window).powerOffButton->isEnabled());  // the supply Activate switched on may be on
     QVERIFY(rig.commands().isEmpty());
 }

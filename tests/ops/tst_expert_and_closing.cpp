@@ -148,7 +148,7 @@ void ExpertAndClosingTest::reveal()
     if (revealed) {
         // The bar stretches with the window; the identity panel takes the extra width.
         QCOMPARE(controlsOf(window).statusBar->width(), window.width());
-        QCOMPARE(controlsOf(window).statusBar->panel(IdentityPanel)->geometry().right(), window.width() - 1);
+        QCOMPARE(controlsOf(window).statusBar->panel(identityPanel)->geometry().right(), window.width() - 1);
         QVERIFY(window.rect().contains(controlsOf(window).supplyChoices->geometry()));
         QVERIFY(window.rect().contains(controlsOf(window).storeDefaultButton->geometry()));
     }
@@ -218,7 +218,7 @@ void ExpertAndClosingTest::closeRequest()
     CableRig rig;
     prepare(rig, supply);
     MainWindow& window = *rig.window;
-    const QString powerBefore = rig.panel(PowerPanel);
+    const QString powerBefore = rig.panel(powerPanel);
     QCOMPARE(powerBefore.contains("ON"), supply == SupplyState::On);
     QCOMPARE(controlsOf(window).powerOffButton->isEnabled(), supply == SupplyState::On);
     controlsOf(window).portList->setFocus();
@@ -242,7 +242,7 @@ void ExpertAndClosingTest::closeRequest()
     QVERIFY(rig.prompter.messages.isEmpty());
     if (commands.isEmpty()) {
         QVERIFY(!meanwhile.ran);
-        QCOMPARE(rig.panel(PowerPanel), powerBefore);
+        QCOMPARE(rig.panel(powerPanel), powerBefore);
     } else {
         QCOMPARE(duringThePowerOff,
                  (QStringList{"visible=1", "focus=exitButton", QStringLiteral("cursor=%1").arg(int(Qt::WaitCursor))}));
@@ -443,7 +443,7 @@ void ExpertAndClosingTest::cancelledLogOffKeepsTheWindow()
     QCOMPARE(rig.commands().join(' '), QStringLiteral("m0 mA mU"));
     QVERIFY(!rig.cable().supplyOn());
     QVERIFY(window.isVisible());
-    QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" Power OFF"));
+    QCOMPARE(rig.panel(powerPanel), QStringLiteral(" Power OFF"));
     QVERIFY(!controlsOf(window).powerOffButton->isEnabled());
     QVERIFY(controlsOf(window).activateButton->isEnabled());
     QVERIFY(rig.prompter.errors.isEmpty());

@@ -54,8 +54,8 @@ void IdentificationTest::verdicts()
     const QString cause = scenarios::windowCauseLine(scenario, "ttyUSB0");
     QCOMPARE(rig.memo(), cause.isEmpty() ? expectedMemo : expectedMemo + "\r\n" + cause);
     QCOMPARE(bool(rig.window->model().state().detected), detected);
-    QCOMPARE(rig.panel(IdentityPanel), identity);
-    QCOMPARE(rig.panel(PowerPanel), power);
+    QCOMPARE(rig.panel(identityPanel), identity);
+    QCOMPARE(rig.panel(powerPanel), power);
     QCOMPARE(rig.prompter.beeps, beeps);
     QVERIFY(rig.prompter.messages.isEmpty());
     QVERIFY(rig.prompter.errors.isEmpty());
@@ -67,18 +67,18 @@ void IdentificationTest::verdicts()
     QCOMPARE(controlsOf(*rig.window).powerOffButton->isEnabled(), detected && rig.cable().supplyOn());
 
     if (detected) {
-        QCOMPARE(rig.panel(PortPanel), QStringLiteral(" ttyUSB0"));
-        QCOMPARE(rig.panel(LinkPanel),
+        QCOMPARE(rig.panel(portPanel), QStringLiteral(" ttyUSB0"));
+        QCOMPARE(rig.panel(linkPanel),
                  rig.cable().dsr() ? QStringLiteral("  Connected") : QStringLiteral(" NOT Connected"));
-        QCOMPARE(rig.panel(VoltagePanel).size(), 6);
+        QCOMPARE(rig.panel(voltagePanel).size(), 6);
         QCOMPARE(controlsOf(*rig.window).activateButton->isEnabled(), !power.contains("ON"));
         QVERIFY(controlsOf(*rig.window).supplyChoices->isEnabled());
         // Storing the default is not offered for a cable without a firmware version.
         QCOMPARE(controlsOf(*rig.window).storeDefaultButton->isEnabled(),
                  controlsOf(*rig.window).supplyChoices->selectedIndex() >= 0 && !identity.contains("proto"));
     } else {
-        QCOMPARE(rig.panel(PortPanel), QStringLiteral(" ---"));
-        QCOMPARE(rig.panel(LinkPanel), QStringLiteral(" ---"));
+        QCOMPARE(rig.panel(portPanel), QStringLiteral(" ---"));
+        QCOMPARE(rig.panel(linkPanel), QStringLiteral(" ---"));
         QVERIFY(controlsOf(*rig.window).activateButton->isEnabled());
         QVERIFY(!controlsOf(*rig.window).supplyChoices->isEnabled());
     }
@@ -95,7 +95,7 @@ void IdentificationTest::portThatCannotBeOpened()
     QCOMPARE(rig.prompter.messageTexts(), QStringList{"Serial port ttyUSB0 not available (maybe removed)..."});
     QCOMPARE(rig.prompter.messages.at(0).caption, QStringLiteral("Tarvo_K7_Power"));
     QCOMPARE(rig.window->model().state().detected, false);
-    QCOMPARE(rig.panel(IdentityPanel), QStringLiteral(" NOT detected."));
+    QCOMPARE(rig.panel(identityPanel), QStringLiteral(" NOT detected."));
     QCOMPARE(rig.memo(), notDetected + "\r\nttyUSB0 is not there.");
     QVERIFY(rig.commands().isEmpty());
     QVERIFY(!rig.window->model().state().busy);
@@ -149,8 +149,8 @@ void IdentificationTest::failureInTheMiddleOfARun()
     QStringList behindTheErrorBox;
     rig.prompter.onError = [&] {
         const MainWindow& window = *rig.window;
-        behindTheErrorBox << QStringLiteral("detected=%1").arg(window.model().state().detected) << rig.panel(IdentityPanel)
-                          << rig.panel(PowerPanel)
+        behindTheErrorBox << QStringLiteral("detected=%1").arg(window.model().state().detected) << rig.panel(identityPanel)
+                          << rig.panel(powerPanel)
                           << QStringLiteral("expert enabled=%1%2%3")
                                  .arg(controlsOf(window).supplyChoices->isEnabled())
                                  .arg(controlsOf(window).resetButton->isEnabled())
@@ -163,7 +163,7 @@ void IdentificationTest::failureInTheMiddleOfARun()
     if (!error.isEmpty())
         QCOMPARE(behindTheErrorBox, (QStringList{"detected=0", " NOT detected.", " ---", "expert enabled=000"}));
     QCOMPARE(rig.window->model().state().detected, false);
-    QCOMPARE(rig.panel(IdentityPanel), QStringLiteral(" NOT detected."));
+    QCOMPARE(rig.panel(identityPanel), QStringLiteral(" NOT detected."));
     QCOMPARE(rig.memo(), memo);
     QVERIFY(!controlsOf(*rig.window).supplyChoices->isEnabled());
     QVERIFY(!controlsOf(*rig.window).resetButton->isEnabled());
@@ -193,13 +193,13 @@ void IdentificationTest::clickWhileAnotherOperationRunsChangesNothing()
 
     QStringList seenDuringTheWait;
     QTimer::singleShot(100, rig.window.get(), [&] {
-        seenDuringTheWait << rig.memo() << rig.panel(IdentityPanel);
+        seenDuringTheWait << rig.memo() << rig.panel(identityPanel);
         QVERIFY(rig.window->model().state().busy);
         QCOMPARE(controlsOf(*rig.window).activateButton->cursor().shape(), Qt::WaitCursor);
         // The clicks reach the window whether or not the buttons are enabled meanwhile.
         emit controlsOf(*rig.window).activateButton->clicked();
         emit controlsOf(*rig.window).resetButton->clicked();
-        seenDuringTheWait << rig.memo() << rig.panel(IdentityPanel);
+        seenDuringTheWait << rig.memo() << rig.panel(identityPanel);
         seenDuringTheWait << QString::number(controlsOf(*rig.window).activateButton->cursor().shape());
     });
     QTest::mouseClick(controlsOf(*rig.window).activateButton, Qt::LeftButton);

@@ -40,7 +40,7 @@ void verifyNotDetectedOnTheOtherPort(CableRig& rig, const QString& guidance = co
     MainWindow& window = *rig.window;
     QCOMPARE(controlsOf(window).portList->selectedIndex(), otherCable);
     QCOMPARE(rig.notDetectedStateDeviation(), QString());
-    QCOMPARE(rig.panel(IdentityPanel), QString());
+    QCOMPARE(rig.panel(identityPanel), QString());
     QCOMPARE(rig.memo(), guidance);
     QVERIFY(controlsOf(window).activateButton->isEnabled());
     QVERIFY(rig.prompter.messages.isEmpty());
@@ -65,8 +65,8 @@ void verifyTheOtherPortActivates(CableRig& rig)
     rig.activate();
     QCOMPARE(rig.otherPort->commands().front(), std::string("mI"));
     QVERIFY(rig.window->model().state().detected);
-    QCOMPARE(rig.panel(PortPanel), QStringLiteral(" ttyUSB1"));
-    QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" Power  ON"));
+    QCOMPARE(rig.panel(portPanel), QStringLiteral(" ttyUSB1"));
+    QCOMPARE(rig.panel(powerPanel), QStringLiteral(" Power  ON"));
 }
 }  // namespace
 

@@ -104,7 +104,7 @@ public:
     int selectedRow() const { return controlsOf(*window).portList->selectedIndex(); }
     QString selectedText() const { return lines().value(selectedRow()); }
     QString memo() const { return controlsOf(*window).guidanceText->exactText(); }
-    QString identity() const { return panelTextOf(*window, IdentityPanel); }
+    QString identity() const { return panelTextOf(*window, identityPanel); }
 
     // Marks every line, so that a rebuilt list (fresh lines, no mark) shows.
     void markLines()
@@ -204,7 +204,7 @@ void PortListRefreshTest::firstRefreshFollowsThePresentPorts()
     QCOMPARE(rig->memo(), guidance);
     QCOMPARE(rig->window->model().state().detected, false);
     QCOMPARE(rig->identity(), QString());
-    QCOMPARE(panelTextOf(*rig->window, PortPanel), QStringLiteral(" ---"));
+    QCOMPARE(panelTextOf(*rig->window, portPanel), QStringLiteral(" ---"));
     QVERIFY(lastClickedLine(rig->window->model().state()).isEmpty());  // the refresh's own choice is no click
     QVERIFY(controlsOf(*rig->window).portRefreshTimer->isActive());
     QCOMPARE(controlsOf(*rig->window).portRefreshTimer->interval(), 1000);
@@ -372,9 +372,9 @@ void PortListRefreshTest::chosenPortAcrossHotplug()
     if (choiceKept) {
         QCOMPARE(rig->selectedText(), chosen);
         // The state rules ran on the moved selection: the port panel names the chosen port.
-        QCOMPARE(panelTextOf(*rig->window, PortPanel), QLatin1Char(' ') + chosen.section(QLatin1Char(' '), 0, 0));
+        QCOMPARE(panelTextOf(*rig->window, portPanel), QLatin1Char(' ') + chosen.section(QLatin1Char(' '), 0, 0));
     } else {
-        QCOMPARE(panelTextOf(*rig->window, PortPanel), QStringLiteral(" ---"));
+        QCOMPARE(panelTextOf(*rig->window, portPanel), QStringLiteral(" ---"));
     }
 }
 

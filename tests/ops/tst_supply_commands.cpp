@@ -15,7 +15,7 @@ using sim::Supply;
 
 namespace {
 const QString connectRelay = "Connect TARVO K7 cable to TARVO Rv60 protection relay, then click 'Activate' button.";
-const QString linkUnchanged = " as before";  // the operation leaves LinkPanel as Activate left it
+const QString linkUnchanged = " as before";  // the operation leaves linkPanel as Activate left it
 
 using Operation = core::Operation;
 
@@ -61,7 +61,7 @@ QStringList windowState(const CableRig& rig)
 {
     const MainWindow& window = *rig.window;
     QStringList state;
-    for (int panel = PortPanel; panel <= IdentityPanel; ++panel)
+    for (int panel = portPanel; panel <= identityPanel; ++panel)
         state << panelTextOf(window, StatusPanel(panel));
     state << rig.memo() << QString::number(window.model().state().detected)
           << lastClickedLine(window.model().state()) << QString::number(controlsOf(window).portRefreshTimer->isActive());
@@ -136,7 +136,7 @@ void SupplyCommandsTest::operationSendsItsCommandThenReadsTheStatus_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("power");
     QTest::addColumn<QString>("voltage");
-    QTest::addColumn<QString>("link");  // linkUnchanged when the operation leaves LinkPanel alone
+    QTest::addColumn<QString>("link");  // linkUnchanged when the operation leaves linkPanel alone
     QTest::addColumn<int>("selection");
 
     // The relay runs on the cable's supply, which Activate has switched on at 10.4 V.
@@ -172,20 +172,20 @@ void SupplyCommandsTest::operationSendsItsCommandThenReadsTheStatus()
     CableRig rig;
     rig.cable().setStoredDefault(storedDefault);
     prepareDetectedCable(rig, Relay::Phase2Unpowered);
-    QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" Power  ON"));
+    QCOMPARE(rig.panel(powerPanel), QStringLiteral(" Power  ON"));
     QCOMPARE(controlsOf(*rig.window).supplyChoices->selectedIndex(), -1);
-    const QString identity = rig.panel(IdentityPanel);
-    const QString linkBefore = rig.panel(LinkPanel);
+    const QString identity = rig.panel(identityPanel);
+    const QString linkBefore = rig.panel(linkPanel);
 
     clickOperation(rig, operation, item);
 
     QCOMPARE(rig.commands().join(' '), command + " mA mU");
     QVERIFY(rig.dtrOffForEveryCommand());
-    QCOMPARE(rig.panel(PowerPanel), power);
-    QCOMPARE(rig.panel(VoltagePanel), voltage);
-    QCOMPARE(rig.panel(LinkPanel), link == linkUnchanged ? linkBefore : link);
-    QCOMPARE(rig.panel(IdentityPanel), identity);
-    QCOMPARE(rig.panel(PortPanel), QStringLiteral(" ttyUSB0"));
+    QCOMPARE(rig.panel(powerPanel), power);
+    QCOMPARE(rig.panel(voltagePanel), voltage);
+    QCOMPARE(rig.panel(linkPanel), link == linkUnchanged ? linkBefore : link);
+    QCOMPARE(rig.panel(identityPanel), identity);
+    QCOMPARE(rig.panel(portPanel), QStringLiteral(" ttyUSB0"));
     QCOMPARE(controlsOf(*rig.window).supplyChoices->selectedIndex(), selection);
     QVERIFY(rig.window->model().state().detected);
     QCOMPARE(controlsOf(*rig.window).powerOffButton->isEnabled(), power.contains("ON"));
@@ -313,8 +313,8 @@ void SupplyCommandsTest::powerOffTreatsTheChosenPortAsPickedAgain()
     QCOMPARE(rig.commands().join(' '), QStringLiteral("m0 mA mU"));
     QVERIFY(!rig.cable().supplyOn());
     QCOMPARE(bool(rig.window->model().state().detected), detected);
-    QCOMPARE(rig.panel(IdentityPanel), identity);
-    QCOMPARE(rig.panel(PowerPanel), power);
+    QCOMPARE(rig.panel(identityPanel), identity);
+    QCOMPARE(rig.panel(powerPanel), power);
     // What the cable read back, before what to do next.
     QCOMPARE(rig.memo(), QString::fromStdString(window::supplyReadOffText("ttyUSB0", {core::SupplyState::Off, 0.0})));
     QCOMPARE(lastClickedLine(rig.window->model().state()), controlsOf(*rig.window).portList->item(1)->text());
@@ -357,7 +357,7 @@ void SupplyCommandsTest::failedStatusReadLeavesTheCableUndetected()
 
     QCOMPARE(rig.commands().join(' '), commands);
     QCOMPARE(rig.notDetectedStateDeviation(), QString());
-    QCOMPARE(rig.panel(IdentityPanel), QStringLiteral(" NOT detected."));
+    QCOMPARE(rig.panel(identityPanel), QStringLiteral(" NOT detected."));
     QCOMPARE(controlsOf(*rig.window).supplyChoices->selectedIndex(), -1);
     QVERIFY(controlsOf(*rig.window).activateButton->isEnabled());
     QVERIFY(rig.prompter.errors.isEmpty());
@@ -378,7 +378,7 @@ void SupplyCommandsTest::powerOffWhenThePortCannotBeOpened()
     QCOMPARE(rig.window->model().state().detected, false);
     QVERIFY(controlsOf(*rig.window).activateButton->isEnabled());
     QCOMPARE(rig.memo(), connectRelay);
-    QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" ---"));
+    QCOMPARE(rig.panel(powerPanel), QStringLiteral(" ---"));
     QVERIFY(!rig.window->model().state().busy);
 }
 
@@ -504,7 +504,7 @@ void SupplyCommandsTest::failureInTheMiddleOfARun()
     QVERIFY(!window.cableChannel().isOpen());
     QVERIFY(!window.model().state().busy);
     QCOMPARE(window.model().state().detected, false);
-    QCOMPARE(rig.panel(IdentityPanel), QStringLiteral(" NOT detected."));
+    QCOMPARE(rig.panel(identityPanel), QStringLiteral(" NOT detected."));
 
     // The next click starts normally: the revealed controls are enabled again by the gesture.
     rig.cable().clearFaults();
@@ -574,14 +574,14 @@ void SupplyCommandsTest::cablePulledOutWhileTheExpertControlsAreShown()
         QVERIFY(rig.prompter.errors.isEmpty());
     }
     QCOMPARE(rig.notDetectedStateDeviation(), QString());
-    QVERIFY(!rig.panel(IdentityPanel).contains(" detected.") || rig.panel(IdentityPanel) == " NOT detected.");
+    QVERIFY(!rig.panel(identityPanel).contains(" detected.") || rig.panel(identityPanel) == " NOT detected.");
 
     // The refresh notices the missing port (run here rather than waiting for its timer).
     rig.refreshPortList();
     QCOMPARE(controlsOf(window).portList->count(), 1);
     QCOMPARE(controlsOf(window).portList->selectedIndex(), 0);
     QCOMPARE(rig.memo(), QStringLiteral("Please connect a TARVO K7 USB cable to an USB port..."));
-    QCOMPARE(rig.panel(IdentityPanel), QString());
+    QCOMPARE(rig.panel(identityPanel), QString());
     QVERIFY(!controlsOf(window).activateButton->isEnabled());
     QVERIFY(!controlsOf(window).resetButton->isEnabled());
     QCOMPARE(rig.prompter.messages.size() + rig.prompter.errors.size(), duringTheRun ? 0 : 1);
@@ -622,7 +622,7 @@ void SupplyCommandsTest::supplyThatMayBeOnStaysInView()
     } else if (story == "placeholder") {
         rig.clickPortEntry(0);
         QCOMPARE(rig.memo(), QString::fromStdString(window::supplyLeftOnText("ttyUSB0")));
-        QCOMPARE(rig.panel(PowerPanel), QStringLiteral(" ---"));
+        QCOMPARE(rig.panel(powerPanel), QStringLiteral(" ---"));
     }
     QVERIFY(controlsOf(window).powerOffButton->isEnabled());
     rig.cable().clearRecord();

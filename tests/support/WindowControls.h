@@ -18,11 +18,11 @@
 using app::expertRevealKeys;
 using app::MainWindow;
 using app::StatusPanel;
-using app::PortPanel;
-using app::LinkPanel;
-using app::PowerPanel;
-using app::VoltagePanel;
-using app::IdentityPanel;
+using app::portPanel;
+using app::linkPanel;
+using app::powerPanel;
+using app::voltagePanel;
+using app::identityPanel;
 
 struct WindowControls {
     explicit WindowControls(const MainWindow& window)

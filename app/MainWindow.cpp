@@ -5,6 +5,7 @@
 #include "ShownText.h"
 
 #include "DialogKeys.h"
+#include "ExpertReveal.h"
 #include "GuidanceTexts.h"
 #include "SupplyTable.h"
 #include "WindowDesign.h"
@@ -13,7 +14,6 @@
 #include "ui_MainWindow.h"
 
 #include <QCloseEvent>
-#include <QApplication>
 #include <QCoreApplication>
 #include <QFont>
 #include <QKeyEvent>
@@ -23,8 +23,6 @@
 #include <QTimer>
 #include <QScopedValueRollback>
 #include <QtMath>
-
-#include <array>
 
 namespace app {
 
@@ -52,33 +50,6 @@ QRect rectOf(const design::Rect& rect)
     return {rect.x, rect.y, rect.width, rect.height};
 }
 
-QWidget* widgetFor(const Ui::MainWindow& ui, design::Control control)
-{
-    switch (control) {
-    case design::Control::storeDefault: return ui.storeDefaultButton;
-    case design::Control::activate: return ui.activateButton;
-    case design::Control::reset: return ui.resetButton;
-    case design::Control::exit: return ui.exitButton;
-    case design::Control::supplyGroup: return ui.supplyChoices;
-    case design::Control::portListLabel: return ui.portListLabel;
-    case design::Control::portList: return ui.portList;
-    case design::Control::powerOff: return ui.powerOffButton;
-    case design::Control::guidance: return ui.guidanceText;
-    case design::Control::statusBar: return ui.statusBar;
-    }
-    return nullptr;
-}
-
-void setCaption(QWidget* control, const QString& caption)
-{
-    if (auto* button = qobject_cast<QAbstractButton*>(control))
-        button->setText(caption);
-    else if (auto* group = qobject_cast<QGroupBox*>(control))
-        group->setTitle(caption);
-    else if (auto* label = qobject_cast<QLabel*>(control))
-        label->setText(caption);
-}
-
 template <class Texts>
 QStringList shownTexts(const Texts& texts)
 {
@@ -88,21 +59,11 @@ QStringList shownTexts(const Texts& texts)
     return shown;
 }
 
-QStringList shownLines(const std::vector<std::string>& lines)
-{
-    QStringList shown;
-    shown.reserve(qsizetype(lines.size()));
-    for (const std::string& line : lines)
-        shown.append(QString::fromUtf8(line.data(), qsizetype(line.size())));
-    return shown;
-}
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::MainWindow>())
 {
     ui->setupUi(this);
-    m_portRefreshTimer = new QTimer(this);
-    m_portRefreshTimer->setObjectName(QStringLiteral("portRefreshTimer"));
 
     applyDesignSettings();
     bindEvents();
@@ -137,10 +98,10 @@ void MainWindow::applyDesignSettings()
 
     QWidget* previousStop = nullptr;
     for (const design::ControlDesign& designed : design::controls) {
-        QWidget* control = widgetFor(*ui, designed.control);
+        QWidget* control = m_surface.widget(designed.control);
         control->setGeometry(rectOf(designed.rect));
         if (designed.text)
-            setCaption(control, QString::fromLatin1(designed.text));
+            m_surface.setText(designed.control, designed.text);
         if (designed.toolTip)
             control->setToolTip(QString::fromLatin1(designed.toolTip));
         if (designed.expert)
@@ -173,15 +134,13 @@ void MainWindow::applyDesignSettings()
                              shownTexts(design::statusPanelDesignTexts),
                              {"portPanel", "linkPanel", "powerPanel", "voltagePanel", "identityPanel"},
                              shownTexts(design::statusPanelMeanings));
-
-    m_portRefreshTimer->setInterval(1000);
 }
 
 template <class Source, class Signal, class Handler>
 void MainWindow::bind(Source* source, Signal signal, Handler handler)
 {
     connect(source, signal, this, [this, handler] {
-        if (!m_drawing)
+        if (!m_drawingNow)
             m_session.guarded(handler);
     });
 }
@@ -197,85 +156,20 @@ void MainWindow::bindEvents()
     bind(ui->powerOffButton, &QPushButton::clicked, [&session] { session.powerOffClicked(); });
     bind(ui->exitButton, &QPushButton::clicked, [this] { close(); });
     bind(ui->portList, &ChoiceListBox::userSelected, [this] { m_session.portChosen(ui->portList->selectedIndex()); });
-    bind(m_portRefreshTimer, &QTimer::timeout, [&session] { session.portsMayHaveChanged(); });
+    bind(m_surface.refreshTimer(), &QTimer::timeout, [&session] { session.portsMayHaveChanged(); });
     connect(ui->statusBar, &PanelStatusBar::mouseDown, this,
             [this](Qt::MouseButton button, Qt::KeyboardModifiers keys, bool doubleClick, int x, int y) {
                 m_session.guarded([&] { onStatusBarMouseDown(button, keys, doubleClick, x, y); });
             });
     auto* expertKeys = new QShortcut(expertRevealKeys, this);
     connect(expertKeys, &QShortcut::activated, this,
-            [this] { m_session.guarded([this] { revealExpertControlsByKeyboard(); }); });
+            [this] { window::expertControlsAsked(m_session, m_surface, window::RevealWay::keyboard); });
 }
 
 void MainWindow::draw(const window::ShownWindow& shown)
 {
-    const QScopedValueRollback<bool> drawing(m_drawing, true);
-
-    ChoiceListBox* list = ui->portList;
-    if (!shown.portLines.empty()) {
-        const QStringList lines = shownLines(shown.portLines);
-        if (lines != list->lines())
-            list->replaceLines(lines);
-    }
-    if (list->selectedIndex() != shown.selectedLine)
-        list->setSelectedIndex(shown.selectedLine);
-
-    const std::array<const std::string*, 5> panels = {&shown.portPanel, &shown.linkPanel, &shown.powerPanel,
-                                                      &shown.voltagePanel, &shown.identityPanel};
-    for (int panel = portPanel; panel <= identityPanel; ++panel) {
-        const QString text = shownText(*panels[std::size_t(panel)]);
-        if (ui->statusBar->panelText(panel) != text)
-            ui->statusBar->setPanelText(panel, text);
-    }
-    const QString guidance = shownText(shown.guidance);
-    if (ui->guidanceText->exactText() != guidance)
-        ui->guidanceText->setText(guidance);
-
-    if (shown.expertVisible) {
-        ui->supplyChoices->setVisible(true);
-        ui->resetButton->setVisible(true);
-        ui->storeDefaultButton->setVisible(true);
-    }
-    if (ui->supplyChoices->selectedIndex() != shown.supplyChecked)
-        ui->supplyChoices->setSelectedIndex(shown.supplyChecked);
-    setEnabledKeepingFocusHarmless(ui->supplyChoices, shown.supplyChoicesEnabled);
-    setEnabledKeepingFocusHarmless(ui->resetButton, shown.resetEnabled);
-    setEnabledKeepingFocusHarmless(ui->storeDefaultButton, shown.storeDefaultEnabled);
-    setEnabledKeepingFocusHarmless(ui->activateButton, shown.activateEnabled);
-    setEnabledKeepingFocusHarmless(ui->powerOffButton, shown.powerOffEnabled);
-
-    if (shown.portRefreshRunning && !m_portRefreshTimer->isActive())
-        m_portRefreshTimer->start();
-    else if (!shown.portRefreshRunning && m_portRefreshTimer->isActive())
-        m_portRefreshTimer->stop();
-    drawBusyCursor(shown.busyCursor);
-}
-
-// A control that disables itself while it has the focus would hand it on along the Tab
-// order, to Exit after Activate: one stray Space would then close the window and switch the
-// relay off; on the port list one stray arrow would choose another port (or none) and hide
-// the supply it left on. The read-only guidance text takes the focus instead: no single
-// key there changes the choice or the supply, and a screen reader reads the news.
-void MainWindow::setEnabledKeepingFocusHarmless(QWidget* control, bool enabled)
-{
-    QWidget* focused = QApplication::focusWidget();
-    if (!enabled && focused && (focused == control || control->isAncestorOf(focused)))
-        ui->guidanceText->setFocus(Qt::OtherFocusReason);
-    control->setEnabled(enabled);
-}
-
-// Hourglass on the control that holds the focus for the run of an operation; it goes off
-// the control that got it, even if the focus moved meanwhile.
-void MainWindow::drawBusyCursor(bool busy)
-{
-    if (busy && !m_busyCursorControl) {
-        m_busyCursorControl = focusWidget();
-        if (m_busyCursorControl)
-            m_busyCursorControl->setCursor(Qt::WaitCursor);
-    } else if (!busy && m_busyCursorControl) {
-        m_busyCursorControl->unsetCursor();
-        m_busyCursorControl = nullptr;
-    }
+    const QScopedValueRollback<bool> drawing(m_drawingNow, true);
+    m_drawing.draw(shown);
 }
 
 void MainWindow::showEvent(QShowEvent* event)

@@ -3,19 +3,21 @@
 // shows, hands it the user's events, and supplies its boxes, beep, message processing, a
 // call on its thread and its close. Its pieces live in files by concern:
 //   MainWindow.cpp          creation, the design's settings, event binding, drawing
+//   WidgetSurface.cpp       the widgets as the portable drawing reaches them
 //   WindowServices.cpp      the boxes, the beep, the message processing the session asks for
-//   ExpertControls.cpp      the reveal of the expert controls
+//   ExpertControls.cpp      the mouse's way to the expert controls
 //   WindowClose.cpp         the close: request, termination signal, end of the session
 #pragma once
 
 #include "CommandChannel.h"
 #include "Session.h"
 #include "View.h"
+#include "WidgetSurface.h"
 #include "WindowDesign.h"
+#include "WindowDrawing.h"
 #include "WindowModel.h"
 
 #include <QKeySequence>
-#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -25,7 +27,6 @@
 namespace Ui {
 class MainWindow;
 }
-class QTimer;
 
 namespace app {
 
@@ -76,8 +77,8 @@ private:
     template <class Source, class Signal, class Handler>
     void bind(Source* source, Signal signal, Handler handler);
 
-    // window::View. draw() shows what the model shows; the program's own changes to the
-    // controls raise no user events meanwhile.
+    // window::View. draw() shows what the model shows (window::WindowDrawing); the
+    // program's own changes to the controls raise no user events meanwhile.
     void draw(const window::ShownWindow& shown) override;
     void messageBox(const std::string& text) override;
     void errorBox(const std::string& text) override;
@@ -87,19 +88,13 @@ private:
     void postToWindowThread(std::function<void()> call) override;
     void closeWindow() override;
 
-    void drawBusyCursor(bool busy);
-    void setEnabledKeepingFocusHarmless(QWidget* control, bool enabled);
-
+    // A Ctrl double click on the voltage panel reveals the expert controls.
     void onStatusBarMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers keys, bool doubleClick, int x, int y);
-    // Shows the supply group, Reset and Store Default, widening the window.
-    void revealExpertControls();
-    // The same from the keyboard, which then takes the focus into the supply group.
-    void revealExpertControlsByKeyboard();
 
     std::unique_ptr<Ui::MainWindow> ui;
-    QTimer* m_portRefreshTimer = nullptr;
-    bool m_drawing = false;
-    QPointer<QWidget> m_busyCursorControl;
+    WidgetSurface m_surface{*this, *ui};
+    window::WindowDrawing m_drawing{m_surface};
+    bool m_drawingNow = false;
     std::optional<int> m_exitCode;   // a termination signal asked to end with it
     bool* m_closeAnswer = nullptr;   // while a close event asks the session: whether it may close
     window::Session m_session{*this};

@@ -19,7 +19,6 @@ constexpr wchar_t frameClassName[] = L"TarvoK7PowerWindow";
 constexpr DWORD frameStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD frameExStyle = 0;
 constexpr UINT_PTR refreshTimerId = 1;
-constexpr UINT refreshIntervalMs = 1000;
 // Room a push button keeps between its caption and its edges, both sides together.
 constexpr int buttonCaptionAir = 10;
 // A status panel's text starts this far in from its left edge, and keeps this much clear of
@@ -318,8 +317,7 @@ SIZE MainFrame::designOuterSize() const
 {
     const int clientWidth = std::max(scaled(design::clientWidth, m_dpi), m_panelsClientWidth);
     SIZE outer = outerSizeFor(clientWidth, scaled(design::clientHeight, m_dpi), frameStyle, frameExStyle, m_dpi);
-    if (m_expertShown)
-        outer.cx = std::max<LONG>(outer.cx, scaled(design::expertOuterWidth, m_dpi));
+    outer.cx = std::max<LONG>(outer.cx, scaled(m_leastOuterWidth, m_dpi));
     return outer;
 }
 
@@ -518,9 +516,14 @@ void MainFrame::close()
         PostMessageW(m_window, WM_CLOSE, 0, 0);
 }
 
-void MainFrame::setGuidance(const std::string& text)
+std::string MainFrame::text(Control control) const
 {
-    SetDlgItemTextW(m_window, guidanceId, widen(text).c_str());
+    return narrow(windowText(GetDlgItem(m_window, idOf(control))));
+}
+
+void MainFrame::setText(Control control, const std::string& text)
+{
+    SetDlgItemTextW(m_window, idOf(control), widen(text).c_str());
 }
 
 void MainFrame::setPanelText(StatusPanel panel, const std::string& text)
@@ -539,15 +542,47 @@ std::string MainFrame::panelText(StatusPanel panel) const
     return narrow(text);
 }
 
-void MainFrame::setPortLines(const std::vector<std::string>& lines)
+std::vector<std::string> MainFrame::lines(Control list) const
 {
-    HWND list = GetDlgItem(m_window, portListId);
-    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
-    SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    HWND box = GetDlgItem(m_window, idOf(list));
+    const LRESULT count = SendMessageW(box, LB_GETCOUNT, 0, 0);
+    std::vector<std::string> shown;
+    for (LRESULT i = 0; i < count; ++i) {
+        const LRESULT length = SendMessageW(box, LB_GETTEXTLEN, WPARAM(i), 0);
+        std::wstring line(size_t(std::max<LRESULT>(length, 0)) + 1, L'\0');
+        SendMessageW(box, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(line.data()));
+        line.resize(size_t(std::max<LRESULT>(length, 0)));
+        shown.push_back(narrow(line));
+    }
+    return shown;
+}
+
+void MainFrame::setLines(Control list, const std::vector<std::string>& lines)
+{
+    HWND box = GetDlgItem(m_window, idOf(list));
+    SendMessageW(box, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(box, LB_RESETCONTENT, 0, 0);
     for (const std::string& line : lines)
-        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(line).c_str()));
-    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(list, nullptr, TRUE);
+        SendMessageW(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(line).c_str()));
+    SendMessageW(box, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(box, nullptr, TRUE);
+}
+
+int MainFrame::selectedItem(Control control) const
+{
+    if (control == design::Control::portList)
+        return selectedPort();
+    if (control == design::Control::supplyGroup)
+        return supplyChoice();
+    return -1;
+}
+
+void MainFrame::setSelectedItem(Control control, int item)
+{
+    if (control == design::Control::portList)
+        selectPort(item);
+    else if (control == design::Control::supplyGroup)
+        setSupplyChoice(item);
 }
 
 int MainFrame::selectedPort() const
@@ -582,27 +617,53 @@ void MainFrame::setSupplyChoice(int item)
     }
 }
 
-void MainFrame::enable(ControlId control, bool enabled)
+std::vector<HWND> MainFrame::windowsOf(Control control) const
 {
-    if (control == supplyGroupId) {
-        for (int i = 0; i <= supplyOptionCount; ++i)
-            enableKeepingFocusHarmless(GetDlgItem(m_window, supplyGroupId + i), enabled);
-        return;
+    std::vector<HWND> windows{GetDlgItem(m_window, idOf(control))};
+    if (control == design::Control::supplyGroup) {
+        for (int i = 0; i < supplyOptionCount; ++i)
+            windows.push_back(GetDlgItem(m_window, firstSupplyOptionId + i));
     }
-    enableKeepingFocusHarmless(GetDlgItem(m_window, control), enabled);
+    return windows;
 }
 
-// A control that disables itself while it has the focus would hand it on along the Tab
-// order, to Exit after Activate: one stray Space would then close the window and switch the
-// relay off; on the port list one stray arrow would choose another port (or none) and hide
-// the supply it left on. The read-only guidance text takes the focus instead: no single
-// key there changes the choice or the supply, and a screen reader reads the news. Its text
-// is not selected, as it would be after Tab: the user did not go there.
-void MainFrame::enableKeepingFocusHarmless(HWND control, bool enabled)
+void MainFrame::setEnabled(Control control, bool enabled)
 {
-    if (!enabled && GetFocus() == control)
-        SetFocus(GetDlgItem(m_window, guidanceId));
-    EnableWindow(control, enabled);
+    for (HWND part : windowsOf(control))
+        EnableWindow(part, enabled);
+}
+
+void MainFrame::setVisible(Control control, bool visible)
+{
+    for (HWND part : windowsOf(control))
+        ShowWindow(part, visible ? SW_SHOWNA : SW_HIDE);
+}
+
+// The keyboard's way is the dialog's (WM_NEXTDLGCTL: an edit shows its text selected); the
+// program's leaves an edit's text as it is.
+void MainFrame::giveFocus(Control control, int item, window::FocusWay way)
+{
+    HWND target = control == design::Control::supplyGroup && item >= 0
+                      ? GetDlgItem(m_window, firstSupplyOptionId + item)
+                      : GetDlgItem(m_window, idOf(control));
+    if (way == window::FocusWay::keyboard)
+        SendMessageW(m_window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(target), TRUE);
+    else
+        SetFocus(target);
+}
+
+bool MainFrame::hasFocus(Control control) const
+{
+    HWND focused = GetFocus();
+    const std::vector<HWND> parts = windowsOf(control);
+    return focused && std::find(parts.begin(), parts.end(), focused) != parts.end();
+}
+
+void MainFrame::widenTo(int outerWidth)
+{
+    m_leastOuterWidth = std::max(m_leastOuterWidth, outerWidth);
+    const SIZE outer = designOuterSize();
+    SetWindowPos(m_window, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 HWND MainFrame::focusedControl() const
@@ -648,32 +709,7 @@ void MainFrame::restoreFocus()
         SetFocus(control);
 }
 
-void MainFrame::revealExpertControls(bool focusIntoGroup)
-{
-    for (int id = supplyGroupId; id < firstSupplyOptionId + supplyOptionCount; ++id)
-        ShowWindow(GetDlgItem(m_window, id), SW_SHOWNA);
-    ShowWindow(GetDlgItem(m_window, resetId), SW_SHOWNA);
-    ShowWindow(GetDlgItem(m_window, storeDefaultId), SW_SHOWNA);
-    if (!m_expertShown) {
-        m_expertShown = true;
-        const SIZE outer = designOuterSize();
-        SetWindowPos(m_window, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    if (focusIntoGroup) {
-        // On the chosen option when there is one, so that the arrow keys that follow choose
-        // the supply and a screen reader says what appeared.
-        const int chosen = supplyChoice();
-        SendMessageW(m_window, WM_NEXTDLGCTL,
-                     reinterpret_cast<WPARAM>(GetDlgItem(m_window, firstSupplyOptionId + std::max(chosen, 0))), TRUE);
-    }
-}
-
-void MainFrame::focus(ControlId control)
-{
-    SendMessageW(m_window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(m_window, control)), TRUE);
-}
-
-void MainFrame::setBusy(bool busy)
+void MainFrame::setBusyCursor(bool busy)
 {
     m_busy = busy;
     // The shape follows at once where the cursor is over the window, not at its next move.
@@ -682,17 +718,17 @@ void MainFrame::setBusy(bool busy)
         SetCursor(LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
 }
 
-void MainFrame::startRefreshTimer()
+void MainFrame::setRefreshTimer(bool running, int intervalMs)
 {
-    if (m_window && !m_refreshTimerRunning)
-        m_refreshTimerRunning = SetTimer(m_window, refreshTimerId, refreshIntervalMs, nullptr) != 0;
-}
-
-void MainFrame::stopRefreshTimer()
-{
-    if (m_window)
+    if (!m_window)
+        return;
+    if (running && (!m_refreshTimerRunning || intervalMs != m_refreshIntervalMs)) {
+        m_refreshTimerRunning = SetTimer(m_window, refreshTimerId, UINT(intervalMs), nullptr) != 0;
+        m_refreshIntervalMs = intervalMs;
+    } else if (!running && m_refreshTimerRunning) {
         KillTimer(m_window, refreshTimerId);
-    m_refreshTimerRunning = false;
+        m_refreshTimerRunning = false;
+    }
 }
 
 void MainFrame::messageBox(const std::string& text)

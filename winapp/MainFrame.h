@@ -1,8 +1,10 @@
 // The native Windows window: standard controls at the design's places, scaled to the
-// monitor's DPI in the system's message font. It draws what it is told and hands every
-// user action to WindowEvents; it decides nothing about the cable.
+// monitor's DPI in the system's message font. It draws what it is told (the control calls
+// of window::ControlSurface) and hands every user action to WindowEvents; it decides
+// nothing about the cable.
 #pragma once
 
+#include "ControlSurface.h"
 #include "DesignLayout.h"
 #include "WindowEvents.h"
 
@@ -13,7 +15,7 @@
 
 namespace winapp {
 
-class MainFrame {
+class MainFrame final : public window::ControlSurface {
 public:
     MainFrame(HINSTANCE instance, WindowEvents& events);
     ~MainFrame();
@@ -27,26 +29,9 @@ public:
     // message was taken here and must not be dispatched.
     bool takeKeyboardMessage(MSG& message);
 
-    // What the window shows. Texts are one byte per character, as the core gives them.
-    void setGuidance(const std::string& text);
-    void setPanelText(StatusPanel panel, const std::string& text);
-    std::string panelText(StatusPanel panel) const;
-    // The port list's lines, the placeholder first.
-    void setPortLines(const std::vector<std::string>& lines);
     int selectedPort() const;  // -1: none
-    void selectPort(int index);
     int supplyChoice() const;  // -1: none
-    void setSupplyChoice(int item);
-    void enable(ControlId control, bool enabled);
-    // Shows the supply group, Reset and Store Default and widens the window for them;
-    // from the keyboard the focus goes into the group.
-    void revealExpertControls(bool focusIntoGroup);
-    bool expertControlsShown() const { return m_expertShown; }
-    void focus(ControlId control);
     void clickFocusedButton();  // the push button that has the focus, as a click on it
-    void setBusy(bool busy);  // the hourglass over the window while an operation runs
-    void startRefreshTimer();
-    void stopRefreshTimer();
     void close();    // as the title bar's close button: the close check decides
     void destroy();  // the window goes at once; the program ends
 
@@ -54,6 +39,23 @@ public:
     void errorBox(const std::string& text);
     bool retryBox(const std::string& text);  // a warning with Retry and Cancel: true for Retry
     void beep();
+
+    // window::ControlSurface. Texts are one byte per character, as the core gives them.
+    std::string text(Control control) const override;
+    void setText(Control control, const std::string& text) override;
+    std::string panelText(StatusPanel panel) const override;
+    void setPanelText(StatusPanel panel, const std::string& text) override;
+    std::vector<std::string> lines(Control list) const override;
+    void setLines(Control list, const std::vector<std::string>& lines) override;
+    int selectedItem(Control control) const override;
+    void setSelectedItem(Control control, int item) override;
+    void setEnabled(Control control, bool enabled) override;
+    void setVisible(Control control, bool visible) override;
+    void giveFocus(Control control, int item, window::FocusWay way) override;
+    bool hasFocus(Control control) const override;
+    void widenTo(int outerWidth) override;
+    void setBusyCursor(bool busy) override;
+    void setRefreshTimer(bool running, int intervalMs) override;
 
     static const wchar_t* const applicationTitle;
 
@@ -64,7 +66,6 @@ private:
     HWND createControl(const wchar_t* className, const wchar_t* text, DWORD style, ControlId id);
     void addToolTip(HWND control, const wchar_t* text);
     void addToolTip(HWND owner, UINT_PTR toolId, UINT flags, const wchar_t* text);
-    void enableKeepingFocusHarmless(HWND control, bool enabled);
     HWND focusedControl() const;  // the control of this window that has the focus, or null
     bool pushButtonFocused() const;
     bool isSupplyOption(HWND control) const;
@@ -79,6 +80,10 @@ private:
     SIZE designOuterSize() const;
     void onCommand(int id, int notification);
     void onNotify(const NMHDR& header);
+    void selectPort(int index);
+    void setSupplyChoice(int item);
+    // The group box and its options: what a group enables, shows and holds the focus in.
+    std::vector<HWND> windowsOf(Control control) const;
 
     HINSTANCE m_instance;
     WindowEvents& m_events;
@@ -90,9 +95,10 @@ private:
     HACCEL m_accelerators = nullptr;
     UINT m_dpi = design::dpi;
     int m_panelsClientWidth = 0;  // the client width the status panels' texts have needed so far
-    bool m_expertShown = false;
+    int m_leastOuterWidth = 0;    // design pixels, frame included (the expert controls' width)
     bool m_busy = false;
     bool m_refreshTimerRunning = false;
+    int m_refreshIntervalMs = 0;
     bool m_shown = false;
 };
 

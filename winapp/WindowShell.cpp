@@ -1,5 +1,7 @@
 #include "WindowShell.h"
 
+#include "ExpertReveal.h"
+
 namespace winapp {
 
 WindowShell::WindowShell(HINSTANCE instance)
@@ -59,8 +61,7 @@ void WindowShell::powerOffClicked()
 
 void WindowShell::expertControlsAsked(bool byKeyboard)
 {
-    m_session.expertRevealed();
-    m_session.guarded([this, byKeyboard] { m_frame.revealExpertControls(byKeyboard); });
+    window::expertControlsAsked(m_session, m_frame, byKeyboard ? window::RevealWay::keyboard : window::RevealWay::mouse);
 }
 
 void WindowShell::dialogKeyPressed(window::DialogKey key, bool pushButtonFocused)
@@ -135,8 +136,6 @@ void WindowShell::closeWindow()
     m_frame.destroy();
 }
 
-// Only what changed is drawn again: a steady port list keeps its scroll position and a
-// screen reader hears only the news.
 void WindowShell::draw(const window::ShownWindow& shown)
 {
     // The messages held back while the cable was busy at the session's end come in once
@@ -146,44 +145,8 @@ void WindowShell::draw(const window::ShownWindow& shown)
         m_messagesHeld = false;
         m_pump.holdMessages(false);
     }
-    if (!m_frame.handle())
-        return;
-    const window::ShownWindow* before = m_drawn ? &*m_drawn : nullptr;
-    const auto changed = [&](auto member) { return !before || before->*member != shown.*member; };
-
-    if (changed(&window::ShownWindow::portLines))
-        m_frame.setPortLines(shown.portLines);
-    if (changed(&window::ShownWindow::portLines) || m_frame.selectedPort() != shown.selectedLine)
-        m_frame.selectPort(shown.selectedLine);
-
-    const std::pair<StatusPanel, std::string window::ShownWindow::*> panels[] = {
-        {portPanel, &window::ShownWindow::portPanel},         {linkPanel, &window::ShownWindow::linkPanel},
-        {powerPanel, &window::ShownWindow::powerPanel},       {voltagePanel, &window::ShownWindow::voltagePanel},
-        {identityPanel, &window::ShownWindow::identityPanel},
-    };
-    for (const auto& [panel, text] : panels) {
-        if (changed(text))
-            m_frame.setPanelText(panel, shown.*text);
-    }
-    if (changed(&window::ShownWindow::guidance))
-        m_frame.setGuidance(shown.guidance);
-
-    if (shown.expertVisible && !m_frame.expertControlsShown())
-        m_frame.revealExpertControls(false);
-    m_frame.enable(activateId, shown.activateEnabled);
-    m_frame.enable(supplyGroupId, shown.supplyChoicesEnabled);
-    m_frame.enable(resetId, shown.resetEnabled);
-    m_frame.enable(storeDefaultId, shown.storeDefaultEnabled);
-    m_frame.enable(powerOffId, shown.powerOffEnabled);
-    if (m_frame.supplyChoice() != shown.supplyChecked)
-        m_frame.setSupplyChoice(shown.supplyChecked);
-
-    m_frame.setBusy(shown.busyCursor);
-    if (shown.portRefreshRunning)
-        m_frame.startRefreshTimer();
-    else
-        m_frame.stopRefreshTimer();
-    m_drawn = shown;
+    if (m_frame.handle())
+        m_drawing.draw(shown);
 }
 
 }  // namespace winapp

@@ -10,10 +10,10 @@
 #include "SerialPort.h"
 #include "UiDispatcher.h"
 #include "View.h"
+#include "WindowDrawing.h"
 #include "WindowEvents.h"
 
 #include <functional>
-#include <optional>
 #include <string>
 
 namespace winapp {
@@ -54,11 +54,11 @@ private:
     void closeWindow() override;
 
     MainFrame m_frame;
+    window::WindowDrawing m_drawing{m_frame};
     UiDispatcher m_dispatcher;
     serial::SerialPort::Dispatch m_toWindowThread;
     MessagePump m_pump;
     bool m_messagesHeld = false;  // the session's end was asked while the cable was busy
-    std::optional<window::ShownWindow> m_drawn;  // what the window shows now
     window::Session m_session{*this};  // last: it goes first, while the window still serves it
 };
 

@@ -259,6 +259,8 @@ private slots:
     void focusedControlIsAlwaysMarked();
     void focusLeavesADisablingControlForTheGuidance_data();
     void focusLeavesADisablingControlForTheGuidance();
+    void expertKeysTakeTheFocusToTheCheckedOption_data();
+    void expertKeysTakeTheFocusToTheCheckedOption();
     void supplyOptionsEndAtTheirEnds_data();
     void supplyOptionsEndAtTheirEnds();
 };
@@ -513,6 +515,43 @@ void WindowDisplayTest::supplyOptionsEndAtTheirEnds()
     QCOMPARE(options->selectedIndex(), checked);
     QCOMPARE(window.model().state().supplyChoice, checked);
     QCOMPARE(rig.commands(), sent);
+}
+
+void WindowDisplayTest::expertKeysTakeTheFocusToTheCheckedOption_data()
+{
+    QTest::addColumn<int>("checked");  // the option chosen after a reveal by the mouse; -1: none
+    QTest::newRow("none checked: the first option") << -1;
+    QTest::newRow("5.2V checked") << 2;
+    QTest::newRow("10.4V checked") << int(core::supplyChoiceLabels.size()) - 1;
+}
+
+// The expert keys take the focus into the supply group, on the checked option (or the
+// first), also where the group shows already and the focus is elsewhere; the arrows then go
+// on from the supply set now.
+void WindowDisplayTest::expertKeysTakeTheFocusToTheCheckedOption()
+{
+    QFETCH(int, checked);
+    CableRig rig;
+    QVERIFY(showActiveOnUnpoweredRelay(rig));
+    MainWindow& window = *rig.window;
+    rig.activate();
+    QTRY_VERIFY(!window.model().state().busy);
+    SupplyOptionGroup* options = controlsOf(window).supplyChoices;
+    if (checked >= 0) {
+        rig.revealExpertControls();
+        QTest::mouseClick(options->button(checked), Qt::LeftButton);
+        QTRY_VERIFY(!window.model().state().busy);
+        QCOMPARE(options->selectedIndex(), checked);
+    }
+    controlsOf(window).exitButton->setFocus(Qt::TabFocusReason);
+    const QStringList sent = rig.commands();
+
+    QTest::keyClick(&window, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(options->isVisible());
+    QCOMPARE(QApplication::focusWidget(), options->button(std::max(checked, 0)));
+    QCOMPARE(options->selectedIndex(), checked);
+    QTest::qWait(200);
+    QCOMPARE(rig.commands(), sent);  // the reveal chooses nothing
 }
 
 QTEST_MAIN(WindowDisplayTest)

@@ -96,7 +96,7 @@ private slots:
     void pausesAsTheCableSeesThem_data() { cable_pauses::addPauseCaseRows(); }
     void pausesAsTheCableSeesThem() { cable_pauses::checkPauseCase(runByTheCore); }
     void replyWaitEndsWhenTheReplyIsThere();
-    void slowStepRunsAsideWhileMessagesGoOn();
+    void holderLookRunsInSlicesWhileMessagesGoOn();
     void replyStillComingInIsWaitedOut_data();
     void replyStillComingInIsWaitedOut();
     void portThatCannotBeOpened_data();
@@ -340,22 +340,22 @@ void CoreOperationsTest::replyWaitEndsWhenTheReplyIsThere()
     QVERIFY2(waited >= 140 && waited < 400, qPrintable(QString("%1 ms").arg(waited)));
 }
 
-// A window's waiting runs the slow step of an open on a thread of its own and keeps
-// processing the window's messages meanwhile; what the step throws reaches the caller.
-void CoreOperationsTest::slowStepRunsAsideWhileMessagesGoOn()
+// A window's waiting makes the look for other holders before an open on its own thread, a
+// slice at a time, the window's messages going on after every slice, the last included: what
+// came meanwhile is seen before the port's first command.
+void CoreOperationsTest::holderLookRunsInSlicesWhileMessagesGoOn()
 {
-    int looks = 0;
-    core::SlicedWaiting waiting([](std::function<void()> call) { call(); }, [&looks] { ++looks; });
-    std::thread::id stepThread;
-    waiting.runAside([&stepThread] {
-        stepThread = std::this_thread::get_id();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    QStringList happened;
+    core::SlicedWaiting waiting([](std::function<void()> call) { call(); }, [&happened] { happened << "messages"; });
+    const std::thread::id windowThread = std::this_thread::get_id();
+    int slices = 0;
+    waiting.lookInSlices([&](Clock::time_point until) {
+        const bool sliceLong = until - Clock::now() <= core::SlicedWaiting::holderLookSlice;
+        happened << QString("slice%1%2").arg(std::this_thread::get_id() == windowThread ? "" : " on another thread",
+                                             sliceLong ? "" : " longer than a slice");
+        return ++slices == 3;
     });
-    QVERIFY(stepThread != std::thread::id() && stepThread != std::this_thread::get_id());
-    QVERIFY2(looks >= 5, qPrintable(QString("%1 looks at the messages in 100 ms").arg(looks)));
-
-    QCOMPARE(failureOf([&waiting] { waiting.runAside([] { throw serial::SerialError(serial::SerialFault::InUse, "Error accessing specified device", 5); }); }),
-             QStringLiteral("Error accessing specified device"));
+    QCOMPARE(happened, QStringList({"slice", "messages", "slice", "messages", "slice", "messages"}));
 }
 
 void CoreOperationsTest::replyStillComingInIsWaitedOut_data()

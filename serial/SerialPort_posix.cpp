@@ -420,16 +420,22 @@ void SerialPort::open()
     m_lookWatch.reset();
     const std::shared_ptr<DeviceNodeWatch> watch =
         nodeWatch && nodeWatch->devicePath() == m_deviceName ? nodeWatch : nullptr;
-    const bool vouched = watch && watch->vouches();
-    const DeviceNodeWatch::LookMark mark = watch && !vouched ? watch->lookBegins() : DeviceNodeWatch::LookMark{};
+    bool vouched = watch && watch->vouches();
+    DeviceNodeWatch::LookMark mark = watch && !vouched ? watch->lookBegins() : DeviceNodeWatch::LookMark{};
     struct stat node {};
     const bool lookBeside = !vouched && holderLook == HolderLook::BesideTheOpen && deviceNode(m_deviceName, node);
-    if (holderLook == HolderLook::BeforeOpen) {
+    while (holderLook == HolderLook::BeforeOpen) {
         const bool lookFor = !vouched && deviceNode(m_deviceName, node);
         if (heldElsewhere(lookFor ? &node : nullptr, runHolderLook))
             throw heldElsewhereFailure(m_deviceName);
         if (lookFor && watch)
             watch->lookFoundNobody(mark);
+        // The window's messages went on meanwhile: the vouch is asked again right before the
+        // open, and a program that opened the node since is looked for after all.
+        if (!vouched || watch->vouches())
+            break;
+        vouched = false;
+        mark = watch->lookBegins();
     }
 
     // Linux raises DTR and RTS inside open() itself; from here to TIOCMBIC below the cable

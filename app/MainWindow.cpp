@@ -2,6 +2,7 @@
 // of what the model shows.
 #include "MainWindow.h"
 #include "ExitSwitchOff.h"
+#include "ShownText.h"
 
 #include "DialogKeys.h"
 #include "GuidanceTexts.h"
@@ -44,11 +45,6 @@ void widenToCaption(QPushButton* button)
     const int needed = qCeil(QFontMetricsF(button->font()).horizontalAdvance(caption)) + captionAir;
     if (needed > room)
         button->resize(button->width() + needed - room, button->height());
-}
-
-QString shownText(const std::string& text)
-{
-    return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
 QRect rectOf(const design::Rect& rect)

@@ -10,51 +10,27 @@
 #endif
 
 #ifdef Q_OS_UNIX
+#include "TerminationSignals.h"
+
 #include <QSocketNotifier>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
-#include <array>
-#include <cerrno>
-
 namespace {
-// SIGQUIT is the terminal's Ctrl+\: ended by its default, the window would leave the
-// supply on without a word.
-constexpr std::array<int, 4> terminationSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-std::array<bool, 4> handled = {};  // a signal ignored at start (nohup) stays ignored
-int wakeFds[2] = {-1, -1};         // the handler writes the signal's number, the window reads it
+int wakeFds[2] = {-1, -1};  // the handler writes a byte to wake the window, the window reads it
 
 // Said when a second signal ends the window at once: whatever ran is cut off, so the
 // window cannot tell what it left the supply in.
 constexpr char stoppedAtOnceNotice[] =
     "tarvo_k7_power: stopped at once: the state of the supply on pin 9 is unknown; run 'tarvo_k7_ctl status' to "
     "read it\n";
-volatile sig_atomic_t signalled = 0;
 
-// Only async-signal-safe calls here. The first signal wakes the window, which does the
-// rest; a second one says so (but after a hang-up, when nobody reads the terminal) and
-// ends the program as that signal does by default, so that the shell sees how it ended.
-void onTerminationSignal(int signal)
+// Inside the signal handler: the window does the rest.
+void wakeWindow(const core::TerminationSignal&)
 {
-    const int savedErrno = errno;
-    if (signalled == 0) {
-        signalled = signal;
-        const auto number = static_cast<unsigned char>(signal);
-        [[maybe_unused]] const ssize_t written = ::write(wakeFds[1], &number, 1);
-        errno = savedErrno;
-        return;
-    }
-    if (signal != SIGHUP) {
-        [[maybe_unused]] const ssize_t told = ::write(STDERR_FILENO, stoppedAtOnceNotice, sizeof stoppedAtOnceNotice - 1);
-    }
-    struct sigaction standard {};
-    standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
-    ::sigaction(signal, &standard, nullptr);
-    ::raise(signal);  // blocked while this handler runs: delivered as it returns
-    errno = savedErrno;
+    const unsigned char wake = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wakeFds[1], &wake, 1);
 }
 }  // namespace
 #endif
@@ -82,6 +58,7 @@ void SessionEnd::watchSession()
 #endif
 }
 
+// A window on Windows has no console to be interrupted from: there only the session ends it.
 void SessionEnd::watchSignals()
 {
 #ifdef Q_OS_UNIX
@@ -89,28 +66,15 @@ void SessionEnd::watchSignals()
         return;  // one watch per program; without a pipe the signals keep their default action
     auto* notifier = new QSocketNotifier(wakeFds[0], QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [this] {
-        unsigned char number = 0;
-        while (::read(wakeFds[0], &number, 1) == 1) {
+        unsigned char wake = 0;
+        while (::read(wakeFds[0], &wake, 1) == 1) {
             // A box open now would wait for a click that may never come: it goes, and the
             // end runs as with no box (its text goes to standard error).
             applicationServices().dismissOpenBoxes();
-            endProgram(128 + number);
+            endProgram(core::terminationExitStatus());
         }
     });
-
-    struct sigaction action {};
-    action.sa_handler = onTerminationSignal;
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : terminationSignals)
-        sigaddset(&action.sa_mask, signal);  // one handler at a time
-    for (std::size_t i = 0; i < terminationSignals.size(); ++i) {
-        struct sigaction current {};
-        ::sigaction(terminationSignals[i], nullptr, &current);
-        handled[i] = current.sa_handler != SIG_IGN;
-        if (handled[i])
-            ::sigaction(terminationSignals[i], &action, nullptr);
-    }
+    core::catchTerminationSignals({wakeWindow, stoppedAtOnceNotice});
 #endif
 }
 

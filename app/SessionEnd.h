@@ -1,10 +1,10 @@
-// The program's end when a termination signal arrives (SIGTERM, SIGHUP, SIGINT, SIGQUIT on
-// POSIX systems): an operation under way stops before its supply command (or runs to its
-// end after it), a box that is open goes, the window's close check runs, so a supply that
-// is on is switched off, then the program ends with the signal's status. A second signal
-// while that runs ends the program at once. When
-// the desktop session asks to end, the close check runs too, but the program ends only
-// when the session does: the user may still cancel the log-off.
+// The program's end when a termination signal arrives (core/TerminationSignals.h says which
+// ones, their exit statuses and what a second one does; the window only wakes on the first):
+// an operation under way stops before its supply command (or runs to its end after it), a
+// box that is open goes, the window's close check runs, so a supply that is on is switched
+// off, then the program ends with the signal's status. A second signal while that runs ends
+// the program at once. When the desktop session asks to end, the close check runs too, but
+// the program ends only when the session does: the user may still cancel the log-off.
 #pragma once
 
 #include <QObject>

@@ -3,6 +3,7 @@
 // operations' waits, and a call on its thread for the serial component's watcher.
 #include "MainWindow.h"
 
+#include "ShownText.h"
 #include "toolkit/ApplicationServices.h"
 
 #include <QCoreApplication>
@@ -11,17 +12,17 @@ namespace app {
 
 void MainWindow::messageBox(const std::string& text)
 {
-    applicationServices().messageBox(QString::fromLatin1(text));
+    applicationServices().messageBox(shownText(text));
 }
 
 void MainWindow::errorBox(const std::string& text)
 {
-    applicationServices().showErrorBox(QString::fromLocal8Bit(text));
+    applicationServices().showErrorBox(shownText(text));
 }
 
 bool MainWindow::askRetry(const std::string& question)
 {
-    return applicationServices().askRetry(QString::fromLatin1(question));
+    return applicationServices().askRetry(shownText(question));
 }
 
 void MainWindow::beep()

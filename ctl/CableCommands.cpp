@@ -15,6 +15,7 @@
 #include "SupplyResult.h"
 #include "SupplySetting.h"
 #include "SupplyTable.h"
+#include "TerminationSignals.h"
 #include "Text.h"
 #include "Unplugged.h"
 
@@ -186,7 +187,7 @@ Report runCommand(const Invocation& invocation, std::ostream& progressOut)
         return report;
     }
     report.port = choice.port;
-    if (interruptionStatus())
+    if (core::terminationExitStatus())
         return report;  // nothing was sent yet: stop here
 
     ConsoleProgress progress(progressOut);
@@ -201,7 +202,7 @@ Report runCommand(const Invocation& invocation, std::ostream& progressOut)
     channel.setStopRequest([](const std::string& command) {
         if (core::changesTheSupply(command))
             supplyCommandGoingOut();
-        return interruptionStatus() != 0;
+        return core::terminationExitStatus() != 0;
     });
     report = runOnChannel(invocation, choice.port, channel, progress);
     if (unpluggedDuring(report, choice, channel)) {

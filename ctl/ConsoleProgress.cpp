@@ -1,8 +1,8 @@
 #include "ConsoleProgress.h"
 
 #include "GuidanceTexts.h"
-#include "Interruption.h"
 #include "SupplyTable.h"
+#include "TerminationSignals.h"
 #include "Text.h"
 
 namespace ctl {
@@ -48,7 +48,7 @@ void ConsoleProgress::concluded(core::Verdict verdict)
 // before it, and the verdict held back is what it found.
 void ConsoleProgress::switchingSupplyOn()
 {
-    if (interruptionStatus())
+    if (core::terminationExitStatus())
         return;
     m_held.reset();
     say(std::string("no power on pin 9 yet; switching on at ").append(core::activateVoltsText()));

@@ -1,13 +1,12 @@
-// Ctrl+C, SIGTERM, SIGQUIT (Ctrl+\) or a hang-up while a command runs. Before a supply
-// command went out, the command stops at its next command and sends nothing more. After
-// one it is not cut short: it runs to its end (every operation is over within seconds)
-// and reads back what it left. Either way it closes the port, then the program says what
-// state it left the supply in and ends with 128 + the signal's number.
-// The user is told at once which of the two will happen. A second interruption ends the
-// program at once, saying that the supply's state is then unknown. One file per platform.
+// Ctrl+C, SIGTERM, SIGQUIT (Ctrl+\) or a hang-up while a command runs (the termination
+// signals of core/TerminationSignals.h). Before a supply command went out, the command
+// stops at its next command and sends nothing more. After one it is not cut short: it runs
+// to its end (every operation is over within seconds) and reads back what it left. Either
+// way it closes the port, then the program says what state it left the supply in and ends
+// with the signal's status (core::terminationExitStatus). The user is told at once which
+// of the two will happen. A second interruption ends the program at once, saying that the
+// supply's state is then unknown.
 #pragma once
-
-#include <string>
 
 namespace ctl {
 
@@ -25,13 +24,5 @@ void catchInterruptions();
 // The command is about to send its first supply command: from now on an interruption lets
 // it run to its end, and the first notice says so.
 void supplyCommandGoingOut();
-// 0 while none came; else the exit status it asks for (130 Ctrl+C, 143 SIGTERM, 131
-// SIGQUIT, 129 hang-up).
-int interruptionStatus();
-// How the user knows it: "Ctrl+C", "SIGTERM", ...
-std::string interruptionName();
-// The program is about to end: a console that waits for it (closing a Windows console
-// window) may go on.
-void interruptionHandled();
 
 }  // namespace ctl

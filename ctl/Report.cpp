@@ -1,8 +1,8 @@
 #include "Report.h"
 
 #include "GuidanceTexts.h"
-#include "Interruption.h"
 #include "PortList.h"
+#include "TerminationSignals.h"
 #include "Text.h"
 
 #include <nlohmann/json.hpp>
@@ -70,7 +70,7 @@ std::string failureReason(const Report& report)
 std::string errorText(const Report& report)
 {
     const std::string reason = failureReason(report);
-    if (!interruptionStatus())
+    if (!core::terminationExitStatus())
         return reason;
     return (reason.empty() ? reason : reason + "\n") + interruptionMessage(report);
 }
@@ -127,7 +127,7 @@ Report usageReport(const std::string& usageError)
 
 int exitStatusOf(const Report& report)
 {
-    if (const int interrupted = interruptionStatus())
+    if (const int interrupted = core::terminationExitStatus())
         return interrupted;
     // Only an interruption before anything ran leaves no outcome: never end with 0 then.
     return exitStatus(report.outcome.value_or(Outcome::PortError));
@@ -182,15 +182,15 @@ void writeJson(const Report& report, std::ostream& out)
     object["outcome"] = report.outcome ? nlohmann::ordered_json(outcomeName(*report.outcome)) : nullptr;
     object["exit_status"] = exitStatusOf(report);
     object["error"] = textOrNull(plainVerdict(errorText(report)));
-    object["interrupted"] =
-        interruptionStatus() ? nlohmann::ordered_json(interruptionName()) : nlohmann::ordered_json(nullptr);
+    object["interrupted"] = core::terminationExitStatus() ? nlohmann::ordered_json(core::terminationName())
+                                                          : nlohmann::ordered_json(nullptr);
     // Port descriptions come from the system and need not be UTF-8.
     out << jsonSafe(object.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) << std::endl;
 }
 
 std::string interruptionMessage(const Report& report)
 {
-    std::string message = "Interrupted by " + interruptionName() + ": ";
+    std::string message = "Interrupted by " + core::terminationName() + ": ";
     if (!report.run)
         return message + "nothing was sent to the cable.";
     const core::CableRun& run = *report.run;

@@ -5,6 +5,7 @@
 #include "Interruption.h"
 #include "Options.h"
 #include "StandardDescriptors.h"
+#include "TerminationSignals.h"
 #include "Text.h"
 #include "Trace.h"
 
@@ -69,11 +70,11 @@ int main(int argc, char* argv[])
         ctl::writeJson(report, std::cout);
     else
         ctl::writeText(report, std::cout, std::cerr);
-    if (ctl::interruptionStatus())
+    if (core::terminationExitStatus())
         std::cerr << ctl::terminalSafe(ctl::interruptionMessage(report)) << std::endl;
     const int status = checkedOutput(ctl::exitStatusOf(report));
     // What the user read: the verdict, or for a failure that has none what went wrong.
     core::endTrace(report.verdict.empty() ? report.error : report.verdict, status);
-    ctl::interruptionHandled();
+    core::terminationHandled();
     return status;
 }

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QtTest>
 
+#include <csignal>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,16 +37,23 @@ public:
 
     QStringList commands(const std::string& tty = "ttyUSB0") const { return cablerecord::commands(*ports.at(tty)); }
 
-    // Runs the program to its end; `whileRunning` is called once it has started. `asUser`
-    // runs in the child before the program starts (to change its user).
+    // Runs the program to its end; `whileRunning` is called once it has started. The
+    // program starts with the termination signals at their default, as from a terminal (a
+    // shell's background job without job control, this suite's often, ignores SIGINT and
+    // SIGQUIT, and the program would keep them ignored); `asUser` runs in the child after
+    // that, before the program starts (to change its user, or what it inherits).
     CtlResult run(const QStringList& arguments, const std::function<void(QProcess&)>& whileRunning = {},
                   const std::function<void()>& asUser = {})
     {
         QProcess program;
         if (!standardOutputFile.isEmpty())
             program.setStandardOutputFile(standardOutputFile);
-        if (asUser)
-            program.setChildProcessModifier(asUser);
+        program.setChildProcessModifier([asUser] {
+            for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP})
+                std::signal(signal, SIG_DFL);
+            if (asUser)
+                asUser();
+        });
         program.start(QStringLiteral(TARVO_K7_CTL), arguments);
         QTEST_ASSERT(program.waitForStarted(5000));
         if (whileRunning)

@@ -193,6 +193,8 @@ private slots:
     void interruptedDuringActivate_data();
     void interruptedDuringActivate();
     void secondInterruptionEndsAtOnce();
+    void signalIgnoredAtStartStaysIgnored_data();
+    void signalIgnoredAtStartStaysIgnored();
     void standardOutputWithoutReader_data();
     void standardOutputWithoutReader();
     void standardStreamsClosedByTheCaller_data();
@@ -1470,6 +1472,55 @@ void CtlTest::secondInterruptionEndsAtOnce()
                                  "stopped at once: the supply's state is unknown; run 'tarvo_k7_ctl status' to "
                                  "read it\n"),
              qPrintable(result.err));
+}
+
+void CtlTest::signalIgnoredAtStartStaysIgnored_data()
+{
+    QTest::addColumn<QStringList>("ignored");  // by the program's parent, across exec
+    QTest::addColumn<QString>("signalName");   // sent while the cable holds back its version
+    QTest::addColumn<QString>("expectedCommands");
+    QTest::addColumn<int>("exitCode");
+
+    const QString wholeActivate = "mI mV mA mU m9 mA mU";
+    QTest::newRow("nohup, a hang-up") << QStringList{"SIGHUP"} << "SIGHUP" << wholeActivate << 0;
+    QTest::newRow("a script's background job, Ctrl+C")
+        << QStringList{"SIGINT", "SIGQUIT"} << "SIGINT" << wholeActivate << 0;
+    QTest::newRow("a script's background job, SIGTERM still stops it")
+        << QStringList{"SIGINT", "SIGQUIT"} << "SIGTERM" << "mI mV" << 143;
+}
+
+// A signal that the program's parent ignores (nohup, a shell's background job without job
+// control) is not the user asking it to stop: the command goes on as if it never came.
+void CtlTest::signalIgnoredAtStartStaysIgnored()
+{
+    QFETCH(QStringList, ignored);
+    QFETCH(QString, signalName);
+    QFETCH(QString, expectedCommands);
+    QFETCH(int, exitCode);
+
+    CtlRig rig;
+    sim::CableOnPort& port = rig.plugCable();
+    scenarios::setUp(rig.cable(), Scenario::Phase2Unpowered);
+    rig.cable().injectFault('V', sim::Fault::late(std::chrono::milliseconds(200)));
+    QList<int> ignoredNumbers;
+    for (const QString& name : ignored)
+        ignoredNumbers << signalNumber(name);
+
+    const CtlResult result = rig.run(
+        {"activate"},
+        [&](QProcess& program) {
+            QVERIFY(port.waitForCommands(2, std::chrono::seconds(10)));
+            ::kill(pid_t(program.processId()), signalNumber(signalName));
+        },
+        [ignoredNumbers] {
+            for (const int number : ignoredNumbers)
+                std::signal(number, SIG_IGN);
+        });
+
+    QCOMPARE(result.exitStatus, QProcess::NormalExit);
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(rig.commands().join(' '), expectedCommands);
+    QCOMPARE(result.err.contains("Interrupted by"), exitCode != 0);
 }
 
 void CtlTest::standardOutputWithoutReader_data()

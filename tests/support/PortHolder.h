@@ -12,11 +12,14 @@
 
 class PortHolder {
 public:
-    // `lines` are the port's, through which the testbed sees every open of it.
-    PortHolder(const QString& devicePath, const sim::ModemLines& lines) : m_lines(lines)
+    // `lines` are the port's, through which the testbed sees every open of it. `program`:
+    // the holder, or a link to it whose name the holder then goes by.
+    PortHolder(const QString& devicePath, const sim::ModemLines& lines,
+               const QString& program = QStringLiteral(TARVO_PORT_HOLDER_PROGRAM))
+        : m_lines(lines)
     {
         m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_program.start(QStringLiteral(TARVO_PORT_HOLDER_PROGRAM), {devicePath});
+        m_program.start(program, {devicePath});
     }
     ~PortHolder()
     {

@@ -1,12 +1,8 @@
 #include "SlicedWaiting.h"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
-#include <exception>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 namespace core {
@@ -54,7 +50,7 @@ serial::SerialPort::Dispatch SlicedWaiting::dispatcher()
 void SlicedWaiting::watch(serial::SerialPort& comm)
 {
     PortEventWaiting::watch(comm);
-    comm.runSlowStep = [this](const std::function<void()>& step) { runAside(step); };
+    comm.runHolderLook = [this](const serial::SerialPort::HolderLookStep& look) { lookInSlices(look); };
 }
 
 void SlicedWaiting::processMessages()
@@ -88,33 +84,10 @@ bool SlicedWaiting::awaitWake(Clock::time_point deadline)
     return woken || now < deadline;
 }
 
-void SlicedWaiting::runAside(const std::function<void()>& step)
+void SlicedWaiting::lookInSlices(const serial::SerialPort::HolderLookStep& look)
 {
-    std::atomic<bool> done{false};
-    std::exception_ptr failure;
-    std::thread worker;
-    try {
-        worker = std::thread([&] {
-            try {
-                step();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            done = true;
-            m_wakeup->signal();
-        });
-    } catch (const std::system_error&) {
-        step();  // no thread to be had: the window waits for it
-        return;
-    }
-    m_sliceEnd = Clock::now() + slice;
-    while (!done)
-        awaitWake(Clock::time_point::max());
-    worker.join();
-    if (failure)
-        std::rethrow_exception(failure);
-    // What came meanwhile (a close, a signal) is seen before the first command goes out,
-    // also when the step was done before the loop above had run once.
+    while (!look(Clock::now() + holderLookSlice))
+        processMessages();
     processMessages();
 }
 

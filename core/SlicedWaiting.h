@@ -23,19 +23,24 @@ public:
     // work between a slice's end and the next look at them (a late wake-up on a busy
     // machine, the queue-count requests).
     static constexpr std::chrono::milliseconds slice{15};
+    // How long the look for other holders of the port runs between two turns of the
+    // window's messages: well inside a slice, for the messages' own work.
+    static constexpr std::chrono::milliseconds holderLookSlice{8};
 
     SlicedWaiting(serial::SerialPort::Dispatch toWindowThread, std::function<void()> processMessages);
 
     // The component's dispatch function: hands each event call to the window's thread, as
     // `toWindowThread` does, and wakes a wait in progress.
     serial::SerialPort::Dispatch dispatcher();
-    // Also runs the slow step of the port's open aside (runAside).
+    // Also makes the port's look for other holders before its open in slices (lookInSlices).
     void watch(serial::SerialPort& comm) override;
 
-    // Runs `step` on a thread of its own and returns when it is done, the window's messages
-    // going on meanwhile; what `step` throws is thrown here. `step` must touch nothing that
-    // the window's messages may touch.
-    void runAside(const std::function<void()>& step);
+    // Goes on with `look` a slice at a time until it is over, the window's messages going on
+    // between the slices, and once more after the last: what came meanwhile (a close, a
+    // signal) is seen before the port's first command. No thread: the look is the window
+    // thread's own (a thread that walked /proc beside the program held the device emulation's
+    // lock while tests forked).
+    void lookInSlices(const serial::SerialPort::HolderLookStep& look);
 
 private:
     struct Wakeup;

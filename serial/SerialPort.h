@@ -5,6 +5,8 @@
 // that the application hands to the constructor.
 #pragma once
 
+#include "DeviceNodeWatch.h"
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -74,10 +76,14 @@ public:
     void setBaudRate(int rate);
     int readTimeoutMs = 500;   // how long read() may wait for the driver (Windows)
     int writeTimeoutMs = 100;  // how long write() may wait for the driver
-    // How open() runs its one slow step, the look for programs that hold the device already:
-    // in place when unset. A window gives a runner that keeps its messages going meanwhile.
-    // The step touches nothing of this component.
-    std::function<void(const std::function<void()>& step)> runSlowStep;
+    // How open() makes the look for programs that hold the device already, before the open:
+    // `look(until)` goes on with it until it is over (true) or `until` has passed. Made in
+    // place when unset. A window gives a runner that calls it in slices and keeps its messages
+    // going between them and once after it, so that what came meanwhile (a close, a signal) is
+    // seen before the first command. With no look to make (nodeWatch vouches) the look it gets
+    // is over at once. The look touches nothing of this component.
+    using HolderLookStep = std::function<bool(std::chrono::steady_clock::time_point until)>;
+    std::function<void(const HolderLookStep& look)> runHolderLook;
     // When that look is made (Linux; on Windows the open itself shares the port with nobody).
     // BeforeOpen: whole, before the device is opened, and a held port fails to open.
     // BesideTheOpen: open() opens the device and only starts the look; the caller goes on
@@ -92,6 +98,12 @@ public:
     // Makes the rest of that look in place. When another program holds the device: the
     // failure the open gives for it (InUse, its holders named); none when no look is left.
     std::optional<SerialError> finishHolderLook();
+    // A watch on the node of the device, kept by the caller since the port was listed, or
+    // none. While it vouches that no other program opened the node since a look found nobody,
+    // open() makes no look at all; otherwise the look is made as holderLook says, and a look
+    // that finds nobody renews the vouch. The component tells the watch of its own opens and
+    // closes of the node. A watch on another device than the one opened is not used.
+    std::shared_ptr<DeviceNodeWatch> nodeWatch;
 
     // The system path of a port as the port list names it ("\\.\COM5", "/dev/ttyUSB0").
     static std::string devicePathFor(const std::string& portName);
@@ -151,6 +163,9 @@ private:
     // The look BesideTheOpen started, from that open to the next one; the device it looks for.
     std::unique_ptr<HolderPass, HolderPassDeleter> m_holderPass;
     std::string m_lookedForPath;
+    // The node watch that look renews when it finds nobody, and where the watch stood as it began.
+    std::shared_ptr<DeviceNodeWatch> m_lookWatch;
+    DeviceNodeWatch::LookMark m_lookMark;
 };
 
 }  // namespace serial

@@ -170,6 +170,7 @@ struct SerialPort::Impl {
     bool linesKnownAtOpen = false;
     // Lives exactly as long as this open port; events hold a weak copy.
     std::shared_ptr<const void> session = std::make_shared<int>(0);
+    std::shared_ptr<DeviceNodeWatch> nodeWatch;  // told of the close
 
     // For a write whose output the watcher is to follow, or for the stop.
     void wakeWatcher() const
@@ -196,6 +197,8 @@ struct SerialPort::Impl {
             ioctl(fd, TIOCNXCL);
             flock(fd, LOCK_UN);
             ::close(fd);
+            if (nodeWatch)
+                nodeWatch->ownClose();
         }
     }
 };
@@ -346,11 +349,19 @@ bool deviceNode(const std::string& path, struct stat& node)
 // Exclusive use (flock, TIOCEXCL) keeps out later opens only: a program that has the port
 // open already (a terminal program, a modem manager's probe) would share every command and
 // reply. Looked for before the device is opened, so that such a program's port is not
-// touched at all (opening alone raises its DTR and RTS).
-bool heldElsewhere(const std::string& path)
+// touched at all (opening alone raises its DTR and RTS). `runLook` runs it, where given; with
+// no look to make (no `node`) it gets one that is over at once.
+bool heldElsewhere(const struct stat* node, const std::function<void(const SerialPort::HolderLookStep&)>& runLook)
 {
-    struct stat node {};
-    return deviceNode(path, node) && deviceHeldOpen(node);
+    std::optional<HolderPass> pass;
+    if (node)
+        pass.emplace(*node, -1);
+    if (runLook)
+        runLook([&pass](std::chrono::steady_clock::time_point until) { return !pass || pass->step(until); });
+    if (!pass)
+        return false;
+    pass->step(HolderPass::Clock::time_point::max());  // what the runner left
+    return pass->held();
 }
 
 // The port is in use: the failure names the programs that hold it, where this user may see them.
@@ -390,8 +401,12 @@ std::optional<SerialError> SerialPort::finishHolderLook()
     m_holderPass->step(HolderPass::Clock::time_point::max());
     const bool held = m_holderPass->held();
     m_holderPass.reset();
-    if (!held)
+    const std::shared_ptr<DeviceNodeWatch> watch = std::move(m_lookWatch);
+    if (!held) {
+        if (watch)
+            watch->lookFoundNobody(m_lookMark);
         return std::nullopt;
+    }
     return heldElsewhereFailure(m_lookedForPath);
 }
 
@@ -402,37 +417,50 @@ void SerialPort::open()
         raise("Error accessing specified device", {SerialFault::NotFound, kCodeNotFound});
 
     m_holderPass.reset();
+    m_lookWatch.reset();
+    const std::shared_ptr<DeviceNodeWatch> watch =
+        nodeWatch && nodeWatch->devicePath() == m_deviceName ? nodeWatch : nullptr;
+    bool vouched = watch && watch->vouches();
+    DeviceNodeWatch::LookMark mark = watch && !vouched ? watch->lookBegins() : DeviceNodeWatch::LookMark{};
     struct stat node {};
-    const bool lookBeside = holderLook == HolderLook::BesideTheOpen && deviceNode(m_deviceName, node);
-    if (holderLook == HolderLook::BeforeOpen) {
-        bool held = false;
-        const std::function<void()> look = [path = m_deviceName, &held] { held = heldElsewhere(path); };
-        if (runSlowStep)
-            runSlowStep(look);
-        else
-            look();
-        if (held)
+    const bool lookBeside = !vouched && holderLook == HolderLook::BesideTheOpen && deviceNode(m_deviceName, node);
+    while (holderLook == HolderLook::BeforeOpen) {
+        const bool lookFor = !vouched && deviceNode(m_deviceName, node);
+        if (heldElsewhere(lookFor ? &node : nullptr, runHolderLook))
             throw heldElsewhereFailure(m_deviceName);
+        if (lookFor && watch)
+            watch->lookFoundNobody(mark);
+        // The window's messages went on meanwhile: the vouch is asked again right before the
+        // open, and a program that opened the node since is looked for after all.
+        if (!vouched || watch->vouches())
+            break;
+        vouched = false;
+        mark = watch->lookBegins();
     }
 
     // Linux raises DTR and RTS inside open() itself; from here to TIOCMBIC below the cable
     // sees them raised, so nothing slow goes in between.
-    // Beside the open, the programs that keep it busy are named as the look before it names them.
-    auto raiseOpenFailure = [this, lookBeside](Failure failure) {
-        if (lookBeside && failure.cause == SerialFault::InUse)
+    // Without a look before the open, the programs that keep it busy are named as that look
+    // names them.
+    auto raiseOpenFailure = [this, nameHolders = lookBeside || vouched](Failure failure) {
+        if (nameHolders && failure.cause == SerialFault::InUse)
             throw heldElsewhereFailure(m_deviceName);
         raise("Error accessing specified device", failure);
     };
     const int fd = ::open(m_deviceName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         raiseOpenFailure(openFailure(errno));
+    if (watch)
+        watch->ownOpen();
 
     // Until the port is ours, a failure leaves the device as it was found.
     bool markedExclusive = false;
-    auto failOpen = [fd, &markedExclusive, &raiseOpenFailure](const char* text, Failure failure) {
+    auto failOpen = [fd, &watch, &markedExclusive, &raiseOpenFailure](const char* text, Failure failure) {
         if (markedExclusive)
             ioctl(fd, TIOCNXCL);  // the mark would outlive this descriptor while others hold the port
         ::close(fd);
+        if (watch)
+            watch->ownClose();
         if (failure.cause == SerialFault::InUse)
             raiseOpenFailure(failure);
         raise(text, failure);
@@ -462,6 +490,7 @@ void SerialPort::open()
     // From here the Impl lets the device go on any failure.
     std::unique_ptr<Impl, ImplDeleter> impl(new Impl);
     impl->fd = fd;
+    impl->nodeWatch = watch;
     // A device that refuses its settings is no port to send on: the open fails.
     if (const int err = applyLine(fd, m_baudRate))
         raise(kLineSettingsFailure, settingFailure(err));
@@ -482,6 +511,8 @@ void SerialPort::open()
         // as the look before an open takes it.
         m_holderPass.reset(new HolderPass(node, fd));
         m_lookedForPath = m_deviceName;
+        m_lookWatch = watch;
+        m_lookMark = mark;
     }
 }
 

@@ -110,6 +110,7 @@ void Session::tell(const std::string& text, Box box, bool unattended)
 void Session::listPorts()
 {
     const std::vector<ports::PortEntry> entries = core::presentUsbSerialPorts();
+    m_nodeWatches.follow(entries);
     if (m_model.portsListed(entries, entries.empty() ? noPortCauseNow() : std::string()))
         draw();
 }
@@ -241,6 +242,7 @@ Requests Session::runRequested(const OperationRequest& request)
     bool stopped = false;
     m_running = &request;
     m_runningFound = &found;
+    m_port.nodeWatch = m_nodeWatches.of(request.port);
     try {
         runOnCable(m_channel, request, found);
     } catch (const core::Interrupted&) {

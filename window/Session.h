@@ -13,6 +13,7 @@
 
 #include "CommandChannel.h"
 #include "ModelProgress.h"
+#include "PortNodeWatches.h"
 #include "SerialPort.h"
 #include "SlicedWaiting.h"
 #include "View.h"
@@ -93,6 +94,9 @@ private:
     WindowModel m_model;
     ModelProgress m_progress{m_model, *this};
     core::CommandChannel m_channel;
+    // A watch on each listed port's node, whose vouch spares an operation's open the look for
+    // other holders; safe to use from any thread.
+    core::PortNodeWatches m_nodeWatches;
     // The operation under way and what it found so far, for a program that ends in it.
     const OperationRequest* m_running = nullptr;
     core::CableRun* m_runningFound = nullptr;

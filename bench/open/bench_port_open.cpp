@@ -11,7 +11,8 @@
 //      umockdev-wrapper bench_port_open crowd [processes] [descriptors]
 //                                    the look, Open, tarvo_k7_ctl's way to its first
 //                                    command and its activate at 300 baud (a second
-//                                    port, ttyUSB1) on the machine as it is and on one as busy as a
+//                                    port, ttyUSB1), a window's supply click to its first
+//                                    command, on the machine as it is and on one as busy as a
 //                                    desktop with a browser: the benchmark starts that many
 //                                    processes (default 1200), each holding that many
 //                                    descriptors (default 47), and ends them at the end
@@ -19,12 +20,16 @@
 #include "ProcessCrowd.h"
 #include "SerialPort.h"
 #include "DeviceHolders.h"
+#include "Session.h"
+#include "View.h"
 #include "UsbTestbed.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -299,6 +304,75 @@ double ctlActivateWall(sim::CableOnPort& pacedCable, const std::string& port)
     return wall;
 }
 
+// A window without a toolkit: it draws nothing, answers no box, and runs the calls posted
+// to its thread when it processes its messages, as the window's session expects.
+class QuietWindow : public window::View {
+public:
+    void draw(const window::ShownWindow&) override {}
+    void messageBox(const std::string& text) override { throw std::runtime_error("a box: " + text); }
+    void errorBox(const std::string& text) override { throw std::runtime_error("an error box: " + text); }
+    bool askRetry(const std::string&) override { return false; }
+    void beep() override {}
+    void processPendingMessages() override
+    {
+        std::deque<std::function<void()>> calls;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            calls.swap(m_calls);
+        }
+        for (auto& call : calls)
+            call();
+    }
+    void postToWindowThread(std::function<void()> call) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_calls.push_back(std::move(call));
+    }
+    void closeWindow() override {}
+
+private:
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_calls;
+};
+
+// A window's session on the cable of ttyUSB0, Activate run once (the supply on) and the
+// expert controls shown: ready for supply clicks.
+struct ReadyWindow {
+    QuietWindow view;
+    window::Session session{view};
+    explicit ReadyWindow(sim::CableOnPort& cable)
+    {
+        cable.cable().setRelay(sim::Relay::Phase2Unpowered);
+        session.windowShown();
+        session.portChosen(1);  // ttyUSB0, under the placeholder
+        session.activateClicked();
+        if (!session.model().state().detected)
+            throw std::runtime_error("Activate did not find the cable");
+        session.expertRevealed();
+    }
+};
+
+// From a supply click (8 V and 10.4 V in turn) to the cable's receipt of its command, as the
+// window runs it. With `otherOpen`, another descriptor opens and closes the port's node
+// before each click, so that the watch on it cannot vouch and the click makes the look.
+double supplyClickToFirstCommand(ReadyWindow& window, sim::CableOnPort& cable, int click, bool otherOpen)
+{
+    if (otherOpen) {
+        const int fd = open("/dev/ttyUSB0", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            throw std::runtime_error("cannot open /dev/ttyUSB0 beside the window");
+        close(fd);
+    }
+    cable.cable().clearRecord();
+    const int item = click % 2 == 0 ? 4 : 5;  // "8V", "10.4V"
+    const Clock::time_point start = Clock::now();
+    window.session.supplyChoiceClicked(item);
+    const std::vector<sim::ReceivedCommand> received = cable.received();
+    if (received.empty() || window.session.model().shown().supplyChecked != item)
+        throw std::runtime_error("the supply click did not reach the cable");
+    return millis(received.front().time - start);
+}
+
 // The look before an open, the Open, tarvo_k7_ctl's way to its first command, its whole
 // activate at 300 baud and the floor of any pass, with the machine as it is and then with a
 // crowd of processes added.
@@ -324,7 +398,7 @@ void crowdedMachine(int processes, int descriptorsEach)
             crowd = std::make_unique<bench::ProcessCrowd>(processes, descriptorsEach);
         printMachine(crowded ? "Crowded machine" : "The machine as it is", kRuns);
         std::printf("%-52s  %9s  %9s  %9s\n", "", "median ms", "p90 ms", "max ms");
-        std::vector<double> looks, opens, ctl, activates, openFloor, listFloor;
+        std::vector<double> looks, opens, ctl, activates, openFloor, listFloor, clicks, unvouchedClicks;
         for (int i = 0; i < kRuns; ++i) {
             const auto start = Clock::now();
             if (serial::deviceHeldOpen(node))
@@ -342,10 +416,19 @@ void crowdedMachine(int processes, int descriptorsEach)
             ctl.push_back(ctlStartToFirstCommand(cable));
             activates.push_back(ctlActivateWall(pacedCable, "ttyUSB1"));
         }
+        {
+            ReadyWindow window(cable);
+            for (int i = 0; i < kRuns; ++i) {
+                clicks.push_back(supplyClickToFirstCommand(window, cable, 2 * i, false));
+                unvouchedClicks.push_back(supplyClickToFirstCommand(window, cable, 2 * i + 1, true));
+            }
+        }
         printMsRow("look before an open (a pass over /proc)", looks);
         printMsRow("Open (its own look included)", opens);
         printMsRow("tarvo_k7_ctl status, start to first command", ctl);
         printMsRow("tarvo_k7_ctl activate at 300 baud, wall time", activates);
+        printMsRow("window supply click to its first command", clicks);
+        printMsRow("the same, the node opened by another since", unvouchedClicks);
         printMsRow("floor of a pass: open each /proc/<pid>/fd", openFloor);
         printMsRow("floor of a pass: open and list each /proc/<pid>/fd", listFloor);
     }

@@ -8,12 +8,14 @@
 #include "CoreRig.h"
 #include "GuidanceTexts.h"
 #include "ModemLines.h"
+#include "PortNodeWatches.h"
 #include "SlicedWaiting.h"
 #include "SupplyOperation.h"
 
 #include <QtTest>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 using scenarios::Scenario;
@@ -96,7 +98,8 @@ private slots:
     void pausesAsTheCableSeesThem_data() { cable_pauses::addPauseCaseRows(); }
     void pausesAsTheCableSeesThem() { cable_pauses::checkPauseCase(runByTheCore); }
     void replyWaitEndsWhenTheReplyIsThere();
-    void slowStepRunsAsideWhileMessagesGoOn();
+    void holderLookRunsInSlicesWhileMessagesGoOn();
+    void nodeWatchesFollowTheListing();
     void replyStillComingInIsWaitedOut_data();
     void replyStillComingInIsWaitedOut();
     void portThatCannotBeOpened_data();
@@ -340,22 +343,73 @@ void CoreOperationsTest::replyWaitEndsWhenTheReplyIsThere()
     QVERIFY2(waited >= 140 && waited < 400, qPrintable(QString("%1 ms").arg(waited)));
 }
 
-// A window's waiting runs the slow step of an open on a thread of its own and keeps
-// processing the window's messages meanwhile; what the step throws reaches the caller.
-void CoreOperationsTest::slowStepRunsAsideWhileMessagesGoOn()
+// A window's waiting makes the look for other holders before an open on its own thread, a
+// slice at a time, the window's messages going on after every slice, the last included: what
+// came meanwhile is seen before the port's first command.
+void CoreOperationsTest::holderLookRunsInSlicesWhileMessagesGoOn()
 {
-    int looks = 0;
-    core::SlicedWaiting waiting([](std::function<void()> call) { call(); }, [&looks] { ++looks; });
-    std::thread::id stepThread;
-    waiting.runAside([&stepThread] {
-        stepThread = std::this_thread::get_id();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    QStringList happened;
+    core::SlicedWaiting waiting([](std::function<void()> call) { call(); }, [&happened] { happened << "messages"; });
+    const std::thread::id windowThread = std::this_thread::get_id();
+    int slices = 0;
+    waiting.lookInSlices([&](Clock::time_point until) {
+        const bool sliceLong = until - Clock::now() <= core::SlicedWaiting::holderLookSlice;
+        happened << QString("slice%1%2").arg(std::this_thread::get_id() == windowThread ? "" : " on another thread",
+                                             sliceLong ? "" : " longer than a slice");
+        return ++slices == 3;
     });
-    QVERIFY(stepThread != std::thread::id() && stepThread != std::this_thread::get_id());
-    QVERIFY2(looks >= 5, qPrintable(QString("%1 looks at the messages in 100 ms").arg(looks)));
+    QCOMPARE(happened, QStringList({"slice", "messages", "slice", "messages", "slice", "messages"}));
+}
 
-    QCOMPARE(failureOf([&waiting] { waiting.runAside([] { throw serial::SerialError(serial::SerialFault::InUse, "Error accessing specified device", 5); }); }),
-             QStringLiteral("Error accessing specified device"));
+namespace {
+// inotify instances this process holds: one per watched node.
+int inotifyDescriptors()
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code unreadable;
+        count += std::filesystem::read_symlink(entry.path(), unreadable) == "anon_inode:inotify";
+    }
+    return count;
+}
+}  // namespace
+
+// One watch per listed port: kept while the listings show the port, given up (with its
+// descriptor) once one does not, and made anew when an operation takes a watch whose node was
+// replaced under the same name.
+void CoreOperationsTest::nodeWatchesFollowTheListing()
+{
+    sim::UsbTestbed testbed;
+    testbed.addUsbSerialAdapter("ttyUSB0", "TARVO K7");
+    testbed.addUsbSerialAdapter("ttyUSB1", "TARVO K7");
+    const int before = inotifyDescriptors();
+    core::PortNodeWatches watches;
+    watches.follow({{"ttyUSB0", "TARVO K7"}, {"ttyUSB1", "TARVO K7"}});
+    std::shared_ptr<serial::DeviceNodeWatch> first = watches.of("ttyUSB0");
+    QVERIFY(first && watches.of("ttyUSB1"));
+    QCOMPARE(first->devicePath(), std::string("/dev/ttyUSB0"));
+    QVERIFY(!watches.of("ttyUSB2"));
+    QCOMPARE(inotifyDescriptors(), before + 2);
+
+    watches.follow({{"ttyUSB0", "TARVO K7"}, {"ttyUSB1", "TARVO K7"}});
+    QCOMPARE(watches.of("ttyUSB0"), first);  // kept, with what it has seen
+    watches.follow({{"ttyUSB0", "TARVO K7"}});
+    QVERIFY(!watches.of("ttyUSB1"));
+    QCOMPARE(inotifyDescriptors(), before + 1);
+
+    // ttyUSB0 now leads to ttyUSB1's node: the old watch is lost, the next one watches that.
+    const std::string dev = testbed.rootDir() + "/dev/";
+    QCOMPARE(::unlink((dev + "ttyUSB0").c_str()), 0);
+    QCOMPARE(::symlink(std::filesystem::read_symlink(dev + "ttyUSB1").c_str(), (dev + "ttyUSB0").c_str()), 0);
+    QVERIFY(first->lost());
+    std::shared_ptr<serial::DeviceNodeWatch> renewed = watches.of("ttyUSB0");
+    QVERIFY(renewed && renewed != first && !renewed->lost());
+    QVERIFY(!renewed->vouches());  // nothing looked yet
+    watches.follow({});
+    QVERIFY(!watches.of("ttyUSB0"));
+    first.reset();
+    renewed.reset();
+    QCOMPARE(inotifyDescriptors(), before);
 }
 
 void CoreOperationsTest::replyStillComingInIsWaitedOut_data()

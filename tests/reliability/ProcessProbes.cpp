@@ -43,7 +43,7 @@ int nonSocketDescriptorCount()
 {
     int count = 0;
     forEachDescriptor([&](int, const std::string& target) {
-        if (target.rfind("socket:", 0) != 0)
+        if (target.rfind("socket:", 0) != 0 && target != "anon_inode:inotify")
             ++count;
     });
     return count;

@@ -6,9 +6,10 @@
 
 namespace probes {
 
-// Open descriptors other than sockets. Sockets only measure umockdev: its preload keeps
-// one to the testbed for each device descriptor and leaks one whenever an open() of a
-// /dev name fails.
+// Open descriptors other than sockets and inotify watches. Sockets only measure umockdev:
+// its preload keeps one to the testbed for each device descriptor and leaks one whenever an
+// open() of a /dev name fails. The window keeps an inotify watch on each listed port's node,
+// which comes and goes with the port list, not with an operation.
 int nonSocketDescriptorCount();
 
 // The same count once the process is at rest: Qt's painting has ended the threads it

@@ -2,6 +2,7 @@
 // failures, line settings, reads and writes, queue counts and line events.
 #include "SerialPort.h"
 #include "DeviceHolders.h"
+#include "DeviceNodeWatch.h"
 #include "PortHolder.h"
 #include "SerialTestbed.h"
 #include "UiThreadQueue.h"
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -380,6 +382,111 @@ private slots:
         }
         QVERIFY(!comm().finishHolderLook());  // one look per open
         comm().close();
+    }
+
+    // A watch on the node vouches for no other holder once a look found nobody, and goes on
+    // vouching through this component's own opens and closes; what another program does with
+    // the node, a lost event or a replaced node make the next open look again. `meanwhile`
+    // happens between the open that looked and the next one.
+    void nodeWatchVouchesUntilAnotherOpens_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("vouches");
+        QTest::addColumn<QString>("holders");  // the next open's failure; "-" for none
+        QTest::newRow("nothing") << "nothing" << true << "-";
+        QTest::newRow("this component opens and closes it again") << "own open" << true << "-";
+        QTest::newRow("another program opens it and holds it: caught")
+            << "holder keeps it" << false << "Held by tarvo_port_hold (process %1).";
+        QTest::newRow("another program opens and closes it again: no holder, but a look")
+            << "holder closed again" << false << "-";
+        QTest::newRow("the events overflow, another program's open among those lost: caught")
+            << "overflow" << false << "Held by tarvo_port_hold (process %1).";
+        QTest::newRow("the node replaced by another one: a look") << "node replaced" << false << "-";
+    }
+
+    void nodeWatchVouchesUntilAnotherOpens()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, vouches);
+        QFETCH(QString, holders);
+        const char* path = SerialTestbed::devicePath();
+        auto watch = std::make_shared<serial::DeviceNodeWatch>(path);
+        comm().nodeWatch = watch;
+        // A look that is not over at once was made: a pass over /proc takes more than one step.
+        bool looked = false;
+        comm().runHolderLook = [&looked](const SerialPort::HolderLookStep& look) {
+            looked = !look(std::chrono::steady_clock::now());
+            while (!look(std::chrono::steady_clock::now() + std::chrono::milliseconds(5))) {
+            }
+        };
+        QVERIFY(!watch->vouches());  // no look yet
+        comm().open();
+        comm().close();
+        QVERIFY(looked);
+        QVERIFY(watch->vouches());
+
+        char ptyPath[64] = {};
+        QVERIFY(readlink((qgetenv("UMOCKDEV_DIR") + "/dev/ttyUSB0").constData(), ptyPath, sizeof ptyPath - 1) > 0);
+        std::unique_ptr<PortHolder> child;
+        PlainDescriptor otherPty;
+        if (meanwhile == "own open") {
+            comm().open();
+            comm().close();
+        } else if (meanwhile == "holder keeps it" || meanwhile == "holder closed again") {
+            child = std::make_unique<PortHolder>(path, m_testbed->lines());
+            QVERIFY(child->waitUntilHeld());
+            if (meanwhile == "holder closed again") {
+                child.reset();
+                QTRY_COMPARE(m_testbed->lines().openCount(), 0);
+            }
+        } else if (meanwhile == "overflow") {
+            // Opens and closes of this program's own fill the watch's queue to the brim, so
+            // that the holder's open is one the kernel drops.
+            std::ifstream limitFile("/proc/sys/fs/inotify/max_queued_events");
+            int limit = 0;
+            limitFile >> limit;
+            if (limit <= 0 || limit > 1000000)
+                QSKIP("no inotify queue limit this test can fill");
+            for (int i = 0; i < limit / 2; ++i) {
+                const int fd = ::open(ptyPath, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+                QVERIFY(fd >= 0);
+                watch->ownOpen();
+                ::close(fd);
+                watch->ownClose();
+            }
+            child = std::make_unique<PortHolder>(path, m_testbed->lines());
+            QVERIFY(child->waitUntilHeld());
+        } else if (meanwhile == "node replaced") {
+            // The device's name now leads to another pseudo-terminal.
+            otherPty.fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+            QVERIFY(otherPty.fd >= 0 && grantpt(otherPty.fd) == 0 && unlockpt(otherPty.fd) == 0);
+            const std::string link = std::string(qgetenv("UMOCKDEV_DIR").constData()) + "/dev/ttyUSB0";
+            QCOMPARE(::unlink(link.c_str()), 0);
+            QCOMPARE(::symlink(ptsname(otherPty.fd), link.c_str()), 0);
+        }
+
+        QCOMPARE(watch->vouches(), vouches);
+        QCOMPARE(watch->lost(), meanwhile == "node replaced");
+        looked = false;
+        std::optional<SerialError> failed;
+        try {
+            comm().open();
+        } catch (const SerialError& e) {
+            failed = e;
+        }
+        QCOMPARE(looked, !vouches);
+        if (holders == "-") {
+            QVERIFY2(!failed, failed ? failed->what() : "");
+            QVERIFY(comm().isOpen());
+        } else {
+            QVERIFY(failed);
+            QCOMPARE(failure(failed->what(), failed->errorCode), failure("Error accessing specified device (Error: 5) ", 5));
+            QCOMPARE(QString::fromStdString(failed->holders), holders.arg(child->pid()));
+            QVERIFY(!comm().isOpen());
+        }
+        comm().close();
+        // A look that found nobody vouches again, a replaced node's watch never does.
+        QCOMPARE(watch->vouches(), holders == "-" && meanwhile != "node replaced");
     }
 
     void lookForHoldersFollowsOnlyLinksIntoDev_data()

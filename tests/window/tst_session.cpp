@@ -9,6 +9,7 @@
 #include "CableRecord.h"
 #include "CaughtStandardError.h"
 #include "FaultSchedules.h"
+#include "PortHolder.h"
 #include "Session.h"
 #include "SupplyTable.h"
 #include "UsbTestbed.h"
@@ -90,6 +91,8 @@ private slots:
     void operationAndClose();
     void supplyClick_data();
     void supplyClick();
+    void otherHolderAtSupplyClick_data();
+    void otherHolderAtSupplyClick();
     void readBackOtherThanAsked_data();
     void readBackOtherThanAsked();
     void commandsBeforeAnyActivate_data();
@@ -327,6 +330,81 @@ void SessionTest::supplyClick()
     QCOMPARE(cablerecord::commands(port).join(' '), commands);
     QCOMPARE(view.shown->supplyChecked, checked);
     QCOMPARE(view.boxes, QStringList());
+}
+
+// A supply click after Activate: the watch on the listed port's node vouches that no other
+// program opened it since Activate's look found nobody, and the command goes out without a new
+// look. A program that opened the node since is looked for: one that holds it is named and the
+// cable gets nothing; one that closed it again is no holder, and its look renews the vouch.
+void SessionTest::otherHolderAtSupplyClick_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("looked");
+    QTest::addColumn<QString>("commands");
+    QTest::addColumn<QStringList>("boxes");
+
+    QTest::newRow("nobody opened the port") << "nothing" << false << "m8 mA mU" << QStringList();
+    QTest::newRow("another program opened it after the listing and holds it: caught")
+        << "holder keeps it" << true << ""
+        << QStringList{"message: Serial port ttyUSB0 not available (maybe in used)... Held by tarvo_port_hold (process %1)."};
+    QTest::newRow("another program opened and closed it again: no holder, but a look")
+        << "holder closed again" << true << "m8 mA mU" << QStringList();
+}
+
+void SessionTest::otherHolderAtSupplyClick()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, looked);
+    QFETCH(QString, commands);
+    QFETCH(QStringList, boxes);
+
+    sim::UsbTestbed testbed;
+    testbed.addUsbSerialAdapter("ttyUSB0", "TARVO K7");
+    sim::CableOnPort port(testbed, "ttyUSB0");
+    port.cable().setRelay(sim::Relay::Phase2Unpowered);
+    RecordingView view;
+    window::Session session(view);
+    // Whether the open's look was one to make: a pass over /proc is not over after one step.
+    serial::SerialPort& comm = session.channel().comm();
+    bool lookMade = false;
+    comm.runHolderLook = [&lookMade, window = comm.runHolderLook](const serial::SerialPort::HolderLookStep& look) {
+        lookMade = !look(std::chrono::steady_clock::now());
+        window(look);
+    };
+    session.windowShown();
+    session.activateClicked();
+    QVERIFY(lookMade);  // the port's first open looks
+    session.expertRevealed();
+    port.cable().clearRecord();
+
+    std::unique_ptr<PortHolder> holder;
+    if (meanwhile != "nothing") {
+        holder = std::make_unique<PortHolder>(QStringLiteral("/dev/ttyUSB0"), *testbed.modemLines("ttyUSB0"));
+        QVERIFY(holder->waitUntilHeld());
+        if (meanwhile == "holder closed again") {
+            holder.reset();
+            QTRY_COMPARE(testbed.modemLines("ttyUSB0")->openCount(), 0);
+        }
+    }
+    lookMade = false;
+    session.supplyChoiceClicked(4);
+    QCOMPARE(lookMade, looked);
+    QCOMPARE(cablerecord::commands(port).join(' '), commands);
+    if (holder)
+        boxes.replaceInStrings("%1", QString::number(holder->pid()));
+    QCOMPARE(view.boxes, boxes);
+    QVERIFY(!session.channel().isOpen());
+
+    // Once the holder is gone, the next click looks once more, and then the vouch holds again.
+    const bool held = holder != nullptr;
+    holder.reset();
+    for (const int item : {2, 3}) {
+        port.cable().clearRecord();
+        lookMade = false;
+        session.supplyChoiceClicked(item);
+        QCOMPARE(lookMade, held && item == 2);
+        QCOMPARE(cablerecord::commands(port).size(), 3);
+    }
 }
 
 // After Activate, a supply option whose read-back the simulated cable makes other than

@@ -6,8 +6,7 @@ namespace core {
 
 void sendSupplyCommand(CommandChannel& channel, CableRun& run, const SupplyCommand& command)
 {
-    channel.send(command.command);
-    // The channel took it for one that changes the supply too (changesTheSupply).
+    channel.send(command.command, SupplyEffect::Changes);
     run.supplyCommandSent = true;
     run.supplyUnconfirmed = true;
     channel.pause(command.pauseMs);

@@ -3,24 +3,12 @@
 #include "ReadBackMeaning.h"
 #include "SupplyTable.h"
 
-#include <optional>
 
 namespace ctl {
 
 namespace {
 
 const std::string offHint = " tarvo_k7_ctl off switches the supply off.";
-
-// The setting the command asked for: its voltage, stop for off; none for reset and
-// store-default, which leave the setting to the cable.
-std::optional<int> settingAsked(const Invocation& invocation)
-{
-    if (invocation.command == Command::Supply)
-        return invocation.supplyItem;
-    if (invocation.command == Command::Off)
-        return core::stopItem;
-    return std::nullopt;
-}
 
 core::SupplyCommandKind kindOf(Command command)
 {
@@ -78,10 +66,9 @@ Outcome outcomeOf(core::ReadBackMeaning meaning)
 
 }  // namespace
 
-SupplyResult supplyResult(const core::CableRun& run, const Invocation& invocation)
+SupplyResult supplyResult(core::ReadBackMeaning meaning, const core::SupplyReading& supply,
+                          const Invocation& invocation)
 {
-    const core::SupplyReading& supply = *run.supply;
-    const core::ReadBackMeaning meaning = core::readBackMeaning(settingAsked(invocation), supply, run.dsr);
     SupplyResult result{outcomeOf(meaning), resultText(supply, invocation.command), {}};
     if (meaning != core::ReadBackMeaning::AsAsked)
         result.error = core::readBackFinding(meaning, kindOf(invocation.command),

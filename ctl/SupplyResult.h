@@ -4,9 +4,10 @@
 // to do on the command line).
 #pragma once
 
-#include "CableRun.h"
 #include "Invocation.h"
 #include "Outcome.h"
+#include "ReadBackMeaning.h"
+#include "SupplyReading.h"
 
 #include <string>
 
@@ -19,7 +20,8 @@ struct SupplyResult {
 };
 
 // For a run of `invocation` (supply, reset, store-default, off) whose status read after the
-// command came back (run.supply).
-SupplyResult supplyResult(const core::CableRun& run, const Invocation& invocation);
+// command came back: `readBack`, what that read shows (core::RunMeaning's readBack).
+SupplyResult supplyResult(core::ReadBackMeaning meaning, const core::SupplyReading& readBack,
+                          const Invocation& invocation);
 
 }  // namespace ctl

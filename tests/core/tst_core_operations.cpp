@@ -486,7 +486,7 @@ void CoreOperationsTest::failureInTheMiddleOfARun_data()
     QTest::addColumn<char>("letter");
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<QString>("error");
-    QTest::addColumn<bool>("detected");  // how far the run got: the cable had answered
+    QTest::addColumn<bool>("identified");  // how far the run got: the cable had answered
 
     const QString sendFailed = " Error while sending byte on serial port";
     QTest::newRow("garbled voltage reply") << 'U' << Fault::replace("1x.4V\r")
@@ -507,18 +507,19 @@ void CoreOperationsTest::failureInTheMiddleOfARun()
     QFETCH(char, letter);
     QFETCH(Fault, fault);
     QFETCH(QString, error);
-    QFETCH(bool, detected);
+    QFETCH(bool, identified);
 
     CoreRig rig;
     rig.cable().injectFault(letter, fault);
     core::CableRun run;
     QCOMPARE(failureOf([&] { core::activate(rig.channel, "ttyUSB0", run); }), error);
 
-    QCOMPARE(run.detected, detected);
+    QCOMPARE(run.identified, identified);
+    QVERIFY(!run.detected);  // no status read came back: the run reached no result
     // The line is read when no step raised, and only where it is still there to be read.
     QCOMPARE(run.dsr.has_value(), error.isEmpty() && rig.port->pluggedIn());
     QVERIFY(!rig.comm.isOpen());
-    if (detected)
+    if (identified)
         QCOMPARE(QString::fromLatin1(run.identity), QStringLiteral("USBRV60"));
 }
 

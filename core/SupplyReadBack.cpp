@@ -24,14 +24,4 @@ bool readSupplyBack(CommandChannel& channel, CableRun& run)
     return run.supply.has_value();
 }
 
-bool supplyReadBackOff(const CableRun& run)
-{
-    return run.supply && !run.supplyUnconfirmed && !run.supply->on();
-}
-
-bool supplyReadBackOn(const CableRun& run)
-{
-    return run.supply && !run.supplyUnconfirmed && run.supply->on();
-}
-
 }  // namespace core

@@ -147,7 +147,8 @@ void reportUnplugged(Report& report, const Invocation& invocation)
         report.cableVerdict = core::Verdict::NotDetected;
     report.error = unpluggedMessage(report.port);
     report.detail.clear();
-    report.run->supply.reset();
+    report.meaning->supply = core::SupplyKnown::Unknown;
+    report.meaning->reading.reset();
     // A version reply cut short by the unplug says nothing of the firmware: the run did not
     // tell this cable from a prototype.
     if (!report.run->version)
@@ -219,7 +220,10 @@ Report runCommand(const Invocation& invocation, std::ostream& progressOut)
             supplyCommandGoingOut();
         return interruptionStatus() != 0;
     });
-    return runOnChannel(invocation, choice.port, channel, progress, choice.listed);
+    report = runOnChannel(invocation, choice.port, channel, progress, choice.listed);
+    if (report.meaning && report.meaning->portGone && report.outcome && isFailure(*report.outcome))
+        reportUnplugged(report, invocation);
+    return report;
 }
 
 Report runOnChannel(const Invocation& invocation, const std::string& port, core::CommandChannel& channel,
@@ -242,6 +246,7 @@ Report runOnChannel(const Invocation& invocation, const std::string& port, core:
         run.port = port;
     }
     report.run = run;
+    report.meaning = meaning;
     if (stopped) {
         report.stopped = true;  // no outcome: the command did not get to its result
         progress.finish(report.verdict);
@@ -251,14 +256,12 @@ Report runOnChannel(const Invocation& invocation, const std::string& port, core:
     if (explainsItsFailure(report)) {
         report.error = failureMessage(*meaning.failure, meaning.raised);
         // The supply command was carried out and read back before the failure: say what it left.
-        if (readBackAfterTheSupplyCommand(run))
+        if (run.supplyCommandSent && meaning.reading)
             report.detail = (run.switchedOffAgain == true ? "The supply was switched off again and reads back "
                                                           : "After the supply command the supply reads back ") +
-                            core::supplyOnPin9(*run.supply) + ".";
+                            core::supplyOnPin9(*meaning.reading) + ".";
     }
     progress.finish(report.verdict);
-    if (meaning.portGone && isFailure(*report.outcome))
-        reportUnplugged(report, invocation);
     return report;
 }
 

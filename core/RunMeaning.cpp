@@ -32,6 +32,8 @@ RunRaised kindOf(const std::exception_ptr& raised)
         return RunRaised::Nothing;
     try {
         std::rethrow_exception(raised);
+    } catch (const Interrupted&) {
+        return RunRaised::StoppedAsAsked;
     } catch (const serial::SerialError&) {
         return RunRaised::PortFault;
     } catch (const CableProtocol::NumberFormatError&) {
@@ -109,8 +111,11 @@ void setSupplyKnown(RunMeaning& meaning, const RunFacts& facts, const CableRun& 
         meaning.supply = run.supply->on() ? SupplyKnown::On : SupplyKnown::Off;
         meaning.reading = run.supply;
     }
-    // Nothing reached a cable whose port did not open: its supply is as it was.
-    meaning.mayHaveLeftOn = run.opened && mayHaveLeftOn(facts, run);
+    // Nothing reached a cable whose port did not open, nor one whose run stopped before its
+    // first supply command: its supply is as it was. One read back off is off.
+    const bool commandMayHaveGoneOut = run.opened && kindOf(facts.raised) != RunRaised::StoppedAsAsked;
+    meaning.mayHaveLeftOn =
+        commandMayHaveGoneOut && meaning.supply != SupplyKnown::Off && mayHaveLeftOn(facts, run);
 }
 
 RunMeaning meaningOfRun(const RunFacts& facts, const CableRun& run)

@@ -32,6 +32,7 @@ enum class RunRaised {
     Nothing,
     PortFault,          // the serial port failed while the run talked to the cable
     UnreadableReading,  // a reply that should hold a number holds none
+    StoppedAsAsked,     // stopped before its first supply command (core::Interrupted)
     Other,
 };
 

@@ -96,6 +96,7 @@ std::optional<Outcome> outcomeOf(core::RunRaised raised)
     case core::RunRaised::UnreadableReading:
         return Outcome::NotDetected;
     case core::RunRaised::PortFault:
+    case core::RunRaised::StoppedAsAsked:  // reported as stopped, before any outcome
     case core::RunRaised::Other:
         break;
     }

@@ -238,8 +238,9 @@ void RunMeaningTest::meaningOfARun_data()
     stopped.raised = "stopped";
     stopped.toldElsewhere = true;
     stopped.listedNow = false;
-    QTest::newRow("stopped as asked: told elsewhere")
-        << stopped << "unknown" << true << "not-detected" << "-" << "-" << "-" << "-";
+    // Stopped before its first supply command: nothing went out that could have left it on.
+    QTest::newRow("10.4 V stopped as asked: told elsewhere, nothing left on")
+        << stopped << "unknown" << false << "not-detected" << "-" << "-" << "-" << "-";
 }
 
 void RunMeaningTest::meaningOfARun()

@@ -641,7 +641,8 @@ void WindowModel::noteSuppliesLeftOn(const OperationRequest& request, const core
         return;
     }
     // Not "try another port": the supply there may be on, or reads back other than asked.
-    if (request.port != chosenPortName(s) || !(run.opened && run.detected) || run.supplyUnconfirmed || !run.supply) {
+    const bool stateRead = meaning.supply == core::SupplyKnown::On || meaning.supply == core::SupplyKnown::Off;
+    if (request.port != chosenPortName(s) || !run.detected || !stateRead) {
         const std::string otherThanAsked = otherThanAskedText(request, run, meaning);
         s.guidance = otherThanAsked.empty() ? rememberedSupplyText(request.port) : otherThanAsked;
     }

@@ -2,7 +2,6 @@
 
 #include "BlockingChannel.h"
 #include "CableOperation.h"
-#include "CableProtocol.h"
 #include "CommandChannel.h"
 #include "ConsoleProgress.h"
 #include "FailureMessage.h"
@@ -11,7 +10,6 @@
 #include "PortChoice.h"
 #include "PortList.h"
 #include "ReadBackMeaning.h"
-#include "RunFailure.h"
 #include "RunMeaning.h"
 #include "SupplyResult.h"
 #include "SupplySetting.h"

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 
 namespace window {
 
@@ -316,8 +317,9 @@ void Session::switchOffAtExit()
             cutShort.supplyCommandSent = true;
             cutShort.detected = false;
         }
-        next = m_model.operationFinished(*m_running, cutShort,
-                                         toldElsewhere(*m_running, cutShort, std::make_exception_ptr(core::Interrupted())));
+        // Cut by the exit, not stopped as asked: its supply command may have gone out.
+        const std::exception_ptr exit = std::make_exception_ptr(std::runtime_error("the program ended during the run"));
+        next = m_model.operationFinished(*m_running, cutShort, toldElsewhere(*m_running, cutShort, exit));
     } else if (!next.run && m_model.state().closeRetryPort) {
         next = m_model.closeRetryChosen(true);  // the display went while the user was asked
     }

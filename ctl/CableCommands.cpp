@@ -65,6 +65,22 @@ Report reportFor(const Invocation& invocation)
     return report;
 }
 
+// The cable operation a command runs; none for the commands that talk to no cable.
+std::optional<core::Operation> operationOf(Command command)
+{
+    switch (command) {
+    case Command::Status: return core::Operation::Status;
+    case Command::Activate: return core::Operation::Activate;
+    case Command::Supply: return core::Operation::SupplyChoice;
+    case Command::Reset: return core::Operation::Reset;
+    case Command::StoreDefault: return core::Operation::StoreDefault;
+    case Command::Off: return core::Operation::PowerOff;
+    case Command::List:
+    case Command::Doctor: break;
+    }
+    return std::nullopt;
+}
+
 // The cable answered and its status was read: what the user reads and how it ends.
 void judgeDetected(Report& report, const Invocation& invocation, const core::RunMeaning& meaning)
 {
@@ -77,7 +93,8 @@ void judgeDetected(Report& report, const Invocation& invocation, const core::Run
         if (verdict == core::Verdict::Unpowered)
             report.detail = activateHint;
     } else {
-        const SupplyResult result = supplyResult(*meaning.readBack, *run.supply, invocation);
+        const core::SupplyAsked asked = *core::supplyAskedBy(*operationOf(invocation.command), invocation.supplyItem);
+        const SupplyResult result = supplyResult(*meaning.readBack, *run.supply, asked);
         report.outcome = result.outcome;
         report.verdict = result.verdict;
         report.error = result.error;
@@ -152,22 +169,6 @@ void reportUnplugged(Report& report, const Invocation& invocation)
     // tell this cable from a prototype.
     if (!report.run->version)
         report.run->identified = false;
-}
-
-// The cable operation a command runs; none for the commands that talk to no cable.
-std::optional<core::Operation> operationOf(Command command)
-{
-    switch (command) {
-    case Command::Status: return core::Operation::Status;
-    case Command::Activate: return core::Operation::Activate;
-    case Command::Supply: return core::Operation::SupplyChoice;
-    case Command::Reset: return core::Operation::Reset;
-    case Command::StoreDefault: return core::Operation::StoreDefault;
-    case Command::Off: return core::Operation::PowerOff;
-    case Command::List:
-    case Command::Doctor: break;
-    }
-    return std::nullopt;
 }
 
 // Runs the cable operation; a failure that stops it is handed back, not raised (the port

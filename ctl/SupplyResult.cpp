@@ -1,8 +1,6 @@
 #include "SupplyResult.h"
 
 #include "ReadBackMeaning.h"
-#include "SupplyTable.h"
-
 
 namespace ctl {
 
@@ -10,22 +8,13 @@ namespace {
 
 const std::string offHint = " tarvo_k7_ctl off switches the supply off.";
 
-core::SupplyCommandKind kindOf(Command command)
-{
-    if (command == Command::Reset)
-        return core::SupplyCommandKind::Reset;
-    if (command == Command::StoreDefault)
-        return core::SupplyCommandKind::StoreDefault;
-    return core::SupplyCommandKind::Setting;
-}
-
 // The command's result as the read-back shows it: the supply, or for reset and
 // store-default what they did.
-std::string resultText(const core::SupplyReading& supply, Command command)
+std::string resultText(const core::SupplyReading& supply, core::SupplyCommandKind kind)
 {
-    if (kindOf(command) == core::SupplyCommandKind::Setting)
+    if (kind == core::SupplyCommandKind::Setting)
         return core::supplyOnPin9(supply);
-    return core::supplyCommandResult(kindOf(command), supply);
+    return core::supplyCommandResult(kind, supply);
 }
 
 // What to do about a read-back other than asked, after the core's words for what it shows.
@@ -67,14 +56,11 @@ Outcome outcomeOf(core::ReadBackMeaning meaning)
 }  // namespace
 
 SupplyResult supplyResult(core::ReadBackMeaning meaning, const core::SupplyReading& supply,
-                          const Invocation& invocation)
+                          const core::SupplyAsked& asked)
 {
-    SupplyResult result{outcomeOf(meaning), resultText(supply, invocation.command), {}};
+    SupplyResult result{outcomeOf(meaning), resultText(supply, asked.kind), {}};
     if (meaning != core::ReadBackMeaning::AsAsked)
-        result.error = core::readBackFinding(meaning, kindOf(invocation.command),
-                                             invocation.command == Command::Off ? core::stopItem : invocation.supplyItem,
-                                             supply) +
-                       whatToDo(meaning);
+        result.error = core::readBackFinding(meaning, asked.kind, asked.item, supply) + whatToDo(meaning);
     return result;
 }
 

@@ -30,8 +30,7 @@ bool identifyAndReadStatus(CommandChannel& channel, const std::string& portName,
     if (!run.opened)
         return false;
     channel.clearDtr();
-    identifyCable(channel, run);
-    if (run.detected) {
+    if (identifyCable(channel, run)) {
         channel.progress().identified(run.identity, run.version);
         channel.progress().step(Step::ReadingStatus);
         run.detected = readSupplyBack(channel, run);
@@ -138,31 +137,32 @@ void switchOffAfterFailure(CommandChannel& channel, CableRun& run) noexcept
 
 }  // namespace
 
-void identifyCable(CommandChannel& channel, CableRun& run)
+bool identifyCable(CommandChannel& channel, CableRun& run)
 {
     run.wrongReply.clear();
-    channel.send(identifyCommand);
+    run.identified = false;
+    channel.send(identifyCommand, SupplyEffect::None);
     channel.progress().step(Step::IdentifyingCable);
     std::string identityReply(identityLength, ' ');
     const int identityBytes = channel.receive(500, identityReply);
-    run.detected = isIdentity(identityReply, identityBytes);
-    if (!run.detected)
-        return;
+    if (!isIdentity(identityReply, identityBytes))
+        return false;
     run.identity = identityReply.substr(0, identityLength - 1);  // without its carriage return
 
     std::string versionReply(versionLength, ' ');
     const int versionBytes = channel.ask(versionCommand, 300, versionReply);
     run.version.reset();  // a prototype cable has no firmware version: it sends another length
     if (versionBytes == versionLength) {
-        run.detected = isVersion(versionReply, versionBytes);
-        if (run.detected)
-            run.version = versionReply.substr(0, versionLength - 1);  // the last byte is no part of it
-        else
+        if (!isVersion(versionReply, versionBytes)) {
             run.wrongReply = channel.strayBytes().empty() ? "the version reply was garbled" : channel.strayBytes();
+            return false;
+        }
+        run.version = versionReply.substr(0, versionLength - 1);  // the last byte is no part of it
     } else if (channel.portGone()) {
-        run.detected = false;  // unplugged: the reply never came, which says nothing of the firmware
+        return false;  // unplugged: the reply never came, which says nothing of the firmware
     }
-    run.identified = run.detected;
+    run.identified = true;
+    return true;
 }
 
 void readLink(CommandChannel& channel, CableRun& run, bool tell)

@@ -26,8 +26,8 @@ void readCableStatus(CommandChannel& channel, const std::string& portName, Cable
 // (the cable pulled out during a reply), the run holds no reading and tells none.
 void readLink(CommandChannel& channel, CableRun& run, bool tell = true);
 
-// On an open port with DTR cleared: "mI" and, for a TARVO K7, "mV". Fills identity and
-// version; run.detected tells whether the cable answered as a TARVO K7.
-void identifyCable(CommandChannel& channel, CableRun& run);
+// On an open port with DTR cleared: "mI" and, for a TARVO K7, "mV". Fills identity,
+// version and run.identified; whether the cable answered as a TARVO K7.
+bool identifyCable(CommandChannel& channel, CableRun& run);
 
 }  // namespace core

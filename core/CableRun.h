@@ -13,7 +13,9 @@ namespace core {
 struct CableRun {
     std::string port;          // the port the run opened (or tried to)
     bool opened = false;       // the port opened with its settings
-    bool detected = false;     // the run's outcome: the cable answered and its status was read
+    // The run reached its result: every status read it made came back (after the cable
+    // answered as a TARVO K7, where the run asked who answers). Only status reads set it.
+    bool detected = false;
     bool identified = false;   // a TARVO K7 answered with its identity and a firmware version
     std::string identity;      // "USBRV60" once the cable answered
     // "V1.02"; none for a prototype cable, whose firmware gives no version

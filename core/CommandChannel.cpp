@@ -4,7 +4,6 @@
 #include "OpenFailure.h"
 #include "PortAccess.h"
 #include "PortList.h"
-#include "SupplyTable.h"
 #include "Trace.h"
 
 #include <algorithm>
@@ -121,19 +120,20 @@ bool CommandChannel::portGone() const
     return gone;
 }
 
-void CommandChannel::send(const std::string& text, int count)
+void CommandChannel::send(const std::string& text, int count, SupplyEffect effect)
 {
     const int length = std::min<int>(count, int(text.size()));
     const std::string command = text.substr(0, std::size_t(length));
+    const bool changes = effect == SupplyEffect::Changes;
     // Before the stop request hears of a supply command: a held port gets none.
-    if (!m_supplyTouched && changesTheSupply(command))
+    if (!m_supplyTouched && changes)
         ruleOutOtherHolders();
-    if (!m_supplyTouched && m_stopRequested && m_stopRequested(command)) {
+    if (!m_supplyTouched && m_stopRequested && m_stopRequested(command, effect)) {
         traceEvent("stopped", "before " + traceBytes(command));
         m_stopped = true;
         throw Interrupted();
     }
-    m_supplyTouched = m_supplyTouched || changesTheSupply(command);
+    m_supplyTouched = m_supplyTouched || changes;
     noteStrayBytes();
     m_lastCommand = command;
     try {
@@ -185,7 +185,7 @@ int CommandChannel::receive(int budgetMs, std::string& reply)
 
 int CommandChannel::ask(const std::string& command, int budgetMs, std::string& reply)
 {
-    send(command);
+    send(command, SupplyEffect::None);
     return receive(budgetMs, reply);
 }
 

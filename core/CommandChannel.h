@@ -5,6 +5,7 @@
 
 #include "SerialPort.h"
 #include "Progress.h"
+#include "SupplyTable.h"
 #include "Waiting.h"
 
 #include <functional>
@@ -33,11 +34,12 @@ public:
     bool isOpen() const;
     void clearDtr();
     bool dsr() const;  // false while closed; a line that cannot be read raises (serial::SerialPort::isDsrOn)
-    // Asked before each command, with the command about to go out, until the first one
-    // that changes the supply went out in this open: true stops the run there (send()
-    // raises Interrupted). Once the supply may have changed, the run goes on to its end,
-    // so that it reads back what it left.
-    void setStopRequest(std::function<bool(const std::string& command)> stopRequested)
+    // Asked before each command, with the command about to go out and what it does to the
+    // supply, until the first one that changes the supply went out in this open: true
+    // stops the run there (send() raises Interrupted). Once the supply may have changed,
+    // the run goes on to its end, so that it reads back what it left.
+    using StopRequest = std::function<bool(const std::string& command, SupplyEffect effect)>;
+    void setStopRequest(StopRequest stopRequested)
     {
         m_stopRequested = std::move(stopRequested);
     }
@@ -63,16 +65,19 @@ public:
     // The last open's port was found held by another program after it opened.
     bool heldElsewhere() const { return m_heldElsewhere; }
 
-    // Sends the first `count` bytes of `text` once the output queue has drained. A send
-    // that does not go out in full raises " Error while sending byte on serial port"
-    // (after telling the progress); a write error of the port passes through as it is.
-    void send(const std::string& text, int count = 2);
+    // Sends the first `count` bytes of `text` once the output queue has drained; `effect`
+    // is what the command does to the supply (a command nobody described counts as
+    // changing it). A send that does not go out in full raises " Error while sending byte
+    // on serial port" (after telling the progress); a write error of the port passes
+    // through as it is.
+    void send(const std::string& text, int count = 2, SupplyEffect effect = SupplyEffect::Changes);
+    void send(const std::string& text, SupplyEffect effect) { send(text, 2, effect); }
     // The pause after a command without reply: up to `budgetMs`, over when a byte arrives.
     void pause(int budgetMs);
     // Waits up to `budgetMs` for reply.size() bytes and reads what came over the blanks
     // of `reply`; returns how many bytes were read.
     int receive(int budgetMs, std::string& reply);
-    // send() then receive().
+    // send() of a question, then receive().
     int ask(const std::string& command, int budgetMs, std::string& reply);
     // Bytes that were already waiting as the last command went out came after the one
     // before it (a reply longer than its length, a byte after a command that has none) and
@@ -93,7 +98,7 @@ private:
     mutable std::optional<bool> m_lastDsr;  // the DSR level last traced in this open
     std::optional<serial::SerialError> m_openFailure;
     std::string m_openFailureText;
-    std::function<bool(const std::string& command)> m_stopRequested;
+    StopRequest m_stopRequested;
     bool m_supplyTouched = false;  // a command that changes the supply went out in this open
     std::string m_lastCommand;     // sent in this open
     std::string m_strayBytes;

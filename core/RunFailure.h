@@ -35,7 +35,8 @@ struct RunFailure {
 
 // What a run that did not detect the cable, or whose port did not open, left to go by:
 // how far it got, why the port did not open, and what stopped it (empty when nothing did).
-// An unplug is no fact of the run: the caller knows whether the port has gone since.
+// An unplug is no fact of the run: core::meaningOf, which knows whether the port has gone
+// since, names it instead.
 RunFailure failureOf(const CableRun& run, const std::optional<serial::SerialError>& openFailure,
                      const std::string& openFailureText, const std::string& stopReason);
 

@@ -18,10 +18,9 @@ void runSupplyCommand(CommandChannel& channel, const std::string& portName, cons
         channel.clearDtr();
         bool go = true;
         if (first == FirstIdentify::Yes) {
-            identifyCable(channel, run);
-            run.notOffered = run.detected && command.needsFirmwareVersion && !run.version;
-            go = run.detected && !run.notOffered;
-            run.detected = false;  // from here on: whether the status could be read back
+            const bool answered = identifyCable(channel, run);
+            run.notOffered = answered && command.needsFirmwareVersion && !run.version;
+            go = answered && !run.notOffered;
         }
         if (go) {
             sendSupplyCommand(channel, run, command);

@@ -20,7 +20,7 @@ enum class FirstIdentify { No, Yes };
 
 // Opens `portName` at 300 baud, sends the command, pauses, reads the status back and
 // closes the port again, whether it ends normally or by a failure (which passes on).
-// run.detected is the result of the status read.
+// run.detected: the status read after the command came back.
 void runSupplyCommand(CommandChannel& channel, const std::string& portName, const SupplyCommand& command,
                       CableRun& run, FirstIdentify first = FirstIdentify::No);
 

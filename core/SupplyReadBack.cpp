@@ -6,8 +6,7 @@ namespace core {
 
 void sendSupplyCommand(CommandChannel& channel, CableRun& run, const SupplyCommand& command)
 {
-    channel.send(command.command);
-    // The channel took it for one that changes the supply too (changesTheSupply).
+    channel.send(command.command, SupplyEffect::Changes);
     run.supplyCommandSent = true;
     run.supplyUnconfirmed = true;
     channel.pause(command.pauseMs);
@@ -23,16 +22,6 @@ bool readSupplyBack(CommandChannel& channel, CableRun& run)
     else
         run.wrongReply = read.wrongReply;
     return run.supply.has_value();
-}
-
-bool supplyReadBackOff(const CableRun& run)
-{
-    return run.supply && !run.supplyUnconfirmed && !run.supply->on();
-}
-
-bool supplyReadBackOn(const CableRun& run)
-{
-    return run.supply && !run.supplyUnconfirmed && run.supply->on();
 }
 
 }  // namespace core

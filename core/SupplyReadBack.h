@@ -20,10 +20,4 @@ void sendSupplyCommand(CommandChannel& channel, CableRun& run, const SupplyComma
 // tells the supply's state, so it is no longer unconfirmed. Whether it was good.
 bool readSupplyBack(CommandChannel& channel, CableRun& run);
 
-// What the status read after the run's last supply command showed (or, for a run that
-// sent none, its last status read): the supply off, or on. Neither where that read is
-// missing: then the supply may be on.
-bool supplyReadBackOff(const CableRun& run);
-bool supplyReadBackOn(const CableRun& run);
-
 }  // namespace core

@@ -66,6 +66,14 @@ inline std::string activateVoltsText()
     return text;
 }
 
+// What a command does to the supply on pin 9, as whoever sends it tells the channel: the
+// channel stops a run only before the first command that changes it, and rules out other
+// holders of the port before that command goes out.
+enum class SupplyEffect {
+    None,     // it only asks the cable (identity, version, state, voltage)
+    Changes,  // it acts on the supply: every command of this table
+};
+
 // A command that acts on the supply and has no reply: the cable acts within the pause
 // after it, which a byte arriving ends early.
 struct SupplyCommand {
@@ -93,9 +101,9 @@ inline const SupplyCommand activateSwitchOff{std::string(supplySettings[stopItem
                                              CableProtocol::Pause::afterVoltageChoice, false, false};
 inline const SupplyCommand activateReset{"mR", CableProtocol::Pause::afterSwitching, false, false};
 
-// Whether a command acts on the supply: every command but the ones that only ask the
-// cable (identity, version, state, voltage). A command the table does not know counts as
-// acting on it, so that nothing unknown is taken for harmless.
+// Whether a command seen on the line acts on the supply: every command but the ones that
+// only ask the cable (identity, version, state, voltage). A command the table does not
+// know counts as acting on it, so that nothing unknown is taken for harmless.
 inline bool changesTheSupply(std::string_view command)
 {
     return !CableProtocol::isQuestion(command);

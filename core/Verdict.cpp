@@ -94,4 +94,18 @@ bool relayHasPower(Verdict verdict)
     }
 }
 
+bool comesAfterSwitchingOn(Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::PowersPhase2:
+    case Verdict::PowersPhase1:
+    case Verdict::PowerNotConfirmed:
+    case Verdict::ShortCircuit:
+    case Verdict::RelayNotConnected:
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace core

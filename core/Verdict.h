@@ -31,6 +31,9 @@ const char* verdictCode(Verdict verdict);
 // Whether the relay has power once the run is over, so serial software can be used.
 bool relayHasPower(Verdict verdict);
 
+// Whether Activate gives the verdict only once it has switched the supply on ("m9").
+bool comesAfterSwitchingOn(Verdict verdict);
+
 // The text that replaces the guidance when the cable was not detected, and when the port
 // could not be opened because this user may not use it.
 extern const std::string notDetectedText;

@@ -14,8 +14,11 @@ namespace ctl {
 Report runCommand(const Invocation& invocation, std::ostream& progressOut);
 
 // The cable operation of `invocation` on `port` through `channel`, judged as the program
-// reports it. Raises nothing: a failure that stops the operation is in the report.
+// reports it (core::meaningOf). Raises nothing: a failure that stops the operation is in
+// the report, and the meaning says whether the port went away under it (`listedWhenChosen`:
+// the port was among the USB serial ports when it was chosen, so one no longer listed after
+// a failed run was unplugged).
 Report runOnChannel(const Invocation& invocation, const std::string& port, core::CommandChannel& channel,
-                    ConsoleProgress& progress);
+                    ConsoleProgress& progress, bool listedWhenChosen = false);
 
 }  // namespace ctl

@@ -23,16 +23,11 @@ public:
     void switchingOffAgain() override;
     // Also when a port found held after it opened fails the run: the verdict held back is
     // not given then, not even as a step.
-    void openFailed(const std::string& message, bool /*permissionDenied*/) override
-    {
-        m_openFailure = message;
-        m_held.reset();
-    }
+    void openFailed(const std::string& /*message*/, bool /*permissionDenied*/) override { m_held.reset(); }
 
     // The run is over and `result` is what the user reads: a verdict held back that
     // differs from it was a step after all.
     void finish(const std::string& result);
-    const std::string& openFailure() const { return m_openFailure; }
 
 private:
     void flushHeldVerdict();
@@ -40,7 +35,6 @@ private:
 
     std::ostream& m_out;
     std::optional<core::Verdict> m_held;
-    std::string m_openFailure;
 };
 
 }  // namespace ctl

@@ -1,7 +1,7 @@
 #include "FailureMessage.h"
 
 #include "OpenFailure.h"
-#include "RunFailure.h"
+#include "SerialPort.h"
 
 namespace ctl {
 
@@ -10,10 +10,8 @@ constexpr const char* doctorHint = " tarvo_k7_ctl doctor tells more.";
 }  // namespace
 
 // The words of the cause, as the window says them too, then what to do here.
-std::string failureMessage(const FailureFacts& facts)
+std::string failureMessage(const core::RunFailure& failure, core::RunRaised raised)
 {
-    const core::RunFailure failure =
-        core::failureOf(facts.run, facts.openFailure, facts.openFailureText, facts.stopReason);
     const std::string words = core::failureWords(failure);
     switch (failure.cause) {
     case core::FailureCause::PortInUse:
@@ -28,8 +26,10 @@ std::string failureMessage(const FailureFacts& facts)
     case core::FailureCause::PortNotThere:
         return words + ": plug the cable in, or see tarvo_k7_ctl list for the ports present.";
     case core::FailureCause::PortRefused:
-    case core::FailureCause::Stopped:
         return words;
+    case core::FailureCause::Stopped:
+        // The port failed under the run: the cable may be loose.
+        return raised == core::RunRaised::PortFault ? words + ". Check the cable, then try again." : words;
     case core::FailureCause::NoAnswer:
         return words + ": check that this is the cable's port (tarvo_k7_ctl list), or name another with --port.";
     case core::FailureCause::StatusUnread:

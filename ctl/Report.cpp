@@ -16,26 +16,25 @@ bool failed(const Report& report)
     return isFailure(report.outcome.value_or(Outcome::Ready));
 }
 
-// The run's last status read stands: it was read in full and nothing failed after it (a
-// read-back other than asked is a failure that this read shows), or it came back after
-// the run's last supply command and what failed came after it (the DSR line, say).
-bool statusReadStands(const Report& report)
+// The supply as the run left it (core::RunMeaning) is said when the run reached its result
+// (a read-back other than asked is a failure that this read shows), or when the read came
+// back after the run's last supply command and what failed came after it (the DSR line, say).
+bool supplyReadingStands(const Report& report)
 {
-    if (!report.run || report.stopped || !report.run->supply)
+    if (!report.run || !report.meaning || report.stopped || !report.meaning->reading)
         return false;
-    const core::CableRun& run = *report.run;
     if (!failed(report) || isReadBackOtherThanAsked(*report.outcome))
-        return run.detected;
-    return readBackAfterTheSupplyCommand(run);
+        return report.run->detected;
+    return report.run->supplyCommandSent;
 }
 
 // The supply as the last good status read found it; none when the run holds no good
 // reading that stands.
 std::optional<core::SupplyReading> supplyFound(const Report& report)
 {
-    if (!statusReadStands(report))
+    if (!supplyReadingStands(report))
         return std::nullopt;
-    return report.run->supply;
+    return report.meaning->reading;
 }
 
 // "ON" or "OFF", as the report gives the supply's state.
@@ -111,11 +110,6 @@ bool isPrototype(const core::CableRun& run)
 }
 
 }  // namespace
-
-bool readBackAfterTheSupplyCommand(const core::CableRun& run)
-{
-    return run.supplyCommandSent && !run.supplyUnconfirmed && run.supply.has_value();
-}
 
 Report usageReport(const std::string& usageError)
 {

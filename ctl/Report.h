@@ -5,6 +5,7 @@
 
 #include "CableRun.h"
 #include "Outcome.h"
+#include "RunMeaning.h"
 #include "PortEntry.h"
 
 #include <optional>
@@ -25,16 +26,13 @@ struct Report {
     std::string port;                   // the port talked to, or empty
     std::vector<ports::PortEntry> ports;  // the ports that list found
     std::optional<core::CableRun> run;  // what the cable operation found, when one ran
+    std::optional<core::RunMeaning> meaning;  // and what that means (core::meaningOf)
     std::string error;                  // why the port or a command failed, and what to do
     std::string detail;                 // more for the user after the answer: the ports to
                                         // choose from, what to do next
     bool stopped = false;               // an interruption stopped the run before it changed
                                         // the supply: what it read so far does not stand
 };
-
-// A status read came back after the run's last supply command (run.supply): whatever failed
-// later, the run knows the state it left the supply in.
-bool readBackAfterTheSupplyCommand(const core::CableRun& run);
 
 // The report of a command line that could not be run: exit status 2, `error` saying why.
 Report usageReport(const std::string& usageError);

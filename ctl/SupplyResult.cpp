@@ -1,9 +1,6 @@
 #include "SupplyResult.h"
 
 #include "ReadBackMeaning.h"
-#include "SupplyTable.h"
-
-#include <optional>
 
 namespace ctl {
 
@@ -11,33 +8,13 @@ namespace {
 
 const std::string offHint = " tarvo_k7_ctl off switches the supply off.";
 
-// The setting the command asked for: its voltage, stop for off; none for reset and
-// store-default, which leave the setting to the cable.
-std::optional<int> settingAsked(const Invocation& invocation)
-{
-    if (invocation.command == Command::Supply)
-        return invocation.supplyItem;
-    if (invocation.command == Command::Off)
-        return core::stopItem;
-    return std::nullopt;
-}
-
-core::SupplyCommandKind kindOf(Command command)
-{
-    if (command == Command::Reset)
-        return core::SupplyCommandKind::Reset;
-    if (command == Command::StoreDefault)
-        return core::SupplyCommandKind::StoreDefault;
-    return core::SupplyCommandKind::Setting;
-}
-
 // The command's result as the read-back shows it: the supply, or for reset and
 // store-default what they did.
-std::string resultText(const core::SupplyReading& supply, Command command)
+std::string resultText(const core::SupplyReading& supply, core::SupplyCommandKind kind)
 {
-    if (kindOf(command) == core::SupplyCommandKind::Setting)
+    if (kind == core::SupplyCommandKind::Setting)
         return core::supplyOnPin9(supply);
-    return core::supplyCommandResult(kindOf(command), supply);
+    return core::supplyCommandResult(kind, supply);
 }
 
 // What to do about a read-back other than asked, after the core's words for what it shows.
@@ -78,16 +55,12 @@ Outcome outcomeOf(core::ReadBackMeaning meaning)
 
 }  // namespace
 
-SupplyResult supplyResult(const core::CableRun& run, const Invocation& invocation)
+SupplyResult supplyResult(core::ReadBackMeaning meaning, const core::SupplyReading& supply,
+                          const core::SupplyAsked& asked)
 {
-    const core::SupplyReading& supply = *run.supply;
-    const core::ReadBackMeaning meaning = core::readBackMeaning(settingAsked(invocation), supply, run.dsr);
-    SupplyResult result{outcomeOf(meaning), resultText(supply, invocation.command), {}};
+    SupplyResult result{outcomeOf(meaning), resultText(supply, asked.kind), {}};
     if (meaning != core::ReadBackMeaning::AsAsked)
-        result.error = core::readBackFinding(meaning, kindOf(invocation.command),
-                                             invocation.command == Command::Off ? core::stopItem : invocation.supplyItem,
-                                             supply) +
-                       whatToDo(meaning);
+        result.error = core::readBackFinding(meaning, asked.kind, asked.item, supply) + whatToDo(meaning);
     return result;
 }
 

@@ -4,9 +4,10 @@
 // to do on the command line).
 #pragma once
 
-#include "CableRun.h"
-#include "Invocation.h"
 #include "Outcome.h"
+#include "ReadBackMeaning.h"
+#include "RunMeaning.h"
+#include "SupplyReading.h"
 
 #include <string>
 
@@ -18,8 +19,9 @@ struct SupplyResult {
     std::string error;    // for a read-back other than asked: what it shows and what to do
 };
 
-// For a run of `invocation` (supply, reset, store-default, off) whose status read after the
-// command came back (run.supply).
-SupplyResult supplyResult(const core::CableRun& run, const Invocation& invocation);
+// For a supply command (supply, reset, store-default, off: what it `asked`) whose status
+// read after it came back: `readBack`, and what that read means (core::RunMeaning's readBack).
+SupplyResult supplyResult(core::ReadBackMeaning meaning, const core::SupplyReading& readBack,
+                          const core::SupplyAsked& asked);
 
 }  // namespace ctl

@@ -3,13 +3,13 @@
 #include "BlockingChannel.h"
 #include "CableOperation.h"
 #include "CableProtocol.h"
-#include "FailureLine.h"
 #include "NoPortCause.h"
 #include "PortList.h"
-#include "Unplugged.h"
+#include "RunMeaning.h"
 
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 
 namespace window {
 
@@ -28,6 +28,23 @@ void runOnCable(core::CommandChannel& channel, const OperationRequest& request, 
 {
     core::runOperation(channel, request.operation, request.port, found, request.supplyItem,
                        request.identifyFirst ? core::FirstIdentify::Yes : core::FirstIdentify::No);
+}
+
+// What the run asked of the cable, for the meaning of its end.
+core::RunFacts factsOf(const OperationRequest& request, const core::CableRun& found)
+{
+    return {found, request.operation, request.supplyItem, request.identifyFirst};
+}
+
+// A run whose end is told by other means: a stop as asked, the program's exit, which says
+// on standard error what it could not do.
+core::RunMeaning toldElsewhere(const OperationRequest& request, const core::CableRun& found,
+                               const std::exception_ptr& raised)
+{
+    core::RunFacts facts = factsOf(request, found);
+    facts.raised = raised;
+    facts.toldElsewhere = true;
+    return core::meaningOf(facts);
 }
 
 // Nothing is drawn at exit; why a port did not open goes to standard error, once: not again
@@ -64,7 +81,7 @@ Session::Session(View& view)
     // A termination signal that waits for the running operation stops it before its first
     // supply command, as tarvo_k7_ctl does: the program on its way out switches nothing
     // on. The close check's own switch-off is never stopped.
-    m_channel.setStopRequest([this](const std::string&) {
+    m_channel.setStopRequest([this](const std::string&, core::SupplyEffect) {
         const WindowState& state = m_model.state();
         return m_running && !m_running->forClose && state.closePending == CloseCause::Signal;
     });
@@ -254,22 +271,21 @@ Requests Session::runRequested(const OperationRequest& request)
     m_runningFound = nullptr;
     if (stopped) {
         toStandardError(stoppedBeforeTheSupplyText);
-        const Requests next = m_model.operationFinished(request, found, true);
+        const Requests next = m_model.operationFinished(request, found,
+                                                        toldElsewhere(request, found, std::make_exception_ptr(core::Interrupted())));
         draw();
         return next;
     }
     const bool unattended = m_model.unattended();
-    const bool wentWrong = failure || !found.detected;
-    const bool portGone = wentWrong && core::unpluggedDuring(found, m_channel.lostThePort());
-    // Its cable gone, a port's supply feeds nothing: nothing is left to switch off there.
-    const bool cableGone = wentWrong && !core::isPresentUsbSerialPort(request.port);
-    const RunEnd end = runEndOf({found, m_channel.openFailure(), m_channel.openFailureText(), failure, portGone});
-    const Requests next = m_model.operationFinished(request, found, failure != nullptr, end.causeLine, cableGone);
+    core::RunFacts facts = factsOf(request, found);
+    facts.raised = failure;
+    const core::RunMeaning meaning = core::meaningOf(core::withChannelFacts(facts, m_channel));
+    const Requests next = m_model.operationFinished(request, found, meaning);
     draw();
     // The cause is in the guidance; the default error box follows unless the guidance tells
     // it all (a cable pulled out), or the close's question or report does.
-    if (end.errorBoxText && !next.failureTold)
-        tell(*end.errorBoxText, Box::Error, unattended);
+    if (meaning.errorBoxText && !next.failureTold)
+        tell(*meaning.errorBoxText, Box::Error, unattended);
     return next;
 }
 
@@ -303,7 +319,9 @@ void Session::switchOffAtExit()
             cutShort.supplyCommandSent = true;
             cutShort.detected = false;
         }
-        next = m_model.operationFinished(*m_running, cutShort, true);
+        // Cut by the exit, not stopped as asked: its supply command may have gone out.
+        const std::exception_ptr exit = std::make_exception_ptr(std::runtime_error("the program ended during the run"));
+        next = m_model.operationFinished(*m_running, cutShort, toldElsewhere(*m_running, cutShort, exit));
     } else if (!next.run && m_model.state().closeRetryPort) {
         next = m_model.closeRetryChosen(true);  // the display went while the user was asked
     }
@@ -324,17 +342,17 @@ void Session::switchOffAtExit()
         if (view.retrying)
             channel.pause(request.delayMs);
         core::CableRun found;
-        bool failed = false;
+        std::exception_ptr failure;
         try {
             runOnCable(channel, request, found);
-        } catch (const std::exception& failure) {
+        } catch (const std::exception& raised) {
             if (!view.retrying)
-                toStandardError(failure.what());
-            failed = true;
+                toStandardError(raised.what());
+            failure = std::current_exception();
         } catch (...) {
-            failed = true;
+            failure = std::current_exception();
         }
-        next = m_model.operationFinished(request, found, failed);
+        next = m_model.operationFinished(request, found, toldElsewhere(request, found, failure));
     }
 }
 

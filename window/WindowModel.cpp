@@ -1,7 +1,7 @@
 #include "WindowModel.h"
 
 #include "GuidanceTexts.h"
-#include "SupplyReadBack.h"
+#include "FailureLine.h"
 #include "SupplyTable.h"
 #include "Verdict.h"
 
@@ -186,81 +186,15 @@ bool saysTheSupplyIsNotOn(const std::string& guidance, const std::string& port)
            || guidance == core::verdictText(core::Verdict::OwnSupplyPhase2) || guidance == supplyMayBeOnText(port);
 }
 
-// What a supply operation asked of the supply, as the read-back rule and its words take it.
-struct SupplyAsked {
-    core::SupplyCommandKind kind = core::SupplyCommandKind::Setting;
-    int item = core::stopItem;              // the setting (Setting only)
-    std::optional<int> setting;             // none: the cable decides (reset, store default)
-};
-
-std::optional<SupplyAsked> supplyAskedBy(const OperationRequest& request)
-{
-    switch (request.operation) {
-    case Operation::SupplyChoice:
-        return SupplyAsked{core::SupplyCommandKind::Setting, request.supplyItem, request.supplyItem};
-    case Operation::PowerOff:
-        return SupplyAsked{core::SupplyCommandKind::Setting, core::stopItem, core::stopItem};
-    case Operation::Reset:
-        return SupplyAsked{core::SupplyCommandKind::Reset, core::stopItem, std::nullopt};
-    case Operation::StoreDefault:
-        return SupplyAsked{core::SupplyCommandKind::StoreDefault, core::stopItem, std::nullopt};
-    case Operation::Activate:  // its verdicts judge what it reads back
-    case Operation::Status:
-        break;
-    }
-    return std::nullopt;
-}
-
-// What the status read after the run's supply command means (core::readBackMeaning); none
-// for Activate and where no status read came back after the command.
-std::optional<core::ReadBackMeaning> readBackMeaningOf(const OperationRequest& request, const core::CableRun& run)
-{
-    const std::optional<SupplyAsked> asked = supplyAskedBy(request);
-    if (!asked || !run.detected || !run.supply || !run.supplyCommandSent || run.supplyUnconfirmed)
-        return std::nullopt;
-    return core::readBackMeaning(asked->setting, *run.supply, run.dsr);
-}
-
 // The guidance for a read-back other than the run's command asked; empty when it is as
 // asked, or there was none.
-std::string otherThanAskedText(const OperationRequest& request, const core::CableRun& run)
+std::string otherThanAskedText(const OperationRequest& request, const core::CableRun& run,
+                               const core::RunMeaning& meaning)
 {
-    const std::optional<core::ReadBackMeaning> meaning = readBackMeaningOf(request, run);
-    if (!meaning || *meaning == core::ReadBackMeaning::AsAsked)
+    if (!meaning.readBack || *meaning.readBack == core::ReadBackMeaning::AsAsked)
         return {};
-    const SupplyAsked asked = *supplyAskedBy(request);
-    return readBackOtherThanAskedText(*meaning, asked.kind, request.port, *run.supply);
-}
-
-// Whether the run may have left the supply on at its port: Activate switched it on (the
-// read-back may have failed after "m9"), a voltage was chosen, or a supply command went
-// out and was not read back (a switch-off too).
-bool mayHaveSwitchedOn(const OperationRequest& request, const core::CableRun& run)
-{
-    if (run.supplyUnconfirmed)
-        return true;
-    if (run.switchedOffAgain == true || (run.detected && run.supply && !run.supply->on()))
-        return false;
-    switch (request.operation) {
-    case Operation::Activate:
-        return run.verdict == core::Verdict::PowersPhase1 || run.verdict == core::Verdict::PowersPhase2
-               || run.verdict == core::Verdict::PowerNotConfirmed || (run.supplyCommandSent && !run.detected);
-    case Operation::SupplyChoice:
-        // A send that failed may have gone out in part; one after no TARVO K7 answered did not.
-        // A Stop that reads back on left the supply on as well.
-        return (request.supplyItem > 0 && run.opened && (run.identified || !request.identifyFirst))
-               || (run.detected && run.supply && run.supply->on());
-    case Operation::Reset:
-    case Operation::StoreDefault:
-        // The reset may have brought back an "on" default, and an unread status hides it.
-        return run.detected ? run.supply && run.supply->on() : run.supplyCommandSent;
-    case Operation::PowerOff:
-        // A switch-off that reads back on is not done: the supply is still on.
-        return run.detected && run.supply && run.supply->on();
-    case Operation::Status:
-        return false;
-    }
-    return false;
+    const core::SupplyAsked asked = *core::supplyAskedBy(request.operation, request.supplyItem);
+    return readBackOtherThanAskedText(*meaning.readBack, asked.kind, request.port, *run.supply);
 }
 }  // namespace
 
@@ -524,21 +458,22 @@ void WindowModel::noteIdentification(const OperationRequest& request, const core
 
 // Which ports this program may have left powered, from what the run found. A port is
 // forgotten only when a status read after the run's last supply command shows it off.
-void WindowModel::noteSupplyAfter(const OperationRequest& request, const core::CableRun& run)
+void WindowModel::noteSupplyAfter(const OperationRequest& request, const core::CableRun& run,
+                                  const core::RunMeaning& meaning)
 {
     WindowState& s = m_state;
     if (!run.opened)
         return;  // nothing reached the cable: its supply is as it was
-    if (core::supplyReadBackOff(run)) {
+    if (meaning.supply == core::SupplyKnown::Off) {
         s.portsSwitchedOn.erase(request.port);
         s.portsUnconfirmed.erase(request.port);
-    } else if (mayHaveSwitchedOn(request, run)) {
+    } else if (meaning.mayHaveLeftOn) {
         s.portsSwitchedOn.insert(request.port);
-        if (run.supplyUnconfirmed)
+        if (meaning.supply == core::SupplyKnown::MayBeOn)
             s.portsUnconfirmed.insert(request.port);
         else
             s.portsUnconfirmed.erase(request.port);
-    } else if (core::supplyReadBackOn(run)) {
+    } else if (meaning.supply == core::SupplyKnown::On) {
         s.portsUnconfirmed.erase(request.port);
     }
 }
@@ -546,29 +481,30 @@ void WindowModel::noteSupplyAfter(const OperationRequest& request, const core::C
 // Five steps, in this order: what the run found, for the port it belongs to; who answered
 // on the chosen port; which supplies this program may have left on; the busy gate; and
 // the close, when one waits for the run.
-Requests WindowModel::operationFinished(const OperationRequest& request, const core::CableRun& run, bool failed,
-                                        const std::string& causeLine, bool cableGone)
+Requests WindowModel::operationFinished(const OperationRequest& request, const core::CableRun& run,
+                                        const core::RunMeaning& meaning)
 {
     noteIdentification(request, run);
-    if (cableGone) {
+    if (meaning.cableGone) {
         // Its cable is gone: no supply is left to switch off there.
         m_state.portsSwitchedOn.erase(request.port);
         m_state.portsUnconfirmed.erase(request.port);
     }
-    showResult(request, run, failed, causeLine, cableGone);
-    noteSuppliesLeftOn(request, run, cableGone);
+    showResult(request, run, meaning);
+    noteSuppliesLeftOn(request, run, meaning);
     // Pulled out under the run: the line says so, as after Activate (no box does).
-    if (cableGone && run.opened && !request.forClose && request.port == chosenPortName(m_state))
-        m_state.guidance = textWithCause(core::notDetectedText, causeLine);
+    if (meaning.cableGone && run.opened && !request.forClose && request.port == chosenPortName(m_state))
+        m_state.guidance = textWithCause(core::notDetectedText, causeLineOf(meaning));
     releaseGate();
-    return closeStepAfter(request, run, causeLine, cableGone);
+    return closeStepAfter(request, run, meaning);
 }
 
 // What the run found counts only while its port is still the chosen one.
-void WindowModel::showResult(const OperationRequest& request, const core::CableRun& run, bool failed,
-                             const std::string& causeLine, bool cableGone)
+void WindowModel::showResult(const OperationRequest& request, const core::CableRun& run,
+                             const core::RunMeaning& meaning)
 {
     WindowState& s = m_state;
+    const bool failed = meaning.raised != core::RunRaised::Nothing;
     const bool samePort = request.port == chosenPortName(s);
     if ((request.forClose || request.otherPort) && !samePort) {
         // A port switched on earlier, not the one shown: nothing of it is on the screen.
@@ -591,25 +527,28 @@ void WindowModel::showResult(const OperationRequest& request, const core::CableR
                 // Another port would not help when this user may not use ports: the box
                 // that came before says how to get the permission. Any other cause
                 // follows the text the user knows, on a line of its own.
-                s.guidance = s.openDenied ? core::noPermissionText : textWithCause(core::notDetectedText, causeLine);
+                s.guidance =
+                    s.openDenied ? core::noPermissionText : textWithCause(core::notDetectedText, causeLineOf(meaning));
             }
             applyRules();
         }
         if (s.detected)
             s.activateOffered = !(s.supply && s.supply->on());
-    } else if (!run.opened && samePort && !cableGone) {
+    } else if (!run.opened && samePort && !meaning.cableGone) {
         // Nothing reached the cable (another program holds the port): what the window knew
         // of it stays, and so does the supply.
         applyRules();
     } else {
-        showSupplyResult(request, run, failed);
+        showSupplyResult(request, run, meaning);
     }
 }
 
 // A supply command's result, for the chosen port or another one picked meanwhile.
-void WindowModel::showSupplyResult(const OperationRequest& request, const core::CableRun& run, bool failed)
+void WindowModel::showSupplyResult(const OperationRequest& request, const core::CableRun& run,
+                                   const core::RunMeaning& meaning)
 {
     WindowState& s = m_state;
+    const bool failed = meaning.raised != core::RunRaised::Nothing;
     const bool samePort = request.port == chosenPortName(s);
     // The result belongs to the port the run talked to; another port picked meanwhile
     // (by the user, or by the refresh after an unplug) has not been identified.
@@ -636,7 +575,7 @@ void WindowModel::showSupplyResult(const OperationRequest& request, const core::
             // the cable read back.
             const std::optional<SupplyReading> read = s.supply;
             portChosenAgain();
-            const std::string otherThanAsked = otherThanAskedText(request, run);
+            const std::string otherThanAsked = otherThanAskedText(request, run, meaning);
             if (readOff)
                 sayReadBackText(supplyReadOffText(request.port, *read));
             else if (!otherThanAsked.empty() && !s.closePending)
@@ -649,18 +588,19 @@ void WindowModel::showSupplyResult(const OperationRequest& request, const core::
         return;
     if (readOff)
         s.activateOffered = true;  // the relay no longer has the cable's power
-    sayReadBack(request, run);
+    sayReadBack(request, run, meaning);
 }
 
 // The guidance follows what the read-back showed: a read-back other than asked says so; one
 // as asked replaces a text it contradicts (a verdict or an earlier read-back).
-void WindowModel::sayReadBack(const OperationRequest& request, const core::CableRun& run)
+void WindowModel::sayReadBack(const OperationRequest& request, const core::CableRun& run,
+                              const core::RunMeaning& meaning)
 {
     WindowState& s = m_state;
-    const std::optional<core::ReadBackMeaning> meaning = readBackMeaningOf(request, run);
-    if (meaning && *meaning != core::ReadBackMeaning::AsAsked) {
+    const std::string otherThanAsked = otherThanAskedText(request, run, meaning);
+    if (!otherThanAsked.empty()) {
         if (!s.closePending)  // the user keeps reading that the window will close
-            sayReadBackText(otherThanAskedText(request, run));
+            sayReadBackText(otherThanAsked);
         return;
     }
     const bool saidByAReadBack = !s.readBackGuidance.empty() && s.guidance == s.readBackGuidance;
@@ -683,25 +623,27 @@ void WindowModel::sayReadBackText(const std::string& text)
 
 // Which ports this program may have left powered, and what the user reads of a supply left
 // on where the window no longer shows it, or could not read it back.
-void WindowModel::noteSuppliesLeftOn(const OperationRequest& request, const core::CableRun& run, bool cableGone)
+void WindowModel::noteSuppliesLeftOn(const OperationRequest& request, const core::CableRun& run,
+                                     const core::RunMeaning& meaning)
 {
     WindowState& s = m_state;
-    if (!cableGone)
-        noteSupplyAfter(request, run);
+    if (!meaning.cableGone)
+        noteSupplyAfter(request, run, meaning);
     if (request.forClose)
         return;
     if (s.portsSwitchedOn.count(request.port) == 0) {
         // The doubt has ended: the supply read back off.
         const bool spokeOfIt = request.otherPort || s.guidance == supplyLeftOnText(request.port)
                                || s.guidance == supplyMayBeOnText(request.port);
-        if (spokeOfIt && core::supplyReadBackOff(run))
-            sayReadBackText(supplyReadOffText(request.port, *run.supply));
+        if (spokeOfIt && meaning.supply == core::SupplyKnown::Off)
+            sayReadBackText(supplyReadOffText(request.port, *meaning.reading));
         sayRememberedSupply();
         return;
     }
     // Not "try another port": the supply there may be on, or reads back other than asked.
-    if (request.port != chosenPortName(s) || !(run.opened && run.detected) || run.supplyUnconfirmed || !run.supply) {
-        const std::string otherThanAsked = otherThanAskedText(request, run);
+    const bool stateRead = meaning.supply == core::SupplyKnown::On || meaning.supply == core::SupplyKnown::Off;
+    if (request.port != chosenPortName(s) || !run.detected || !stateRead) {
+        const std::string otherThanAsked = otherThanAskedText(request, run, meaning);
         s.guidance = otherThanAsked.empty() ? rememberedSupplyText(request.port) : otherThanAsked;
     }
 }
@@ -714,20 +656,20 @@ void WindowModel::releaseGate()
 
 // The close check's next step after a run of its own, or the close that waited for the run.
 Requests WindowModel::closeStepAfter(const OperationRequest& request, const core::CableRun& run,
-                                     const std::string& causeLine, bool cableGone)
+                                     const core::RunMeaning& meaning)
 {
     WindowState& s = m_state;
     if (s.closing) {
-        if (request.forClose && !cableGone && !core::supplyReadBackOff(run)) {
+        if (request.forClose && !meaning.cableGone && meaning.supply != core::SupplyKnown::Off) {
             SwitchOffMiss miss;
             miss.port = request.port;
             miss.sent = run.supplyCommandSent;
-            if (readBackMeaningOf(request, run) == core::ReadBackMeaning::StillOn)
+            if (meaning.readBack == core::ReadBackMeaning::StillOn)
                 miss.readBackOn = run.supply;
             miss.knownOn = miss.readBackOn || (!miss.sent && s.portsUnconfirmed.count(request.port) == 0);
             miss.portOpened = run.opened;
             // The open's own box told why a port did not open.
-            miss.cause = run.opened ? causeLine : std::string();
+            miss.cause = run.opened ? causeLineOf(meaning) : std::string();
             Requests next = switchOffMissed(request, miss);
             next.failureTold = true;
             return next;

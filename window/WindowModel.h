@@ -4,8 +4,9 @@
 // both windows, drives it:
 //   - hands it the user's events (port chosen, Activate, a supply button, close, ...);
 //   - runs the operation a returned OperationRequest names (core::runOperation), passing on
-//     what the operation reports, then hands the CableRun back through operationFinished()
-//     and follows the Requests that returns;
+//     what the operation reports, then hands the CableRun and what it means
+//     (core::meaningOf) back through operationFinished() and follows the Requests that
+//     returns;
 //   - has the window draw shown() after every call.
 // No toolkit, no Windows headers.
 #pragma once
@@ -13,6 +14,7 @@
 #include "CableOperation.h"
 #include "CableRun.h"
 #include "ReadBackMeaning.h"
+#include "RunMeaning.h"
 #include "StateRules.h"
 #include "WindowState.h"
 
@@ -150,14 +152,13 @@ public:
     // The DSR or CTS line changed while no operation reads it: the state rules run again.
     void linesChanged();
 
-    // The operation ended (`failed`: by a failure, which the window reports). What it
-    // found counts only while its port is still the chosen one. Releases the busy gate.
-    // `causeLine` (runEndOf()) says why Activate did not detect the cable: it follows the
-    // not-detected guidance on a line of its own.
-    // `cableGone`: the run's port is no longer listed (its cable was pulled out), so its
-    // supply feeds nothing.
-    Requests operationFinished(const OperationRequest& request, const core::CableRun& run, bool failed,
-                               const std::string& causeLine = {}, bool cableGone = false);
+    // The operation ended, with what it found and what that means: whether it raised
+    // (which the window reports), why it did not detect the cable (the cause follows the
+    // not-detected guidance on a line of its own), whether its cable is gone (its supply
+    // feeds nothing) and the supply as it left it. What it found counts only while its
+    // port is still the chosen one. Releases the busy gate.
+    Requests operationFinished(const OperationRequest& request, const core::CableRun& run,
+                               const core::RunMeaning& meaning);
 
     // A close request, a termination signal or the end of the session. Idle: the close
     // check starts (it switches off every supply this program left on) or the window may
@@ -180,23 +181,21 @@ private:
     std::optional<OperationRequest> takeGate(Operation operation, int supplyItem = -1);
     void forgetChosenIdentity();
     void noteIdentification(const OperationRequest& request, const core::CableRun& run);
-    void noteSupplyAfter(const OperationRequest& request, const core::CableRun& run);
+    void noteSupplyAfter(const OperationRequest& request, const core::CableRun& run, const core::RunMeaning& meaning);
     // The guidance for a supply this program may have left on at `port`.
     std::string rememberedSupplyText(const std::string& port) const;
     // A start text of the guidance gives way to the supply this program may have left on.
     void sayRememberedSupply();
-    void showSupplyResult(const OperationRequest& request, const core::CableRun& run, bool failed);
+    void showSupplyResult(const OperationRequest& request, const core::CableRun& run, const core::RunMeaning& meaning);
     // The guidance for a read-back of the chosen port that a supply command asked for.
-    void sayReadBack(const OperationRequest& request, const core::CableRun& run);
+    void sayReadBack(const OperationRequest& request, const core::CableRun& run, const core::RunMeaning& meaning);
     // A text that states the supply of the chosen port as a read-back found it.
     void sayReadBackText(const std::string& text);
     // The steps of operationFinished().
-    void showResult(const OperationRequest& request, const core::CableRun& run, bool failed,
-                    const std::string& causeLine, bool cableGone);
-    void noteSuppliesLeftOn(const OperationRequest& request, const core::CableRun& run, bool cableGone);
+    void showResult(const OperationRequest& request, const core::CableRun& run, const core::RunMeaning& meaning);
+    void noteSuppliesLeftOn(const OperationRequest& request, const core::CableRun& run, const core::RunMeaning& meaning);
     void releaseGate();
-    Requests closeStepAfter(const OperationRequest& request, const core::CableRun& run, const std::string& causeLine,
-                            bool cableGone);
+    Requests closeStepAfter(const OperationRequest& request, const core::CableRun& run, const core::RunMeaning& meaning);
     Requests startCloseCheck(CloseCause cause);
     Requests nextCloseStep();
     Requests switchOffMissed(const OperationRequest& request, const SwitchOffMiss& miss);

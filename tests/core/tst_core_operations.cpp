@@ -6,9 +6,11 @@
 #include "CablePauseChecks.h"
 #include "CableProtocol.h"
 #include "CoreRig.h"
+#include "FaultSchedules.h"
 #include "GuidanceTexts.h"
 #include "ModemLines.h"
 #include "PortNodeWatches.h"
+#include "RunMeaning.h"
 #include "SlicedWaiting.h"
 #include "SupplyOperation.h"
 
@@ -113,6 +115,7 @@ private slots:
     void unreadableLineIsNoOff_data();
     void unreadableLineIsNoOff();
     void sendOnAClosedPortFails();
+    void meaningAgreesWithTheCable();
 };
 
 void CoreOperationsTest::activationVerdicts_data()
@@ -540,7 +543,7 @@ void CoreOperationsTest::failureInTheMiddleOfARun_data()
     QTest::addColumn<char>("letter");
     QTest::addColumn<Fault>("fault");
     QTest::addColumn<QString>("error");
-    QTest::addColumn<bool>("detected");  // how far the run got: the cable had answered
+    QTest::addColumn<bool>("identified");  // how far the run got: the cable had answered
 
     const QString sendFailed = " Error while sending byte on serial port";
     QTest::newRow("garbled voltage reply") << 'U' << Fault::replace("1x.4V\r")
@@ -561,18 +564,19 @@ void CoreOperationsTest::failureInTheMiddleOfARun()
     QFETCH(char, letter);
     QFETCH(Fault, fault);
     QFETCH(QString, error);
-    QFETCH(bool, detected);
+    QFETCH(bool, identified);
 
     CoreRig rig;
     rig.cable().injectFault(letter, fault);
     core::CableRun run;
     QCOMPARE(failureOf([&] { core::activate(rig.channel, "ttyUSB0", run); }), error);
 
-    QCOMPARE(run.detected, detected);
+    QCOMPARE(run.identified, identified);
+    QVERIFY(!run.detected);  // no status read came back: the run reached no result
     // The line is read when no step raised, and only where it is still there to be read.
     QCOMPARE(run.dsr.has_value(), error.isEmpty() && rig.port->pluggedIn());
     QVERIFY(!rig.comm.isOpen());
-    if (detected)
+    if (identified)
         QCOMPARE(QString::fromLatin1(run.identity), QStringLiteral("USBRV60"));
 }
 
@@ -751,6 +755,92 @@ void CoreOperationsTest::sendOnAClosedPortFails()
     QCOMPARE(failureOf([&] { rig.channel.send("mA"); }), QStringLiteral(" Error while sending byte on serial port"));
     QCOMPARE(rig.progress.sendFailures, 1);
     QVERIFY(rig.commands().isEmpty());
+}
+
+// Random fault schedules on every operation: what the run's meaning says of the supply is
+// what the cable has, and a supply on after the run's own command is never taken for off
+// or forgotten.
+void CoreOperationsTest::meaningAgreesWithTheCable()
+{
+    using core::Operation;
+    struct Asked {
+        Operation operation;
+        int item;
+        char own;  // the letter of its supply command, 0 for none
+        const char* name;
+    };
+    static const Asked operations[] = {
+        {Operation::Status, -1, 0, "status"},       {Operation::Activate, -1, '9', "activate"},
+        {Operation::SupplyChoice, 0, '0', "stop"},  {Operation::SupplyChoice, 1, '4', "4.5 V"},
+        {Operation::SupplyChoice, 4, '8', "8 V"},   {Operation::SupplyChoice, 5, '9', "10.4 V"},
+        {Operation::Reset, -1, 'R', "reset"},       {Operation::StoreDefault, -1, 'E', "store default"},
+        {Operation::PowerOff, -1, '0', "off"}};
+    static const sim::Relay relays[] = {sim::Relay::None, sim::Relay::Phase1Unpowered, sim::Relay::Phase2Unpowered,
+                                        sim::Relay::Phase2OwnSupply, sim::Relay::ShortCircuit};
+    static const std::string presets[] = {"", "m9", "m4"};
+    static const sim::Supply defaults[] = {sim::Supply::Off, sim::Supply::V10_4, sim::Supply::V8};
+
+    const unsigned seed = faultschedule::seed(20270105u);
+    std::mt19937 random(seed);
+    for (int index = 0; index < 40; ++index) {
+        const Asked& asked = operations[faultschedule::pick(random, int(std::size(operations)))];
+        const int relay = faultschedule::pick(random, int(std::size(relays)));
+        const std::string& preset = presets[faultschedule::pick(random, int(std::size(presets)))];
+        const sim::Supply storedDefault = defaults[faultschedule::pick(random, int(std::size(defaults)))];
+        const bool lineFailsWhileOn = faultschedule::pick(random, 8) == 0;
+        QString words = QString("seed %1, schedule %2: %3; relay %4; before: %5; stored default: m%6%7")
+                            .arg(seed).arg(index).arg(asked.name).arg(relay)
+                            .arg(QString::fromStdString(preset.empty() ? "off" : preset))
+                            .arg(QChar(char(storedDefault)))
+                            .arg(lineFailsWhileOn ? "; DSR unreadable while on" : "");
+        const std::vector<faultschedule::Step> faults = faultschedule::drawFaults(
+            random, asked.own ? std::optional<char>(asked.own) : std::nullopt, words);
+
+        CoreRig rig;
+        sim::SimulatedCable& cable = rig.cable();
+        cable.setRelay(relays[relay]);
+        cable.receive(preset);
+        cable.setStoredDefault(storedDefault);
+        cable.clearRecord();
+        faultschedule::inject(cable, faults);
+        if (lineFailsWhileOn)
+            rig.testbed.modemLines("ttyUSB0")->setLineReadFailure([&cable] { return cable.supplyOn(); });
+        core::CableRun run;
+        core::RunFacts facts{run, asked.operation, asked.item, true};
+        try {
+            core::runOperation(rig.channel, asked.operation, "ttyUSB0", run, asked.item, core::FirstIdentify::Yes);
+        } catch (const std::exception&) {
+            facts.raised = std::current_exception();
+        }
+        rig.testbed.modemLines("ttyUSB0")->setLineReadFailure(nullptr);
+        const core::RunMeaning meaning = core::meaningOf(core::withChannelFacts(facts, rig.channel));
+
+        const bool on = cable.supplyOn();
+        bool commandSent = false;
+        for (const QString& command : rig.commands())
+            commandSent = commandSent || core::changesTheSupply(command.toStdString());
+        const QByteArray said = (words + "; cable got: " + rig.commands().join(' ')).toUtf8();
+        // A supply the meaning states is the supply there is.
+        if (meaning.supply == core::SupplyKnown::On)
+            QVERIFY2(on, said.data());
+        if (meaning.supply == core::SupplyKnown::Off)
+            QVERIFY2(!on, said.data());
+        // On after the run's own command: known on, or may be on, and counted as left on.
+        if (on && commandSent) {
+            QVERIFY2(meaning.supply == core::SupplyKnown::On || meaning.supply == core::SupplyKnown::MayBeOn,
+                     said.data());
+            QVERIFY2(meaning.mayHaveLeftOn, said.data());
+        }
+        if (asked.operation == Operation::Status)
+            QVERIFY2(!commandSent && !meaning.mayHaveLeftOn, said.data());
+        // A verdict that says who powers the relay agrees with the supply.
+        if (!meaning.wentWrong && core::relayHasPower(meaning.verdict))
+            QVERIFY2(on == (meaning.verdict != core::Verdict::OwnSupplyPhase1 &&
+                            meaning.verdict != core::Verdict::OwnSupplyPhase2),
+                     said.data());
+        // A run that reached its result has no cause; one that did not has one.
+        QVERIFY2(bool(meaning.failure) == (meaning.raised != core::RunRaised::Nothing || !run.detected), said.data());
+    }
 }
 
 QTEST_APPLESS_MAIN(CoreOperationsTest)

@@ -89,6 +89,7 @@ class SessionTest : public QObject {
 private slots:
     void operationAndClose_data();
     void operationAndClose();
+    void signalBeforeAVoltageLeavesNothingOn();
     void supplyClick_data();
     void supplyClick();
     void otherHolderAtSupplyClick_data();
@@ -276,6 +277,39 @@ void SessionTest::operationAndClose()
                  view.shown->guidance.c_str());
     QVERIFY(!session.model().state().busy);
     QVERIFY(!session.channel().isOpen());
+}
+
+// A relay on its own supply: Activate switches nothing on. A signal that stops the 8 V
+// choice before "m8" leaves nothing this window switched on, so the close sends nothing.
+void SessionTest::signalBeforeAVoltageLeavesNothingOn()
+{
+    sim::UsbTestbed testbed;
+    testbed.addUsbSerialAdapter("ttyUSB0", "TARVO K7");
+    sim::CableOnPort port(testbed, "ttyUSB0");
+    port.cable().setRelay(sim::Relay::Phase2OwnSupply);
+    RecordingView view;
+    window::Session session(view);
+    session.windowShown();
+    session.activateClicked();
+    QVERIFY(session.model().state().detected);
+    QVERIFY(session.model().state().portsSwitchedOn.empty());
+    session.expertRevealed();
+    port.cable().clearRecord();
+
+    bool signalled = false;
+    view.meanwhile = [&] {
+        session.closeRequested(window::CloseCause::Signal);
+        signalled = true;
+    };
+    CaughtStandardError told;
+    session.supplyChoiceClicked(4);
+
+    QVERIFY(signalled);
+    QCOMPARE(cablerecord::commands(port), QStringList());
+    QVERIFY(!port.cable().supplyOn());
+    QVERIFY(session.model().state().portsSwitchedOn.empty());
+    QVERIFY(view.closed);
+    QVERIFY(told.text().startsWith("tarvo_k7_power: the operation under way stopped before its supply command"));
 }
 
 // A click on a supply option, as both windows hand it on: the option already checked chooses

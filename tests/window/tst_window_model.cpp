@@ -36,6 +36,23 @@ core::SupplyState stateNamed(const std::string& powerState)
     return powerState == " ON" ? core::SupplyState::On : core::SupplyState::Off;
 }
 
+// Hands the model a run's end as the session does, with what the run means
+// (core::meaningOf). The test names the rest itself: whether the run raised, the cause line
+// (none unless given) and whether its cable is gone.
+Requests finished(WindowModel& model, const OperationRequest& request, const core::CableRun& run, bool failed,
+                  const std::string& causeLine = {}, bool cableGone = false)
+{
+    core::RunFacts facts{run, request.operation, request.supplyItem, request.identifyFirst};
+    if (failed)
+        facts.raised = std::make_exception_ptr(std::runtime_error("the run failed"));
+    facts.toldElsewhere = true;
+    core::RunMeaning meaning = core::meaningOf(facts);
+    if (!causeLine.empty())
+        meaning.failure = core::RunFailure{core::FailureCause::Stopped, run.port, causeLine};
+    meaning.cableGone = cableGone;
+    return model.operationFinished(request, run, meaning);
+}
+
 // A run that found the cable with its supply as given.
 core::CableRun foundRun(const std::string& port, const std::string& powerState, core::Verdict verdict)
 {
@@ -73,7 +90,7 @@ WindowModel detectedOn(const Ports& entries, int line, const std::string& powerS
     // As the run reports them before it ends.
     model.supplyMeasured(stateNamed(powerState), powerState == " ON" ? 10.4 : 0.0);
     model.linkFound(true);
-    model.operationFinished(*request, foundRun(request->port, powerState, verdict), false);
+    finished(model, *request, foundRun(request->port, powerState, verdict), false);
     return model;
 }
 
@@ -265,9 +282,14 @@ void WindowModelTest::runEndSaysWhy()
         failure = std::make_exception_ptr(serial::SerialError(serial::SerialFault::IoError, "Read error (Error: 109)", 109));
 
     const std::string openFailureText = "Serial port ttyUSB0 not available (maybe in used)...";
-    const window::RunEnd end = window::runEndOf({run, openFailure, openFailureText, failure, portGone});
-    QCOMPARE(QString::fromStdString(end.causeLine), causeLine);
-    QCOMPARE(end.errorBoxText ? QString::fromStdString(*end.errorBoxText) : QStringLiteral("-"), errorBox);
+    core::RunFacts facts{run, Operation::Activate};
+    facts.openFailure = openFailure;
+    facts.openFailureText = openFailureText;
+    facts.raised = failure;
+    facts.portLost = portGone;
+    const core::RunMeaning meaning = core::meaningOf(facts);
+    QCOMPARE(QString::fromStdString(causeLineOf(meaning)), causeLine);
+    QCOMPARE(meaning.errorBoxText ? QString::fromStdString(*meaning.errorBoxText) : QStringLiteral("-"), errorBox);
 
     // The model puts the line under the not-detected text of an Activate.
     if (run.detected)
@@ -276,7 +298,7 @@ void WindowModelTest::runEndSaysWhy()
     model.portsListed({usb0});
     const std::optional<OperationRequest> request = model.activateClicked();
     QVERIFY(request);
-    model.operationFinished(*request, run, failure != nullptr, end.causeLine);
+    model.operationFinished(*request, run, meaning);
     QCOMPARE(QString::fromStdString(model.shown().guidance),
              QString::fromStdString(core::notDetectedText) + "\r\n" + causeLine);
 }
@@ -369,7 +391,7 @@ void WindowModelTest::stateRules()
         run.version.reset();  // a prototype cable gives no firmware version
         model.supplyMeasured(core::SupplyState::Off, 0.0);  // the choice follows the measurement: Stop
         model.linkFound(true);
-        model.operationFinished(*request, run, false);
+        finished(model, *request, run, false);
     } else if (setup == "missing") {
         model.portChosen(1);
         const std::optional<OperationRequest> request = model.activateClicked();
@@ -377,7 +399,7 @@ void WindowModelTest::stateRules()
         core::CableRun run;
         run.port = "ttyUSB0";
         run.opened = true;
-        model.operationFinished(*request, run, false);
+        finished(model, *request, run, false);
         QCOMPARE(model.shown().guidance, core::notDetectedText);
     } else if (setup == "revealed") {
         model.portChosen(1);
@@ -452,7 +474,7 @@ void WindowModelTest::supplyChoiceFollowsTheMeasurement()
         // The user's click checks the option; its run reads the supply back as asked.
         const std::optional<OperationRequest> request = model.supplyChoiceClicked(before);
         QVERIFY(request);
-        model.operationFinished(*request, foundRun("ttyUSB0", " ON", core::Verdict::NotDetected), false);
+        finished(model, *request, foundRun("ttyUSB0", " ON", core::Verdict::NotDetected), false);
     }
     QCOMPARE(model.shown().supplyChecked, before);
     model.supplyMeasured(stateNamed(powerState.toStdString()), measured);
@@ -518,7 +540,7 @@ void WindowModelTest::runOnAnotherPort()
     const std::optional<OperationRequest> request = model.activateClicked();
     QVERIFY(!model.shown().portRefreshRunning);
     model.portChosen(2);
-    model.operationFinished(*request, foundRun("ttyUSB0", " ON", core::Verdict::PowersPhase2), false);
+    finished(model, *request, foundRun("ttyUSB0", " ON", core::Verdict::PowersPhase2), false);
 
     const ShownWindow shown = model.shown();
     QCOMPARE(shown.identityPanel, std::string());
@@ -530,7 +552,7 @@ void WindowModelTest::runOnAnotherPort()
     Requests next = model.closeRequested(CloseCause::User);
     QCOMPARE(describe(next.run), QStringLiteral("ttyUSB0 identify+off"));
     QVERIFY(!next.close);
-    next = model.operationFinished(*next.run, switchedOff("ttyUSB0"), false);
+    next = finished(model, *next.run, switchedOff("ttyUSB0"), false);
     QVERIFY(next.close);
     QVERIFY(model.state().portsSwitchedOn.empty());
 }
@@ -607,7 +629,7 @@ void WindowModelTest::supplyThatMayBeOnIsSaid()
         run.switchedOffAgain = end == SupplyEnd::SwitchedOffAgain;
     if (run.supplyUnconfirmed)
         run.supply->state = core::SupplyState::On;  // the last status read, before the command that was not read back
-    model.operationFinished(*request, run, failed);
+    finished(model, *request, run, failed);
 
     QCOMPARE(QString::fromStdString(model.shown().guidance), guidance);
     QCOMPARE(model.state().portsSwitchedOn.count("ttyUSB0") == 1, remembered);
@@ -755,7 +777,7 @@ void WindowModelTest::mayBeOnAfterEveryOperation()
     const bool unplugged = readBack == ReadBack::Unplugged;
     if (unplugged)
         model.sendFailed();  // the switch-off after the command could not go out
-    const Requests next = model.operationFinished(*request, run, readBack == ReadBack::Garbled, {}, unplugged);
+    const Requests next = finished(model, *request, run, readBack == ReadBack::Garbled, {}, unplugged);
     QVERIFY(!next.run);
     if (unplugged)
         model.portsListed({usb0});  // not yet gone from the list
@@ -873,7 +895,7 @@ void WindowModelTest::readBackOtherThanAskedIsSaid()
         model.portsListed({usb0});  // the lone port, picked by the list
         const std::optional<OperationRequest> activate = model.activateClicked();
         QVERIFY(activate);
-        model.operationFinished(*activate, foundRun("ttyUSB0", " ON", core::Verdict::SupplyAlreadyOn), false);
+        finished(model, *activate, foundRun("ttyUSB0", " ON", core::Verdict::SupplyAlreadyOn), false);
         model.guidanceGiven(core::verdictText(core::Verdict::SupplyAlreadyOn));
     } else {
         model = detectedOn({usb0}, 1, start == "powers" ? " ON" : "OFF");
@@ -888,7 +910,7 @@ void WindowModelTest::readBackOtherThanAskedIsSaid()
         core::CableRun stopped = foundRun("ttyUSB0", stillOn ? " ON" : "OFF", core::Verdict::NotDetected);
         stopped.supplyCommandSent = true;
         model.supplyMeasured(stopped.supply->state, stopped.supply->volts);
-        model.operationFinished(*stop, stopped, false);
+        finished(model, *stop, stopped, false);
         QCOMPARE(model.shown().guidance.find("ttyUSB0 reads back Power ON") == 0, stillOn);
     }
     std::optional<OperationRequest> request;
@@ -911,7 +933,7 @@ void WindowModelTest::readBackOtherThanAskedIsSaid()
     model.supplyMeasured(run.supply->state, volts);
     if (operation == Operation::Reset || operation == Operation::StoreDefault)
         model.linkFound(dsrOn);
-    const Requests next = model.operationFinished(*request, run, false);
+    const Requests next = finished(model, *request, run, false);
     QVERIFY(!next.run);
 
     const ShownWindow shown = model.shown();
@@ -945,7 +967,7 @@ void WindowModelTest::doubtEndsWhenTheSupplyReadsBackOff()
     const std::optional<OperationRequest> activate = model.activateClicked();
     QVERIFY(activate);
     model.identified("USBRV60", "V1.02");
-    model.operationFinished(*activate, runEndingWith(Operation::Activate, ReadBack::Unanswered), false);
+    finished(model, *activate, runEndingWith(Operation::Activate, ReadBack::Unanswered), false);
     ShownWindow shown = model.shown();
     QCOMPARE(shown.guidance, supplyMayBeOnText("ttyUSB0"));
     QCOMPARE(shown.identityPanel, std::string(" NOT detected."));
@@ -957,7 +979,7 @@ void WindowModelTest::doubtEndsWhenTheSupplyReadsBackOff()
     QVERIFY(off);
     QCOMPARE(describe(off), QStringLiteral("ttyUSB0 off"));  // the cable answered as a TARVO K7 before
     model.supplyMeasured(core::SupplyState::Off, 0.0);
-    model.operationFinished(*off, runEndingWith(operation, ReadBack::ShowsOff), false);
+    finished(model, *off, runEndingWith(operation, ReadBack::ShowsOff), false);
 
     shown = model.shown();
     QCOMPARE(shown.guidance, supplyReadOffText("ttyUSB0", {core::SupplyState::Off, 0.0}));
@@ -984,7 +1006,7 @@ void WindowModelTest::supplyLeftOnShowsWhateverIsChosen()
     model.portChosen(0);
     const std::optional<OperationRequest> off = model.powerOffClicked();
     QCOMPARE(describe(off), QStringLiteral("ttyUSB0 identify+off"));
-    model.operationFinished(*off, switchedOff("ttyUSB0"), false);
+    finished(model, *off, switchedOff("ttyUSB0"), false);
     const ShownWindow shown = model.shown();
     QVERIFY(!shown.powerOffEnabled);
     QCOMPARE(shown.guidance, supplyReadOffText("ttyUSB0", {core::SupplyState::Off, 0.0}));
@@ -1036,7 +1058,7 @@ void WindowModelTest::supplyCommandsAskWhoAnswersFirst()
             run.port = "ttyUSB0";
             run.opened = true;
             run.supplyCommandSent = run.identified;
-            model.operationFinished(*reset, run, false);
+            finished(model, *reset, run, false);
         }
         model.expertRevealed();
         const std::optional<OperationRequest> request = click(model);
@@ -1050,7 +1072,7 @@ void WindowModelTest::supplyCommandsAskWhoAnswersFirst()
     const std::optional<OperationRequest> activate = proto.activateClicked();
     core::CableRun found = foundRun("ttyUSB0", "OFF", core::Verdict::OwnSupplyPhase2);
     found.version.reset();
-    proto.operationFinished(*activate, found, false);
+    finished(proto, *activate, found, false);
     proto.expertRevealed();
     QVERIFY(!proto.storeDefaultClicked());
     QCOMPARE(proto.shown().guidance, storeDefaultNotOfferedText);
@@ -1066,7 +1088,7 @@ void WindowModelTest::supplyCommandsAskWhoAnswersFirst()
     notOffered.identified = true;
     notOffered.notOffered = true;
     notOffered.identity = "USBRV60";
-    asked.operationFinished(*store, notOffered, false);
+    finished(asked, *store, notOffered, false);
     asked.expertRevealed();
     QVERIFY(!asked.storeDefaultClicked());
     QCOMPARE(asked.shown().guidance, storeDefaultNotOfferedText);
@@ -1109,7 +1131,7 @@ void WindowModelTest::closePolicy()
         core::CableRun garbled;
         garbled.port = "ttyUSB0";
         garbled.opened = true;
-        model.operationFinished(*request, garbled, false);
+        finished(model, *request, garbled, false);
         QVERIFY(model.shown().powerOffEnabled);  // the supply may be on
     }
 
@@ -1120,12 +1142,12 @@ void WindowModelTest::closePolicy()
         QVERIFY(!next.close);
         QVERIFY(!model.activateClicked());  // no operation during the close check
         const core::CableRun off = failure ? core::CableRun{} : switchedOff("ttyUSB0");
-        next = model.operationFinished(*next.run, off, failure);
+        next = finished(model, *next.run, off, failure);
         // Nobody at the screen: the switch-off that did not reach the cable is tried again
         // a few times, then the close goes on and says so.
         for (int retry = 0; next.run && retry < closeRetryCount; ++retry) {
             QCOMPARE(next.run->delayMs, closeRetryPauseMs);
-            next = model.operationFinished(*next.run, off, failure);
+            next = finished(model, *next.run, off, failure);
         }
         QVERIFY(!next.run);
         QCOMPARE(next.stillOnReport.empty(), !(failure && cause != int(CloseCause::User)));
@@ -1178,10 +1200,10 @@ void WindowModelTest::closeRequestedDuringARun()
         found = foundRun("ttyUSB0", " ON", core::Verdict::PowerNotConfirmed);
         found.detected = false;  // the status read after "m9" failed
     }
-    next = model.operationFinished(*activate, found, verdict == "unconfirmed");
+    next = finished(model, *activate, found, verdict == "unconfirmed");
     QCOMPARE(describe(next.run), run);
     if (next.run)
-        next = model.operationFinished(*next.run, switchedOff("ttyUSB0"), false);
+        next = finished(model, *next.run, switchedOff("ttyUSB0"), false);
     QVERIFY(next.close);
 }
 
@@ -1192,7 +1214,7 @@ void WindowModelTest::sessionEndThatGoesOn()
     WindowModel model = detectedOn({usb0}, 1, " ON");
     Requests next = model.closeRequested(CloseCause::SessionEnd);
     QVERIFY(next.run);
-    next = model.operationFinished(*next.run, switchedOff("ttyUSB0"), false);
+    next = finished(model, *next.run, switchedOff("ttyUSB0"), false);
     QVERIFY(!next.close);
     model.sessionGoesOn();
     QVERIFY(!model.unattended());
@@ -1255,7 +1277,7 @@ void WindowModelTest::whatTheCloseCheckSwitchesOff()
     run.port = "ttyUSB0";
     run.opened = opened;
     run.supplyCommandSent = commandSent;
-    QVERIFY(!model.operationFinished(*request, run, failed).run);
+    QVERIFY(!finished(model, *request, run, failed).run);
 
     QCOMPARE(model.state().portsSwitchedOn.count("ttyUSB0"), std::size_t(mayBeOn));
     const Requests close = model.closeRequested(CloseCause::User);
@@ -1314,7 +1336,7 @@ void WindowModelTest::closeSwitchOffThatMissesTheCable()
         }
         const bool reached = freeAfter >= 0 && attempts >= freeAfter;
         ++attempts;
-        next = model.operationFinished(*next.run, reached ? switchedOff("ttyUSB0") : held, false);
+        next = finished(model, *next.run, reached ? switchedOff("ttyUSB0") : held, false);
         QVERIFY(attempts <= closeRetryCount + 1);
     }
     if (!next.stillOnReport.empty())
@@ -1369,7 +1391,12 @@ void WindowModelTest::closeSwitchOffNotReadBack()
                 : nullptr;
     const std::optional<serial::SerialError> openFailure =
         run.opened ? std::nullopt : std::optional(serial::SerialError(serial::SerialFault::InUse, "busy", 16));
-    const std::string cause = window::runEndOf({run, openFailure, "held", failure, false}).causeLine;
+    core::RunFacts facts{run, Operation::PowerOff};
+    facts.openFailure = openFailure;
+    facts.openFailureText = "held";
+    facts.raised = failure;
+    const core::RunMeaning meaning = core::meaningOf(facts);
+    const std::string cause = causeLineOf(meaning);
     const bool readOn = readBack == ReadBack::ShowsOn;
     SwitchOffMiss miss{"ttyUSB0", knownOn, sent, run.opened, run.opened ? cause : std::string(), {}};
     if (readOn)
@@ -1384,14 +1411,14 @@ void WindowModelTest::closeSwitchOffNotReadBack()
         } else {
             model.portsListed({usb0});
             const std::optional<OperationRequest> activate = model.activateClicked();
-            model.operationFinished(*activate, runEndingWith(Operation::Activate, ReadBack::Unanswered), false);
+            finished(model, *activate, runEndingWith(Operation::Activate, ReadBack::Unanswered), false);
         }
         Requests next = model.closeRequested(closeCause);
         QCOMPARE(describe(next.run), QStringLiteral("ttyUSB0 off"));
         int tries = 0;
         while (next.run) {
             ++tries;
-            next = model.operationFinished(*next.run, run, garbled, cause);
+            next = model.operationFinished(*next.run, run, meaning);
             QVERIFY(next.failureTold);  // told once, in the question or the report
         }
         if (closeCause == CloseCause::User) {
@@ -1428,7 +1455,7 @@ void WindowModelTest::closeForgetsACableThatIsGone()
         WindowModel model = detectedOn({usb0}, 1, " ON");
         Requests next = model.closeRequested(cause);
         QCOMPARE(describe(next.run), QStringLiteral("ttyUSB0 off"));
-        next = model.operationFinished(*next.run, runEndingWith(Operation::PowerOff, ReadBack::PortHeld), false, {}, true);
+        next = finished(model, *next.run, runEndingWith(Operation::PowerOff, ReadBack::PortHeld), false, {}, true);
         QVERIFY(!next.run);
         QCOMPARE(next.askAboutPort, std::string());
         QCOMPARE(next.stillOnReport, std::string());

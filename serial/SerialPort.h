@@ -74,10 +74,6 @@ public:
     void setBaudRate(int rate);
     int readTimeoutMs = 500;   // how long read() may wait for the driver (Windows)
     int writeTimeoutMs = 100;  // how long write() may wait for the driver
-    // How open() runs its one slow step, the look for programs that hold the device already:
-    // in place when unset. A window gives a runner that keeps its messages going meanwhile.
-    // The step touches nothing of this component.
-    std::function<void(const std::function<void()>& step)> runSlowStep;
     // When that look is made (Linux; on Windows the open itself shares the port with nobody).
     // BeforeOpen: whole, before the device is opened, and a held port fails to open.
     // BesideTheOpen: open() opens the device and only starts the look; the caller goes on

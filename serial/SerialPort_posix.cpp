@@ -404,16 +404,8 @@ void SerialPort::open()
     m_holderPass.reset();
     struct stat node {};
     const bool lookBeside = holderLook == HolderLook::BesideTheOpen && deviceNode(m_deviceName, node);
-    if (holderLook == HolderLook::BeforeOpen) {
-        bool held = false;
-        const std::function<void()> look = [path = m_deviceName, &held] { held = heldElsewhere(path); };
-        if (runSlowStep)
-            runSlowStep(look);
-        else
-            look();
-        if (held)
-            throw heldElsewhereFailure(m_deviceName);
-    }
+    if (holderLook == HolderLook::BeforeOpen && heldElsewhere(m_deviceName))
+        throw heldElsewhereFailure(m_deviceName);
 
     // Linux raises DTR and RTS inside open() itself; from here to TIOCMBIC below the cable
     // sees them raised, so nothing slow goes in between.

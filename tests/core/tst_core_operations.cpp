@@ -8,13 +8,11 @@
 #include "CoreRig.h"
 #include "GuidanceTexts.h"
 #include "ModemLines.h"
-#include "SlicedWaiting.h"
 #include "SupplyOperation.h"
 
 #include <QtTest>
 
 #include <chrono>
-#include <thread>
 
 using scenarios::Scenario;
 using sim::Fault;
@@ -96,7 +94,6 @@ private slots:
     void pausesAsTheCableSeesThem_data() { cable_pauses::addPauseCaseRows(); }
     void pausesAsTheCableSeesThem() { cable_pauses::checkPauseCase(runByTheCore); }
     void replyWaitEndsWhenTheReplyIsThere();
-    void slowStepRunsAsideWhileMessagesGoOn();
     void replyStillComingInIsWaitedOut_data();
     void replyStillComingInIsWaitedOut();
     void portThatCannotBeOpened_data();
@@ -338,24 +335,6 @@ void CoreOperationsTest::replyWaitEndsWhenTheReplyIsThere()
     QCOMPARE(bytes, 8);
     QCOMPARE(QString::fromLatin1(reply), QStringLiteral("USBRV60\r"));
     QVERIFY2(waited >= 140 && waited < 400, qPrintable(QString("%1 ms").arg(waited)));
-}
-
-// A window's waiting runs the slow step of an open on a thread of its own and keeps
-// processing the window's messages meanwhile; what the step throws reaches the caller.
-void CoreOperationsTest::slowStepRunsAsideWhileMessagesGoOn()
-{
-    int looks = 0;
-    core::SlicedWaiting waiting([](std::function<void()> call) { call(); }, [&looks] { ++looks; });
-    std::thread::id stepThread;
-    waiting.runAside([&stepThread] {
-        stepThread = std::this_thread::get_id();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    });
-    QVERIFY(stepThread != std::thread::id() && stepThread != std::this_thread::get_id());
-    QVERIFY2(looks >= 5, qPrintable(QString("%1 looks at the messages in 100 ms").arg(looks)));
-
-    QCOMPARE(failureOf([&waiting] { waiting.runAside([] { throw serial::SerialError(serial::SerialFault::InUse, "Error accessing specified device", 5); }); }),
-             QStringLiteral("Error accessing specified device"));
 }
 
 void CoreOperationsTest::replyStillComingInIsWaitedOut_data()

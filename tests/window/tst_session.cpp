@@ -31,10 +31,24 @@ struct RecordingView : window::View {
     int draws = 0;
     QStringList boxes;  // "message: ...", "error: ...", "retry: ..." in the order asked
     bool closed = false;
-    // Run once, from the first message processing of a wait for which `meanwhileWhen`
-    // holds (none: the first): what the user (or the system) does while an operation runs.
+    // Run once, from the window's loop while an operation runs, as soon as `meanwhileWhen`
+    // holds (none: at once, before the worker's first report is taken): what the user (or
+    // the system) does while an operation runs.
     std::function<void()> meanwhile;
     std::function<bool()> meanwhileWhen;
+
+    // The window's message loop while the session's operations run, until they are over:
+    // the worker's reports are taken and drawn on this thread, as a window takes them.
+    void settle(const window::Session& session)
+    {
+        QDeadlineTimer limit(60'000);
+        while (session.model().state().busy && !limit.hasExpired()) {
+            if (meanwhile && (!meanwhileWhen || meanwhileWhen()))
+                std::exchange(meanwhile, nullptr)();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QThread::msleep(1);
+        }
+    }
 
     void draw(const window::ShownWindow& drawn) override
     {
@@ -49,12 +63,6 @@ struct RecordingView : window::View {
         return false;  // Cancel: close all the same
     }
     void beep() override {}
-    void processPendingMessages() override
-    {
-        QCoreApplication::processEvents();
-        if (meanwhile && (!meanwhileWhen || meanwhileWhen()))
-            std::exchange(meanwhile, nullptr)();
-    }
     void postToWindowThread(std::function<void()> call) override
     {
         QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
@@ -71,7 +79,7 @@ enum class Cable {
     PulledOutSwitchedOn,  // the same, in the state reply after Activate switched the supply on
 };
 
-// BySignal comes at the operation's first wait (its port's open), BySignalWhileIdentifying
+// BySignal comes as soon as the click has returned (the worker opens the port meanwhile), BySignalWhileIdentifying
 // while the cable holds its version reply back, BySignalAfterSupplyCommand once the run's
 // supply command ("m9", "m0", ...) went out.
 enum class CloseMeanwhile { None, ByUser, BySignal, BySignalWhileIdentifying, BySignalAfterSupplyCommand };
@@ -209,6 +217,7 @@ void SessionTest::operationAndClose()
     QCOMPARE(view.shown->selectedLine, 1);  // the lone cable, chosen
     if (operation != core::Operation::Activate) {
         session.activateClicked();
+        view.settle(session);
         QVERIFY(session.model().state().detected);
         QVERIFY(view.shown->powerOffEnabled);
         session.expertRevealed();
@@ -258,6 +267,7 @@ void SessionTest::operationAndClose()
     case core::Operation::PowerOff: session.powerOffClicked(); break;
     case core::Operation::Status: QFAIL("the window has no status operation");
     }
+    view.settle(session);
 
     QFETCH(QString, commands);
     QFETCH(QStringList, boxes);
@@ -306,8 +316,10 @@ void SessionTest::supplyClick()
     window::Session session(view);
     session.windowShown();
     session.activateClicked();
+    view.settle(session);
     session.expertRevealed();
     session.supplyChoiceClicked(4);
+    view.settle(session);
     QCOMPARE(view.shown->supplyChecked, 4);  // 8V, read back as delivered
     port.cable().clearRecord();
 
@@ -320,9 +332,11 @@ void SessionTest::supplyClick()
             clickedMeanwhile = true;
         };
         session.resetClicked();
+        view.settle(session);
         QVERIFY(clickedMeanwhile);
     } else {
         session.supplyChoiceClicked(clicked);
+        view.settle(session);
     }
     QCOMPARE(cablerecord::commands(port).join(' '), commands);
     QCOMPARE(view.shown->supplyChecked, checked);
@@ -374,6 +388,7 @@ void SessionTest::readBackOtherThanAsked()
     window::Session session(view);
     session.windowShown();
     session.activateClicked();
+    view.settle(session);
     QVERIFY(session.model().state().detected);
     session.expertRevealed();
     port.cable().clearRecord();
@@ -381,6 +396,7 @@ void SessionTest::readBackOtherThanAsked()
         port.cable().injectFault(core::supplySettings[std::size_t(item)].command[1], sim::Fault::notTaken(), 1);
 
     session.supplyChoiceClicked(item);
+    view.settle(session);
     QCOMPARE(cablerecord::commands(port).join(' '), commands);
     QCOMPARE(QString::fromStdString(view.shown->guidance), guidance);
     QCOMPARE(QString::fromStdString(view.shown->powerPanel), powerPanel);
@@ -445,6 +461,7 @@ void SessionTest::commandsBeforeAnyActivate()
     case core::Operation::SupplyChoice: session.supplyChoiceClicked(core::highestItem); break;
     default: QFAIL("not a row of this table");
     }
+    view.settle(session);
     QCOMPARE(cablerecord::commands(port).join(' '), commands);
     if (!guidance.isEmpty())
         QCOMPARE(QString::fromStdString(view.shown->guidance), guidance);
@@ -486,6 +503,7 @@ void SessionTest::activateWithoutReadAfterReset()
     session.windowShown();
     session.expertRevealed();
     session.resetClicked();
+    view.settle(session);
     QCOMPARE(cablerecord::commands(port).join(' '), QString("mI mV mR mA mU"));
     QVERIFY(port.cable().supplyOn());
     QVERIFY(view.shown->activateEnabled);
@@ -493,6 +511,7 @@ void SessionTest::activateWithoutReadAfterReset()
     port.cable().injectFault('A', sim::Fault::append("#"), 2);
 
     session.activateClicked();
+    view.settle(session);
     QCOMPARE(cablerecord::commands(port).join(' '), QString("mI mV mA mU"));
     QVERIFY(port.cable().supplyOn());
     QCOMPARE(QString::fromStdString(view.shown->guidance),
@@ -582,6 +601,7 @@ void SessionTest::randomFaultSchedules()
             case PowerOff: session.powerOffClicked(); break;
             case ClickCount: break;
             }
+            view.settle(session);
             cable.clearFaults();
 
             const window::ShownWindow& shown = *view.shown;
@@ -614,6 +634,7 @@ void SessionTest::randomFaultSchedules()
             view.boxes.clear();
             cable.clearRecord();
             session.closeRequested(window::CloseCause::User);
+            view.settle(session);
             const bool on = cable.supplyOn();
             const QByteArray said = QString("seed %1, schedule %2: %3\ncable got: %4; its supply is %5\nboxes: %6")
                                         .arg(seed)

@@ -106,6 +106,8 @@ public:
     // False while closed. On an open port a line that cannot be read is no "off": it raises
     // "Error reading the DSR line" with the system's code.
     bool isDsrOn() const;
+    // The same for the CTS line ("Error reading the CTS line").
+    bool isCtsOn() const;
     void setDtr(bool on);
 
     // Events, run on the user-interface thread through the dispatch function, each only

@@ -559,6 +559,16 @@ bool SerialPort::isDsrOn() const
     return (lines & TIOCM_DSR) != 0;
 }
 
+bool SerialPort::isCtsOn() const
+{
+    if (!isOpen())
+        return false;
+    int lines = 0;
+    if (ioctl(m_impl->fd, TIOCMGET, &lines) != 0)
+        raise("Error reading the CTS line", {SerialFault::IoError, errno});
+    return (lines & TIOCM_CTS) != 0;
+}
+
 void SerialPort::setDtr(bool on)
 {
     requireOpen();

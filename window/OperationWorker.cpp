@@ -154,14 +154,14 @@ bool OperationWorker::LineWatchingWaiting::forTxEmpty(int timeMs)
 void OperationWorker::LineWatchingWaiting::lookAtTheLine()
 {
     if (!m_port.isOpen()) {
-        m_dsr.reset();
+        m_lines.reset();
         return;
     }
     try {
-        const bool dsr = m_port.isDsrOn();
-        if (m_dsr && *m_dsr != dsr)
+        const std::pair<bool, bool> lines{m_port.isDsrOn(), m_port.isCtsOn()};
+        if (m_lines && *m_lines != lines)
             m_worker.queue(LinesChanged{});
-        m_dsr = dsr;
+        m_lines = lines;
     } catch (const serial::SerialError&) {
     }
 }

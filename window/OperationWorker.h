@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <variant>
 
 namespace window {
@@ -45,7 +46,7 @@ struct RunOutcome {
 
 // One call an operation made on its core::Progress, to be made again on the window's.
 using ProgressCall = std::function<void(core::Progress&)>;
-// The DSR line changed while the port was open (WindowModel::linesChanged).
+// The DSR or CTS line changed while the port was open (WindowModel::linesChanged).
 struct LinesChanged {};
 using WorkerReport = std::variant<ProgressCall, LinesChanged, RunOutcome>;
 
@@ -101,8 +102,8 @@ private:
         OperationWorker& m_worker;
     };
 
-    // The blocking waits, and after each a look at the open port's DSR line: a change is
-    // reported as the line-change event of the port would have been.
+    // The blocking waits, and after each a look at the open port's DSR and CTS lines: a
+    // change is reported for the state rules.
     class LineWatchingWaiting : public core::Waiting {
     public:
         LineWatchingWaiting(core::Waiting& waiting, const serial::SerialPort& port, OperationWorker& worker)
@@ -116,7 +117,7 @@ private:
         core::Waiting& m_waiting;
         const serial::SerialPort& m_port;
         OperationWorker& m_worker;
-        std::optional<bool> m_dsr;  // as last seen in this open
+        std::optional<std::pair<bool, bool>> m_lines;  // DSR and CTS as last seen in this open
     };
 
     void queue(WorkerReport report);

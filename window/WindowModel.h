@@ -147,7 +147,7 @@ public:
     void supplyMeasured(core::SupplyState state, double measured);
     void supplyFound(const core::SupplyReading& reading);
     void linkFound(bool dsrOn);
-    // The DSR line changed while the operation's port was open: the state rules run again.
+    // The DSR or CTS line changed while the operation's port was open: the state rules run again.
     void linesChanged();
 
     // The operation ended (`failed`: by a failure, which the window reports). What it

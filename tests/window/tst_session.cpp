@@ -102,6 +102,7 @@ private slots:
     void readBackOtherThanAsked();
     void commandsBeforeAnyActivate_data();
     void commandsBeforeAnyActivate();
+    void sessionEndWaitsForTheRunAndTheSwitchOff();
     void guardedHandlerFailure();
     void activateWithoutReadAfterReset();
     void randomFaultSchedules();
@@ -471,6 +472,35 @@ void SessionTest::commandsBeforeAnyActivate()
     }
     QCOMPARE(view.boxes, QStringList());
     QVERIFY(!session.channel().isOpen());
+}
+
+// Where the process may end as soon as the window's thread lets go (Windows' WM_ENDSESSION),
+// the end of the desktop session waits there, with no message loop, for the Activate under
+// way (its read-back held back) and the close check's switch-off after it.
+void SessionTest::sessionEndWaitsForTheRunAndTheSwitchOff()
+{
+    sim::UsbTestbed testbed;
+    testbed.addUsbSerialAdapter("ttyUSB0", "TARVO K7");
+    sim::CableOnPort port(testbed, "ttyUSB0");
+    port.cable().setRelay(sim::Relay::Phase2Unpowered);
+    port.cable().injectFault('U', sim::Fault::late(std::chrono::milliseconds(300)), 1, 1);
+    RecordingView view;
+    window::Session session(view);
+    session.windowShown();
+    session.activateClicked();
+    QVERIFY(port.waitForCommands(1, std::chrono::seconds(5)));
+    QVERIFY(session.model().state().busy);
+
+    CaughtStandardError told;
+    session.closeRequested(window::CloseCause::SessionEnd);
+    session.finishTheCloseCheckNow();
+
+    QCOMPARE(cablerecord::commands(port).join(' '), QString("mI mV mA mU m9 mA mU m0 mA mU"));
+    QVERIFY(!port.cable().supplyOn());
+    QVERIFY(!view.closed);  // the window ends with the desktop session
+    QVERIFY(!session.model().state().busy);
+    QCOMPARE(view.boxes, QStringList());
+    QCOMPARE(told.text(), QString());
 }
 
 // A failure inside a handler goes no further than the guard: the default error box tells it,

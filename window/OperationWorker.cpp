@@ -136,17 +136,17 @@ RunOutcome OperationWorker::runOne(const OperationRequest& request)
     return outcome;
 }
 
+// The look comes as the wait for a reply begins, while the command's bytes and the reply
+// are still on the wire: it holds up no command.
 void OperationWorker::LineWatchingWaiting::forInput(int timeMs, int count)
 {
-    m_waiting.forInput(timeMs, count);
     lookAtTheLine();
+    m_waiting.forInput(timeMs, count);
 }
 
 bool OperationWorker::LineWatchingWaiting::forTxEmpty(int timeMs)
 {
-    const bool empty = m_waiting.forTxEmpty(timeMs);
-    lookAtTheLine();
-    return empty;
+    return m_waiting.forTxEmpty(timeMs);
 }
 
 // A line that cannot be read (the cable pulled out) changes nothing here: the run's own

@@ -102,8 +102,8 @@ private:
         OperationWorker& m_worker;
     };
 
-    // The blocking waits, and after each a look at the open port's DSR and CTS lines: a
-    // change is reported for the state rules.
+    // The blocking waits, and as each wait for input begins a look at the open port's DSR
+    // and CTS lines: a change is reported for the state rules.
     class LineWatchingWaiting : public core::Waiting {
     public:
         LineWatchingWaiting(core::Waiting& waiting, const serial::SerialPort& port, OperationWorker& worker)

@@ -232,18 +232,22 @@ void Session::takeReports()
         return;  // the box of an earlier report is open: the reports wait for its close
     m_takingReports = true;
     const ScopeExit done([this] { m_takingReports = false; });
-    for (std::deque<WorkerReport> reports; !(reports = m_worker.takeReports()).empty();) {
-        for (WorkerReport& report : reports) {
-            if (auto* call = std::get_if<ProgressCall>(&report)) {
-                guarded([&] { (*call)(m_progress); });
-            } else if (std::holds_alternative<LinesChanged>(report)) {
-                guarded([this] {
-                    m_model.linesChanged();
-                    draw();
-                });
-            } else {
-                guarded([&] { follow(runEnded(std::get<RunOutcome>(report))); });
-            }
+    for (;;) {
+        if (m_reports.empty())
+            m_reports = m_worker.takeReports();
+        if (m_reports.empty())
+            return;
+        const WorkerReport report = std::move(m_reports.front());
+        m_reports.pop_front();
+        if (auto* call = std::get_if<ProgressCall>(&report)) {
+            guarded([&] { (*call)(m_progress); });
+        } else if (std::holds_alternative<LinesChanged>(report)) {
+            guarded([this] {
+                m_model.linesChanged();
+                draw();
+            });
+        } else {
+            guarded([&] { follow(runEnded(std::get<RunOutcome>(report))); });
         }
     }
 }
@@ -310,11 +314,13 @@ void Session::switchOffAtExit()
     Requests next = m_model.closeRequested(CloseCause::Signal);
     ExitView view;
     ModelProgress progress(m_model, view);
-    bool cutShort = false;
     if (m_running) {
         m_worker.askStop();
-        cutShort = !m_worker.waitUntilIdle(OperationWorker::Clock::now() + endWaitLimit);
-        for (WorkerReport& report : m_worker.takeReports()) {
+        m_worker.waitUntilIdle(OperationWorker::Clock::now() + endWaitLimit);
+        std::deque<WorkerReport> reports = std::exchange(m_reports, {});
+        for (WorkerReport& report : m_worker.takeReports())
+            reports.push_back(std::move(report));
+        for (WorkerReport& report : reports) {
             if (auto* call = std::get_if<ProgressCall>(&report)) {
                 (*call)(progress);
                 continue;
@@ -328,8 +334,9 @@ void Session::switchOffAtExit()
             m_running.reset();
         }
     }
+    const bool cutShort = m_running.has_value();
     if (cutShort) {
-        // Still running: how far it got is not known. One that may switch a supply on
+        // Still running (or its end not reported): how far it got is not known. One that may switch a supply on
         // counts as having sent its command, and no read-back counts after it.
         core::CableRun unknown;
         unknown.port = m_running->port;

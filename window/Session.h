@@ -20,6 +20,7 @@
 #include "WindowModel.h"
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -116,6 +117,8 @@ private:
     OperationWorker m_worker;
     // The operation handed to the worker, until the window's thread has taken its end.
     std::optional<OperationRequest> m_running;
+    // Taken from the worker, not yet handled (a box of an earlier one is open).
+    std::deque<WorkerReport> m_reports;
     bool m_takingReports = false;
     // Closes asked for with nobody at the screen (a signal, the session's end), so far: a
     // box open while one came was closed by it, unread.

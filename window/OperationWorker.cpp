@@ -9,6 +9,12 @@
 
 namespace window {
 
+void runOnCable(core::CommandChannel& channel, const OperationRequest& request, core::CableRun& found)
+{
+    core::runOperation(channel, request.operation, request.port, found, request.supplyItem,
+                       request.identifyFirst ? core::FirstIdentify::Yes : core::FirstIdentify::No);
+}
+
 OperationWorker::OperationWorker(std::function<void()> reportsWaiting) : m_reportsWaiting(std::move(reportsWaiting))
 {
     m_blockingWaiting.watch(m_port);
@@ -119,8 +125,7 @@ RunOutcome OperationWorker::runOne(const OperationRequest& request)
     try {
         if (request.delayMs > 0)
             channel.pause(request.delayMs);  // the port is closed: nothing ends it early
-        core::runOperation(channel, request.operation, request.port, outcome.found, request.supplyItem,
-                           request.identifyFirst ? core::FirstIdentify::Yes : core::FirstIdentify::No);
+        runOnCable(channel, request, outcome.found);
     } catch (const core::Interrupted&) {
         outcome.stopped = true;
     } catch (...) {

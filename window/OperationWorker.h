@@ -44,6 +44,9 @@ struct RunOutcome {
     std::string openFailureText;
 };
 
+// Runs the operation the model asked for on `channel` (the worker's, or the exit's own).
+void runOnCable(core::CommandChannel& channel, const OperationRequest& request, core::CableRun& found);
+
 // One call an operation made on its core::Progress, to be made again on the window's.
 using ProgressCall = std::function<void(core::Progress&)>;
 // The DSR or CTS line changed while the port was open (WindowModel::linesChanged).

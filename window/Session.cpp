@@ -1,7 +1,6 @@
 #include "Session.h"
 
 #include "BlockingChannel.h"
-#include "CableOperation.h"
 #include "CableProtocol.h"
 #include "FailureLine.h"
 #include "NoPortCause.h"
@@ -23,13 +22,6 @@ const std::string stoppedBeforeTheSupplyText =
 void toStandardError(const std::string& text)
 {
     std::fprintf(stderr, "%s\n", text.c_str());
-}
-
-// Runs the operation the model asked for on `channel`, the session's or the exit's own.
-void runOnCable(core::CommandChannel& channel, const OperationRequest& request, core::CableRun& found)
-{
-    core::runOperation(channel, request.operation, request.port, found, request.supplyItem,
-                       request.identifyFirst ? core::FirstIdentify::Yes : core::FirstIdentify::No);
 }
 
 // Nothing is drawn at exit; why a port did not open goes to standard error, once: not again

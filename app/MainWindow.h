@@ -1,10 +1,10 @@
 // The main window: a view of the window's session (window/Session.h), which runs
 // everything that is not the Qt window's own. The window draws what the session's model
-// shows, hands it the user's events, and supplies its boxes, beep, message processing, a
-// call on its thread and its close. Its pieces live in files by concern:
+// shows, hands it the user's events, and supplies its boxes, beep, a call on its thread
+// and its close. Its pieces live in files by concern:
 //   MainWindow.cpp          creation, the design's settings, event binding, drawing
 //   WidgetSurface.cpp       the widgets as the portable drawing reaches them
-//   WindowServices.cpp      the boxes, the beep, the message processing the session asks for
+//   WindowServices.cpp      the boxes, the beep, the call on its thread the session asks for
 //   ExpertControls.cpp      the mouse's way to the expert controls
 //   WindowClose.cpp         the close: request, termination signal, end of the session
 #pragma once
@@ -48,7 +48,7 @@ public:
     const window::WindowModel& model() const { return m_session.model(); }
 
     // The channel to the cable that the window's operations use (the serial component
-    // behind it, the window's waits and what it shows of them).
+    // behind it, the worker's waits and what it shows of them), while none runs.
     core::CommandChannel& cableChannel() { return m_session.channel(); }
     const core::CommandChannel& cableChannel() const { return m_session.channel(); }
 
@@ -84,7 +84,6 @@ private:
     void errorBox(const std::string& text) override;
     bool askRetry(const std::string& question) override;
     void beep() override;
-    void processPendingMessages() override;
     void postToWindowThread(std::function<void()> call) override;
     void closeWindow() override;
 

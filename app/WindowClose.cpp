@@ -10,8 +10,10 @@
 
 namespace app {
 
-// The close check runs inside the close request; a failure in it (its box shown) keeps
-// the window, and so does an operation still running (the window closes after it).
+// The close check starts inside the close request: the window goes at once when it has
+// nothing to switch off; else it stays while the switch-off runs on the session's worker
+// (or while an operation still runs) and closes after it, and a failure in it (its box
+// shown) keeps the window.
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (model().state().closeApproved) {

@@ -1,6 +1,6 @@
 // What the session asks of the Qt window besides drawing: its boxes and beep (through the
-// application object, which tests give a recorder), its message processing inside the
-// operations' waits, and a call on its thread for the serial component's watcher.
+// application object, which tests give a recorder) and a call on its thread for the
+// session's worker.
 #include "MainWindow.h"
 
 #include "ShownText.h"
@@ -30,12 +30,7 @@ void MainWindow::beep()
     applicationServices().beep();
 }
 
-void MainWindow::processPendingMessages()
-{
-    applicationServices().processMessages();
-}
-
-// The serial component's watcher thread hands its events to the user-interface thread.
+// The session's worker hands what the operations report to the user-interface thread.
 void MainWindow::postToWindowThread(std::function<void()> call)
 {
     if (QCoreApplication* application = QCoreApplication::instance())

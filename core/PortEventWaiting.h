@@ -1,8 +1,7 @@
 // What every waiting on the serial component shares: a wait looks at the port's queue
 // counts, and the component's events only wake it, so it ends as soon as the awaited bytes
 // are in or the output queue is empty, or when its time is spent. How the waiting thread
-// blocks between events is the subclass's: plainly (BlockingWaiting) or in slices that
-// keep a window's messages going (SlicedWaiting).
+// blocks between events is the subclass's (BlockingWaiting).
 //
 // A reply still coming in when the time is spent is waited out: as long as its next byte
 // follows within replyGap, so that the next command never goes out into a reply in

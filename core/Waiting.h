@@ -1,7 +1,7 @@
 // How the caller waits for the cable. The operations only say what they wait for and how
-// long at most; both ways end a wait on the serial component's events: a window keeps
-// processing its messages in short slices meanwhile (SlicedWaiting), a program without a
-// window simply blocks (BlockingWaiting).
+// long at most; the callers block until the serial component's events end the wait
+// (BlockingWaiting): the command-line program on its thread, a window on its session's
+// worker thread.
 #pragma once
 
 namespace core {

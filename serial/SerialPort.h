@@ -78,10 +78,9 @@ public:
     int writeTimeoutMs = 100;  // how long write() may wait for the driver
     // How open() makes the look for programs that hold the device already, before the open:
     // `look(until)` goes on with it until it is over (true) or `until` has passed. Made in
-    // place when unset. A window gives a runner that calls it in slices and keeps its messages
-    // going between them and once after it, so that what came meanwhile (a close, a signal) is
-    // seen before the first command. With no look to make (nodeWatch vouches) the look it gets
-    // is over at once. The look touches nothing of this component.
+    // place when unset; a caller that wants to see it made gives a runner that calls it in
+    // slices. With no look to make (nodeWatch vouches) the look it gets is over at once. The
+    // look touches nothing of this component.
     using HolderLookStep = std::function<bool(std::chrono::steady_clock::time_point until)>;
     std::function<void(const HolderLookStep& look)> runHolderLook;
     // When that look is made (Linux; on Windows the open itself shares the port with nobody).
@@ -122,6 +121,8 @@ public:
     // False while closed. On an open port a line that cannot be read is no "off": it raises
     // "Error reading the DSR line" with the system's code.
     bool isDsrOn() const;
+    // The same for the CTS line ("Error reading the CTS line").
+    bool isCtsOn() const;
     void setDtr(bool on);
 
     // Events, run on the user-interface thread through the dispatch function, each only

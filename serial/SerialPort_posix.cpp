@@ -430,8 +430,8 @@ void SerialPort::open()
             throw heldElsewhereFailure(m_deviceName);
         if (lookFor && watch)
             watch->lookFoundNobody(mark);
-        // The window's messages went on meanwhile: the vouch is asked again right before the
-        // open, and a program that opened the node since is looked for after all.
+        // The look took its time: the vouch is asked again right before the open, and a
+        // program that opened the node since is looked for after all.
         if (!vouched || watch->vouches())
             break;
         vouched = false;
@@ -596,6 +596,16 @@ bool SerialPort::isDsrOn() const
     if (ioctl(m_impl->fd, TIOCMGET, &lines) != 0)
         raise("Error reading the DSR line", {SerialFault::IoError, errno});
     return (lines & TIOCM_DSR) != 0;
+}
+
+bool SerialPort::isCtsOn() const
+{
+    if (!isOpen())
+        return false;
+    int lines = 0;
+    if (ioctl(m_impl->fd, TIOCMGET, &lines) != 0)
+        raise("Error reading the CTS line", {SerialFault::IoError, errno});
+    return (lines & TIOCM_CTS) != 0;
 }
 
 void SerialPort::setDtr(bool on)

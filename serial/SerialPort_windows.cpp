@@ -359,6 +359,16 @@ bool SerialPort::isDsrOn() const
     return (status & MS_DSR_ON) != 0;
 }
 
+bool SerialPort::isCtsOn() const
+{
+    if (!isOpen())
+        return false;
+    DWORD status = 0;
+    if (!GetCommModemStatus(m_impl->handle, &status))
+        raiseLastError("Error reading the CTS line", ioFault);
+    return (status & MS_CTS_ON) != 0;
+}
+
 void SerialPort::setDtr(bool on)
 {
     requireOpen();

@@ -79,26 +79,23 @@ void WindowShell::closeAsked()
     m_session.closeRequested(window::CloseCause::User);
 }
 
-// Windows may end the process as soon as WM_ENDSESSION returns, and asks while an operation
-// is under way too: the close check must then wait for the operation, which cannot go on
-// while a handler run by one of its own waits has not returned. So from the question on,
-// the waits run no messages (the window stands still for the few seconds left):
-// WM_ENDSESSION comes in once the operation and the close check are over.
+// The close check starts at the question (or once the operation under way ends), on the
+// session's worker, and the window answers at once.
 void WindowShell::sessionEndAsked()
 {
-    if (m_session.model().state().busy) {
-        m_messagesHeld = true;
-        m_pump.holdMessages(true);
-    }
     m_session.closeRequested(window::CloseCause::SessionEnd);
 }
 
+// Windows may end the process as soon as WM_ENDSESSION returns: the handler waits for the
+// operation under way and the close check's switch-off.
 void WindowShell::sessionEnded(bool ending)
 {
-    if (ending)
+    if (ending) {
         m_session.closeRequested(window::CloseCause::SessionEnd);
-    else
+        m_session.finishTheCloseCheckNow();
+    } else {
         m_session.sessionGoesOn();
+    }
 }
 
 void WindowShell::messageBox(const std::string& text)
@@ -121,11 +118,6 @@ void WindowShell::beep()
     m_frame.beep();
 }
 
-void WindowShell::processPendingMessages()
-{
-    m_pump.runPending();
-}
-
 void WindowShell::postToWindowThread(std::function<void()> call)
 {
     m_toWindowThread(std::move(call));
@@ -138,13 +130,6 @@ void WindowShell::closeWindow()
 
 void WindowShell::draw(const window::ShownWindow& shown)
 {
-    // The messages held back while the cable was busy at the session's end come in once
-    // the operation and the close check are over.
-    const window::WindowState& state = m_session.model().state();
-    if (m_messagesHeld && !state.busy && !state.closing) {
-        m_messagesHeld = false;
-        m_pump.holdMessages(false);
-    }
     if (m_frame.handle())
         m_drawing.draw(shown);
 }

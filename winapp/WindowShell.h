@@ -1,6 +1,6 @@
 // The native window's side of the window's session (window/Session.h): hands the session
 // what the user does and supplies what only this window can do (draw what the model shows,
-// its boxes and beep, its message pump, a call on its thread, its close). Every decision is
+// its boxes and beep, a call on its thread, its close). Every decision is
 // the model's; running the cable operations is the session's.
 #pragma once
 
@@ -49,7 +49,6 @@ private:
     void errorBox(const std::string& text) override;
     bool askRetry(const std::string& question) override;
     void beep() override;
-    void processPendingMessages() override;
     void postToWindowThread(std::function<void()> call) override;
     void closeWindow() override;
 
@@ -58,7 +57,6 @@ private:
     UiDispatcher m_dispatcher;
     serial::SerialPort::Dispatch m_toWindowThread;
     MessagePump m_pump;
-    bool m_messagesHeld = false;  // the session's end was asked while the cable was busy
     window::Session m_session{*this};  // last: it goes first, while the window still serves it
 };
 

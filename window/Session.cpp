@@ -1,15 +1,17 @@
 #include "Session.h"
 
 #include "BlockingChannel.h"
-#include "CableOperation.h"
 #include "CableProtocol.h"
 #include "NoPortCause.h"
 #include "PortList.h"
 #include "RunMeaning.h"
+#include "ScopeExit.h"
 
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
+#include <utility>
+#include <variant>
 
 namespace window {
 
@@ -21,19 +23,6 @@ const std::string stoppedBeforeTheSupplyText =
 void toStandardError(const std::string& text)
 {
     std::fprintf(stderr, "%s\n", text.c_str());
-}
-
-// Runs the operation the model asked for on `channel`, the session's or the exit's own.
-void runOnCable(core::CommandChannel& channel, const OperationRequest& request, core::CableRun& found)
-{
-    core::runOperation(channel, request.operation, request.port, found, request.supplyItem,
-                       request.identifyFirst ? core::FirstIdentify::Yes : core::FirstIdentify::No);
-}
-
-// What the run asked of the cable, for the meaning of its end.
-core::RunFacts factsOf(const OperationRequest& request, const core::CableRun& found)
-{
-    return {found, request.operation, request.supplyItem, request.identifyFirst};
 }
 
 // A run whose end is told by other means: a stop as asked, the program's exit, which says
@@ -63,28 +52,13 @@ struct ExitView : ProgressView {
 
 Session::Session(View& view)
     : m_view(view),
-      m_waiting([&view](std::function<void()> call) { view.postToWindowThread(std::move(call)); },
-                [&view] { view.processPendingMessages(); }),
-      m_port(m_waiting.dispatcher()),
-      m_channel(m_port, m_waiting, m_progress)
+      m_worker([&view, self = std::weak_ptr<Session*>(m_self)] {
+          view.postToWindowThread([self] {
+              if (const std::shared_ptr<Session*> session = self.lock())
+                  (*session)->takeReports();
+          });
+      })
 {
-    m_waiting.watch(m_port);
-    // A line that changes while no operation reads it: the state rules run again.
-    const auto linesChanged = [this] {
-        guarded([this] {
-            m_model.linesChanged();
-            draw();
-        });
-    };
-    m_port.onCtsChanged = linesChanged;
-    m_port.onDsrChanged = linesChanged;
-    // A termination signal that waits for the running operation stops it before its first
-    // supply command, as tarvo_k7_ctl does: the program on its way out switches nothing
-    // on. The close check's own switch-off is never stopped.
-    m_channel.setStopRequest([this](const std::string&, core::SupplyEffect) {
-        const WindowState& state = m_model.state();
-        return m_running && !m_running->forClose && state.closePending == CloseCause::Signal;
-    });
 }
 
 Session::~Session() = default;
@@ -200,6 +174,8 @@ void Session::closeRequested(CloseCause cause)
         ++m_unattendedCloses;
     guarded([this, cause] {
         const Requests next = m_model.closeRequested(cause);
+        if (m_running && stopWanted())
+            m_worker.askStop();
         draw();
         follow(next);
     });
@@ -229,57 +205,75 @@ void Session::follow(Requests next)
     for (;;) {
         if (!next.stillOnReport.empty())
             toStandardError(next.stillOnReport);
-        if (!next.askAboutPort.empty()) {
-            // A termination signal while the question is open closes the box: the close
-            // then goes on as it does for a signal (tries again for a few seconds, says
-            // what it left, ends with the signal's status), whatever the box answered.
-            const bool retry = m_view.askRetry(next.question) || m_model.unattended();
-            next = m_model.closeRetryChosen(retry);
-            draw();
-            continue;
-        }
-        if (!next.run)
+        if (next.askAboutPort.empty())
             break;
-        next = runRequested(*next.run);
+        // A termination signal while the question is open closes the box: the close then
+        // goes on as it does for a signal (tries again for a few seconds, says what it
+        // left, ends with the signal's status), whatever the box answered.
+        const bool retry = m_view.askRetry(next.question) || m_model.unattended();
+        next = m_model.closeRetryChosen(retry);
+        draw();
     }
-    if (next.close)
+    if (next.run)
+        handOver(*next.run);  // what follows it comes with its end
+    else if (next.close)
         m_view.closeWindow();
 }
 
-// Each operation runs to its end inside its own waits; the core has closed the port by the
-// time it returns, however the run ended. Its failure is told once the model has the run's
-// end, to whoever was at the screen as the run ended: the close check that follows may
-// finish and forget that nobody is.
-Requests Session::runRequested(const OperationRequest& request)
+bool Session::stopWanted() const
 {
-    if (request.delayMs > 0)
-        m_channel.pause(request.delayMs);  // the port is closed: a pause that keeps the window going
-    core::CableRun found;
-    std::exception_ptr failure;
-    bool stopped = false;
-    m_running = &request;
-    m_runningFound = &found;
-    m_port.nodeWatch = m_nodeWatches.of(request.port);
-    try {
-        runOnCable(m_channel, request, found);
-    } catch (const core::Interrupted&) {
-        stopped = true;  // a termination signal, before any supply command
-    } catch (...) {
-        failure = std::current_exception();
+    return m_model.state().closePending == CloseCause::Signal;
+}
+
+void Session::handOver(const OperationRequest& request)
+{
+    m_running = request;
+    m_worker.run(request, stopWanted(), m_nodeWatches.of(request.port));
+}
+
+void Session::takeReports()
+{
+    if (m_takingReports)
+        return;  // the box of an earlier report is open: the reports wait for its close
+    m_takingReports = true;
+    const ScopeExit done([this] { m_takingReports = false; });
+    for (;;) {
+        if (m_reports.empty())
+            m_reports = m_worker.takeReports();
+        if (m_reports.empty())
+            return;
+        const WorkerReport report = std::move(m_reports.front());
+        m_reports.pop_front();
+        if (auto* call = std::get_if<ProgressCall>(&report)) {
+            guarded([&] { (*call)(m_progress); });
+        } else if (std::holds_alternative<LinesChanged>(report)) {
+            guarded([this] {
+                m_model.linesChanged();
+                draw();
+            });
+        } else {
+            guarded([&] { follow(runEnded(std::get<RunOutcome>(report))); });
+        }
     }
-    m_running = nullptr;
-    m_runningFound = nullptr;
-    if (stopped) {
+}
+
+// The core had closed the port by the time the worker reported the run's end, however the
+// run ended. Its failure is told once the model has the run's end, to whoever was at the
+// screen as the run ended: the close check that follows may finish and forget that nobody is.
+Requests Session::runEnded(const RunOutcome& outcome)
+{
+    const OperationRequest& request = outcome.request;
+    const core::CableRun& found = outcome.found;
+    m_running.reset();
+    if (outcome.stopped) {  // a termination signal, before any supply command
         toStandardError(stoppedBeforeTheSupplyText);
         const Requests next = m_model.operationFinished(request, found,
                                                         toldElsewhere(request, found, std::make_exception_ptr(core::Interrupted())));
         draw();
         return next;
     }
+    const core::RunMeaning& meaning = outcome.meaning;
     const bool unattended = m_model.unattended();
-    core::RunFacts facts = factsOf(request, found);
-    facts.raised = failure;
-    const core::RunMeaning meaning = core::meaningOf(core::withChannelFacts(facts, m_channel));
     const Requests next = m_model.operationFinished(request, found, meaning);
     draw();
     // The cause is in the guidance; the default error box follows unless the guidance tells
@@ -287,6 +281,19 @@ Requests Session::runRequested(const OperationRequest& request)
     if (meaning.errorBoxText && !next.failureTold)
         tell(*meaning.errorBoxText, Box::Error, unattended);
     return next;
+}
+
+void Session::finishTheCloseCheckNow()
+{
+    const auto deadline = OperationWorker::Clock::now() + endWaitLimit;
+    while (m_running && !m_takingReports) {
+        if (!m_worker.waitForReport(deadline))
+            return;
+        takeReports();
+    }
+    // The box of an earlier report is open: the run at least ends before the process does.
+    if (m_running)
+        m_worker.waitUntilIdle(deadline);
 }
 
 // The port name in the message is the one-byte form the port was opened by. The close's
@@ -306,31 +313,52 @@ void Session::beep()
 
 void Session::switchOffAtExit()
 {
-    // The run under way (exit() came from inside one of its waits) holds the port: it
-    // ends here, cut short, and the close check follows as for a termination signal.
-    if (m_channel.isOpen())
-        m_channel.close();
+    // The close check follows as for a termination signal: the run under way stops before
+    // its first supply command, or goes on to its read-back after it.
     Requests next = m_model.closeRequested(CloseCause::Signal);
+    ExitView view;
+    ModelProgress progress(m_model, view);
     if (m_running) {
-        // How far it got is not known: one that may switch a supply on counts as having
-        // sent its command, and no read-back counts after it.
-        core::CableRun cutShort = *m_runningFound;
-        if (m_running->operation != Operation::PowerOff) {
-            cutShort.supplyCommandSent = true;
-            cutShort.detected = false;
+        m_worker.askStop();
+        m_worker.waitUntilIdle(OperationWorker::Clock::now() + endWaitLimit);
+        std::deque<WorkerReport> reports = std::exchange(m_reports, {});
+        for (WorkerReport& report : m_worker.takeReports())
+            reports.push_back(std::move(report));
+        for (WorkerReport& report : reports) {
+            if (auto* call = std::get_if<ProgressCall>(&report)) {
+                (*call)(progress);
+                continue;
+            }
+            if (std::holds_alternative<LinesChanged>(report)) {
+                m_model.linesChanged();
+                continue;
+            }
+            const RunOutcome& outcome = std::get<RunOutcome>(report);
+            next = m_model.operationFinished(
+                outcome.request, outcome.found,
+                outcome.stopped ? toldElsewhere(outcome.request, outcome.found, std::make_exception_ptr(core::Interrupted()))
+                                : outcome.meaning);
+            m_running.reset();
         }
+    }
+    const bool cutShort = m_running.has_value();
+    if (cutShort) {
+        // Still running (or its end not reported): how far it got is not known. One that may switch a supply on
+        // counts as having sent its command, and no read-back counts after it.
+        core::CableRun unknown;
+        unknown.port = m_running->port;
+        unknown.opened = true;
+        unknown.supplyCommandSent = m_running->operation != Operation::PowerOff;
         // Cut by the exit, not stopped as asked: its supply command may have gone out.
         const std::exception_ptr exit = std::make_exception_ptr(std::runtime_error("the program ended during the run"));
-        next = m_model.operationFinished(*m_running, cutShort, toldElsewhere(*m_running, cutShort, exit));
-    } else if (!next.run && m_model.state().closeRetryPort) {
+        next = m_model.operationFinished(*m_running, unknown, toldElsewhere(*m_running, unknown, exit));
+    } else if (!m_running && !next.run && m_model.state().closeRetryPort) {
         next = m_model.closeRetryChosen(true);  // the display went while the user was asked
     }
 
-    ExitView view;
-    ModelProgress progress(m_model, view);
     core::BlockingChannel cable(progress);
     core::CommandChannel& channel = cable.channel;
-    if (m_running)
+    if (cutShort)
         channel.pause(CableProtocol::Pause::afterSwitching);  // the cut run's last command gets its pause
     for (;;) {
         if (!next.stillOnReport.empty())

@@ -1,7 +1,7 @@
 // What a window supplies of its own to the session (Session.h): drawing what the model
-// shows, its boxes and beep, its message pump, a call on its own thread, and its close.
-// Everything else (the port, the waits, the operations, the close policy) is the
-// session's, the same for every window. No toolkit, no Windows headers.
+// shows, its boxes and beep, a call on its own thread, and its close. Everything else (the
+// port, the waits, the operations, the close policy) is the session's, the same for every
+// window. No toolkit, no Windows headers.
 #pragma once
 
 #include "StateRules.h"
@@ -23,9 +23,8 @@ public:
     virtual void errorBox(const std::string& text) = 0;
     virtual bool askRetry(const std::string& question) = 0;
     virtual void beep() = 0;
-    // Runs the window messages that are pending, then returns (inside an operation's waits).
-    virtual void processPendingMessages() = 0;
-    // Runs `call` on the window's thread soon; callable from any thread.
+    // Runs `call` on the window's thread soon, also while a box of the window is open;
+    // callable from any thread, returns without waiting.
     virtual void postToWindowThread(std::function<void()> call) = 0;
     // The close check let the window go: close it (or end the program, where it was asked
     // to end).

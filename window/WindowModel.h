@@ -149,7 +149,7 @@ public:
     void supplyMeasured(core::SupplyState state, double measured);
     void supplyFound(const core::SupplyReading& reading);
     void linkFound(bool dsrOn);
-    // The DSR or CTS line changed while no operation reads it: the state rules run again.
+    // The DSR or CTS line changed while the operation's port was open: the state rules run again.
     void linesChanged();
 
     // The operation ended, with what it found and what that means: whether it raised

@@ -66,11 +66,6 @@ void ApplicationServices::dismissOpenBoxes()
     m_prompter->dismissOpenBoxes();
 }
 
-void ApplicationServices::processMessages()
-{
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
 void ApplicationServices::setPrompter(Prompter* prompter)
 {
     m_prompter = prompter ? prompter : &m_desktop;

@@ -45,7 +45,6 @@ public:
     void showErrorBox(const QString& text);  // default error box: error icon and OK
     bool askRetry(const QString& text);      // warning, Retry and Cancel: true for Retry
     void beep();
-    void processMessages();  // runs the window messages that are pending, then returns
     void dismissOpenBoxes();  // a termination signal came: no box may wait for a click
 
     // Tests install a recorder; nullptr restores the desktop prompter.

@@ -28,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <ctime>
@@ -305,7 +306,7 @@ double ctlActivateWall(sim::CableOnPort& pacedCable, const std::string& port)
 }
 
 // A window without a toolkit: it draws nothing, answers no box, and runs the calls posted
-// to its thread when it processes its messages, as the window's session expects.
+// to its thread (the worker's reports) in its loop, settle(), as a window's loop does.
 class QuietWindow : public window::View {
 public:
     void draw(const window::ShownWindow&) override {}
@@ -313,25 +314,36 @@ public:
     void errorBox(const std::string& text) override { throw std::runtime_error("an error box: " + text); }
     bool askRetry(const std::string&) override { return false; }
     void beep() override {}
-    void processPendingMessages() override
-    {
-        std::deque<std::function<void()>> calls;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            calls.swap(m_calls);
-        }
-        for (auto& call : calls)
-            call();
-    }
     void postToWindowThread(std::function<void()> call) override
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_calls.push_back(std::move(call));
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_calls.push_back(std::move(call));
+        }
+        m_posted.notify_one();
     }
     void closeWindow() override {}
 
+    // Runs the posted calls until the session's operations are over.
+    void settle(const window::Session& session)
+    {
+        const Clock::time_point limit = Clock::now() + std::chrono::seconds(60);
+        while (session.model().state().busy) {
+            std::deque<std::function<void()>> calls;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                if (!m_posted.wait_until(lock, limit, [this] { return !m_calls.empty(); }))
+                    throw std::runtime_error("the window's operation did not end");
+                calls.swap(m_calls);
+            }
+            for (auto& call : calls)
+                call();
+        }
+    }
+
 private:
     std::mutex m_mutex;
+    std::condition_variable m_posted;
     std::deque<std::function<void()>> m_calls;
 };
 
@@ -346,6 +358,7 @@ struct ReadyWindow {
         session.windowShown();
         session.portChosen(1);  // ttyUSB0, under the placeholder
         session.activateClicked();
+        view.settle(session);
         if (!session.model().state().detected)
             throw std::runtime_error("Activate did not find the cable");
         session.expertRevealed();
@@ -367,6 +380,7 @@ double supplyClickToFirstCommand(ReadyWindow& window, sim::CableOnPort& cable, i
     const int item = click % 2 == 0 ? 4 : 5;  // "8V", "10.4V"
     const Clock::time_point start = Clock::now();
     window.session.supplyChoiceClicked(item);
+    window.view.settle(window.session);
     const std::vector<sim::ReceivedCommand> received = cable.received();
     if (received.empty() || window.session.model().shown().supplyChecked != item)
         throw std::runtime_error("the supply click did not reach the cable");

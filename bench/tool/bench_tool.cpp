@@ -4,8 +4,10 @@
 //   bench_tool startup [runs]    start-up to first paint and peak resident memory (offscreen)
 //   bench_tool idle [seconds]    CPU used while idle with 8 ports listed and the refresh running
 // Runs under umockdev-wrapper; prints one table row per measurement. BENCH_TRACE=1 also
-// lists every stall of the activate runs longer than 22 ms, to see where they fall.
+// lists every stall of the activate runs longer than 4 ms, to see where they fall, and when
+// each command of a run reached the cable.
 #include "CableOnPort.h"
+#include "ReceivedCommands.h"
 #include "UsbTestbed.h"
 #include "WireFloor.h"
 #include "toolkit/ApplicationServices.h"
@@ -77,7 +79,7 @@ ActivateRun runActivate(bool supplyAlreadyOn)
         probe.setInterval(1);
         QObject::connect(&probe, &QTimer::timeout, [&] {
             const double gap = sinceProbe.nsecsElapsed() / 1e6;
-            if (qEnvironmentVariableIsSet("BENCH_TRACE") && gap > 22)
+            if (qEnvironmentVariableIsSet("BENCH_TRACE") && gap > 4)
                 std::fprintf(stderr, "gap %.1f ms at %.0f ms, commands so far %zu\n", gap, clockAll.nsecsElapsed() / 1e6,
                              port.commands().size());
             run.longestStallMs = std::max(run.longestStallMs, gap);
@@ -88,9 +90,16 @@ ActivateRun runActivate(bool supplyAlreadyOn)
 
         QElapsedTimer clock;
         clock.start();
+        const auto clickedAt = std::chrono::steady_clock::now();
         form.findChild<QPushButton*>(QStringLiteral("activateButton"))->click();
+        // The run goes on on the session's worker; the window's loop takes its reports.
+        while (form.model().state().busy)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         run.wallMs = clock.nsecsElapsed() / 1e6;
         probe.stop();
+        if (qEnvironmentVariableIsSet("BENCH_TRACE"))
+            std::fprintf(stderr, "run: commands at%s, taken at %.0f (ms after the click)\n",
+                         bench::arrivalTimes(port.received(), clickedAt).c_str(), run.wallMs);
     }
     const std::vector<std::string> commands = port.commands();
     run.floorMs = protocolFloorMs(commands);

@@ -193,6 +193,7 @@ void ScreenReaderTest::everySupplyOperationIsAnnounced()
 
     clicked->setFocus();
     QTest::mouseClick(clicked, Qt::LeftButton);
+    QVERIFY(operationsOver(*rig.window));
 
     QCOMPARE(rig.panel(powerPanel), power);
     QCOMPARE(rig.panel(voltagePanel), voltage);

@@ -11,14 +11,12 @@
 #include "ModemLines.h"
 #include "PortNodeWatches.h"
 #include "RunMeaning.h"
-#include "SlicedWaiting.h"
 #include "SupplyOperation.h"
 
 #include <QtTest>
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 using scenarios::Scenario;
 using sim::Fault;
@@ -100,7 +98,6 @@ private slots:
     void pausesAsTheCableSeesThem_data() { cable_pauses::addPauseCaseRows(); }
     void pausesAsTheCableSeesThem() { cable_pauses::checkPauseCase(runByTheCore); }
     void replyWaitEndsWhenTheReplyIsThere();
-    void holderLookRunsInSlicesWhileMessagesGoOn();
     void nodeWatchesFollowTheListing();
     void replyStillComingInIsWaitedOut_data();
     void replyStillComingInIsWaitedOut();
@@ -344,24 +341,6 @@ void CoreOperationsTest::replyWaitEndsWhenTheReplyIsThere()
     QCOMPARE(bytes, 8);
     QCOMPARE(QString::fromLatin1(reply), QStringLiteral("USBRV60\r"));
     QVERIFY2(waited >= 140 && waited < 400, qPrintable(QString("%1 ms").arg(waited)));
-}
-
-// A window's waiting makes the look for other holders before an open on its own thread, a
-// slice at a time, the window's messages going on after every slice, the last included: what
-// came meanwhile is seen before the port's first command.
-void CoreOperationsTest::holderLookRunsInSlicesWhileMessagesGoOn()
-{
-    QStringList happened;
-    core::SlicedWaiting waiting([](std::function<void()> call) { call(); }, [&happened] { happened << "messages"; });
-    const std::thread::id windowThread = std::this_thread::get_id();
-    int slices = 0;
-    waiting.lookInSlices([&](Clock::time_point until) {
-        const bool sliceLong = until - Clock::now() <= core::SlicedWaiting::holderLookSlice;
-        happened << QString("slice%1%2").arg(std::this_thread::get_id() == windowThread ? "" : " on another thread",
-                                             sliceLong ? "" : " longer than a slice");
-        return ++slices == 3;
-    });
-    QCOMPARE(happened, QStringList({"slice", "messages", "slice", "messages", "slice", "messages"}));
 }
 
 namespace {

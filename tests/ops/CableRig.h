@@ -76,8 +76,12 @@ public:
         return nullptr;
     }
 
-    // Clicks Activate; the identification runs to its end inside the click.
-    void activate() { QTest::mouseClick(controlsOf(*window).activateButton, Qt::LeftButton); }
+    // Clicks Activate and waits for its run's end.
+    void activate()
+    {
+        QTest::mouseClick(controlsOf(*window).activateButton, Qt::LeftButton);
+        QTEST_ASSERT(operationsOver(*window));
+    }
 
     // The expert gesture as the status bar reports it: the second press of a Ctrl double
     // click on the voltage panel.
@@ -94,12 +98,17 @@ public:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(index)).center());
     }
 
-    // Opens the port of the selected line through the window's channel. The suites put lines
-    // of their own making into the list: the name is what comes before the first blank.
+    // Opens the port of the selected line through the window's channel, while no operation
+    // runs; the window then takes what the open reported, as it takes its worker's reports.
+    // The suites put lines of their own making into the list: the name is what comes before
+    // the first blank.
     bool openChosenPort(int rate)
     {
         const QListWidgetItem* chosen = controlsOf(*window).portList->currentItem();
-        return window->cableChannel().open(portNameAtFront(chosen ? chosen->text().toStdString() : std::string()), rate);
+        const bool opened =
+            window->cableChannel().open(portNameAtFront(chosen ? chosen->text().toStdString() : std::string()), rate);
+        QCoreApplication::processEvents();
+        return opened;
     }
 
     // The port list's refresh, run now rather than on its timer's next tick.

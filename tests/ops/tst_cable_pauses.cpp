@@ -28,6 +28,7 @@ void runByTheWindow(const PauseCase& pauseCase, std::vector<sim::ReceivedCommand
     QVERIFY(control->isVisible() && control->isEnabled());
 
     QTest::mouseClick(control, Qt::LeftButton);
+    QVERIFY(operationsOver(*rig.window));
 
     received = rig.port->received();
     QVERIFY(rig.prompter.messages.isEmpty());

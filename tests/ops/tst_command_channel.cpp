@@ -7,7 +7,6 @@
 #include "OpenFailure.h"
 #include "SupplyStatus.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QtTest>
 
@@ -26,23 +25,6 @@ using sim::Fault;
 
 Q_DECLARE_METATYPE(sim::Fault)
 
-namespace {
-// Counts the looks at the pending window messages (each processing of them wakes the
-// event dispatcher once).
-class SliceCounter {
-public:
-    SliceCounter()
-    {
-        m_connection = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
-                                        [this] { ++count; });
-    }
-    ~SliceCounter() { QObject::disconnect(m_connection); }
-    int count = 0;
-
-private:
-    QMetaObject::Connection m_connection;
-};
-}  // namespace
 
 class CommandChannelTest : public QObject {
     Q_OBJECT
@@ -59,9 +41,7 @@ private slots:
     void permissionDeniedNamesTheFix();
     void refusedRateClosesThePort();
     void dtrIsOffAfterOpen();
-    void waitsKeepProcessingWindowMessages_data();
-    void waitsKeepProcessingWindowMessages();
-    void openProcessesWindowMessagesWhileItLooksForHolders();
+    void windowTakesItsMessagesWhileTheCableIsAwaited();
     void receiveReturnsAtOnceWhenTheReplyIsQueued();
     void sendWaitsNotForAnEmptyOrClosedOutputQueue();
     void sendOnAClosedPortFails();
@@ -258,49 +238,24 @@ void CommandChannelTest::dtrIsOffAfterOpen()
     rig.window->cableChannel().close();
 }
 
-void CommandChannelTest::waitsKeepProcessingWindowMessages_data()
-{
-    QTest::addColumn<int>("budget");
-    QTest::newRow("76 ms") << 76;
-    QTest::newRow("166 ms") << 166;
-    QTest::newRow("266 ms") << 266;
-    QTest::newRow("300 ms") << 300;
-    QTest::newRow("500 ms") << 500;
-}
-
-// Nothing comes: the window's messages are processed at the start of the wait and then at
-// least every 20 ms, and the wait blocks in between rather than spinning over them.
-void CommandChannelTest::waitsKeepProcessingWindowMessages()
-{
-    QFETCH(int, budget);
-    CableRig rig;
-    rig.showWindow();
-    controlsOf(*rig.window).portRefreshTimer->stop();
-    QVERIFY(rig.openChosenPort(300));
-    SliceCounter counter;
-    rig.window->cableChannel().pause(budget);
-    const int atLeast = (budget + 19) / 20;
-    const int atMost = budget / 10 + 1;
-    QVERIFY2(counter.count >= atLeast && counter.count <= atMost,
-             qPrintable(QString("%1 looks at the messages, %2 to %3 wanted").arg(counter.count).arg(atLeast).arg(atMost)));
-    rig.window->cableChannel().close();
-}
-
-// The look for other programs that hold the device takes tens of milliseconds on a busy
-// machine: it runs aside, and the window's messages go on meanwhile.
-void CommandChannelTest::openProcessesWindowMessagesWhileItLooksForHolders()
+// The run waits for the cable on the session's worker: the window's thread goes on with its
+// messages meanwhile, and takes the run's reports as they come. Here the cable holds its
+// identity reply back.
+void CommandChannelTest::windowTakesItsMessagesWhileTheCableIsAwaited()
 {
     CableRig rig;
+    rig.cable().setRelay(sim::Relay::Phase2Unpowered);
+    rig.cable().injectFault('I', Fault::late(std::chrono::milliseconds(300)));
     rig.showWindow();
-    controlsOf(*rig.window).portRefreshTimer->stop();
-    QCoreApplication::processEvents();
+    QTest::mouseClick(controlsOf(*rig.window).activateButton, Qt::LeftButton);
+    QVERIFY(rig.window->model().state().busy);  // the click returned with the run under way
+    QVERIFY(rig.port->waitForCommands(1, std::chrono::seconds(5)));
     bool delivered = false;
     QMetaObject::invokeMethod(qApp, [&delivered] { delivered = true; }, Qt::QueuedConnection);
-    SliceCounter counter;
-    QVERIFY(rig.openChosenPort(300));
-    QVERIFY(delivered);
-    QVERIFY(counter.count >= 1);
-    rig.window->cableChannel().close();
+    QTRY_VERIFY_WITH_TIMEOUT(delivered, 500);
+    QVERIFY(rig.window->model().state().busy);  // still waiting for the late reply
+    QVERIFY(operationsOver(*rig.window));
+    QCOMPARE(rig.commands().join(' '), QStringLiteral("mI mV mA mU m9 mA mU"));
 }
 
 void CommandChannelTest::receiveReturnsAtOnceWhenTheReplyIsQueued()
@@ -312,10 +267,8 @@ void CommandChannelTest::receiveReturnsAtOnceWhenTheReplyIsQueued()
     QVERIFY(rig.port->waitForCommands(1, std::chrono::seconds(2)));
     QTRY_COMPARE(rig.window->cableChannel().comm().inputQueueCount(), 8);
 
-    SliceCounter counter;
     std::string reply(8, ' ');
     QCOMPARE(rig.window->cableChannel().receive(500, reply), 8);
-    QCOMPARE(counter.count, 0);
     QCOMPARE(QString::fromStdString(reply), QStringLiteral("USBRV60\r"));
     rig.window->cableChannel().close();
 }
@@ -326,14 +279,10 @@ void CommandChannelTest::sendWaitsNotForAnEmptyOrClosedOutputQueue()
 {
     CableRig rig;
     rig.showWindow();
-    SliceCounter closedCounter;
     QVERIFY_THROWS_EXCEPTION(serial::SerialError, rig.window->cableChannel().send("mI", 2));
-    QCOMPARE(closedCounter.count, 0);
 
     QVERIFY(rig.openChosenPort(300));
-    SliceCounter openCounter;
     rig.window->cableChannel().send("mI", 2);
-    QCOMPARE(openCounter.count, 0);
     QVERIFY(rig.port->waitForCommands(1, std::chrono::seconds(2)));
     QCOMPARE(rig.commands(), QStringList{"mI"});
     rig.window->cableChannel().close();
@@ -355,29 +304,36 @@ void CommandChannelTest::sendOnAClosedPortFails()
         QCOMPARE(QString::fromLatin1(failure.what()), QStringLiteral(" Error while sending byte on serial port"));
         QCOMPARE(failure.errorCode, 0);
     }
+    QCoreApplication::processEvents();  // the window takes the channel's report
     QVERIFY(!rig.window->model().state().detected);
     QCOMPARE(rig.panel(powerPanel), QStringLiteral(" ---"));  // the state rules ran
     QVERIFY(controlsOf(*rig.window).powerOffButton->isEnabled());  // the supply Activate switched on may be on
     QVERIFY(rig.commands().isEmpty());
 }
 
-// A change of the DSR or CTS line runs the state rules: the expert controls that the reveal
-// enabled without a detected cable are disabled again.
+// A change of the DSR or CTS line while the port is open, seen at the channel's next wait,
+// runs the state rules: the expert controls that the reveal enabled without a detected
+// cable are disabled again.
 void CommandChannelTest::lineChangeRunsTheStateRules()
 {
     CableRig rig;
     rig.showWindow();
     QVERIFY(rig.openChosenPort(300));
+    core::CommandChannel& channel = rig.window->cableChannel();
     const WindowControls controls = controlsOf(*rig.window);
     rig.revealExpertControls();
+    channel.pause(1);  // the lines as they are now
+    QCoreApplication::processEvents();
     QVERIFY(controls.resetButton->isEnabled());
     rig.port->setDsr(true);
+    channel.pause(1);
     QTRY_VERIFY(!controls.resetButton->isEnabled());
     rig.revealExpertControls();
     QVERIFY(controls.resetButton->isEnabled());
     rig.port->setCts(true);
+    channel.pause(1);
     QTRY_VERIFY(!controls.resetButton->isEnabled());
-    rig.window->cableChannel().close();
+    channel.close();
 }
 
 void CommandChannelTest::readSupplyStatus_data()
@@ -444,6 +400,7 @@ void CommandChannelTest::readSupplyStatus()
         result = QString::fromLatin1(failure.what());
     }
     rig.window->cableChannel().close();
+    QCoreApplication::processEvents();  // the window takes what the read reported
 
     QCOMPARE(result, outcome);
     QCOMPARE(read.state ? QString::fromStdString(core::supplyStateWord(*read.state)).rightJustified(3) : QString(),

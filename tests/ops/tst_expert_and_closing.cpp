@@ -55,6 +55,8 @@ void prepare(CableRig& rig, SupplyState supply)
 
 enum class CloseWay { CloseCall, WindowSystem, ExitButton, EscapeKey };
 
+// Whether the window closed at once; a close check that switches a supply off runs on the
+// session's worker, and the window goes at its end.
 bool requestClose(MainWindow& window, CloseWay way)
 {
     switch (way) {
@@ -232,7 +234,8 @@ void ExpertAndClosingTest::closeRequest()
                           << QStringLiteral("cursor=%1").arg(int(controlsOf(window).exitButton->cursor().shape()));
     });
 
-    QVERIFY(requestClose(window, way));
+    QCOMPARE(requestClose(window, way), commands.isEmpty());
+    QVERIFY(operationsOver(window));
 
     QVERIFY(!window.isVisible());
     QCOMPARE(rig.commands().join(' '), commands);
@@ -285,6 +288,7 @@ void ExpertAndClosingTest::enterPressesTheDefaultButton()
     QVERIFY(control);
     control->setFocus();
     QTest::keyClick(control, Qt::Key_Return);
+    QVERIFY(operationsOver(window));
     QCOMPARE(rig.commands().join(' '), commands);
     QCOMPARE(window.isVisible(), windowStays);
     QVERIFY(rig.prompter.errors.isEmpty());
@@ -353,6 +357,7 @@ void ExpertAndClosingTest::closeDuringAnOperationWaitsForItsEnd()
         guidanceMeanwhile = rig.memo();
     });
     QTest::mouseClick(control, Qt::LeftButton);
+    QVERIFY(operationsOver(window));
 
     QVERIFY(meanwhile.ran);
     QVERIFY(!closedAtOnce);
@@ -391,6 +396,7 @@ void ExpertAndClosingTest::unattendedEndNeverWaitsForAClick()
 
     QSignalSpy end(&window, &MainWindow::endApproved);
     window.endProgram(window::CloseCause::Signal, 143);
+    QVERIFY(operationsOver(window));
     QCOMPARE(end.count(), 1);
     QCOMPARE(end.at(0).at(0).toInt(), 143);
 
@@ -419,6 +425,7 @@ void ExpertAndClosingTest::signalWhileAnErrorBoxIsOpen()
 
     CaughtStandardError standardError;
     QTest::mouseClick(controlsOf(window).powerOffButton, Qt::LeftButton);
+    QVERIFY(operationsOver(window));
     const QString told = standardError.text();
 
     QCOMPARE(rig.prompter.errors.size(), 1);
@@ -439,6 +446,7 @@ void ExpertAndClosingTest::cancelledLogOffKeepsTheWindow()
     MainWindow& window = *rig.window;
 
     window.endProgram(window::CloseCause::SessionEnd, 0);
+    QVERIFY(operationsOver(window));
 
     QCOMPARE(rig.commands().join(' '), QStringLiteral("m0 mA mU"));
     QVERIFY(!rig.cable().supplyOn());
@@ -480,7 +488,8 @@ void ExpertAndClosingTest::failureDuringTheClosingPowerOff()
         rig.cable().clearFaults();
     };
 
-    QVERIFY(requestClose(window, way));
+    QVERIFY(!requestClose(window, way));
+    QVERIFY(operationsOver(window));
 
     QVERIFY(!window.isVisible());
     QCOMPARE(atTheQuestion, (QStringList{"1", "0", "0"}));

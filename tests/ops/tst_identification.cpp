@@ -48,6 +48,7 @@ void IdentificationTest::verdicts()
     QCOMPARE(rig.memo(), connectRelay);
 
     QTest::mouseClick(controlsOf(*rig.window).activateButton, Qt::LeftButton);
+    QVERIFY(operationsOver(*rig.window));
 
     QCOMPARE(rig.commands().join(' '), expectedCommands);
     QVERIFY(rig.dtrOffForEveryCommand());
@@ -91,6 +92,7 @@ void IdentificationTest::portThatCannotBeOpened()
     rig.port->unplug();  // gone before the click; the list has not caught up yet
 
     QTest::mouseClick(controlsOf(*rig.window).activateButton, Qt::LeftButton);
+    QVERIFY(operationsOver(*rig.window));
 
     QCOMPARE(rig.prompter.messageTexts(), QStringList{"Serial port ttyUSB0 not available (maybe removed)..."});
     QCOMPARE(rig.prompter.messages.at(0).caption, QStringLiteral("Tarvo_K7_Power"));
@@ -158,6 +160,7 @@ void IdentificationTest::failureInTheMiddleOfARun()
     };
 
     QTest::mouseClick(controlsOf(*rig.window).activateButton, Qt::LeftButton);
+    QVERIFY(operationsOver(*rig.window));
 
     QCOMPARE(rig.prompter.errorTexts(), error.isEmpty() ? QStringList() : QStringList{error});
     if (!error.isEmpty())
@@ -178,6 +181,7 @@ void IdentificationTest::failureInTheMiddleOfARun()
     rig.cable().clearRecord();
     if (rig.port->pluggedIn()) {
         QTest::mouseClick(controlsOf(*rig.window).activateButton, Qt::LeftButton);
+        QVERIFY(operationsOver(*rig.window));
         QCOMPARE(rig.commands().join(' '), QStringLiteral("mI mV mA mU m9 mA mU m0 mR mA mU"));
     }
 }
@@ -203,6 +207,7 @@ void IdentificationTest::clickWhileAnotherOperationRunsChangesNothing()
         seenDuringTheWait << QString::number(controlsOf(*rig.window).activateButton->cursor().shape());
     });
     QTest::mouseClick(controlsOf(*rig.window).activateButton, Qt::LeftButton);
+    QVERIFY(operationsOver(*rig.window));
 
     QCOMPARE(seenDuringTheWait.size(), 5);
     QCOMPARE(seenDuringTheWait.at(2), seenDuringTheWait.at(0));

@@ -53,8 +53,10 @@ void verifyNotDetectedOnTheOtherPort(CableRig& rig, const QString& guidance = co
 const QString switchedOffWhereLeftOn = QStringLiteral(" mI mV m0 mA mU");
 void verifyNoSupplyCommandReachesTheOtherPort(CableRig& rig)
 {
-    for (Operation operation : {Operation::SupplyChoice, Operation::Reset, Operation::StoreDefault, Operation::PowerOff})
+    for (Operation operation : {Operation::SupplyChoice, Operation::Reset, Operation::StoreDefault, Operation::PowerOff}) {
         QTest::mouseClick(rig.control(operation, choice8V), Qt::LeftButton);
+        QVERIFY(operationsOver(*rig.window));
+    }
     QTest::qWait(100);  // a run would have sent its command by now
     QCOMPARE(rig.otherPort->commands(), std::vector<std::string>{});
 }
@@ -161,6 +163,7 @@ void PortChangeDuringRunTest::supplyOperationResultStaysWithItsPort()
     OnceCommandArrived meanwhile(rig, "mU", [&] { rig.clickPortEntry(otherCable); });
     control->setFocus();
     QTest::mouseClick(control, Qt::LeftButton);
+    QVERIFY(operationsOver(*rig.window));
 
     QVERIFY(meanwhile.ran);
     QCOMPARE(rig.commands().join(' '), commands);
@@ -188,7 +191,9 @@ void PortChangeDuringRunTest::supplyLeftOnElsewhereIsSwitchedOffAtTheClose()
     QVERIFY(controlsOf(*rig.window).powerOffButton->isEnabled());  // for the first port, not the shown one
     rig.cable().clearRecord();
 
-    QVERIFY(rig.window->close());
+    rig.window->close();
+    QVERIFY(operationsOver(*rig.window));
+    QVERIFY(!rig.window->isVisible());
 
     QCOMPARE(rig.commands().join(' '), QStringLiteral("mI mV m0 mA mU"));
     QVERIFY(!rig.cable().supplyOn());

@@ -97,6 +97,7 @@ public:
         cables.push_back(std::make_unique<sim::CableOnPort>(testbed, tty));
         cables.back()->cable().setRelay(sim::Relay::Phase2OwnSupply);
         QTest::mouseClick(controlsOf(*window).activateButton, Qt::LeftButton);
+        QTEST_ASSERT(operationsOver(*window));
         QTEST_ASSERT(window->model().state().detected);
     }
 

@@ -42,6 +42,7 @@ void clickOperation(CableRig& rig, Operation operation, int item)
     QVERIFY(control->isVisible() && control->isEnabled());
     control->setFocus();
     QTest::mouseClick(control, Qt::LeftButton);
+    QVERIFY(operationsOver(*rig.window));
 }
 
 // Activate on an unpowered phase 2 relay, the port clicked; `detected`: whether it must find

@@ -10,9 +10,11 @@ const sim::Supply choiceSupplies[] = {sim::Supply::Off,  sim::Supply::V4_5, sim:
                                       sim::Supply::V5_5, sim::Supply::V8,   sim::Supply::V10_4};
 constexpr int highestChoice = 5;
 
+// Clicks `control` and waits for the operation it starts, as the user sees it end.
 void click(QWidget* control)
 {
     QTest::mouseClick(control, Qt::LeftButton);
+    QTEST_ASSERT(operationsOver(*qobject_cast<MainWindow*>(control->window())));
 }
 
 void choose(CableRig& rig, int item)
@@ -122,9 +124,10 @@ bool makeReady(CableRig& rig, const UserOperation& operation)
 
 void start(CableRig& rig, const UserOperation& operation)
 {
-    if (operation.kind == UserOperation::CloseWithSupplyOn)
+    if (operation.kind == UserOperation::CloseWithSupplyOn) {
         rig.window->close();
-    else
+        QTEST_ASSERT(operationsOver(*rig.window));
+    } else
         click(operation.control(*rig.window));
 }
 

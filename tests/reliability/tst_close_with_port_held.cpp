@@ -99,7 +99,8 @@ void CloseWithPortHeldTest::userDecides()
             holder->release();
     };
 
-    QVERIFY(rig.window->close());
+    QVERIFY(!rig.window->close());  // the close check runs first
+    QVERIFY(operationsOver(*rig.window));
 
     QVERIFY(!rig.window->isVisible());
     QCOMPARE(rig.commands().join(' '), commands);
@@ -137,6 +138,7 @@ void CloseWithPortHeldTest::signalRetriesThenEnds()
     QSignalSpy end(rig.window.get(), &MainWindow::endApproved);
     CaughtStandardError standardError;
     rig.window->endProgram(window::CloseCause::Signal, 143);
+    QVERIFY(operationsOver(*rig.window));
     const QString told = standardError.text();
 
     QCOMPARE(end.count(), 1);
@@ -186,6 +188,7 @@ void CloseWithPortHeldTest::signalRetriesForAboutThreeSeconds()
     if (letGoAfterMs >= 0)
         letGo.start(letGoAfterMs);
     rig.window->endProgram(window::CloseCause::Signal, 143);
+    QVERIFY(operationsOver(*rig.window));
     const auto endedAfter = std::chrono::steady_clock::now() - signalAt;
     const QString told = standardError.text();
 
@@ -231,7 +234,8 @@ void CloseWithPortHeldTest::questionInTheDesktopsOwnBox()
     });
     answerer.start(20);
 
-    QVERIFY(rig.window->close());
+    QVERIFY(!rig.window->close());  // the close check runs first
+    QVERIFY(operationsOver(*rig.window));
 
     QCOMPARE(seen, (QStringList{QStringLiteral("Tarvo_K7_Power|%1|%2").arg(portInUse).arg(int(QMessageBox::NoIcon)),
                                 QStringLiteral("Tarvo_K7_Power|%1|%2").arg(stillOnQuestion).arg(int(QMessageBox::Warning))}));
@@ -276,6 +280,7 @@ void CloseWithPortHeldTest::signalWhileABoxIsOpen()
 
     CaughtStandardError standardError;
     rig.window->close();  // Cancel, as a box that a signal closed answers
+    QVERIFY(operationsOver(*rig.window));
     const QString told = standardError.text();
 
     QVERIFY(signalled);

@@ -109,6 +109,7 @@ core::CableRun activateOnEntry(MainWindow& window, const QString& entry)
 {
     core::CableRun run;
     core::activate(window.cableChannel(), portNameAtFront(entry.toLatin1().toStdString()), run);
+    QCoreApplication::processEvents();  // the window takes what the run reported
     return run;
 }
 

@@ -67,6 +67,14 @@ inline WindowControls controlsOf(const MainWindow& window)
     return WindowControls(window);
 }
 
+// The window's operations run on its session's worker while the window goes on with its
+// messages: a test that starts one waits here, the window's loop running, until the busy
+// gate is free again (the run, and what the close check runs after it, are over).
+inline bool operationsOver(const MainWindow& window, int limitMs = 60'000)
+{
+    return QTest::qWaitFor([&window] { return !window.model().state().busy; }, limitMs);
+}
+
 inline QString panelTextOf(const MainWindow& window, StatusPanel panel)
 {
     return controlsOf(window).statusBar->panelText(panel);

@@ -32,10 +32,24 @@ struct RecordingView : window::View {
     int draws = 0;
     QStringList boxes;  // "message: ...", "error: ...", "retry: ..." in the order asked
     bool closed = false;
-    // Run once, from the first message processing of a wait for which `meanwhileWhen`
-    // holds (none: the first): what the user (or the system) does while an operation runs.
+    // Run once, from the window's loop while an operation runs, as soon as `meanwhileWhen`
+    // holds (none: at once, before the worker's first report is taken): what the user (or
+    // the system) does while an operation runs.
     std::function<void()> meanwhile;
     std::function<bool()> meanwhileWhen;
+
+    // The window's message loop while the session's operations run, until they are over:
+    // the worker's reports are taken and drawn on this thread, as a window takes them.
+    void settle(const window::Session& session)
+    {
+        QDeadlineTimer limit(60'000);
+        while (session.model().state().busy && !limit.hasExpired()) {
+            if (meanwhile && (!meanwhileWhen || meanwhileWhen()))
+                std::exchange(meanwhile, nullptr)();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QThread::msleep(1);
+        }
+    }
 
     void draw(const window::ShownWindow& drawn) override
     {
@@ -50,12 +64,6 @@ struct RecordingView : window::View {
         return false;  // Cancel: close all the same
     }
     void beep() override {}
-    void processPendingMessages() override
-    {
-        QCoreApplication::processEvents();
-        if (meanwhile && (!meanwhileWhen || meanwhileWhen()))
-            std::exchange(meanwhile, nullptr)();
-    }
     void postToWindowThread(std::function<void()> call) override
     {
         QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(call), Qt::QueuedConnection);
@@ -72,7 +80,7 @@ enum class Cable {
     PulledOutSwitchedOn,  // the same, in the state reply after Activate switched the supply on
 };
 
-// BySignal comes at the operation's first wait (its port's open), BySignalWhileIdentifying
+// BySignal comes as soon as the click has returned (the worker opens the port meanwhile), BySignalWhileIdentifying
 // while the cable holds its version reply back, BySignalAfterSupplyCommand once the run's
 // supply command ("m9", "m0", ...) went out.
 enum class CloseMeanwhile { None, ByUser, BySignal, BySignalWhileIdentifying, BySignalAfterSupplyCommand };
@@ -98,6 +106,7 @@ private slots:
     void readBackOtherThanAsked();
     void commandsBeforeAnyActivate_data();
     void commandsBeforeAnyActivate();
+    void sessionEndWaitsForTheRunAndTheSwitchOff();
     void guardedHandlerFailure();
     void activateWithoutReadAfterReset();
     void randomFaultSchedules();
@@ -213,6 +222,7 @@ void SessionTest::operationAndClose()
     QCOMPARE(view.shown->selectedLine, 1);  // the lone cable, chosen
     if (operation != core::Operation::Activate) {
         session.activateClicked();
+        view.settle(session);
         QVERIFY(session.model().state().detected);
         QVERIFY(view.shown->powerOffEnabled);
         session.expertRevealed();
@@ -262,6 +272,7 @@ void SessionTest::operationAndClose()
     case core::Operation::PowerOff: session.powerOffClicked(); break;
     case core::Operation::Status: QFAIL("the window has no status operation");
     }
+    view.settle(session);
 
     QFETCH(QString, commands);
     QFETCH(QStringList, boxes);
@@ -343,8 +354,10 @@ void SessionTest::supplyClick()
     window::Session session(view);
     session.windowShown();
     session.activateClicked();
+    view.settle(session);
     session.expertRevealed();
     session.supplyChoiceClicked(4);
+    view.settle(session);
     QCOMPARE(view.shown->supplyChecked, 4);  // 8V, read back as delivered
     port.cable().clearRecord();
 
@@ -357,9 +370,11 @@ void SessionTest::supplyClick()
             clickedMeanwhile = true;
         };
         session.resetClicked();
+        view.settle(session);
         QVERIFY(clickedMeanwhile);
     } else {
         session.supplyChoiceClicked(clicked);
+        view.settle(session);
     }
     QCOMPARE(cablerecord::commands(port).join(' '), commands);
     QCOMPARE(view.shown->supplyChecked, checked);
@@ -486,6 +501,7 @@ void SessionTest::readBackOtherThanAsked()
     window::Session session(view);
     session.windowShown();
     session.activateClicked();
+    view.settle(session);
     QVERIFY(session.model().state().detected);
     session.expertRevealed();
     port.cable().clearRecord();
@@ -493,6 +509,7 @@ void SessionTest::readBackOtherThanAsked()
         port.cable().injectFault(core::supplySettings[std::size_t(item)].command[1], sim::Fault::notTaken(), 1);
 
     session.supplyChoiceClicked(item);
+    view.settle(session);
     QCOMPARE(cablerecord::commands(port).join(' '), commands);
     QCOMPARE(QString::fromStdString(view.shown->guidance), guidance);
     QCOMPARE(QString::fromStdString(view.shown->powerPanel), powerPanel);
@@ -557,6 +574,7 @@ void SessionTest::commandsBeforeAnyActivate()
     case core::Operation::SupplyChoice: session.supplyChoiceClicked(core::highestItem); break;
     default: QFAIL("not a row of this table");
     }
+    view.settle(session);
     QCOMPARE(cablerecord::commands(port).join(' '), commands);
     if (!guidance.isEmpty())
         QCOMPARE(QString::fromStdString(view.shown->guidance), guidance);
@@ -566,6 +584,35 @@ void SessionTest::commandsBeforeAnyActivate()
     }
     QCOMPARE(view.boxes, QStringList());
     QVERIFY(!session.channel().isOpen());
+}
+
+// Where the process may end as soon as the window's thread lets go (Windows' WM_ENDSESSION),
+// the end of the desktop session waits there, with no message loop, for the Activate under
+// way (its read-back held back) and the close check's switch-off after it.
+void SessionTest::sessionEndWaitsForTheRunAndTheSwitchOff()
+{
+    sim::UsbTestbed testbed;
+    testbed.addUsbSerialAdapter("ttyUSB0", "TARVO K7");
+    sim::CableOnPort port(testbed, "ttyUSB0");
+    port.cable().setRelay(sim::Relay::Phase2Unpowered);
+    port.cable().injectFault('U', sim::Fault::late(std::chrono::milliseconds(300)), 1, 1);
+    RecordingView view;
+    window::Session session(view);
+    session.windowShown();
+    session.activateClicked();
+    QVERIFY(port.waitForCommands(1, std::chrono::seconds(5)));
+    QVERIFY(session.model().state().busy);
+
+    CaughtStandardError told;
+    session.closeRequested(window::CloseCause::SessionEnd);
+    session.finishTheCloseCheckNow();
+
+    QCOMPARE(cablerecord::commands(port).join(' '), QString("mI mV mA mU m9 mA mU m0 mA mU"));
+    QVERIFY(!port.cable().supplyOn());
+    QVERIFY(!view.closed);  // the window ends with the desktop session
+    QVERIFY(!session.model().state().busy);
+    QCOMPARE(view.boxes, QStringList());
+    QCOMPARE(told.text(), QString());
 }
 
 // A failure inside a handler goes no further than the guard: the default error box tells it,
@@ -598,6 +645,7 @@ void SessionTest::activateWithoutReadAfterReset()
     session.windowShown();
     session.expertRevealed();
     session.resetClicked();
+    view.settle(session);
     QCOMPARE(cablerecord::commands(port).join(' '), QString("mI mV mR mA mU"));
     QVERIFY(port.cable().supplyOn());
     QVERIFY(view.shown->activateEnabled);
@@ -605,6 +653,7 @@ void SessionTest::activateWithoutReadAfterReset()
     port.cable().injectFault('A', sim::Fault::append("#"), 2);
 
     session.activateClicked();
+    view.settle(session);
     QCOMPARE(cablerecord::commands(port).join(' '), QString("mI mV mA mU"));
     QVERIFY(port.cable().supplyOn());
     QCOMPARE(QString::fromStdString(view.shown->guidance),
@@ -694,6 +743,7 @@ void SessionTest::randomFaultSchedules()
             case PowerOff: session.powerOffClicked(); break;
             case ClickCount: break;
             }
+            view.settle(session);
             cable.clearFaults();
 
             const window::ShownWindow& shown = *view.shown;
@@ -726,6 +776,7 @@ void SessionTest::randomFaultSchedules()
             view.boxes.clear();
             cable.clearRecord();
             session.closeRequested(window::CloseCause::User);
+            view.settle(session);
             const bool on = cable.supplyOn();
             const QByteArray said = QString("seed %1, schedule %2: %3\ncable got: %4; its supply is %5\nboxes: %6")
                                         .arg(seed)

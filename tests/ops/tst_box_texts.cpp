@@ -64,6 +64,7 @@ void BoxTextsTest::outsideBytesShowAsInTheGuidance()
         QVERIFY(rig.cable().supplyOn());
         rig.cable().injectFault('U', sim::Fault::replace(voltageReply));  // the switch-off's read-back
         rig.window->close();
+        QVERIFY(operationsOver(*rig.window));
         break;
     }
 

@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <stdexcept>
 #include <memory>
@@ -302,6 +303,7 @@ void SessionTest::signalBeforeAVoltageLeavesNothingOn()
     window::Session session(view);
     session.windowShown();
     session.activateClicked();
+    view.settle(session);
     QVERIFY(session.model().state().detected);
     QVERIFY(session.model().state().portsSwitchedOn.empty());
     session.expertRevealed();
@@ -314,6 +316,7 @@ void SessionTest::signalBeforeAVoltageLeavesNothingOn()
     };
     CaughtStandardError told;
     session.supplyChoiceClicked(4);
+    view.settle(session);
 
     QVERIFY(signalled);
     QCOMPARE(cablerecord::commands(port), QStringList());
@@ -415,13 +418,15 @@ void SessionTest::otherHolderAtSupplyClick()
     window::Session session(view);
     // Whether the open's look was one to make: a pass over /proc is not over after one step.
     serial::SerialPort& comm = session.channel().comm();
-    bool lookMade = false;
-    comm.runHolderLook = [&lookMade, window = comm.runHolderLook](const serial::SerialPort::HolderLookStep& look) {
+    std::atomic<bool> lookMade = false;  // set on the session's worker thread
+    comm.runHolderLook = [&lookMade](const serial::SerialPort::HolderLookStep& look) {
         lookMade = !look(std::chrono::steady_clock::now());
-        window(look);
+        while (!look(std::chrono::steady_clock::now() + std::chrono::milliseconds(8))) {
+        }
     };
     session.windowShown();
     session.activateClicked();
+    view.settle(session);
     QVERIFY(lookMade);  // the port's first open looks
     session.expertRevealed();
     port.cable().clearRecord();
@@ -437,7 +442,8 @@ void SessionTest::otherHolderAtSupplyClick()
     }
     lookMade = false;
     session.supplyChoiceClicked(4);
-    QCOMPARE(lookMade, looked);
+    view.settle(session);
+    QCOMPARE(lookMade.load(), looked);
     QCOMPARE(cablerecord::commands(port).join(' '), commands);
     if (holder)
         boxes.replaceInStrings("%1", QString::number(holder->pid()));
@@ -451,7 +457,8 @@ void SessionTest::otherHolderAtSupplyClick()
         port.cable().clearRecord();
         lookMade = false;
         session.supplyChoiceClicked(item);
-        QCOMPARE(lookMade, held && item == 2);
+        view.settle(session);
+        QCOMPARE(lookMade.load(), held && item == 2);
         QCOMPARE(cablerecord::commands(port).size(), 3);
     }
 }

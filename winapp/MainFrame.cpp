@@ -142,15 +142,10 @@ void MainFrame::createControls()
         case design::Control::supplyGroup:
             // Tab stops at the options, not at the frame around them.
             control = createControl(WC_BUTTONW, text.c_str(), common | BS_GROUPBOX, id);
-            // Plain radio buttons, not automatic ones: an automatic one checks itself as
-            // the focus comes to it from the keyboard or the dialog's arrow handling clicks
-            // it, and a check is a supply command. These are checked only by this window,
-            // from the model's choice and from the user's click or Space (onCommand).
             for (int i = 0; i < supplyOptionCount; ++i) {
                 const DWORD firstOfGroup = i == 0 ? WS_GROUP | tabStop : 0;
                 HWND option = createControl(WC_BUTTONW, widen(core::supplyChoiceLabels.at(size_t(i))).c_str(),
-                                            WS_CHILD | BS_RADIOBUTTON | firstOfGroup, ControlId(firstSupplyOptionId + i));
-                SetWindowSubclass(option, noteSupplyOptionFocus, 0, reinterpret_cast<DWORD_PTR>(this));
+                                            WS_CHILD | BS_AUTORADIOBUTTON | firstOfGroup, ControlId(firstSupplyOptionId + i));
                 addToolTip(option, toolTip.c_str());
             }
             break;
@@ -348,9 +343,10 @@ bool MainFrame::takeKeyboardMessage(MSG& message)
 }
 
 // The arrows in the supply options, in place of the dialog's handling, which wraps round
-// from one end to the other (Up on Stop would switch 10.4 V on). Here an end stays an end;
-// with an option checked each step checks the next one and sets its supply, with none
-// checked the focus only moves (Space sets it).
+// from one end to the other (Up on Stop would switch 10.4 V on) and, under Wine, clicks
+// the next option even when none is checked. Here an end stays an end; with an option
+// checked each step checks the next one and sets its supply, with none checked the focus
+// only moves (Space sets it).
 void MainFrame::stepAlongSupplyOptions(HWND from, bool backward)
 {
     const int next = GetDlgCtrlID(from) - firstSupplyOptionId + (backward ? -1 : 1);
@@ -363,22 +359,6 @@ void MainFrame::stepAlongSupplyOptions(HWND from, bool backward)
     moveFocus(option);
     if (choosing)
         SendMessageW(option, BM_CLICK, 0, 0);
-}
-
-// Windows' radio buttons report a click as they get the focus unchecked, from the keyboard:
-// the window knows such a report by the focus arriving, and does not take it for a choice.
-LRESULT CALLBACK MainFrame::noteSupplyOptionFocus(HWND option, UINT message, WPARAM wParam, LPARAM lParam,
-                                                  UINT_PTR id, DWORD_PTR frameAddress)
-{
-    if (message == WM_NCDESTROY)
-        RemoveWindowSubclass(option, noteSupplyOptionFocus, id);
-    if (message != WM_SETFOCUS)
-        return DefSubclassProc(option, message, wParam, lParam);
-    auto* frame = reinterpret_cast<MainFrame*>(frameAddress);
-    frame->m_supplyOptionTakingFocus = true;
-    const LRESULT result = DefSubclassProc(option, message, wParam, lParam);
-    frame->m_supplyOptionTakingFocus = false;
-    return result;
 }
 
 bool MainFrame::isSupplyOption(HWND control) const
@@ -500,12 +480,10 @@ void MainFrame::onCommand(int id, int notification)
     if (notification != BN_CLICKED)
         return;
     if (id >= firstSupplyOptionId && id < firstSupplyOptionId + supplyOptionCount) {
-        // The user's click or Space: the option shows it at once, as a radio button does,
-        // and the drawing that follows shows what the model made of it.
-        if (!m_supplyOptionTakingFocus) {
-            setSupplyChoice(id - firstSupplyOptionId);
+        // A click checks the option before it tells; an unchecked option that reports a
+        // click is one that only got the focus (Windows' radio buttons do so), not a choice.
+        if (IsDlgButtonChecked(m_window, id) == BST_CHECKED)
             m_events.supplyChoiceClicked(id - firstSupplyOptionId);
-        }
         return;
     }
     switch (id) {

@@ -59,8 +59,6 @@ public:
 
 private:
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK noteSupplyOptionFocus(HWND option, UINT message, WPARAM wParam, LPARAM lParam,
-                                                  UINT_PTR id, DWORD_PTR frameAddress);
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
     void createControls();
     HWND createControl(const wchar_t* className, const wchar_t* text, DWORD style, ControlId id);
@@ -93,7 +91,6 @@ private:
     UINT m_dpi = design::dpi;
     int m_panelsClientWidth = 0;  // the client width the status panels' texts have needed so far
     bool m_expertShown = false;
-    bool m_supplyOptionTakingFocus = false;  // a supply option's own focus handling is running
     bool m_busy = false;
     bool m_refreshTimerRunning = false;
     bool m_shown = false;

@@ -555,6 +555,7 @@ void TestWineWindow::keysMoveTheFocusAsOnLinux_data()
     row("Up from the checked option", Before::SupplyChosen, {"Up"}, "5.5V", 3);
     row("Down with no option checked", Before::Activated, {"ctrl+shift+v", "Down"}, "4.5V");
     row("Down, Up with no option checked", Before::Activated, {"ctrl+shift+v", "Down", "Down", "Up"}, "4.5V");
+    row("Space on an option with none checked", Before::Activated, {"ctrl+shift+v", "Down", "space"}, "4.5V", 3);
     // No arrow wraps round from one end to the other: Up on Stop would switch 10.4 V on.
     row("Up on Stop, checked", Before::StopChosen, {"Up"}, "Stop");
     row("Left on Stop, checked", Before::StopChosen, {"Left"}, "Stop");

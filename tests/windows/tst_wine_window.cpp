@@ -200,12 +200,17 @@ bool TestWineWindow::startWindow(std::shared_ptr<sim::SimulatedCable> cable, sim
 }
 
 // Every caller's cable holds an unpowered phase 2 relay: the run is over once the cable
-// has had its seven commands and the window offers Power OFF.
+// has had its seven commands and the window shows the verdict. Power OFF is offered as soon
+// as the supply reads back on after "m9", before the run concludes (and the option Stop,
+// checked after its first status read, is cleared), so it tells no end.
 WindowReading TestWineWindow::activateAndWait()
 {
     m_window->click("&Activate");
     return m_window->readUntil(
-        [&](const WindowReading& r) { return r.byText("&Power OFF").enabled && m_cable->received().size() >= 7; },
+        [&](const WindowReading& r) {
+            return r.byText("&Power OFF").enabled && m_cable->received().size() >= 7
+                   && r.guidance() == "TARVO K7 Cable powers Tarvo Rv60 Phase 2 Relay\r\nSerial software can be used.";
+        },
         kRunLimitMs);
 }
 

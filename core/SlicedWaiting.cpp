@@ -1,66 +1,23 @@
 #include "SlicedWaiting.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <exception>
-#include <mutex>
+#include <future>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 namespace core {
 
-// Set from any thread, taken by the waiting one.
-struct SlicedWaiting::Wakeup {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool signalled = false;
-
-    void signal()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            signalled = true;
-        }
-        changed.notify_one();
-    }
-
-    // Whether a signal came by `until`; takes it.
-    bool takeBy(Clock::time_point until)
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        const bool came = changed.wait_until(lock, until, [this] { return signalled; });
-        signalled = false;
-        return came;
-    }
-};
-
-SlicedWaiting::SlicedWaiting(serial::SerialPort::Dispatch toWindowThread, std::function<void()> processMessages)
-    : m_toWindowThread(std::move(toWindowThread)),
-      m_processMessages(std::move(processMessages)),
-      m_wakeup(std::make_shared<Wakeup>())
+SlicedWaiting::SlicedWaiting(serial::SerialPort& port, std::function<void()> processMessages)
+    : PortWaiting(port), m_processMessages(std::move(processMessages))
 {
-}
-
-serial::SerialPort::Dispatch SlicedWaiting::dispatcher()
-{
-    return [toWindowThread = m_toWindowThread, wakeup = m_wakeup](std::function<void()> call) {
-        toWindowThread(std::move(call));
-        wakeup->signal();
-    };
-}
-
-void SlicedWaiting::watch(serial::SerialPort& comm)
-{
-    PortEventWaiting::watch(comm);
-    comm.runSlowStep = [this](const std::function<void()>& step) { runAside(step); };
+    port.runSlowStep = [this](const std::function<void()>& step) { runAside(step); };
 }
 
 void SlicedWaiting::processMessages()
 {
     m_processMessages();
-    m_lastProcessed = Clock::now();
 }
 
 void SlicedWaiting::waitBegins()
@@ -70,49 +27,60 @@ void SlicedWaiting::waitBegins()
     m_sliceEnd = start + slice;
 }
 
-// Messages are processed at the end of each slice (the slices keep to the grid from the
-// wait's start), and on a wake once half a slice has passed without them, so that the
-// work after the wait does not add a whole slice to the window's wait for them.
-bool SlicedWaiting::awaitWake(Clock::time_point deadline)
+// The slices keep to the grid from the wait's start.
+bool SlicedWaiting::nextSlice(Clock::time_point deadline)
 {
-    const bool woken = m_wakeup->takeBy(std::min(deadline, m_sliceEnd));
     const auto now = Clock::now();
-    if (now >= m_sliceEnd && m_sliceEnd < deadline) {
-        processMessages();
-        m_sliceEnd += slice;
-        if (m_sliceEnd <= now)
-            m_sliceEnd = now + slice;  // held up for more than a slice: no burst to catch up
-    } else if ((woken || now >= deadline) && now - m_lastProcessed >= slice / 2) {
-        processMessages();
+    if (now >= deadline || m_sliceEnd >= deadline)
+        return false;
+    processMessages();
+    m_sliceEnd += slice;
+    if (m_sliceEnd <= now)
+        m_sliceEnd = now + slice;  // held up for more than a slice: no burst to catch up
+    return true;
+}
+
+int SlicedWaiting::awaitInput(int count, Clock::time_point deadline)
+{
+    for (;;) {
+        const int queued = PortWaiting::awaitInput(count, std::min(deadline, m_sliceEnd));
+        if (queued < 0 || queued >= count || !nextSlice(deadline))
+            return queued;
     }
-    return woken || now < deadline;
+}
+
+bool SlicedWaiting::awaitDrain(Clock::time_point deadline)
+{
+    for (;;) {
+        if (PortWaiting::awaitDrain(std::min(deadline, m_sliceEnd)))
+            return true;
+        if (m_port.outputQueueCount() < 0 || !nextSlice(deadline))
+            return false;
+    }
+}
+
+void SlicedWaiting::spendUntil(Clock::time_point deadline)
+{
+    do
+        std::this_thread::sleep_until(std::min(deadline, m_sliceEnd));
+    while (nextSlice(deadline));
 }
 
 void SlicedWaiting::runAside(const std::function<void()>& step)
 {
-    std::atomic<bool> done{false};
-    std::exception_ptr failure;
-    std::thread worker;
+    std::future<void> done;
     try {
-        worker = std::thread([&] {
-            try {
-                step();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            done = true;
-            m_wakeup->signal();
-        });
+        done = std::async(std::launch::async, step);
     } catch (const std::system_error&) {
         step();  // no thread to be had: the window waits for it
         return;
     }
     m_sliceEnd = Clock::now() + slice;
-    while (!done)
-        awaitWake(Clock::time_point::max());
-    worker.join();
-    if (failure)
-        std::rethrow_exception(failure);
+    while (done.wait_until(m_sliceEnd) != std::future_status::ready) {
+        processMessages();
+        m_sliceEnd = Clock::now() + slice;
+    }
+    done.get();  // what the step threw
     // What came meanwhile (a close, a signal) is seen before the first command goes out,
     // also when the step was done before the loop above had run once.
     processMessages();

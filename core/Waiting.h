@@ -1,7 +1,7 @@
 // How the caller waits for the cable. The operations only say what they wait for and how
-// long at most; both ways end a wait on the serial component's events: a window keeps
-// processing its messages in short slices meanwhile (SlicedWaiting), a program without a
-// window simply blocks (BlockingWaiting).
+// long at most; both ways end a wait in the serial component's blocking calls as soon as
+// the awaited bytes are in: a window keeps processing its messages in short slices
+// meanwhile (SlicedWaiting), a program without a window simply blocks (PortWaiting).
 #pragma once
 
 namespace core {

@@ -7,7 +7,6 @@
 #include "MainFrame.h"
 #include "MessagePump.h"
 #include "Session.h"
-#include "SerialPort.h"
 #include "UiDispatcher.h"
 #include "View.h"
 #include "WindowEvents.h"
@@ -55,7 +54,7 @@ private:
 
     MainFrame m_frame;
     UiDispatcher m_dispatcher;
-    serial::SerialPort::Dispatch m_toWindowThread;
+    UiDispatcher::Dispatch m_toWindowThread;
     MessagePump m_pump;
     bool m_messagesHeld = false;  // the session's end was asked while the cable was busy
     std::optional<window::ShownWindow> m_drawn;  // what the window shows now

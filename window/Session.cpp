@@ -46,21 +46,9 @@ struct ExitView : ProgressView {
 
 Session::Session(View& view)
     : m_view(view),
-      m_waiting([&view](std::function<void()> call) { view.postToWindowThread(std::move(call)); },
-                [&view] { view.processPendingMessages(); }),
-      m_port(m_waiting.dispatcher()),
+      m_waiting(m_port, [&view] { view.processPendingMessages(); }),
       m_channel(m_port, m_waiting, m_progress)
 {
-    m_waiting.watch(m_port);
-    // A line that changes while no operation reads it: the state rules run again.
-    const auto linesChanged = [this] {
-        guarded([this] {
-            m_model.linesChanged();
-            draw();
-        });
-    };
-    m_port.onCtsChanged = linesChanged;
-    m_port.onDsrChanged = linesChanged;
     // A termination signal that waits for the running operation stops it before its first
     // supply command, as tarvo_k7_ctl does: the program on its way out switches nothing
     // on. The close check's own switch-off is never stopped.

@@ -2,7 +2,7 @@
 // the window model and what the running operations report to it. It takes the user's
 // events, runs the cable operations the model asks for (core::runOperation), follows what
 // the model decides after each, guards every handler, sends failures to standard error when
-// nobody is at the screen, lists the ports and hooks the port's line events. A window (Qt,
+// nobody is at the screen and lists the ports. A window (Qt,
 // native Windows) supplies only its own few calls (View.h) and hands its events on.
 //
 //   class MyWindow : private window::View { window::Session m_session{*this}; ... };
@@ -86,10 +86,10 @@ private:
     Requests runRequested(const OperationRequest& request);
 
     View& m_view;
-    // The waits of the operations: the window's messages go on in slices, and the serial
-    // port's events end a wait at once; made before the port that wakes them.
-    core::SlicedWaiting m_waiting;
     serial::SerialPort m_port;
+    // The waits of the operations: the window's messages go on in slices, and a wait ends
+    // as soon as what it waits for is there.
+    core::SlicedWaiting m_waiting;
     WindowModel m_model;
     ModelProgress m_progress{m_model, *this};
     core::CommandChannel m_channel;

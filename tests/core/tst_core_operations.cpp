@@ -1,5 +1,5 @@
 // The core's cable operations with no window: the real serial component on a umockdev
-// port, the simulated cable, and waits that block on the component's events.
+// port, the simulated cable, and waits that block in the component's calls.
 #include "Activation.h"
 #include "ActivationScenarios.h"
 #include "CableOperation.h"
@@ -345,7 +345,8 @@ void CoreOperationsTest::replyWaitEndsWhenTheReplyIsThere()
 void CoreOperationsTest::slowStepRunsAsideWhileMessagesGoOn()
 {
     int looks = 0;
-    core::SlicedWaiting waiting([](std::function<void()> call) { call(); }, [&looks] { ++looks; });
+    serial::SerialPort port;
+    core::SlicedWaiting waiting(port, [&looks] { ++looks; });
     std::thread::id stepThread;
     waiting.runAside([&stepThread] {
         stepThread = std::this_thread::get_id();

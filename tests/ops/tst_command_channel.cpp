@@ -65,7 +65,6 @@ private slots:
     void receiveReturnsAtOnceWhenTheReplyIsQueued();
     void sendWaitsNotForAnEmptyOrClosedOutputQueue();
     void sendOnAClosedPortFails();
-    void lineChangeRunsTheStateRules();
     void readSupplyStatus_data();
     void readSupplyStatus();
 };
@@ -359,25 +358,6 @@ void CommandChannelTest::sendOnAClosedPortFails()
     QCOMPARE(rig.panel(powerPanel), QStringLiteral(" ---"));  // the state rules ran
     QVERIFY(controlsOf(*rig.window).powerOffButton->isEnabled());  // the supply Activate switched on may be on
     QVERIFY(rig.commands().isEmpty());
-}
-
-// A change of the DSR or CTS line runs the state rules: the expert controls that the reveal
-// enabled without a detected cable are disabled again.
-void CommandChannelTest::lineChangeRunsTheStateRules()
-{
-    CableRig rig;
-    rig.showWindow();
-    QVERIFY(rig.openChosenPort(300));
-    const WindowControls controls = controlsOf(*rig.window);
-    rig.revealExpertControls();
-    QVERIFY(controls.resetButton->isEnabled());
-    rig.port->setDsr(true);
-    QTRY_VERIFY(!controls.resetButton->isEnabled());
-    rig.revealExpertControls();
-    QVERIFY(controls.resetButton->isEnabled());
-    rig.port->setCts(true);
-    QTRY_VERIFY(!controls.resetButton->isEnabled());
-    rig.window->cableChannel().close();
 }
 
 void CommandChannelTest::readSupplyStatus_data()

@@ -1,5 +1,5 @@
 // The serial-port component: opens one port with the cable's fixed line settings (8N1, no
-// handshake, DTR and RTS off), moves bytes, reports queue counts and the DSR line, and
+// handshake, DTR and RTS off), moves bytes, reports queue counts and the DSR and CTS lines, and
 // waits for the line: a wait for input ends once the bytes asked for are in, a drain once
 // the output queue is empty, each at its deadline at the latest.
 // Synchronous and free of Qt: every call runs on the caller's thread and blocks that thread
@@ -126,6 +126,7 @@ public:
     // cannot be read is no "off": it raises "Error reading the DSR line" with the system's
     // code.
     bool isDsrOn() const;
+    bool isCtsOn() const;  // the same for the CTS line ("Error reading the CTS line")
     void setDtr(bool on);
 
     struct Impl;  // platform state of an open port

@@ -473,14 +473,25 @@ int SerialPort::outputQueueCount() const
     return count;
 }
 
+namespace {
+// Whether the modem line `bit` is on; raises `failureText` with the errno when it cannot be read.
+bool modemLineOn(int fd, int bit, const char* failureText)
+{
+    int lines = 0;
+    if (ioctl(fd, TIOCMGET, &lines) != 0)
+        raise(failureText, {SerialFault::IoError, errno});
+    return (lines & bit) != 0;
+}
+}  // namespace
+
 bool SerialPort::isDsrOn() const
 {
-    if (!isOpen())
-        return false;
-    int lines = 0;
-    if (ioctl(m_impl->fd, TIOCMGET, &lines) != 0)
-        raise("Error reading the DSR line", {SerialFault::IoError, errno});
-    return (lines & TIOCM_DSR) != 0;
+    return isOpen() && modemLineOn(m_impl->fd, TIOCM_DSR, "Error reading the DSR line");
+}
+
+bool SerialPort::isCtsOn() const
+{
+    return isOpen() && modemLineOn(m_impl->fd, TIOCM_CTS, "Error reading the CTS line");
 }
 
 void SerialPort::setDtr(bool on)

@@ -455,14 +455,26 @@ int SerialPort::outputQueueCount() const
     return static_cast<int>(status.cbOutQue);
 }
 
+namespace {
+// Whether the modem line `bit` (MS_DSR_ON, MS_CTS_ON) is on; raises `failureText` with the
+// system's code when it cannot be read.
+bool modemLineOn(HANDLE handle, DWORD bit, const char* failureText)
+{
+    DWORD status = 0;
+    if (!GetCommModemStatus(handle, &status))
+        raiseLastError(failureText, ioFault);
+    return (status & bit) != 0;
+}
+}  // namespace
+
 bool SerialPort::isDsrOn() const
 {
-    if (!isOpen())
-        return false;
-    DWORD status = 0;
-    if (!GetCommModemStatus(m_impl->handle, &status))
-        raiseLastError("Error reading the DSR line", ioFault);
-    return (status & MS_DSR_ON) != 0;
+    return isOpen() && modemLineOn(m_impl->handle, MS_DSR_ON, "Error reading the DSR line");
+}
+
+bool SerialPort::isCtsOn() const
+{
+    return isOpen() && modemLineOn(m_impl->handle, MS_CTS_ON, "Error reading the CTS line");
 }
 
 void SerialPort::setDtr(bool on)

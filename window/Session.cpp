@@ -46,7 +46,11 @@ struct ExitView : ProgressView {
 
 Session::Session(View& view)
     : m_view(view),
-      m_waiting(m_port, [&view] { view.processPendingMessages(); }),
+      m_waiting(m_port,
+                [this, &view] {
+                    view.processPendingMessages();
+                    followLines();
+                }),
       m_channel(m_port, m_waiting, m_progress)
 {
     // A termination signal that waits for the running operation stops it before its first
@@ -59,6 +63,28 @@ Session::Session(View& view)
 }
 
 Session::~Session() = default;
+
+// Read at each slice of a wait: a DSR or CTS line that changed during the run, while its
+// port is open, runs the state rules again. A line that cannot be read is the running operation's to report.
+void Session::followLines()
+{
+    if (!m_port.isOpen())
+        return;
+    int lines = 0;
+    try {
+        lines = (m_port.isDsrOn() ? 1 : 0) | (m_port.isCtsOn() ? 2 : 0);
+    } catch (const serial::SerialError&) {
+        return;
+    }
+    const bool changed = m_lines && *m_lines != lines;
+    m_lines = lines;
+    if (changed) {
+        guarded([this] {
+            m_model.linesChanged();
+            draw();
+        });
+    }
+}
 
 void Session::draw()
 {
@@ -229,6 +255,7 @@ Requests Session::runRequested(const OperationRequest& request)
     bool stopped = false;
     m_running = &request;
     m_runningFound = &found;
+    m_lines.reset();  // the lines as this run's open finds them are its first
     try {
         runOnCable(m_channel, request, found);
     } catch (const core::Interrupted&) {

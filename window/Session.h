@@ -2,7 +2,7 @@
 // the window model and what the running operations report to it. It takes the user's
 // events, runs the cable operations the model asks for (core::runOperation), follows what
 // the model decides after each, guards every handler, sends failures to standard error when
-// nobody is at the screen and lists the ports. A window (Qt,
+// nobody is at the screen, lists the ports and follows the port's lines. A window (Qt,
 // native Windows) supplies only its own few calls (View.h) and hands its events on.
 //
 //   class MyWindow : private window::View { window::Session m_session{*this}; ... };
@@ -79,6 +79,7 @@ private:
     // A box, or standard error when nobody is at the screen (as `unattended` says).
     void tell(const std::string& text, Box box, bool unattended);
     void listPorts();
+    void followLines();
     void start(const std::optional<OperationRequest>& request);
     // Runs the operations the model asks for, one after the other, then closes the window
     // when the model lets it go.
@@ -93,6 +94,8 @@ private:
     WindowModel m_model;
     ModelProgress m_progress{m_model, *this};
     core::CommandChannel m_channel;
+    // The DSR and CTS lines as the waits last read them in this run (bit 0 DSR, bit 1 CTS).
+    std::optional<int> m_lines;
     // The operation under way and what it found so far, for a program that ends in it.
     const OperationRequest* m_running = nullptr;
     core::CableRun* m_runningFound = nullptr;

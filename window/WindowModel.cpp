@@ -503,6 +503,11 @@ void WindowModel::linkFound(bool dsrOn)
     m_state.link = dsrOn;
 }
 
+void WindowModel::linesChanged()
+{
+    applyRules();
+}
+
 // Whether a TARVO K7 answered on the chosen port since it was chosen, from a run that asked.
 void WindowModel::noteIdentification(const OperationRequest& request, const core::CableRun& run)
 {

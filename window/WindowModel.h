@@ -147,6 +147,8 @@ public:
     void supplyMeasured(core::SupplyState state, double measured);
     void supplyFound(const core::SupplyReading& reading);
     void linkFound(bool dsrOn);
+    // The DSR or CTS line changed while no operation reads it: the state rules run again.
+    void linesChanged();
 
     // The operation ended (`failed`: by a failure, which the window reports). What it
     // found counts only while its port is still the chosen one. Releases the busy gate.

@@ -172,6 +172,11 @@ bool SerialPort::isDsrOn() const
     return isOpen() && memoryLine().input.ConsumeBool();
 }
 
+bool SerialPort::isCtsOn() const
+{
+    return isOpen() && memoryLine().input.ConsumeBool();
+}
+
 void SerialPort::setDtr(bool)
 {
     requireOpen();

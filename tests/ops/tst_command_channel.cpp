@@ -65,6 +65,7 @@ private slots:
     void receiveReturnsAtOnceWhenTheReplyIsQueued();
     void sendWaitsNotForAnEmptyOrClosedOutputQueue();
     void sendOnAClosedPortFails();
+    void lineChangeRunsTheStateRules();
     void readSupplyStatus_data();
     void readSupplyStatus();
 };
@@ -358,6 +359,31 @@ void CommandChannelTest::sendOnAClosedPortFails()
     QCOMPARE(rig.panel(powerPanel), QStringLiteral(" ---"));  // the state rules ran
     QVERIFY(controlsOf(*rig.window).powerOffButton->isEnabled());  // the supply Activate switched on may be on
     QVERIFY(rig.commands().isEmpty());
+}
+
+// A change of the DSR or CTS line while a wait runs the state rules: the expert controls
+// that the reveal enabled without a detected cable are disabled again.
+void CommandChannelTest::lineChangeRunsTheStateRules()
+{
+    CableRig rig;
+    rig.showWindow();
+    QVERIFY(rig.openChosenPort(300));
+    core::CommandChannel& channel = rig.window->cableChannel();
+    const WindowControls controls = controlsOf(*rig.window);
+    channel.pause(50);  // the lines as they are
+    rig.revealExpertControls();
+    QVERIFY(controls.resetButton->isEnabled());
+    channel.pause(50);
+    QVERIFY(controls.resetButton->isEnabled());  // nothing changed
+    rig.port->setDsr(true);
+    channel.pause(100);
+    QVERIFY(!controls.resetButton->isEnabled());
+    rig.revealExpertControls();
+    QVERIFY(controls.resetButton->isEnabled());
+    rig.port->setCts(true);
+    channel.pause(100);
+    QVERIFY(!controls.resetButton->isEnabled());
+    channel.close();
 }
 
 void CommandChannelTest::readSupplyStatus_data()

@@ -728,14 +728,20 @@ private slots:
         QVERIFY(changes[1].time <= received[0].time);
     }
 
-    void dsrFollowsDevice()
+    // Each line is read from the device when asked.
+    void linesFollowDevice()
     {
         comm().open();
         QVERIFY(!comm().isDsrOn());
+        QVERIFY(!comm().isCtsOn());
         m_testbed->lines().setDeviceLines(true, false);
         QVERIFY(comm().isDsrOn());
+        QVERIFY(!comm().isCtsOn());
         m_testbed->lines().setDeviceLines(false, true);
         QVERIFY(!comm().isDsrOn());
+        QVERIFY(comm().isCtsOn());
+        comm().close();
+        QVERIFY(!comm().isCtsOn());
     }
 
     void unpluggedPort()
@@ -744,6 +750,7 @@ private slots:
         m_testbed->unplug();
         // A line that cannot be read is no "off".
         QCOMPARE(failureOf([&] { comm().isDsrOn(); }), failure("Error reading the DSR line (Error: 5) ", EIO));
+        QCOMPARE(failureOf([&] { comm().isCtsOn(); }), failure("Error reading the CTS line (Error: 5) ", EIO));
         QCOMPARE(failureOf([&] { comm().setDtr(false); }),
                  failure("Error setting the DTR line (Error: 5) ", EIO));
         QCOMPARE(failureOf([&] { comm().write("mI", 2); }),

@@ -1,6 +1,6 @@
 // What the session asks of the Qt window besides drawing: its boxes and beep (through the
 // application object, which tests give a recorder), its message processing inside the
-// operations' waits, and a call on its thread for the serial component's watcher.
+// operations' waits, and a call on its thread for work done on another one.
 #include "MainWindow.h"
 
 #include "toolkit/ApplicationServices.h"
@@ -34,7 +34,7 @@ void MainWindow::processPendingMessages()
     applicationServices().processMessages();
 }
 
-// The serial component's watcher thread hands its events to the user-interface thread.
+// Runs a call from any thread later on the user-interface thread.
 void MainWindow::postToWindowThread(std::function<void()> call)
 {
     if (QCoreApplication* application = QCoreApplication::instance())

@@ -174,13 +174,15 @@ struct SerialPort::Impl {
     // Bytes taken from the driver by a wait and not yet read: the head of the input queue.
     std::string received;
 
-    // Moves what the driver holds into `received`; how many bytes it moved, or -1 when the
-    // device has failed (its other end gone): nothing more will come.
+    // Moves what the driver holds into `received` (a queue's worth at most, so that a device
+    // that never stops sending cannot hold the caller); how many bytes it moved, or -1 when
+    // the device has failed (its other end gone): nothing more will come.
     int takeArrived()
     {
+        constexpr int kMostAtOnce = 4096;
         char chunk[256];
         int moved = 0;
-        for (;;) {
+        while (moved < kMostAtOnce) {
             // With VMIN and VTIME 0 a read of an empty queue returns 0 (or EAGAIN).
             const ssize_t n = ::read(fd, chunk, sizeof chunk);
             if (n > 0) {
@@ -192,6 +194,7 @@ struct SerialPort::Impl {
                 continue;
             return n == 0 || errno == EAGAIN ? moved : -1;
         }
+        return moved;
     }
 
     ~Impl()

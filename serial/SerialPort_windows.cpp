@@ -180,6 +180,7 @@ struct SerialPort::Impl {
     // The wait for the next comm event. Once begun it stays pending, across waits for input,
     // until an event ends it or the port closes: no wait has to be cancelled on its way out.
     OverlappedEvent commWait;
+    DWORD commEvents = 0;  // where that wait writes the events that end it, while it is pending
     bool commWaitPending = false;
 
     enum class CommWait { Pending, Came, Unavailable };
@@ -191,8 +192,7 @@ struct SerialPort::Impl {
         if (!commWait.valid())
             return CommWait::Unavailable;
         ResetEvent(commWait.event());
-        DWORD mask = 0;
-        if (WaitCommEvent(handle, &mask, commWait.get()))
+        if (WaitCommEvent(handle, &commEvents, commWait.get()))
             return CommWait::Came;
         if (GetLastError() != ERROR_IO_PENDING)
             return CommWait::Unavailable;

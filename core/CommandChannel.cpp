@@ -29,7 +29,7 @@ serial::SerialError asSeenByTheUser(const serial::SerialError& failure, const st
 {
 #ifdef _WIN32
     if (failure.cause == serial::SerialFault::NotADevice && !serialPortPresent(portName))
-        return serial::SerialError(serial::SerialFault::NotFound, failure.what(), failure.errorCode);
+        return serial::SerialError(serial::SerialFault::NotFound, failure.what(), failure.errorCode, failure.systemText);
 #else
     (void)portName;
 #endif

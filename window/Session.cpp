@@ -65,7 +65,8 @@ Session::Session(View& view)
 Session::~Session() = default;
 
 // Read at each slice of a wait: a DSR or CTS line that changed during the run, while its
-// port is open, runs the state rules again. A line that cannot be read is the running operation's to report.
+// port is open, runs the state rules again. A line that cannot be read is the running
+// operation's to report.
 void Session::followLines()
 {
     if (!m_port.isOpen())

@@ -9,15 +9,32 @@
 
 namespace core {
 
-SlicedWaiting::SlicedWaiting(serial::SerialPort& port, std::function<void()> processMessages)
-    : PortWaiting(port), m_processMessages(std::move(processMessages))
+SlicedWaiting::SlicedWaiting(serial::SerialPort& port, std::function<void()> processMessages,
+                             std::function<void()> lookAtPort)
+    : PortWaiting(port), m_processMessages(std::move(processMessages)), m_lookAtPort(std::move(lookAtPort))
 {
     port.runSlowStep = [this](const std::function<void()>& step) { runAside(step); };
+}
+
+void SlicedWaiting::forInput(int timeMs, int count)
+{
+    if (m_lookAtPort)
+        m_lookAtPort();
+    PortWaiting::forInput(timeMs, count);
+}
+
+bool SlicedWaiting::forTxEmpty(int timeMs)
+{
+    if (m_lookAtPort)
+        m_lookAtPort();
+    return PortWaiting::forTxEmpty(timeMs);
 }
 
 void SlicedWaiting::processMessages()
 {
     m_processMessages();
+    if (m_lookAtPort)
+        m_lookAtPort();
 }
 
 void SlicedWaiting::waitBegins()

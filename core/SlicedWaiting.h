@@ -21,8 +21,14 @@ public:
     // machine, the queue-count requests).
     static constexpr std::chrono::milliseconds slice{15};
 
-    // Also runs the slow step of the port's open aside (runAside).
-    SlicedWaiting(serial::SerialPort& port, std::function<void()> processMessages);
+    // Also runs the slow step of the port's open aside (runAside). `lookAtPort`, when given,
+    // runs at the start of every wait and with every processing of the messages: the window
+    // follows the port's lines with it.
+    SlicedWaiting(serial::SerialPort& port, std::function<void()> processMessages,
+                  std::function<void()> lookAtPort = {});
+
+    void forInput(int timeMs, int count) override;
+    bool forTxEmpty(int timeMs) override;
 
     // Runs `step` on a thread of its own and returns when it is done, the window's messages
     // going on meanwhile; what `step` throws is thrown here. `step` must touch nothing that
@@ -39,6 +45,7 @@ private:
     void processMessages();
 
     std::function<void()> m_processMessages;
+    std::function<void()> m_lookAtPort;
     Clock::time_point m_sliceEnd;
 };
 

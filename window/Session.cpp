@@ -46,11 +46,7 @@ struct ExitView : ProgressView {
 
 Session::Session(View& view)
     : m_view(view),
-      m_waiting(m_port,
-                [this, &view] {
-                    view.processPendingMessages();
-                    followLines();
-                }),
+      m_waiting(m_port, [&view] { view.processPendingMessages(); }, [this] { followLines(); }),
       m_channel(m_port, m_waiting, m_progress)
 {
     // A termination signal that waits for the running operation stops it before its first
@@ -64,9 +60,9 @@ Session::Session(View& view)
 
 Session::~Session() = default;
 
-// Read at each slice of a wait: a DSR or CTS line that changed during the run, while its
-// port is open, runs the state rules again. A line that cannot be read is the running
-// operation's to report.
+// Read at the start of each wait and at each of its slices, the first time before the run's
+// first command: a DSR or CTS line that changed during the run, while its port is open, runs
+// the state rules again. A line that cannot be read is the running operation's to report.
 void Session::followLines()
 {
     if (!m_port.isOpen())

@@ -492,7 +492,7 @@ private slots:
             QVERIFY(comm().isOpen());
         } else {
             QVERIFY(failed);
-            QCOMPARE(failure(failed->what(), failed->errorCode), failure("Error accessing specified device (Error: 5) ", 5));
+            QCOMPARE(failure(failed->what(), failed->errorCode), failure("Error accessing specified device (Error: -1) ", -1));
             QCOMPARE(QString::fromStdString(failed->holders), holders.arg(child->pid()));
             QVERIFY(!comm().isOpen());
         }

@@ -1,7 +1,8 @@
-// Waiting on the serial component's own blocking calls, for a caller without a window or
-// event loop: a wait ends as soon as the awaited bytes are in or the output queue is empty,
-// or when its time is spent. Between arrivals the waiting thread sleeps in the component,
-// or makes the port's look for other holders, where one was left beside the open, in slices.
+// Waiting on the serial component's own blocking calls, on a thread that may block (the
+// command-line program's, a window session's worker): a wait ends as soon as the awaited
+// bytes are in or the output queue is empty, or when its time is spent. Between arrivals
+// the waiting thread sleeps in the component, or makes the port's look for other holders,
+// where one was left beside the open, in slices.
 //
 // A reply still coming in when the time is spent is waited out: as long as its next byte
 // follows within replyGap, so that the next command never goes out into a reply in

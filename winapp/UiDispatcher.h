@@ -1,6 +1,6 @@
-// Hands calls from any thread to the window's thread: each call is queued and a message to
-// a message-only window wakes that thread, so the calls also run while a message box or a
-// wait of an operation processes messages.
+// Hands calls from any thread (the session's worker) to the window's thread: each call is
+// queued and a message to a message-only window wakes that thread, so the calls also run
+// while a message box processes messages.
 #pragma once
 
 #include <windows.h>

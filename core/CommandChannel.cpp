@@ -16,13 +16,19 @@ CommandChannel::CommandChannel(serial::SerialPort& comm, Waiting& waiting, Progr
 }
 
 namespace {
+// What the trace keeps of a failure: the user's message, then the system's words for its code.
+std::string traced(const std::string& message, const serial::SerialError& failure)
+{
+    return failure.systemText.empty() ? message : message + " [" + failure.systemText + "]";
+}
+
 // Under Wine, a COM port whose device went away opens as a device object of Wine's own,
 // which is no character device: that port is gone, as it is where the open fails outright.
 serial::SerialError asSeenByTheUser(const serial::SerialError& failure, const std::string& portName)
 {
 #ifdef _WIN32
     if (failure.cause == serial::SerialFault::NotADevice && !serialPortPresent(portName))
-        return serial::SerialError(serial::SerialFault::NotFound, failure.what(), failure.errorCode);
+        return serial::SerialError(serial::SerialFault::NotFound, failure.what(), failure.errorCode, failure.systemText);
 #else
     (void)portName;
 #endif
@@ -52,7 +58,7 @@ bool CommandChannel::open(const std::string& portName, int baudRate)
     } catch (const serial::SerialError& raised) {
         const serial::SerialError failure = asSeenByTheUser(raised, portName);
         const std::string message = openFailureMessage(failure, portName, m_port.deviceName(), baudRate);
-        traceEvent(m_port.isOpen() ? "open" : "open failed", portName + ": " + message);
+        traceEvent(m_port.isOpen() ? "open" : "open failed", portName + ": " + traced(message, failure));
         m_openFailure = failure;
         m_openFailureText = message;
         m_progress.openFailed(message, isPermissionDenied(failure));
@@ -66,7 +72,7 @@ void CommandChannel::ruleOutOtherHolders()
     if (!held)
         return;
     const std::string message = openFailureMessage(*held, m_portName, m_port.deviceName(), m_port.baudRate());
-    traceEvent("held", m_portName + ": " + message);
+    traceEvent("held", m_portName + ": " + traced(message, *held));
     m_openFailure = *held;
     m_openFailureText = message;
     m_heldElsewhere = true;

@@ -1,7 +1,7 @@
 // How the caller waits for the cable. The operations only say what they wait for and how
-// long at most; the callers block until the serial component's events end the wait
-// (BlockingWaiting): the command-line program on its thread, a window on its session's
-// worker thread.
+// long at most; the callers block in the serial component's blocking calls until the
+// awaited bytes are in (PortWaiting): the command-line program on its thread, a window on
+// its session's worker thread.
 #pragma once
 
 namespace core {

@@ -74,7 +74,7 @@ std::map<DEVINST, std::string> comPortsByNode()
 // The port opens as the tool opens it (and is closed again at once), or another program has it.
 bool portBusy(const std::string& port)
 {
-    serial::SerialPort comm(nullptr);
+    serial::SerialPort comm;
     comm.setDeviceName(serial::SerialPort::devicePathFor(port));
     try {
         comm.open();

@@ -1,8 +1,9 @@
 // The serial-port component: opens one port with the cable's fixed line settings (8N1, no
-// handshake, DTR and RTS off), moves bytes, reports queue counts and the DSR line, and
-// tells of arriving bytes, an empty output queue and CTS and DSR changes.
-// Free of Qt: events reach the user-interface thread through the dispatch function
-// that the application hands to the constructor.
+// handshake, DTR and RTS off), moves bytes, reports queue counts and the DSR and CTS lines, and
+// waits for the line: a wait for input ends once the bytes asked for are in, a drain once
+// the output queue is empty, each at its deadline at the latest.
+// Synchronous and free of Qt: every call runs on the caller's thread and blocks that thread
+// only; the component has no thread and no events of its own.
 #pragma once
 
 #include "DeviceNodeWatch.h"
@@ -13,7 +14,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 namespace serial {
 
@@ -27,23 +27,26 @@ enum class SerialFault {
     RateRefused,       // a setting's value was refused as invalid: the baud rate
     SettingsRefused,   // the device would not take the line settings at all (no serial port,
                        // an I/O error): the open failed and the port is closed again
-    AlreadyOpen,       // opened again, or given another device, while open
+    AlreadyOpen,       // opened again, or given another device or rate, while open
     NotOpen,           // a transfer or line request on a closed port
     IoError,           // a read, write or line request failed on the open port
     TimedOut,          // a command did not go out in full in its time
-    NoResources,       // the component could not start what it needs (its watcher)
 };
 
 // Failure of the component and of the command channel above it. errorCode holds the
-// code the message shows: the operating system's (POSIX open failures show the Windows
-// codes 2, 5 and 87 the message has always carried), -1 when the component found the
-// fault itself, 0 for a command that did not go out.
+// code the message shows: the operating system's (errno on POSIX, GetLastError() on
+// Windows), -1 when the component found the fault itself, 0 for a command that did not go
+// out. systemText holds the system's own words for that code ("Device or resource busy"),
+// empty when there is no system code.
 class SerialError : public std::runtime_error {
 public:
-    SerialError(SerialFault cause, const std::string& message, int code)
-        : std::runtime_error(message), cause(cause), errorCode(code) {}
+    SerialError(SerialFault cause, const std::string& message, int code, std::string systemText = {})
+        : std::runtime_error(message), cause(cause), errorCode(code), systemText(std::move(systemText))
+    {
+    }
     SerialFault cause;
     int errorCode;
+    std::string systemText;
     // For a port in use: "Held by minicom (process 4242)." when this user may see the
     // programs that hold it; empty otherwise.
     std::string holders;
@@ -51,27 +54,27 @@ public:
 
 // Builds the component's usual message: its own text followed by " (Error: %d) ".
 std::string serialErrorMessage(const std::string& text, int errorCode);
-// Raises SerialError with that message.
+// Raises SerialError with that message and the system's words for the code (none for -1).
 [[noreturn]] void raiseSerialError(SerialFault cause, const char* text, int errorCode);
+// The system's words for one of its error codes (platform).
+std::string systemErrorText(int errorCode);
 
 class HolderPass;  // platform: the look for other holders, made in steps
 
 class SerialPort {
 public:
-    // Runs a call later on the user-interface thread. Must return without waiting for it.
-    using Dispatch = std::function<void(std::function<void()>)>;
+    using Clock = std::chrono::steady_clock;
 
-    explicit SerialPort(Dispatch dispatch);
+    SerialPort();
     ~SerialPort();  // closes the port
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
 
-    // The system path of the port (devicePathFor). Another one only while the port is
-    // closed: a new name while open raises "Port already assigned (open)", -1; the name it
-    // already has does nothing.
+    // The system path of the port (devicePathFor), and the rate the next open applies. Each
+    // changes only while the port is closed: a new value while open raises "Port already
+    // assigned (open)", -1; the value it already has does nothing.
     const std::string& deviceName() const { return m_deviceName; }
     void setDeviceName(const std::string& name);
-    // Applies at once when open.
     int baudRate() const { return m_baudRate; }
     void setBaudRate(int rate);
     int readTimeoutMs = 500;   // how long read() may wait for the driver (Windows)
@@ -93,7 +96,7 @@ public:
     // A look started by the last open is still going (it outlives the close).
     bool holderLookPending() const;
     // Goes on with that look until it is over or `until` has passed.
-    void continueHolderLook(std::chrono::steady_clock::time_point until);
+    void continueHolderLook(Clock::time_point until);
     // Makes the rest of that look in place. When another program holds the device: the
     // failure the open gives for it (InUse, its holders named); none when no look is left.
     std::optional<SerialError> finishHolderLook();
@@ -115,46 +118,37 @@ public:
     // write, read and setDtr on a closed port raise "Port not open, unable to complete
     // operation", -1.
     int write(const char* buffer, int count);  // bytes written, -1 on time-out
-    int read(char* buffer, int count);         // bytes copied without waiting, -1 on time-out
-    int inputQueueCount() const;               // -1 when closed or unreadable
-    int outputQueueCount() const;              // -1 when closed or unreadable
-    // False while closed. On an open port a line that cannot be read is no "off": it raises
-    // "Error reading the DSR line" with the system's code.
+    // Copies up to `count` received bytes into `buffer` without waiting for more; the bytes
+    // copied, or -1 when the driver did not complete the read in readTimeoutMs (Windows).
+    // Bytes of the buffer beyond them keep what they held.
+    int read(char* buffer, int count);
+    // The same once `count` bytes are in or `deadline` has passed: what arrived by then.
+    int read(char* buffer, int count, Clock::time_point deadline);
+    // Blocks until `count` received bytes are queued or `deadline` passes, and takes none of
+    // them: how many are queued then, fewer than `count` only once the deadline has passed.
+    // -1 at once when the port cannot tell (closed, or its device gone).
+    int waitForInput(int count, Clock::time_point deadline);
+    // Blocks until everything written has gone out or `deadline` passes; whether the output
+    // queue is empty. False at once when the port cannot tell (closed, or its device gone).
+    bool drainOutput(Clock::time_point deadline);
+    int inputQueueCount() const;   // -1 when closed or unreadable
+    int outputQueueCount() const;  // -1 when closed or unreadable
+    // Read from the device at each call. False while closed. On an open port a line that
+    // cannot be read is no "off": it raises "Error reading the DSR line" with the system's
+    // code.
     bool isDsrOn() const;
-    // The same for the CTS line ("Error reading the CTS line").
-    bool isCtsOn() const;
+    bool isCtsOn() const;  // the same for the CTS line ("Error reading the CTS line")
     void setDtr(bool on);
-
-    // Events, run on the user-interface thread through the dispatch function, each only
-    // while it has a handler. Events of a port that was closed (or reopened) in the meantime
-    // are dropped. A handler may close the port.
-    std::function<void(int queued)> onBytesReceived;  // new bytes in; never with 0 queued
-    std::function<void()> onOutputEmpty;               // everything written has gone out
-    std::function<void()> onCtsChanged;
-    std::function<void()> onDsrChanged;
 
     struct Impl;  // platform state of an open port
     struct ImplDeleter {
         void operator()(Impl* impl) const;  // defined beside Impl, in the platform file
     };
 
-    // What the platform's watcher reports.
-    enum class LineEvent { BytesReceived, OutputEmpty, CtsChanged, DsrChanged };
-    // Takes one event (BytesReceived with the queued count) on the watcher thread.
-    using EventSink = std::function<void(LineEvent event, int queued)>;
-
 private:
     void requireClosed() const;  // raises "Port already assigned (open)" while open
     void requireOpen() const;    // raises "Port not open, unable to complete operation"
-    void applyLineSettings();    // platform: sends the baud rate and 8N1 to the open port
-    // Runs `watch` on a thread of its own with a sink that hands each event to the
-    // user-interface thread, where it is dropped once `session` (the open port's) has
-    // expired. Raises "Error accessing specified device" when no thread can be had.
-    std::thread startWatcher(const std::weak_ptr<const void>& session,
-                             std::function<void(const EventSink&)> watch);
-    void postEvent(const std::weak_ptr<const void>& session, LineEvent event, int queued);
 
-    Dispatch m_dispatch;
     std::string m_deviceName;
     int m_baudRate = 300;
     std::unique_ptr<Impl, ImplDeleter> m_impl;  // set from open() to close()

@@ -1,29 +1,23 @@
 // The serial-port component on POSIX termios (Linux).
 //
-// Failures carry a SerialFault; the messages of open failures show the Windows codes the
-// component has always shown there (2 missing or gone, 5 busy, 87 an invalid setting),
-// everything else its errno.
+// Failures carry a SerialFault and the errno of the failed call (-1 where the component
+// found the fault itself), with the system's words for it.
 //
-// Line events come from a watcher thread that blocks on the port itself: epoll wakes it on
-// every arrival of input (edge-triggered, so bytes left unread do not wake it again) and on
-// an eventfd for a write or the stop. Two things wake no wait on a tty: the output queue
-// running empty (poll tells of room, not of an empty queue) and the CTS and DSR lines
-// (the kernel wakes only TIOCMIWAIT for those, which a signal alone can end, and umockdev's
-// emulated lines reach no descriptor at all). So the watcher also looks: at the output
-// queue every few milliseconds while written bytes are on their way, and at the lines at a
-// slower pace, for as long as the port is open.
+// Waiting without a thread: a wait for input blocks in poll() on the port. Bytes that have
+// arrived are taken from the driver into the port's own queue before each poll, so that
+// the poll sleeps until the next byte comes rather than waking at once for bytes still
+// unread. Nothing wakes a wait when the output queue runs empty (poll tells of room, not of
+// an empty queue) and tcdrain() has no deadline, so a drain looks at the queue (TIOCOUTQ)
+// between short sleeps. The CTS and DSR lines are read when asked.
 #include "SerialPort.h"
 #include "DeviceHolders.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/epoll.h>
-#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -35,21 +29,20 @@ namespace serial {
 
 namespace {
 
-// How often the watcher looks at the output queue while written bytes are on their way,
-// and at the CTS and DSR lines (the window's state rules follow those).
-constexpr int kDrainLookMs = 5;
-constexpr int kLineLookMs = 20;
+using Clock = SerialPort::Clock;
 
-// The codes an open failure's message shows, as the Windows component shows them.
-constexpr int kCodeNotFound = 2;
-constexpr int kCodeAccessDenied = 5;
-constexpr int kCodeInvalidParameter = 87;
+// How long a drain sleeps between its looks at the output queue: at 300 baud a byte takes
+// 33 ms to go out.
+constexpr std::chrono::milliseconds kDrainLook{2};
+
+// A fault the component finds itself carries no system code.
+constexpr int kOwnFinding = -1;
 
 const char* const kLineSettingsFailure = "Error applying the termios line settings";
 
 struct Failure {
     SerialFault cause;
-    int code;  // for the message
+    int code;  // errno, or kOwnFinding
 };
 
 [[noreturn]] void raise(const char* text, Failure failure)
@@ -65,11 +58,11 @@ Failure openFailure(int err)
     case ENODEV:
     case ENXIO:
     case EIO:  // the device went away while it was being opened
-        return {SerialFault::NotFound, kCodeNotFound};
+        return {SerialFault::NotFound, err};
     case EBUSY:
     case EPERM:
     case EWOULDBLOCK:
-        return {SerialFault::InUse, kCodeAccessDenied};
+        return {SerialFault::InUse, err};
     case EACCES:
         return {SerialFault::PermissionDenied, err};
     default:
@@ -77,12 +70,13 @@ Failure openFailure(int err)
     }
 }
 
-// A value the driver calls invalid (the rate) is refused; any other failure means the
-// device takes no line settings at all (no tty, or it fails).
+// A value the driver calls invalid (the rate), or one the component knows no speed for or
+// found not taken, is refused; any other failure means the device takes no line settings
+// at all (no tty, or it fails).
 Failure settingFailure(int err)
 {
-    if (err == EINVAL)
-        return {SerialFault::RateRefused, kCodeInvalidParameter};
+    if (err == EINVAL || err == kOwnFinding)
+        return {SerialFault::RateRefused, err};
     return {SerialFault::SettingsRefused, err};
 }
 
@@ -129,12 +123,13 @@ bool speedFor(int rate, speed_t& speed)
 }
 
 // The cable's line: raw 8N1 at the rate, no handshake, and a read that returns at once
-// with what has arrived. Returns 0 or the errno of the failed step.
+// with what has arrived. Returns 0, the errno of the failed step, or kOwnFinding for a rate
+// without a speed or one the driver did not keep.
 int applyLine(int fd, int baudRate)
 {
     speed_t speed;
     if (!speedFor(baudRate, speed))
-        return EINVAL;
+        return kOwnFinding;
     termios tio{};
     if (tcgetattr(fd, &tio) != 0)
         return errno;
@@ -153,42 +148,58 @@ int applyLine(int fd, int baudRate)
     if (tcgetattr(fd, &now) != 0)
         return errno;
     if (cfgetospeed(&now) != speed || (now.c_cflag & (CSIZE | PARENB | CSTOPB)) != CS8)
-        return EINVAL;
+        return kOwnFinding;
     return 0;
+}
+
+// Milliseconds until `deadline` for poll(), rounded up so that a wait never ends early;
+// 0 once it has passed.
+int msUntil(Clock::time_point deadline)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return int(std::clamp<long long>(left, 0, 24 * 60 * 60 * 1000));
 }
 
 }  // namespace
 
+std::string systemErrorText(int errorCode)
+{
+    char words[256] = {};
+    // The GNU strerror_r returns its text, which may not be the buffer.
+    return strerror_r(errorCode, words, sizeof words);
+}
+
 struct SerialPort::Impl {
     int fd = -1;
-    int wakeFd = -1;  // eventfd that wakes the watcher: a write to follow, or the stop
-    std::thread watcher;
-    std::atomic<bool> stopping{false};
-    std::atomic<std::uint64_t> bytesRead{0};  // all bytes read() has taken so far
-    std::atomic<std::uint64_t> bytesWritten{0};  // all bytes write() has handed the driver
-    int linesAtOpen = 0;                      // modem lines as open() found them
-    bool linesKnownAtOpen = false;
-    // Lives exactly as long as this open port; events hold a weak copy.
-    std::shared_ptr<const void> session = std::make_shared<int>(0);
+    // Bytes taken from the driver by a wait and not yet read: the head of the input queue.
+    std::string received;
     std::shared_ptr<DeviceNodeWatch> nodeWatch;  // told of the close
 
-    // For a write whose output the watcher is to follow, or for the stop.
-    void wakeWatcher() const
+    // Moves what the driver holds into `received` (a queue's worth at most, so that a device
+    // that never stops sending cannot hold the caller); how many bytes it moved, or -1 when
+    // the device has failed (its other end gone): nothing more will come.
+    int takeArrived()
     {
-        const std::uint64_t one = 1;
-        ssize_t ignored = ::write(wakeFd, &one, sizeof one);
-        (void)ignored;
+        constexpr int kMostAtOnce = 4096;
+        char chunk[256];
+        int moved = 0;
+        while (moved < kMostAtOnce) {
+            // With VMIN and VTIME 0 a read of an empty queue returns 0 (or EAGAIN).
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n > 0) {
+                received.append(chunk, std::size_t(n));
+                moved += int(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            return n == 0 || errno == EAGAIN ? moved : -1;
+        }
+        return moved;
     }
 
     ~Impl()
     {
-        if (watcher.joinable()) {
-            stopping = true;
-            wakeWatcher();
-            watcher.join();
-        }
-        if (wakeFd >= 0)
-            ::close(wakeFd);
         if (fd >= 0) {
             // close() waits for unsent output to drain (up to the port's closing_wait,
             // 30 s by default), forever on an adapter that takes nothing: drop it.
@@ -215,130 +226,6 @@ std::string SerialPort::devicePathFor(const std::string& portName)
 
 namespace {
 
-// The watcher's look at the port after a wake or a time-out.
-class LineWatch {
-public:
-    LineWatch(SerialPort::Impl& port, const SerialPort::EventSink& post)
-        : m_port(port), m_post(post), m_lastLines(port.linesAtOpen), m_haveLines(port.linesKnownAtOpen)
-    {
-    }
-
-    // Bytes taken by read() are added back, so that new bytes count as new even when the
-    // queue holds as many as it did at the last look.
-    void lookAtInput()
-    {
-        const std::uint64_t taken = m_port.bytesRead.load();
-        int queued = 0;
-        if (ioctl(m_port.fd, FIONREAD, &queued) != 0)
-            return;
-        const std::uint64_t total = taken + static_cast<std::uint64_t>(queued);
-        if (queued > 0 && total > m_reportedTotal)
-            m_post(SerialPort::LineEvent::BytesReceived, queued);
-        if (total > m_reportedTotal || queued == 0)
-            m_reportedTotal = total;
-    }
-
-    // Compared with the lines as open() saw them, so a change between open() and the
-    // first look is still reported.
-    void lookAtLines()
-    {
-        int lines = 0;
-        if (ioctl(m_port.fd, TIOCMGET, &lines) != 0) {
-            m_haveLines = false;
-            return;
-        }
-        if (m_haveLines) {
-            const int changed = lines ^ m_lastLines;
-            if (changed & TIOCM_CTS)
-                m_post(SerialPort::LineEvent::CtsChanged, 0);
-            if (changed & TIOCM_DSR)
-                m_post(SerialPort::LineEvent::DsrChanged, 0);
-        }
-        m_lastLines = lines;
-        m_haveLines = true;
-    }
-
-    // Whether written bytes are still on their way. A write after the count was taken is
-    // followed at the next look.
-    bool lookAtOutput()
-    {
-        const std::uint64_t written = m_port.bytesWritten.load();
-        if (written == m_drainedUpTo)
-            return false;
-        int outgoing = 0;
-        if (ioctl(m_port.fd, TIOCOUTQ, &outgoing) != 0 || outgoing != 0)
-            return true;
-        m_drainedUpTo = written;
-        m_post(SerialPort::LineEvent::OutputEmpty, 0);
-        return false;
-    }
-
-private:
-    SerialPort::Impl& m_port;
-    const SerialPort::EventSink& m_post;
-    std::uint64_t m_reportedTotal = 0;  // bytes received up to the last BytesReceived
-    std::uint64_t m_drainedUpTo = 0;    // bytes written up to the last OutputEmpty
-    int m_lastLines;
-    bool m_haveLines;
-};
-
-// Body of the watcher thread: turns changes of the queues and of the modem lines into
-// events. Ends when `stopping` is set and the wake eventfd is written.
-void watchLine(SerialPort::Impl& port, const SerialPort::EventSink& post)
-{
-    using Clock = std::chrono::steady_clock;
-    LineWatch watch(port, post);
-    // Without epoll on the port (refused, or no epoll at all) the line looks find the bytes.
-    const int waits = epoll_create1(EPOLL_CLOEXEC);
-    epoll_event wake{EPOLLIN, {}};
-    wake.data.fd = port.wakeFd;
-    epoll_event input{EPOLLIN | EPOLLET, {}};
-    input.data.fd = port.fd;
-    const bool arrivalsWake = waits >= 0 && epoll_ctl(waits, EPOLL_CTL_ADD, port.wakeFd, &wake) == 0 &&
-                              epoll_ctl(waits, EPOLL_CTL_ADD, port.fd, &input) == 0;
-    auto nextLineLook = Clock::now();
-    bool arrived = true;  // the first look takes what came since open() emptied the queue
-
-    while (!port.stopping) {
-        const auto now = Clock::now();
-        if (arrived || !arrivalsWake)
-            watch.lookAtInput();
-        if (now >= nextLineLook) {
-            watch.lookAtLines();
-            nextLineLook = now + std::chrono::milliseconds(kLineLookMs);
-        }
-        const bool draining = watch.lookAtOutput();
-
-        const auto untilLines = std::chrono::ceil<std::chrono::milliseconds>(nextLineLook - Clock::now()).count();
-        const int timeoutMs = std::max(0, draining ? std::min<int>(kDrainLookMs, int(untilLines)) : int(untilLines));
-        arrived = false;
-        epoll_event woken[2];
-        int ready = 0;
-        if (arrivalsWake) {
-            ready = epoll_wait(waits, woken, 2, timeoutMs);
-            if (ready < 0 && errno != EINTR)
-                std::this_thread::sleep_for(std::chrono::milliseconds(kLineLookMs));  // no wait to be had
-        } else {
-            pollfd wakeOnly{port.wakeFd, POLLIN, 0};
-            if (poll(&wakeOnly, 1, timeoutMs) > 0) {
-                woken[0].data.fd = port.wakeFd;
-                ready = 1;
-            }
-        }
-        for (int i = 0; i < ready; ++i) {
-            if (woken[i].data.fd == port.fd) {
-                arrived = true;
-            } else {
-                std::uint64_t count = 0;
-                ssize_t ignored = ::read(port.wakeFd, &count, sizeof count);  // a write, or the stop
-                (void)ignored;
-            }
-        }
-    }
-    if (waits >= 0)
-        ::close(waits);
-}
-
 // The device node to look for other holders of; false when there is none to look for
 // (the open that follows tells what is wrong).
 bool deviceNode(const std::string& path, struct stat& node)
@@ -364,11 +251,12 @@ bool heldElsewhere(const struct stat* node, const std::function<void(const Seria
     return pass->held();
 }
 
-// The port is in use: the failure names the programs that hold it, where this user may see them.
-SerialError heldElsewhereFailure(const std::string& path)
+// The port is in use: the failure names the programs that hold it, where this user may see
+// them. `code` is the errno of the open that found it busy, or kOwnFinding for the look.
+SerialError heldElsewhereFailure(const std::string& path, int code)
 {
-    SerialError failure(SerialFault::InUse,
-                        serialErrorMessage("Error accessing specified device", kCodeAccessDenied), kCodeAccessDenied);
+    SerialError failure(SerialFault::InUse, serialErrorMessage("Error accessing specified device", code), code,
+                        code > 0 ? systemErrorText(code) : std::string());
     struct stat node {};
     const std::vector<DeviceHolder> holders =
         stat(path.c_str(), &node) == 0 ? deviceHolders(node) : std::vector<DeviceHolder>{};
@@ -388,7 +276,7 @@ bool SerialPort::holderLookPending() const
     return m_holderPass && !m_holderPass->over();
 }
 
-void SerialPort::continueHolderLook(std::chrono::steady_clock::time_point until)
+void SerialPort::continueHolderLook(Clock::time_point until)
 {
     if (m_holderPass)
         m_holderPass->step(until);
@@ -407,14 +295,14 @@ std::optional<SerialError> SerialPort::finishHolderLook()
             watch->lookFoundNobody(m_lookMark);
         return std::nullopt;
     }
-    return heldElsewhereFailure(m_lookedForPath);
+    return heldElsewhereFailure(m_lookedForPath, kOwnFinding);
 }
 
 void SerialPort::open()
 {
     requireClosed();
     if (!isPlainDevicePath(m_deviceName))
-        raise("Error accessing specified device", {SerialFault::NotFound, kCodeNotFound});
+        raise("Error accessing specified device", {SerialFault::NotFound, kOwnFinding});
 
     m_holderPass.reset();
     m_lookWatch.reset();
@@ -427,7 +315,7 @@ void SerialPort::open()
     while (holderLook == HolderLook::BeforeOpen) {
         const bool lookFor = !vouched && deviceNode(m_deviceName, node);
         if (heldElsewhere(lookFor ? &node : nullptr, runHolderLook))
-            throw heldElsewhereFailure(m_deviceName);
+            throw heldElsewhereFailure(m_deviceName, kOwnFinding);
         if (lookFor && watch)
             watch->lookFoundNobody(mark);
         // The look took its time: the vouch is asked again right before the open, and a
@@ -444,7 +332,7 @@ void SerialPort::open()
     // names them.
     auto raiseOpenFailure = [this, nameHolders = lookBeside || vouched](Failure failure) {
         if (nameHolders && failure.cause == SerialFault::InUse)
-            throw heldElsewhereFailure(m_deviceName);
+            throw heldElsewhereFailure(m_deviceName, failure.code);
         raise("Error accessing specified device", failure);
     };
     const int fd = ::open(m_deviceName.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -470,7 +358,7 @@ void SerialPort::open()
     if (fstat(fd, &st) != 0)
         failOpen("Error accessing specified device", openFailure(errno));
     if (!S_ISCHR(st.st_mode))
-        failOpen("Invalid device handle, access denied", {SerialFault::NotADevice, -1});
+        failOpen("Invalid device handle, access denied", {SerialFault::NotADevice, kOwnFinding});
 
     // Shared with nobody: flock keeps out every program that locks too (root included),
     // TIOCEXCL keeps out other unprivileged opens. Lock first so that a busy port's
@@ -495,16 +383,8 @@ void SerialPort::open()
     if (const int err = applyLine(fd, m_baudRate))
         raise(kLineSettingsFailure, settingFailure(err));
     // Bytes left over from before this open (an earlier reply longer than expected) would
-    // be read as the start of the first reply: every open starts with an empty input queue,
-    // before the watcher's first look at it.
+    // be read as the start of the first reply: every open starts with an empty input queue.
     tcflush(fd, TCIFLUSH);
-
-    impl->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (impl->wakeFd < 0)
-        raise("Error accessing specified device", {SerialFault::NoResources, errno});
-    impl->linesKnownAtOpen = ioctl(fd, TIOCMGET, &impl->linesAtOpen) == 0;
-    Impl& port = *impl;
-    impl->watcher = startWatcher(impl->session, [&port](const auto& sink) { watchLine(port, sink); });
     m_impl = std::move(impl);
     if (lookBeside) {
         // The port's own descriptor is no other holder; its node was taken before the open,
@@ -516,26 +396,17 @@ void SerialPort::open()
     }
 }
 
-void SerialPort::applyLineSettings()
-{
-    if (const int err = applyLine(m_impl->fd, m_baudRate))
-        raise(kLineSettingsFailure, settingFailure(err));
-}
-
 int SerialPort::write(const char* buffer, int count)
 {
     requireOpen();
     if (count <= 0)
         return 0;
-    using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(writeTimeoutMs);
     int written = 0;
     while (written < count) {
         const ssize_t n = ::write(m_impl->fd, buffer + written, count - written);
         if (n > 0) {
             written += static_cast<int>(n);
-            m_impl->bytesWritten += static_cast<std::uint64_t>(n);
-            m_impl->wakeWatcher();  // it follows the output queue until it is empty
             continue;
         }
         if (n < 0 && errno == EINTR)
@@ -558,17 +429,65 @@ int SerialPort::read(char* buffer, int count)
     requireOpen();
     if (count <= 0)
         return 0;
+    // What a wait has taken from the driver comes first.
+    std::string& received = m_impl->received;
+    const int taken = std::min<int>(count, int(received.size()));
+    std::memcpy(buffer, received.data(), std::size_t(taken));
+    received.erase(0, std::size_t(taken));
+    if (taken == count)
+        return taken;
     for (;;) {
-        const ssize_t n = ::read(m_impl->fd, buffer, count);
-        if (n >= 0) {
-            m_impl->bytesRead += static_cast<std::uint64_t>(n);
-            return static_cast<int>(n);
-        }
+        const ssize_t n = ::read(m_impl->fd, buffer + taken, std::size_t(count - taken));
+        if (n >= 0)
+            return taken + static_cast<int>(n);
         if (errno == EINTR)
             continue;
-        if (errno == EAGAIN)
-            return 0;
+        if (errno == EAGAIN || taken > 0)
+            return taken;  // a failure shows at the next read
         raise("Read error", {SerialFault::IoError, errno});
+    }
+}
+
+int SerialPort::waitForInput(int count, Clock::time_point deadline)
+{
+    if (!isOpen())
+        return -1;
+    Impl& port = *m_impl;
+    bool pollSaidInput = false;
+    for (;;) {
+        const int moved = port.takeArrived();
+        const int queued = int(port.received.size());
+        if (moved < 0 || queued >= count)
+            return moved < 0 && queued < count ? -1 : queued;
+        // Input told of and none to take is a hung-up tty: another poll would not sleep.
+        if (pollSaidInput && moved == 0)
+            return -1;
+        if (Clock::now() >= deadline)
+            return queued;
+        pollfd pfd{port.fd, POLLIN, 0};
+        const int ready = poll(&pfd, 1, msUntil(deadline));
+        if (ready < 0 && errno != EINTR)
+            return -1;
+        if (ready > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+            // The device is gone; what it sent before that still counts.
+            port.takeArrived();
+            const int last = int(port.received.size());
+            return last >= count ? last : -1;
+        }
+        pollSaidInput = ready > 0;
+    }
+}
+
+bool SerialPort::drainOutput(Clock::time_point deadline)
+{
+    for (;;) {
+        const int queued = outputQueueCount();
+        if (queued <= 0)
+            return queued == 0;
+        const auto now = Clock::now();
+        if (now >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::min<Clock::duration>(kDrainLook, deadline - now));
     }
 }
 
@@ -577,7 +496,7 @@ int SerialPort::inputQueueCount() const
     int count = 0;
     if (!isOpen() || ioctl(m_impl->fd, FIONREAD, &count) != 0)
         return -1;
-    return count;
+    return int(m_impl->received.size()) + count;
 }
 
 int SerialPort::outputQueueCount() const
@@ -588,24 +507,25 @@ int SerialPort::outputQueueCount() const
     return count;
 }
 
+namespace {
+// Whether the modem line `bit` is on; raises `failureText` with the errno when it cannot be read.
+bool modemLineOn(int fd, int bit, const char* failureText)
+{
+    int lines = 0;
+    if (ioctl(fd, TIOCMGET, &lines) != 0)
+        raise(failureText, {SerialFault::IoError, errno});
+    return (lines & bit) != 0;
+}
+}  // namespace
+
 bool SerialPort::isDsrOn() const
 {
-    if (!isOpen())
-        return false;
-    int lines = 0;
-    if (ioctl(m_impl->fd, TIOCMGET, &lines) != 0)
-        raise("Error reading the DSR line", {SerialFault::IoError, errno});
-    return (lines & TIOCM_DSR) != 0;
+    return isOpen() && modemLineOn(m_impl->fd, TIOCM_DSR, "Error reading the DSR line");
 }
 
 bool SerialPort::isCtsOn() const
 {
-    if (!isOpen())
-        return false;
-    int lines = 0;
-    if (ioctl(m_impl->fd, TIOCMGET, &lines) != 0)
-        raise("Error reading the CTS line", {SerialFault::IoError, errno});
-    return (lines & TIOCM_CTS) != 0;
+    return isOpen() && modemLineOn(m_impl->fd, TIOCM_CTS, "Error reading the CTS line");
 }
 
 void SerialPort::setDtr(bool on)

@@ -1,6 +1,9 @@
-// The serial-port component on the Win32 communications API, with overlapped I/O so that
-// reads and writes are bounded by readTimeoutMs and writeTimeoutMs, and a watcher thread that
-// waits for the comm events it monitors.
+// The serial-port component on the Win32 communications API, with overlapped I/O: reads
+// and writes are bounded by readTimeoutMs and writeTimeoutMs, and a wait for input blocks
+// in WaitCommEvent for the next byte, bounded by its deadline. Bytes that have arrived are
+// taken from the driver into the port's own queue before each such wait, so that the wait
+// sleeps until the next byte whether the driver tells of arrivals or of bytes waiting. A
+// drain looks at the output queue between short sleeps.
 #include "SerialPort.h"
 
 #ifndef _WIN32_WINNT
@@ -11,20 +14,24 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace serial {
 
 namespace {
 
+using Clock = SerialPort::Clock;
+
 // The driver's queues, and the flow-control limits (a quarter of the input queue) that
 // go with them.
 constexpr DWORD kInputQueueBytes = 4096;
 constexpr DWORD kOutputQueueBytes = 8192;
 constexpr WORD kFlowLimitBytes = kInputQueueBytes / 4;
-// The comm events the component tells of.
-constexpr DWORD kWatchedEvents = EV_RXCHAR | EV_TXEMPTY | EV_CTS | EV_DSR;
+// The comm event that ends a wait for input.
+constexpr DWORD kWaitEvents = EV_RXCHAR;
+// How long a drain sleeps between its looks at the output queue, and a wait for input
+// between its looks at the queue where the driver takes no event wait.
+constexpr DWORD kLookMs = 2;
 
 // Why the device could not be opened, by the system's code.
 SerialFault openFault(DWORD code)
@@ -80,6 +87,13 @@ DWORD waitLimit(int ms)
     return static_cast<DWORD>(std::max(ms, 0));
 }
 
+// Milliseconds until `deadline`, rounded up so that a wait never ends early; 0 once passed.
+DWORD msUntil(Clock::time_point deadline)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<DWORD>(std::clamp<long long>(left, 0, 24 * 60 * 60 * 1000));
+}
+
 // A manual-reset event for one overlapped operation.
 class OverlappedEvent {
 public:
@@ -128,24 +142,114 @@ int transfer(HANDLE handle, int limitMs, const char* failureText, Start start)
     return static_cast<int>(moved);
 }
 
+// Ends a WaitCommEvent still pending on `wait`, whose OVERLAPPED must outlive it. Wine
+// cannot cancel one, and a mask cleared while the wait was on its way does not end it: the
+// mask is cleared until the wait is over.
+void endCommWait(HANDLE handle, OverlappedEvent& wait)
+{
+    CancelIoEx(handle, wait.get());
+    while (WaitForSingleObject(wait.event(), 0) == WAIT_TIMEOUT) {
+        SetCommMask(handle, 0);
+        WaitForSingleObject(wait.event(), 50);
+    }
+    DWORD ignored = 0;
+    GetOverlappedResult(handle, wait.get(), &ignored, TRUE);
+}
+
 }  // namespace
+
+std::string systemErrorText(int errorCode)
+{
+    char* words = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        static_cast<DWORD>(errorCode), 0, reinterpret_cast<char*>(&words), 0, nullptr);
+    std::string text = length && words ? std::string(words, length) : std::string();
+    if (words)
+        LocalFree(words);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
+        text.pop_back();
+    return text;
+}
 
 struct SerialPort::Impl {
     HANDLE handle = INVALID_HANDLE_VALUE;
-    HANDLE stopEvent = nullptr;  // tells the watcher to stop
-    std::thread watcher;
-    // Lives exactly as long as this open port; events hold a weak copy.
-    std::shared_ptr<const void> session = std::make_shared<int>(0);
+    int readTimeoutMs = 500;
+    // Bytes taken from the driver by a wait and not yet read: the head of the input queue.
+    std::string received;
+    // The wait for the next comm event. Once begun it stays pending, across waits for input,
+    // until an event ends it or the port closes: no wait has to be cancelled on its way out.
+    OverlappedEvent commWait;
+    DWORD commEvents = 0;  // where that wait writes the events that end it, while it is pending
+    bool commWaitPending = false;
+
+    enum class CommWait { Pending, Came, Unavailable };
+    // Begins the wait for the next comm event unless one is pending already.
+    CommWait beginCommWait()
+    {
+        if (commWaitPending)
+            return CommWait::Pending;
+        if (!commWait.valid())
+            return CommWait::Unavailable;
+        ResetEvent(commWait.event());
+        if (WaitCommEvent(handle, &commEvents, commWait.get()))
+            return CommWait::Came;
+        if (GetLastError() != ERROR_IO_PENDING)
+            return CommWait::Unavailable;
+        commWaitPending = true;
+        return CommWait::Pending;
+    }
+
+    // Blocks until the pending comm event comes or `limitMs` is spent; whether it came.
+    bool awaitCommEvent(DWORD limitMs)
+    {
+        if (WaitForSingleObject(commWait.event(), limitMs) != WAIT_OBJECT_0)
+            return false;
+        DWORD ignored = 0;
+        GetOverlappedResult(handle, commWait.get(), &ignored, FALSE);
+        commWaitPending = false;
+        return true;
+    }
+
+    // Reads up to `count` bytes that have arrived into `buffer` (the driver returns at once
+    // with what it has); raises "Read error" when the driver refuses.
+    int readArrived(char* buffer, int count)
+    {
+        // The driver fills a buffer of its own, so that the caller's bytes beyond what
+        // arrived stay as they were.
+        std::vector<char> arrived(static_cast<size_t>(count));
+        const int n = transfer(handle, readTimeoutMs, "Read error", [&](OVERLAPPED* io, DWORD* moved) {
+            return ReadFile(handle, arrived.data(), static_cast<DWORD>(count), moved, io) != FALSE;
+        });
+        if (n > 0)
+            std::memcpy(buffer, arrived.data(), static_cast<size_t>(n));
+        return n;
+    }
+
+    // Moves what the driver holds into `received`; how many bytes it moved, or -1 when the
+    // port cannot tell (its device gone).
+    int takeArrived()
+    {
+        COMSTAT status{};
+        if (!readCommStatus(handle, status))
+            return -1;
+        if (status.cbInQue == 0)
+            return 0;
+        std::vector<char> chunk(status.cbInQue);
+        try {
+            const int n = readArrived(chunk.data(), static_cast<int>(chunk.size()));
+            if (n > 0)
+                received.append(chunk.data(), static_cast<size_t>(n));
+            return std::max(n, 0);
+        } catch (const SerialError&) {
+            return -1;  // the read that follows tells why
+        }
+    }
 
     ~Impl()
     {
-        if (watcher.joinable()) {
-            SetEvent(stopEvent);
-            SetCommMask(handle, 0);  // ends a pending WaitCommEvent
-            watcher.join();
-        }
-        if (stopEvent)
-            CloseHandle(stopEvent);
+        if (commWaitPending)
+            endCommWait(handle, commWait);
         if (handle != INVALID_HANDLE_VALUE) {
             // Unsent output is dropped, not drained: a stalled adapter must not hold up
             // the close.
@@ -169,7 +273,7 @@ bool SerialPort::holderLookPending() const
     return false;
 }
 
-void SerialPort::continueHolderLook(std::chrono::steady_clock::time_point) {}
+void SerialPort::continueHolderLook(Clock::time_point) {}
 
 std::optional<SerialError> SerialPort::finishHolderLook()
 {
@@ -183,101 +287,14 @@ std::string SerialPort::devicePathFor(const std::string& portName)
 
 namespace {
 
-// Body of the watcher thread: waits for comm events until the stop event is set or the
-// device is gone.
-void watchLine(SerialPort::Impl& port, const SerialPort::EventSink& post)
-{
-    OverlappedEvent wait;
-    if (!wait.valid())
-        return;
-    for (;;) {
-        DWORD mask = 0;
-        ResetEvent(wait.event());
-        if (!WaitCommEvent(port.handle, &mask, wait.get())) {
-            if (GetLastError() != ERROR_IO_PENDING)
-                return;
-            HANDLE waits[2] = {wait.event(), port.stopEvent};
-            DWORD ignored = 0;
-            if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
-                CancelIoEx(port.handle, wait.get());
-                // A wait begun after the close cleared the mask is not ended by it, and
-                // Wine cannot cancel one: clear the mask again until the wait is over.
-                while (WaitForSingleObject(wait.event(), 50) == WAIT_TIMEOUT)
-                    SetCommMask(port.handle, 0);
-                GetOverlappedResult(port.handle, wait.get(), &ignored, TRUE);
-                return;
-            }
-            if (!GetOverlappedResult(port.handle, wait.get(), &ignored, FALSE))
-                return;
-        }
-        if (WaitForSingleObject(port.stopEvent, 0) == WAIT_OBJECT_0)
-            return;
-        if (mask & EV_CTS)
-            post(SerialPort::LineEvent::CtsChanged, 0);
-        if (mask & EV_DSR)
-            post(SerialPort::LineEvent::DsrChanged, 0);
-        if (mask & EV_RXCHAR) {
-            COMSTAT status{};
-            if (readCommStatus(port.handle, status) && status.cbInQue > 0)
-                post(SerialPort::LineEvent::BytesReceived, static_cast<int>(status.cbInQue));
-        }
-        if (mask & EV_TXEMPTY)
-            post(SerialPort::LineEvent::OutputEmpty, 0);
-    }
-}
-
-}  // namespace
-
-void SerialPort::open()
-{
-    requireClosed();
-    const HANDLE handle = CreateFileA(m_deviceName.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        raiseLastError("Error accessing specified device", openFault);
-    if (GetFileType(handle) != FILE_TYPE_CHAR) {
-        CloseHandle(handle);
-        raiseSerialError(SerialFault::NotADevice, "Invalid device handle, access denied", -1);
-    }
-
-    std::unique_ptr<Impl, ImplDeleter> impl(new Impl);
-    impl->handle = handle;
-    impl->stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (!impl->stopEvent)
-        raiseLastError("Error accessing specified device", ioFault);  // impl closes the handle
-    // A character device without comm events (NUL, a printer) is no serial port.
-    if (!SetCommMask(handle, kWatchedEvents))
-        raiseLastError("Error accessing specified device", settingFault);
-    Impl& port = *impl;
-    impl->watcher = startWatcher(impl->session, [&port](const auto& sink) { watchLine(port, sink); });
-    m_impl = std::move(impl);
-
-    // A device that refuses its settings is no port to send on: the open fails and the
-    // port is closed again.
-    try {
-        COMMTIMEOUTS timeouts{};
-        timeouts.ReadIntervalTimeout = MAXDWORD;  // a read returns at once with what has arrived
-        if (!SetCommTimeouts(handle, &timeouts))
-            raiseLastError("Error updating CommTimeouts", settingFault);
-        applyLineSettings();
-        if (!SetupComm(handle, kInputQueueBytes, kOutputQueueBytes))
-            raiseLastError("Error initializing Read/Write Buffers", settingFault);
-    } catch (const SerialError&) {
-        close();
-        throw;
-    }
-    // Bytes left over from before this open (an earlier reply longer than expected) would
-    // be read as the start of the first reply: every open starts with an empty input queue.
-    PurgeComm(handle, PURGE_RXCLEAR);
-}
-
-void SerialPort::applyLineSettings()
+// The cable's line settings in one block, at `baudRate`.
+void applyLineSettings(HANDLE handle, int baudRate)
 {
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
-    if (!GetCommState(m_impl->handle, &dcb))
+    if (!GetCommState(handle, &dcb))
         raiseLastError("Error updating DataControlBlock", settingFault);
-    dcb.BaudRate = static_cast<DWORD>(m_baudRate);
+    dcb.BaudRate = static_cast<DWORD>(baudRate);
     dcb.fBinary = TRUE;
     dcb.fParity = FALSE;
     dcb.fOutxCtsFlow = FALSE;
@@ -301,8 +318,43 @@ void SerialPort::applyLineSettings()
     dcb.ErrorChar = 0;
     dcb.EofChar = 0;
     dcb.EvtChar = 0;
-    if (!SetCommState(m_impl->handle, &dcb))
+    if (!SetCommState(handle, &dcb))
         raiseLastError("Error updating DataControlBlock", settingFault);
+}
+
+}  // namespace
+
+void SerialPort::open()
+{
+    requireClosed();
+    const HANDLE handle = CreateFileA(m_deviceName.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        raiseLastError("Error accessing specified device", openFault);
+    if (GetFileType(handle) != FILE_TYPE_CHAR) {
+        CloseHandle(handle);
+        raiseSerialError(SerialFault::NotADevice, "Invalid device handle, access denied", -1);
+    }
+
+    // From here the Impl closes the handle on any failure: a device that refuses its
+    // settings is no port to send on.
+    std::unique_ptr<Impl, ImplDeleter> impl(new Impl);
+    impl->handle = handle;
+    impl->readTimeoutMs = readTimeoutMs;
+    // A character device without comm events (NUL, a printer) is no serial port.
+    if (!SetCommMask(handle, kWaitEvents))
+        raiseLastError("Error accessing specified device", settingFault);
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = MAXDWORD;  // a read returns at once with what has arrived
+    if (!SetCommTimeouts(handle, &timeouts))
+        raiseLastError("Error updating CommTimeouts", settingFault);
+    applyLineSettings(handle, m_baudRate);
+    if (!SetupComm(handle, kInputQueueBytes, kOutputQueueBytes))
+        raiseLastError("Error initializing Read/Write Buffers", settingFault);
+    // Bytes left over from before this open (an earlier reply longer than expected) would
+    // be read as the start of the first reply: every open starts with an empty input queue.
+    PurgeComm(handle, PURGE_RXCLEAR);
+    m_impl = std::move(impl);
 }
 
 int SerialPort::write(const char* buffer, int count)
@@ -321,16 +373,70 @@ int SerialPort::read(char* buffer, int count)
     requireOpen();
     if (count <= 0)
         return 0;
-    // The driver fills a buffer of its own, so that the caller's bytes beyond what
-    // arrived stay as they were.
-    std::vector<char> received(static_cast<size_t>(count));
-    const HANDLE handle = m_impl->handle;
-    const int n = transfer(handle, readTimeoutMs, "Read error", [&](OVERLAPPED* io, DWORD* moved) {
-        return ReadFile(handle, received.data(), static_cast<DWORD>(count), moved, io) != FALSE;
-    });
-    if (n > 0)
-        std::memcpy(buffer, received.data(), static_cast<size_t>(n));
-    return n;
+    // What a wait has taken from the driver comes first.
+    std::string& received = m_impl->received;
+    const int taken = std::min<int>(count, static_cast<int>(received.size()));
+    std::memcpy(buffer, received.data(), static_cast<size_t>(taken));
+    received.erase(0, static_cast<size_t>(taken));
+    if (taken == count)
+        return taken;
+    try {
+        const int n = m_impl->readArrived(buffer + taken, count - taken);
+        return n < 0 && taken == 0 ? n : taken + std::max(n, 0);
+    } catch (const SerialError&) {
+        if (taken == 0)
+            throw;
+        return taken;  // the failure shows at the next read
+    }
+}
+
+int SerialPort::waitForInput(int count, Clock::time_point deadline)
+{
+    if (!isOpen())
+        return -1;
+    Impl& port = *m_impl;
+    bool eventCame = false;
+    for (;;) {
+        const int moved = port.takeArrived();
+        const int queued = static_cast<int>(port.received.size());
+        if (moved < 0)
+            return queued >= count ? queued : -1;
+        if (queued >= count || Clock::now() >= deadline)
+            return queued;
+        const DWORD left = msUntil(deadline);
+        // An event with nothing to take would only come again at once: the next look waits.
+        if (eventCame && moved == 0)
+            Sleep(std::min(kLookMs, left));
+        eventCame = false;
+        switch (port.beginCommWait()) {
+        case Impl::CommWait::Came:
+            eventCame = true;
+            continue;
+        case Impl::CommWait::Unavailable:
+            Sleep(std::min(kLookMs, left));  // no event wait to be had: look again shortly
+            continue;
+        case Impl::CommWait::Pending:
+            break;
+        }
+        // A byte that came just before the wait began may wake nothing: then the wait
+        // looks again shortly.
+        COMSTAT status{};
+        const bool arrivedMeanwhile = readCommStatus(port.handle, status) && status.cbInQue > 0;
+        eventCame = port.awaitCommEvent(arrivedMeanwhile ? std::min(kLookMs, msUntil(deadline)) : msUntil(deadline));
+    }
+}
+
+bool SerialPort::drainOutput(Clock::time_point deadline)
+{
+    for (;;) {
+        const int queued = outputQueueCount();
+        if (queued <= 0)
+            return queued == 0;
+        const DWORD left = msUntil(deadline);
+        if (left == 0)
+            return false;
+        Sleep(std::min(kLookMs, left));
+    }
 }
 
 int SerialPort::inputQueueCount() const
@@ -338,7 +444,7 @@ int SerialPort::inputQueueCount() const
     COMSTAT status{};
     if (!isOpen() || !readCommStatus(m_impl->handle, status))
         return -1;
-    return static_cast<int>(status.cbInQue);
+    return static_cast<int>(m_impl->received.size() + status.cbInQue);
 }
 
 int SerialPort::outputQueueCount() const
@@ -349,24 +455,26 @@ int SerialPort::outputQueueCount() const
     return static_cast<int>(status.cbOutQue);
 }
 
+namespace {
+// Whether the modem line `bit` (MS_DSR_ON, MS_CTS_ON) is on; raises `failureText` with the
+// system's code when it cannot be read.
+bool modemLineOn(HANDLE handle, DWORD bit, const char* failureText)
+{
+    DWORD status = 0;
+    if (!GetCommModemStatus(handle, &status))
+        raiseLastError(failureText, ioFault);
+    return (status & bit) != 0;
+}
+}  // namespace
+
 bool SerialPort::isDsrOn() const
 {
-    if (!isOpen())
-        return false;
-    DWORD status = 0;
-    if (!GetCommModemStatus(m_impl->handle, &status))
-        raiseLastError("Error reading the DSR line", ioFault);
-    return (status & MS_DSR_ON) != 0;
+    return isOpen() && modemLineOn(m_impl->handle, MS_DSR_ON, "Error reading the DSR line");
 }
 
 bool SerialPort::isCtsOn() const
 {
-    if (!isOpen())
-        return false;
-    DWORD status = 0;
-    if (!GetCommModemStatus(m_impl->handle, &status))
-        raiseLastError("Error reading the CTS line", ioFault);
-    return (status & MS_CTS_ON) != 0;
+    return isOpen() && modemLineOn(m_impl->handle, MS_CTS_ON, "Error reading the CTS line");
 }
 
 void SerialPort::setDtr(bool on)

@@ -64,20 +64,28 @@ gboolean onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data)
     case TIOCMIWAIT:
         umockdev_ioctl_client_complete(client, -1, EINVAL);
         return TRUE;
-    default: {
-        // Termios, queue counts, exclusive use...: the pty does those.
-        int error = 0;
-        GError* failure = nullptr;
-        const int result = umockdev_ioctl_client_execute(client, &error, &failure);
-        if (failure) {
-            g_clear_error(&failure);
-            umockdev_ioctl_client_complete(client, -1, EIO);
-        } else {
-            umockdev_ioctl_client_complete(client, result, result < 0 ? error : 0);
-        }
+    case TIOCOUTQ: {
+        int queued = 0;
+        if (!lines.outputQueue(queued))
+            break;  // the pty's own count
+        const bool written = clientInt(client, queued, true);
+        umockdev_ioctl_client_complete(client, written ? 0 : -1, written ? 0 : EFAULT);
         return TRUE;
     }
+    default:
+        break;
     }
+    // Termios, queue counts, exclusive use...: the pty does those.
+    int error = 0;
+    GError* failure = nullptr;
+    const int result = umockdev_ioctl_client_execute(client, &error, &failure);
+    if (failure) {
+        g_clear_error(&failure);
+        umockdev_ioctl_client_complete(client, -1, EIO);
+    } else {
+        umockdev_ioctl_client_complete(client, result, result < 0 ? error : 0);
+    }
+    return TRUE;
 }
 
 void onConnected(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data)
@@ -237,6 +245,21 @@ void ModemLines::setHungUp(bool hungUp)
 {
     std::lock_guard lock(m_mutex);
     m_hungUp = hungUp;
+}
+
+void ModemLines::setOutputQueue(std::function<int()> count)
+{
+    std::lock_guard lock(m_mutex);
+    m_outputQueue = std::move(count);
+}
+
+bool ModemLines::outputQueue(int& count) const
+{
+    std::lock_guard lock(m_mutex);
+    if (m_hungUp || !m_outputQueue)
+        return false;
+    count = m_outputQueue();
+    return true;
 }
 
 void ModemLines::setLineReadFailure(std::function<bool()> failsNow)

@@ -57,6 +57,12 @@ public:
     // the port itself goes on working: a line that cannot be read on a port that answers.
     // Called on umockdev's thread with the lines locked.
     void setLineReadFailure(std::function<bool()> failsNow);
+    // TIOCOUTQ answers what `count` returns (nullptr: the pty's own count, which is always
+    // 0: a pseudo-terminal hands every byte on at once), as an adapter whose output queue
+    // empties at the line's pace. Called on umockdev's thread with the lines locked.
+    void setOutputQueue(std::function<int()> count);
+    // The count that setOutputQueue gave; false when none was given.
+    bool outputQueue(int& count) const;
     // Called on umockdev's thread each time a descriptor of the port is opened (for a
     // plain pty, on the thread that calls noticedOpen()), so that whoever serves the
     // port's other end can start reading at once; nullptr for none.
@@ -87,6 +93,7 @@ private:
     bool m_cts = false;
     bool m_hungUp = false;
     std::function<bool()> m_lineReadFails;
+    std::function<int()> m_outputQueue;
     mutable std::vector<UMockdevIoctlClient*> m_clients;  // open descriptors, referenced
     std::shared_ptr<SimulatedCable> m_cable;
     std::function<void()> m_openListener;

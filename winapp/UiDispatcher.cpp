@@ -27,7 +27,7 @@ UiDispatcher::~UiDispatcher()
         DestroyWindow(m_window);
 }
 
-serial::SerialPort::Dispatch UiDispatcher::dispatcher()
+UiDispatcher::Dispatch UiDispatcher::dispatcher()
 {
     return [this](std::function<void()> call) { post(std::move(call)); };
 }

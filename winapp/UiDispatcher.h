@@ -1,9 +1,7 @@
-// Hands the serial component's events from its watcher thread to the window's thread: each
-// call is queued and a message to a message-only window wakes that thread, so the calls
-// also run while a message box or a wait of an operation processes messages.
+// Hands calls from any thread (the session's worker) to the window's thread: each call is
+// queued and a message to a message-only window wakes that thread, so the calls also run
+// while a message box processes messages.
 #pragma once
-
-#include "SerialPort.h"
 
 #include <windows.h>
 
@@ -20,8 +18,10 @@ public:
     UiDispatcher(const UiDispatcher&) = delete;
     UiDispatcher& operator=(const UiDispatcher&) = delete;
 
-    // The component's dispatch function; safe from any thread while this object lives.
-    serial::SerialPort::Dispatch dispatcher();
+    // Runs a call later on the window's thread, without waiting for it.
+    using Dispatch = std::function<void(std::function<void()>)>;
+    // The function that does it; safe from any thread while this object lives.
+    Dispatch dispatcher();
 
 private:
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

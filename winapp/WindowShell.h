@@ -7,7 +7,6 @@
 #include "MainFrame.h"
 #include "MessagePump.h"
 #include "Session.h"
-#include "SerialPort.h"
 #include "UiDispatcher.h"
 #include "View.h"
 #include "WindowDrawing.h"
@@ -55,7 +54,7 @@ private:
     MainFrame m_frame;
     window::WindowDrawing m_drawing{m_frame};
     UiDispatcher m_dispatcher;
-    serial::SerialPort::Dispatch m_toWindowThread;
+    UiDispatcher::Dispatch m_toWindowThread;
     MessagePump m_pump;
     window::Session m_session{*this};  // last: it goes first, while the window still serves it
 };

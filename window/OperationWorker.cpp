@@ -20,7 +20,6 @@ core::RunFacts factsOf(const OperationRequest& request, const core::CableRun& fo
 
 OperationWorker::OperationWorker(std::function<void()> reportsWaiting) : m_reportsWaiting(std::move(reportsWaiting))
 {
-    m_blockingWaiting.watch(m_port);
     // Asked before each command until the first supply command went out in the run.
     m_channel.setStopRequest(
         [this](const std::string&, core::SupplyEffect) { return m_stopAsked && m_current && !m_current->forClose; });

@@ -11,10 +11,10 @@
 // The thread starts with the first operation and lives as long as the worker. No toolkit.
 #pragma once
 
-#include "BlockingWaiting.h"
 #include "CableRun.h"
 #include "CommandChannel.h"
 #include "DeviceNodeWatch.h"
+#include "PortWaiting.h"
 #include "RunMeaning.h"
 #include "WindowModel.h"
 
@@ -135,9 +135,9 @@ private:
 
     std::function<void()> m_reportsWaiting;
     QueuedProgress m_progress{*this};
-    core::BlockingWaiting m_blockingWaiting;  // outlives the port whose events it queues
-    serial::SerialPort m_port{m_blockingWaiting.dispatcher()};
-    LineWatchingWaiting m_waiting{m_blockingWaiting, m_port, *this};
+    serial::SerialPort m_port;
+    core::PortWaiting m_portWaiting{m_port};
+    LineWatchingWaiting m_waiting{m_portWaiting, m_port, *this};
     core::CommandChannel m_channel{m_port, m_waiting, m_progress};
     std::atomic<bool> m_stopAsked{false};
     const OperationRequest* m_current = nullptr;  // the worker's thread's own

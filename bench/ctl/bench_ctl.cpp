@@ -5,8 +5,8 @@
 //   bench_ctl activate [runs]
 // Runs under umockdev-wrapper; the program inherits the preload.
 #include "Activation.h"
-#include "BlockingWaiting.h"
 #include "CableOnPort.h"
+#include "PortWaiting.h"
 #include "UsbTestbed.h"
 #include "WireFloor.h"
 
@@ -74,9 +74,8 @@ Run runActivate(bool supplyAlreadyOn, How how)
     if (how == How::Program) {
         run.exitStatus = runQuietly({TARVO_K7_CTL, "activate"});
     } else {
-        core::BlockingWaiting waiting;
-        serial::SerialPort comm(waiting.dispatcher());
-        waiting.watch(comm);
+        serial::SerialPort comm;
+        core::PortWaiting waiting(comm);
         core::Progress silent;
         core::CommandChannel channel(comm, waiting, silent);
         core::CableRun cableRun;

@@ -6,8 +6,8 @@
 //      bench_port_open scan [runs]   the look for other holders alone, without the preload
 //                                    (which adds calls of its own to every file call)
 //      umockdev-wrapper bench_port_open quiet [seconds]
-//                                    what an open port costs while nothing flows: the
-//                                    component's watcher and the testbed serving its requests
+//                                    what an open port costs while nothing flows: idle,
+//                                    and blocked in a wait for a reply that never comes
 //      umockdev-wrapper bench_port_open crowd [processes] [descriptors]
 //                                    the look, Open, tarvo_k7_ctl's way to its first
 //                                    command and its activate at 300 baud (a second
@@ -146,7 +146,7 @@ void openAndClose(int runs)
     sim::UsbTestbed testbed;
     testbed.addUsbSerialAdapter("ttyUSB0", "TARVO K7");
     sim::CableOnPort cable(testbed, "ttyUSB0");
-    serial::SerialPort comm(nullptr);
+    serial::SerialPort comm;
     comm.setDeviceName("/dev/ttyUSB0");
 
     std::vector<double> look, lookCpu, open, close, raised;
@@ -187,27 +187,35 @@ double processCpuMicros()
 }
 
 // An operation holds the port open for one to two seconds, most of it waiting for replies:
-// what the watcher spends while nothing flows, by the second, with the port closed as the
-// baseline of the testbed's own threads.
+// what the port costs while nothing flows, by the second, open and idle and open with a
+// wait for input blocked in it, with the port closed as the baseline of the testbed's own
+// threads.
 void quietPort(int seconds)
 {
     sim::UsbTestbed testbed;
     testbed.addUsbSerialAdapter("ttyUSB0", "TARVO K7");
     sim::CableOnPort cable(testbed, "ttyUSB0");
-    serial::SerialPort comm([](std::function<void()> call) { call(); });
+    serial::SerialPort comm;
     comm.setDeviceName("/dev/ttyUSB0");
-    auto cpuOver = [seconds] {
+    const auto span = std::chrono::seconds(seconds);
+    auto cpuOver = [seconds](const std::function<void()>& pass) {
         const double start = processCpuMicros();
-        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        pass();
         return (processCpuMicros() - start) / seconds;
     };
-    const double closed = cpuOver();
+    const auto sleepThrough = [span] { std::this_thread::sleep_for(span); };
+    const double closed = cpuOver(sleepThrough);
     comm.open();
-    const double open = cpuOver();
+    const double idle = cpuOver(sleepThrough);
+    const double waiting = cpuOver([&comm, span] {
+        if (comm.waitForInput(1, Clock::now() + span) != 0)
+            throw std::runtime_error("bytes came, or the port could not tell");
+    });
     comm.close();
     std::printf("Quiet port, %d s each; process CPU, all threads\n", seconds);
     std::printf("%-34s  %10.0f µs/s\n", "port closed", closed);
-    std::printf("%-34s  %10.0f µs/s\n", "port open, nothing flows", open);
+    std::printf("%-34s  %10.0f µs/s\n", "port open, idle", idle);
+    std::printf("%-34s  %10.0f µs/s\n", "port open, a wait for input", waiting);
 }
 
 double millis(Clock::duration duration)
@@ -400,7 +408,7 @@ void crowdedMachine(int processes, int descriptorsEach)
     struct stat node {};
     if (stat(path.c_str(), &node) != 0)
         throw std::runtime_error("no /dev/ttyUSB0 on the testbed");
-    serial::SerialPort comm(nullptr);
+    serial::SerialPort comm;
     comm.setDeviceName(path);
     testbed.addUsbSerialAdapter("ttyUSB1", "TARVO K7");
     sim::CableOnPort pacedCable(testbed, "ttyUSB1", sim::CableTiming::baud300());
@@ -464,8 +472,13 @@ int main(int argc, char** argv)
         }
     }
     if (argc > 1 && std::string(argv[1]) == "quiet") {
-        quietPort(argc > 2 ? std::max(1, std::atoi(argv[2])) : 5);
-        return 0;
+        try {
+            quietPort(argc > 2 ? std::max(1, std::atoi(argv[2])) : 5);
+            return 0;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "bench_port_open: %s\n", e.what());
+            return 1;
+        }
     }
     const int runArg = lookAlone ? 2 : 1;
     const int runs = argc > runArg ? std::max(1, std::atoi(argv[runArg])) : 500;

@@ -7,29 +7,28 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 namespace {
 
+// What comes back within a second of the last byte, for two seconds at most.
 std::string readReply(serial::SerialPort& comm)
 {
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    auto lastByte = start;
+    using Clock = serial::SerialPort::Clock;
+    const auto end = Clock::now() + std::chrono::seconds(2);
     std::string reply;
-    while (Clock::now() - start < std::chrono::seconds(2) &&
-           Clock::now() - lastByte < std::chrono::seconds(1)) {
+    for (;;) {
         char buffer[64];
-        const int pending = comm.inputQueueCount();
-        const int got = pending > 0 ? comm.read(buffer, std::min<int>(pending, sizeof buffer)) : 0;
-        if (got > 0) {
-            reply.append(buffer, static_cast<std::size_t>(got));
-            lastByte = Clock::now();
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        const auto nextByteBy = std::min(end, Clock::now() + std::chrono::seconds(1));
+        const int got = comm.read(buffer, 1, nextByteBy);
+        if (got <= 0)
+            return reply;
+        reply.append(buffer, static_cast<std::size_t>(got));
+        const int more = comm.read(buffer, sizeof buffer);  // what came with it
+        if (more > 0)
+            reply.append(buffer, static_cast<std::size_t>(more));
+        if (Clock::now() >= end)
+            return reply;
     }
-    return reply;
 }
 
 }  // namespace
@@ -40,7 +39,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: serial_check COMn [TEXT]\n");
         return 2;
     }
-    serial::SerialPort comm(nullptr);  // no events wanted here
+    serial::SerialPort comm;
     try {
         comm.setDeviceName(serial::SerialPort::devicePathFor(argv[1]));
         comm.writeTimeoutMs = 2000;

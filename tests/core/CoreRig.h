@@ -1,13 +1,13 @@
 // The core's operations on a simulated TARVO K7 cable on a simulated USB serial port,
 // with no window: the real serial component and termios on umockdev, waits that block
-// on the component's events, and a progress that records what it is told.
+// in the component's calls, and a progress that records what it is told.
 #pragma once
 
-#include "BlockingWaiting.h"
 #include "CableOnPort.h"
 #include "CableRecord.h"
 #include "CommandChannel.h"
 #include "GuidanceTexts.h"
+#include "PortWaiting.h"
 #include "UsbTestbed.h"
 
 #include <QStringList>
@@ -36,7 +36,7 @@ struct RecordingProgress : core::Progress {
     void beep() override { ++beeps; }
 };
 
-// Blocks on the component's events, and notes every wait for input: its budget, the
+// Blocks in the component's calls, and notes every wait for input: its budget, the
 // count it waited for and how long it took.
 class TimedWaiting : public core::Waiting {
 public:
@@ -45,7 +45,7 @@ public:
         int count;
         double tookMs;
     };
-    explicit TimedWaiting(core::BlockingWaiting& waiting) : m_waiting(waiting) {}
+    explicit TimedWaiting(core::PortWaiting& waiting) : m_waiting(waiting) {}
 
     void forInput(int timeMs, int count) override
     {
@@ -59,7 +59,7 @@ public:
     std::vector<Wait> waits;
 
 private:
-    core::BlockingWaiting& m_waiting;
+    core::PortWaiting& m_waiting;
 };
 
 class CoreRig {
@@ -68,7 +68,6 @@ public:
     {
         testbed.addUsbSerialAdapter("ttyUSB0", "TARVO K7");
         port = std::make_unique<sim::CableOnPort>(testbed, "ttyUSB0", timing);
-        waiting.watch(comm);
     }
     ~CoreRig()
     {
@@ -90,8 +89,8 @@ public:
     sim::UsbTestbed testbed;
     std::unique_ptr<sim::CableOnPort> port;
     RecordingProgress progress;
-    core::BlockingWaiting waiting;
+    serial::SerialPort comm;
+    core::PortWaiting waiting{comm};
     TimedWaiting timedWaiting{waiting};
-    serial::SerialPort comm{waiting.dispatcher()};
     core::CommandChannel channel{comm, timedWaiting, progress};
 };

@@ -1,5 +1,5 @@
 // The core's cable operations with no window: the real serial component on a umockdev
-// port, the simulated cable, and waits that block on the component's events.
+// port, the simulated cable, and waits that block in the component's calls.
 #include "Activation.h"
 #include "ActivationScenarios.h"
 #include "CableOperation.h"
@@ -12,6 +12,7 @@
 #include "PortNodeWatches.h"
 #include "RunMeaning.h"
 #include "SupplyOperation.h"
+#include "Trace.h"
 
 #include <QtTest>
 
@@ -103,6 +104,8 @@ private slots:
     void replyStillComingInIsWaitedOut();
     void portThatCannotBeOpened_data();
     void portThatCannotBeOpened();
+    void openFailureTraceGivesTheSystemsWords_data();
+    void openFailureTraceGivesTheSystemsWords();
     void supplyReadBackFails_data();
     void supplyReadBackFails();
     void failureInTheMiddleOfARun_data();
@@ -474,6 +477,44 @@ void CoreOperationsTest::portThatCannotBeOpened()
     QCOMPARE(run.dsr, std::optional<bool>());
     QVERIFY(rig.progress.guidanceTexts.isEmpty());
     QVERIFY(!rig.comm.isOpen());
+}
+
+namespace {
+struct RecordingTrace : core::TraceSink {
+    QStringList events;
+    bool record(const std::string& what, const std::string& detail) override
+    {
+        events << QString::fromStdString(what + " " + detail);
+        return true;
+    }
+};
+}  // namespace
+
+void CoreOperationsTest::openFailureTraceGivesTheSystemsWords_data()
+{
+    QTest::addColumn<QString>("portName");
+    QTest::addColumn<QString>("event");
+    QTest::newRow("removed") << "ttyUSB0"
+                             << "open failed ttyUSB0: Serial port ttyUSB0 not available (maybe removed)... "
+                                "[No such file or directory]";
+    QTest::newRow("refuses its settings")
+        << "full" << "open failed full: Serial port full refused its settings (maybe no serial port)... "
+                     "[Inappropriate ioctl for device]";
+}
+
+// The user reads the product's words; the trace, for support, adds the system's own.
+void CoreOperationsTest::openFailureTraceGivesTheSystemsWords()
+{
+    QFETCH(QString, portName);
+    QFETCH(QString, event);
+    CoreRig rig;
+    rig.port->unplug();
+    auto trace = std::make_shared<RecordingTrace>();
+    core::setTrace(trace);
+    const bool opened = rig.channel.open(portName.toStdString(), 300);
+    core::setTrace(nullptr);
+    QVERIFY(!opened);
+    QCOMPARE(trace->events, QStringList{event});
 }
 
 void CoreOperationsTest::supplyReadBackFails_data()

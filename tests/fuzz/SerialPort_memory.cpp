@@ -5,6 +5,7 @@
 #include "SerialPort.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -75,6 +76,11 @@ void MemoryLine::answer(const std::string& command)
 
 namespace serial {
 
+std::string systemErrorText(int errorCode)
+{
+    return std::strerror(errorCode);
+}
+
 struct SerialPort::Impl {
     int unused = 0;
 };
@@ -107,8 +113,6 @@ void SerialPort::open()
     ++line.openCount;
 }
 
-void SerialPort::applyLineSettings() {}
-
 int SerialPort::write(const char* buffer, int count)
 {
     requireOpen();
@@ -139,6 +143,18 @@ int SerialPort::read(char* buffer, int count)
         line.rx.pop_front();
     }
     return n;
+}
+
+// The line's clock moves with the fuzzer's waits alone: the component's own waits look at
+// what has arrived by then, without waiting.
+int SerialPort::waitForInput(int, Clock::time_point)
+{
+    return inputQueueCount();
+}
+
+bool SerialPort::drainOutput(Clock::time_point)
+{
+    return isOpen();
 }
 
 int SerialPort::inputQueueCount() const
@@ -176,7 +192,7 @@ bool SerialPort::holderLookPending() const
     return false;
 }
 
-void SerialPort::continueHolderLook(std::chrono::steady_clock::time_point) {}
+void SerialPort::continueHolderLook(Clock::time_point) {}
 
 std::optional<SerialError> SerialPort::finishHolderLook()
 {

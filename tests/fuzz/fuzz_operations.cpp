@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LineWaiting waiting(line);
     ctl::Report report;
     {
-        serial::SerialPort comm(nullptr);
+        serial::SerialPort comm;
         core::CommandChannel channel(comm, waiting, progress);
         report = ctl::runOnChannel(invocation, "ttyUSB0", channel, progress);
         if (comm.isOpen() || line.open)

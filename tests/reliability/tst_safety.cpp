@@ -203,7 +203,7 @@ void SafetyTest::portHeldExclusivelyAndNotInheritedDuringAnOperation()
         looked = true;
         portOpen = rig.window->cableChannel().isOpen();
         // umockdev's thread borrows a copy of the descriptor for each ioctl of the
-        // component's watcher; look again until only the tool's own is there.
+        // component; look again until only the tool's own is there.
         for (int look = 0; look < 100; ++look) {
             toolDescriptors = probes::descriptorsOn(terminal.toStdString());
             if (toolDescriptors.size() == 1)

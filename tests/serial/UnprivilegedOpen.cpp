@@ -38,7 +38,7 @@ int runChildOpen(int argc, char** argv)
     }
     if (std::strcmp(argv[1], kChildArgument) != 0)
         return -1;
-    serial::SerialPort comm(nullptr);
+    serial::SerialPort comm;
     comm.setDeviceName(argv[2]);
     try {
         comm.open();

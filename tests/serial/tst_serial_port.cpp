@@ -1,17 +1,18 @@
 // The serial-port component against a USB serial adapter on umockdev: opening and its
-// failures, line settings, reads and writes, queue counts and line events.
+// failures, line settings, reads and writes, queue counts, the lines, and the waits for
+// input and for the output queue to drain.
 #include "SerialPort.h"
 #include "DeviceHolders.h"
 #include "DeviceNodeWatch.h"
 #include "PortHolder.h"
 #include "SerialTestbed.h"
-#include "UiThreadQueue.h"
 #include "UnprivilegedOpen.h"
 
 #include <QCoreApplication>
 #include <QtTest>
 
 #include <cerrno>
+#include <ctime>
 #include <chrono>
 #include <cstdlib>
 #include <dirent.h>
@@ -22,7 +23,10 @@
 #include <string>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using serial::SerialError;
 using serial::SerialFault;
@@ -99,18 +103,43 @@ struct PlainDescriptor {
     }
 };
 
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// What the cable sends, on a thread of its own: each part once its time (ms from the start)
+// has come.
+using Sending = std::vector<std::pair<int, std::string>>;
+
+class CableSends {
+public:
+    CableSends(int masterFd, Sending parts)
+        : m_thread([masterFd, parts = std::move(parts), start = Clock::now()] {
+              for (const auto& [atMs, bytes] : parts) {
+                  std::this_thread::sleep_until(start + std::chrono::milliseconds(atMs));
+                  cableSends(masterFd, bytes);
+              }
+          })
+    {
+    }
+    ~CableSends() { m_thread.join(); }
+
+private:
+    std::thread m_thread;
+};
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Sending)
 
 class TestSerialPort : public QObject {
     Q_OBJECT
 
     std::unique_ptr<SerialTestbed> m_testbed;
-    std::unique_ptr<UiThreadQueue> m_ui;
     std::unique_ptr<SerialPort> m_comm;
-    std::vector<int> m_rxCounts;
-    int m_txEmpty = 0;
-    int m_cts = 0;
-    int m_dsr = 0;
     int m_testFds = 0;
     int m_umockdevFds = 0;  // descriptors umockdev itself may keep during a test
 
@@ -118,12 +147,8 @@ class TestSerialPort : public QObject {
 
     std::unique_ptr<SerialPort> makeComm()
     {
-        auto comm = std::make_unique<SerialPort>(m_ui->dispatch());
+        auto comm = std::make_unique<SerialPort>();
         comm->setDeviceName(SerialTestbed::devicePath());
-        comm->onBytesReceived = [this](int queued) { m_rxCounts.push_back(queued); };
-        comm->onOutputEmpty = [this] { ++m_txEmpty; };
-        comm->onCtsChanged = [this] { ++m_cts; };
-        comm->onDsrChanged = [this] { ++m_dsr; };
         return comm;
     }
 
@@ -131,9 +156,6 @@ private slots:
     void init()
     {
         m_testbed = std::make_unique<SerialTestbed>();
-        m_ui = std::make_unique<UiThreadQueue>();
-        m_rxCounts.clear();
-        m_txEmpty = m_cts = m_dsr = 0;
         m_testFds = openFdCount(kPortDescriptor);
         m_umockdevFds = 0;
         m_comm = makeComm();
@@ -148,7 +170,6 @@ private slots:
         auto settled = [this] { return openFdCount(kPortDescriptor) == m_testFds; };
         (void)QTest::qWaitFor(settled, 3000);
         const int fds = openFdCount(kPortDescriptor);
-        m_ui.reset();
         m_testbed.reset();
         QVERIFY2(fds >= m_testFds && fds <= m_testFds + m_umockdevFds,
                  qPrintable(QString("%1 port descriptors open, %2 before").arg(fds).arg(m_testFds)));
@@ -191,35 +212,22 @@ private slots:
         QVERIFY(!comm().isOpen());
     }
 
-    void baudRateChangesWhileOpen()
-    {
-        comm().open();
-        comm().setBaudRate(9600);
-        termios tio{};
-        QCOMPARE(tcgetattr(m_testbed->masterFd(), &tio), 0);
-        QCOMPARE(cfgetospeed(&tio), speed_t(B9600));
-
-        QCOMPARE(failureOf([&] { comm().setBaudRate(12345); }),
-                 failure("Error applying the termios line settings (Error: 87) ", 87));
-        QVERIFY(comm().isOpen());
-        QCOMPARE(tcgetattr(m_testbed->masterFd(), &tio), 0);
-        QCOMPARE(cfgetospeed(&tio), speed_t(B9600));
-    }
-
     void openFailure_data()
     {
         QTest::addColumn<std::string>("deviceName");
         QTest::addColumn<std::string>("message");
         QTest::addColumn<int>("code");
-        const std::string missing = "Error accessing specified device (Error: 2) ";
-        QTest::newRow("missing node") << std::string("/dev/ttyTarvoGone0") << missing << 2;
+        const std::string missing = "Error accessing specified device (Error: 2) ";  // ENOENT
+        QTest::newRow("missing node") << std::string("/dev/ttyTarvoGone0") << missing << ENOENT;
         // Names that are not a plain device under /dev never reach open(): these would
-        // otherwise fail differently (a directory, a regular file).
-        QTest::newRow("empty name") << std::string("/dev/") << missing << 2;
-        QTest::newRow("dot") << std::string("/dev/.") << missing << 2;
-        QTest::newRow("dot dot") << std::string("/dev/..") << missing << 2;
-        QTest::newRow("escapes /dev") << std::string("/dev/../etc/passwd") << missing << 2;
-        QTest::newRow("not under /dev") << std::string("/etc/passwd") << missing << 2;
+        // otherwise fail differently (a directory, a regular file). The component finds it
+        // itself, so no system code comes with it.
+        const std::string refused = "Error accessing specified device (Error: -1) ";
+        QTest::newRow("empty name") << std::string("/dev/") << refused << -1;
+        QTest::newRow("dot") << std::string("/dev/.") << refused << -1;
+        QTest::newRow("dot dot") << std::string("/dev/..") << refused << -1;
+        QTest::newRow("escapes /dev") << std::string("/dev/../etc/passwd") << refused << -1;
+        QTest::newRow("not under /dev") << std::string("/etc/passwd") << refused << -1;
         QTest::newRow("not a character device")
             << std::string("/dev/tarvo_plain_file")
             << std::string("Invalid device handle, access denied (Error: -1) ") << -1;
@@ -244,10 +252,11 @@ private slots:
         QTest::addColumn<bool>("opened");
         QTest::addColumn<int>("code");
         QTest::addColumn<std::string>("message");
-        const std::string busy = "Error accessing specified device (Error: 5) ";
+        // Kept out by the exclusive mark: EBUSY.
+        const std::string busy = "Error accessing specified device (Error: " + std::to_string(EBUSY) + ") ";
         const std::string none;
         QTest::newRow("free port") << 0666u << 0 << false << true << 0 << none;
-        QTest::newRow("port held open") << 0666u << 1 << false << false << 5 << busy;
+        QTest::newRow("port held open") << 0666u << 1 << false << false << EBUSY << busy;
         QTest::newRow("held, other program takes no lock") << 0666u << 1 << true << false << EBUSY << none;
         QTest::newRow("port closed again") << 0666u << 2 << false << true << 0 << none;
         QTest::newRow("closed again, other program takes no lock") << 0666u << 2 << true << true << 0 << none;
@@ -278,13 +287,15 @@ private slots:
         QCOMPARE(result.errorCode, code);
     }
 
+    // The look for other holders finds the port held: the component's own finding, with no
+    // system code.
     void secondOpenInSameProcessIsBusy()
     {
         // The same user (root too) is kept out by the lock, not by permissions.
         comm().open();
         auto other = makeComm();
         QCOMPARE(failureOf([&] { other->open(); }),
-                 failure("Error accessing specified device (Error: 5) ", 5));
+                 failure("Error accessing specified device (Error: -1) ", -1));
         QVERIFY(!other->isOpen());
         comm().close();
         other->open();
@@ -316,7 +327,7 @@ private slots:
         }
         QVERIFY(m_testbed->lines().dtr() && m_testbed->lines().rts());  // raised by the holder's open
 
-        QCOMPARE(failureOf([&] { comm().open(); }), failure("Error accessing specified device (Error: 5) ", 5));
+        QCOMPARE(failureOf([&] { comm().open(); }), failure("Error accessing specified device (Error: -1) ", -1));
         QVERIFY(!comm().isOpen());
         // The holder's port is left as it was: its lines, and no exclusive mark.
         QVERIFY(m_testbed->lines().dtr() && m_testbed->lines().rts());
@@ -377,7 +388,8 @@ private slots:
         } else {
             QVERIFY(held);
             QCOMPARE(held->cause, SerialFault::InUse);
-            QCOMPARE(failure(held->what(), held->errorCode), failure("Error accessing specified device (Error: 5) ", 5));
+            QCOMPARE(failure(held->what(), held->errorCode), failure("Error accessing specified device (Error: -1) ", -1));
+            QVERIFY(held->systemText.empty());
             QCOMPARE(QString::fromStdString(held->holders), holders);
         }
         QVERIFY(!comm().finishHolderLook());  // one look per open
@@ -480,7 +492,7 @@ private slots:
             QVERIFY(comm().isOpen());
         } else {
             QVERIFY(failed);
-            QCOMPARE(failure(failed->what(), failed->errorCode), failure("Error accessing specified device (Error: 5) ", 5));
+            QCOMPARE(failure(failed->what(), failed->errorCode), failure("Error accessing specified device (Error: -1) ", -1));
             QCOMPARE(QString::fromStdString(failed->holders), holders.arg(child->pid()));
             QVERIFY(!comm().isOpen());
         }
@@ -546,6 +558,54 @@ private slots:
         QCOMPARE(comm().deviceName(), std::string("/dev/ttyUSB1"));
     }
 
+    // The rate too: a port wanted at another rate is opened at it.
+    void baudRateChangesOnlyWhileClosed()
+    {
+        comm().open();
+        comm().setBaudRate(300);  // the rate it has: nothing happens
+        QCOMPARE(failureOf([&] { comm().setBaudRate(9600); }),
+                 failure("Port already assigned (open) (Error: -1) ", -1));
+        QCOMPARE(comm().baudRate(), 300);
+        termios tio{};
+        QCOMPARE(tcgetattr(m_testbed->masterFd(), &tio), 0);
+        QCOMPARE(cfgetospeed(&tio), speed_t(B300));
+
+        comm().close();
+        comm().setBaudRate(9600);
+        comm().open();
+        QCOMPARE(tcgetattr(m_testbed->masterFd(), &tio), 0);
+        QCOMPARE(cfgetospeed(&tio), speed_t(B9600));
+    }
+
+    // A failure with a system code carries the system's words for it; one the component
+    // found itself carries none.
+    void failuresCarryTheSystemsWords_data()
+    {
+        QTest::addColumn<std::string>("deviceName");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<std::string>("words");
+        QTest::newRow("missing node") << std::string("/dev/ttyTarvoGone0") << ENOENT
+                                      << std::string("No such file or directory");
+        QTest::newRow("no tty") << std::string("/dev/full") << ENOTTY
+                                << std::string("Inappropriate ioctl for device");
+        QTest::newRow("not a plain device path") << std::string("/etc/passwd") << -1 << std::string();
+    }
+
+    void failuresCarryTheSystemsWords()
+    {
+        QFETCH(std::string, deviceName);
+        QFETCH(int, code);
+        QFETCH(std::string, words);
+        comm().setDeviceName(deviceName);
+        try {
+            comm().open();
+            QFAIL("the open did not fail");
+        } catch (const SerialError& e) {
+            QCOMPARE(e.errorCode, code);
+            QCOMPARE(e.systemText, words);
+        }
+    }
+
     void openWhileOpenRaises()
     {
         comm().open();
@@ -563,8 +623,9 @@ private slots:
         QTest::addColumn<SerialFault>("cause");
         QTest::addColumn<std::string>("message");
         const std::string port;
+        // No speed for it: the component's own finding.
         QTest::newRow("unsupported baud rate") << port << 12345 << SerialFault::RateRefused
-                                               << std::string("Error applying the termios line settings (Error: 87) ");
+                                               << std::string("Error applying the termios line settings (Error: -1) ");
         // A character device that is no tty takes no line settings at all: its errno is
         // no "access denied" (5) nor any other open failure.
         QTest::newRow("no tty") << std::string("/dev/full") << 300 << SerialFault::SettingsRefused
@@ -774,14 +835,20 @@ private slots:
         QVERIFY(changes[1].time <= received[0].time);
     }
 
-    void dsrFollowsDevice()
+    // Each line is read from the device when asked.
+    void linesFollowDevice()
     {
         comm().open();
         QVERIFY(!comm().isDsrOn());
+        QVERIFY(!comm().isCtsOn());
         m_testbed->lines().setDeviceLines(true, false);
         QVERIFY(comm().isDsrOn());
+        QVERIFY(!comm().isCtsOn());
         m_testbed->lines().setDeviceLines(false, true);
         QVERIFY(!comm().isDsrOn());
+        QVERIFY(comm().isCtsOn());
+        comm().close();
+        QVERIFY(!comm().isCtsOn());
     }
 
     void unpluggedPort()
@@ -790,6 +857,7 @@ private slots:
         m_testbed->unplug();
         // A line that cannot be read is no "off".
         QCOMPARE(failureOf([&] { comm().isDsrOn(); }), failure("Error reading the DSR line (Error: 5) ", EIO));
+        QCOMPARE(failureOf([&] { comm().isCtsOn(); }), failure("Error reading the CTS line (Error: 5) ", EIO));
         QCOMPARE(failureOf([&] { comm().setDtr(false); }),
                  failure("Error setting the DTR line (Error: 5) ", EIO));
         QCOMPARE(failureOf([&] { comm().write("mI", 2); }),
@@ -797,7 +865,10 @@ private slots:
         char buffer[4] = {'#', '#', '#', '#'};
         QCOMPARE(comm().read(buffer, 4), 0);
         QCOMPARE(std::string(buffer, 4), std::string("####"));
-        m_ui->runFor(50);  // the watcher copes with the hang-up
+        // A port that cannot tell its queues is not waited for.
+        const Clock::time_point start = Clock::now();
+        QVERIFY(!comm().drainOutput(start + std::chrono::seconds(5)));
+        QVERIFY2(msSince(start) < 2500, qPrintable(QString("%1 ms").arg(msSince(start))));
         QVERIFY(comm().isOpen());
         comm().close();
         QVERIFY(!comm().isOpen());
@@ -805,123 +876,141 @@ private slots:
         m_umockdevFds = 1;
     }
 
-    void rxCharReportsNewBytesOnce()
+    // Unplugged in the middle of a wait for a reply: the wait ends by its deadline, with
+    // what had come before, and does not spin (it sleeps in the component).
+    void unpluggedDuringAWaitForInput()
     {
         comm().open();
-        const int master = m_testbed->masterFd();
-        QVERIFY(cableSends(master, "mI\r"));
-        QVERIFY(m_ui->runUntil([&] { return !m_rxCounts.empty() && m_rxCounts.back() == 3; }, 2000));
-        m_ui->runFor(100);  // the same unread bytes raise nothing more
-        QCOMPARE(m_rxCounts.back(), 3);
-        const size_t events = m_rxCounts.size();
-        QVERIFY(events <= 3);
-
-        QVERIFY(cableSends(master, "ab"));
-        QVERIFY(m_ui->runUntil([&] { return m_rxCounts.back() == 5; }, 2000));
-
-        // Bytes read and the same number arriving again are new bytes all the same.
-        char buffer[8];
-        QCOMPARE(comm().read(buffer, 8), 5);
-        m_rxCounts.clear();
-        QVERIFY(cableSends(master, "cdefg"));
-        QVERIFY(m_ui->runUntil([&] { return !m_rxCounts.empty() && m_rxCounts.back() == 5; }, 2000));
-        for (int count : m_rxCounts)
-            QVERIFY(count > 0);
-    }
-
-    void txEmptyAfterWrite()
-    {
-        comm().open();
-        m_ui->runFor(50);
-        QCOMPARE(m_txEmpty, 0);
-        QCOMPARE(comm().write("mU", 2), 2);
-        QVERIFY(m_ui->runUntil([&] { return m_txEmpty == 1; }, 2000));
-        m_ui->runFor(50);
-        QCOMPARE(m_txEmpty, 1);
-    }
-
-    void lineChangesRaiseEvents()
-    {
-        comm().open();
-        m_ui->runFor(50);
-        QCOMPARE(m_dsr + m_cts, 0);
-        m_testbed->lines().setDeviceLines(true, false);
-        QVERIFY(m_ui->runUntil([&] { return m_dsr == 1; }, 2000));
-        m_testbed->lines().setDeviceLines(true, true);
-        QVERIFY(m_ui->runUntil([&] { return m_cts == 1; }, 2000));
-        m_testbed->lines().setDeviceLines(false, false);
-        QVERIFY(m_ui->runUntil([&] { return m_dsr == 2 && m_cts == 2; }, 2000));
-        m_ui->runFor(50);
-        QCOMPARE(m_dsr, 2);
-        QCOMPARE(m_cts, 2);
-    }
-
-    // An event whose handler is unset is skipped; the others still come.
-    void eventsWithoutHandlerSkipped()
-    {
-        comm().onBytesReceived = nullptr;
-        comm().onDsrChanged = nullptr;
-        comm().open();
-        QVERIFY(cableSends(m_testbed->masterFd(), "mA\r"));
-        QTRY_COMPARE(comm().inputQueueCount(), 3);
-        m_testbed->lines().setDeviceLines(true, false);  // DSR only
-        QCOMPARE(comm().write("mU", 2), 2);
-        QVERIFY(m_ui->runUntil([&] { return m_txEmpty == 1; }, 2000));
-        m_testbed->lines().setDeviceLines(true, true);  // then CTS
-        QVERIFY(m_ui->runUntil([&] { return m_cts == 1; }, 2000));
-        m_ui->runFor(50);
-        QVERIFY(m_rxCounts.empty());
-        QCOMPARE(m_dsr, 0);
-    }
-
-    void eventsOfClosedPortDropped_data()
-    {
-        QTest::addColumn<bool>("reopen");
-        QTest::newRow("closed") << false;
-        QTest::newRow("reopened") << true;
-    }
-
-    void eventsOfClosedPortDropped()
-    {
-        QFETCH(bool, reopen);
-        comm().open();
-        QVERIFY(cableSends(m_testbed->masterFd(), "mI\r"));
-        QTRY_VERIFY(m_ui->pending() > 0);  // the watcher has handed the event over
+        std::thread pullOut([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            cableSends(m_testbed->masterFd(), "US");
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            m_testbed->unplug();
+        });
+        const Clock::time_point start = Clock::now();
+        std::clock_t cpuStart = std::clock();
+        const int queued = comm().waitForInput(8, start + std::chrono::milliseconds(600));
+        const double cpuMs = double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC;
+        pullOut.join();
+        QVERIFY2(queued == 2 || queued == -1, qPrintable(QString::number(queued)));
+        QVERIFY2(msSince(start) < 2500, qPrintable(QString("%1 ms").arg(msSince(start))));
+        QVERIFY2(cpuMs < 300, qPrintable(QString("%1 ms of CPU in the wait").arg(cpuMs)));
         comm().close();
-        if (reopen)
-            comm().open();  // which starts with an empty input queue: no bytes of its own
-        m_ui->runFor(50);
-        QVERIFY(m_rxCounts.empty());
+        m_umockdevFds = 1;
     }
 
-    void closeFromEventHandler()
+    void waitForInputEndsWhenTheBytesAreIn_data()
     {
-        comm().onBytesReceived = [this](int queued) {
-            m_rxCounts.push_back(queued);
-            comm().close();
-        };
-        comm().open();
-        QVERIFY(cableSends(m_testbed->masterFd(), "x"));
-        QVERIFY(m_ui->runUntil([&] { return !m_rxCounts.empty(); }, 2000));
-        QVERIFY(!comm().isOpen());
-        QVERIFY(cableSends(m_testbed->masterFd(), "y"));
-        m_ui->runFor(50);
-        QCOMPARE(m_rxCounts.size(), size_t(1));
-    }
-
-    void closeWhileBytesFlow()
-    {
-        const int master = m_testbed->masterFd();
-        for (int i = 0; i < 20; ++i) {
-            comm().open();
-            QVERIFY(cableSends(master, "mA\r"));
-            QCOMPARE(comm().write("mU", 2), 2);
-            comm().close();
-            QVERIFY(!comm().isOpen());
+        QTest::addColumn<Sending>("sending");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("deadlineMs");
+        QTest::addColumn<bool>("reading");   // read() with a deadline, else waitForInput()
+        QTest::addColumn<int>("result");     // what the call returns
+        QTest::addColumn<int>("atLeastMs");  // it returns no earlier
+        QTest::addColumn<bool>("early");     // and well before its deadline
+        for (const bool reading : {false, true}) {
+            const char* call = reading ? "read" : "waitForInput";
+            QTest::addRow("%s: the reply comes at once later", call)
+                << Sending{{150, "USBRV60\r"}} << 8 << 5000 << reading << 8 << 140 << true;
+            QTest::addRow("%s: the reply comes in two parts", call)
+                << Sending{{100, "USB"}, {250, "RV60\r"}} << 8 << 5000 << reading << 8 << 240 << true;
+            QTest::addRow("%s: fewer bytes than asked, until the deadline", call)
+                << Sending{{50, "OFF"}} << 4 << 400 << reading << 3 << 400 << false;
+            QTest::addRow("%s: nothing comes", call) << Sending{} << 1 << 300 << reading << 0 << 300 << false;
+            QTest::addRow("%s: more than asked", call)
+                << Sending{{100, "K7 V1.01\r"}} << 4 << 5000 << reading << (reading ? 4 : 9) << 90 << true;
         }
-        m_ui->runFor(20);
-        QVERIFY(m_rxCounts.empty());
-        QCOMPARE(m_txEmpty, 0);
+    }
+
+    // A wait for input blocks until the bytes asked for are in, and no longer; the bytes
+    // stay queued for the read (waitForInput takes none), and only the bytes asked for are
+    // read (read with a deadline).
+    void waitForInputEndsWhenTheBytesAreIn()
+    {
+        QFETCH(Sending, sending);
+        QFETCH(int, count);
+        QFETCH(int, deadlineMs);
+        QFETCH(bool, reading);
+        QFETCH(int, result);
+        QFETCH(int, atLeastMs);
+        QFETCH(bool, early);
+        std::string sent;
+        for (const auto& part : sending)
+            sent += part.second;
+        comm().open();
+        std::string buffer(16, '#');
+        int returned = 0;
+        const Clock::time_point start = Clock::now();
+        {
+            CableSends cable(m_testbed->masterFd(), sending);
+            const auto deadline = start + std::chrono::milliseconds(deadlineMs);
+            returned = reading ? comm().read(buffer.data(), count, deadline) : comm().waitForInput(count, deadline);
+        }
+        const double took = msSince(start);
+        QCOMPARE(returned, result);
+        QVERIFY2(took >= atLeastMs, qPrintable(QString("%1 ms").arg(took)));
+        if (early)
+            QVERIFY2(took < deadlineMs / 2, qPrintable(QString("%1 ms").arg(took)));
+        if (reading) {
+            QCOMPARE(buffer.substr(0, std::size_t(result)), sent.substr(0, std::size_t(result)));
+            QCOMPARE(buffer.substr(std::size_t(result)), std::string(16 - std::size_t(result), '#'));
+        }
+        // What is left is read as it came.
+        const std::string left = sent.substr(std::size_t(reading ? result : 0));
+        QTRY_COMPARE(comm().inputQueueCount(), int(left.size()));
+        std::string rest(16, '#');
+        QCOMPARE(comm().read(rest.data(), 16), int(left.size()));
+        QCOMPARE(rest.substr(0, left.size()), left);
+    }
+
+    void drainEndsWhenTheOutputQueueIsEmpty_data()
+    {
+        QTest::addColumn<int>("emptyAfterMs");  // -1: never
+        QTest::addColumn<int>("deadlineMs");
+        QTest::addColumn<bool>("drained");
+        QTest::addColumn<int>("atLeastMs");
+        QTest::addColumn<bool>("early");
+        QTest::newRow("empties later") << 150 << 5000 << true << 140 << true;
+        QTest::newRow("empty already") << 0 << 5000 << true << 0 << true;
+        QTest::newRow("never empties: until the deadline") << -1 << 300 << false << 300 << false;
+    }
+
+    // The drain blocks until the driver's output queue is empty, and no longer. (A
+    // pseudo-terminal hands every byte on at once: the adapter's queue is the testbed's.)
+    void drainEndsWhenTheOutputQueueIsEmpty()
+    {
+        QFETCH(int, emptyAfterMs);
+        QFETCH(int, deadlineMs);
+        QFETCH(bool, drained);
+        QFETCH(int, atLeastMs);
+        QFETCH(bool, early);
+        comm().open();
+        QCOMPARE(comm().write("mU", 2), 2);
+        const Clock::time_point start = Clock::now();
+        const auto emptyAt = start + std::chrono::milliseconds(emptyAfterMs);
+        m_testbed->lines().setOutputQueue([emptyAfterMs, emptyAt] {
+            return emptyAfterMs < 0 || Clock::now() < emptyAt ? 2 : 0;
+        });
+        const bool result = comm().drainOutput(start + std::chrono::milliseconds(deadlineMs));
+        const double took = msSince(start);
+        m_testbed->lines().setOutputQueue(nullptr);
+        QCOMPARE(result, drained);
+        QVERIFY2(took >= atLeastMs, qPrintable(QString("%1 ms").arg(took)));
+        if (early)
+            QVERIFY2(took < deadlineMs / 2, qPrintable(QString("%1 ms").arg(took)));
+        QCOMPARE(m_testbed->readFromCable(2), std::string("mU"));
+    }
+
+    // A closed port has no queue to wait for: the waits return at once, whatever their time.
+    void waitsOnAClosedPortReturnAtOnce()
+    {
+        const Clock::time_point start = Clock::now();
+        QCOMPARE(comm().waitForInput(1, start + std::chrono::seconds(5)), -1);
+        QVERIFY(!comm().drainOutput(start + std::chrono::seconds(5)));
+        char buffer[1];
+        QCOMPARE(failureOf([&] { comm().read(buffer, 1, start + std::chrono::seconds(5)); }),
+                 failure("Port not open, unable to complete operation (Error: -1) ", -1));
+        QVERIFY2(msSince(start) < 2500, qPrintable(QString("%1 ms").arg(msSince(start))));
     }
 
     void descriptorsGivenBack()
